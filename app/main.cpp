@@ -61,9 +61,7 @@ int gallery(int argc, char** argv) {
   return devworld::runGallery(options, sayLine);
 }
 
-void sayError(std::string_view line) {
-  std::fprintf(stderr, "tarlin app: %.*s\n", int(line.size()), line.data());
-}
+void sayError(std::string_view line) { std::fprintf(stderr, "tarlin app: %.*s\n", int(line.size()), line.data()); }
 
 int app(int argc, char** argv) {
   devworld::AppRunOptions options;

@@ -91,16 +91,16 @@ bool runSteps(Narrator& story, const DemoOptions& options) {
   stage.walkMinutes = 60;
   stage.walkEndedMinutesAgo = 190;
   return showLaunch(stage) && showStatisticsIdentifier(stage) && devworld::signInDemoUser(stage) &&
-         devworld::completeProfile(stage) && analyseDay(stage) &&
-         measureBody(stage) && exploreBluetooth(stage) && fillTodayFromPhone(stage) && devworld::bindBand(stage) &&
-         devworld::synchroniseWeek(stage) && showDayDetails(stage) && remindFromBand(stage) &&
-         showTimeline(stage) && setBandAlarms(stage) && setCallReminder(stage) && devworld::bindScale(stage) &&
-         showHousehold(stage) && devworld::weighOnScale(stage) && weighOnWeightScreen(stage) && showWeightCards(stage) &&
-         registerForPush(stage) && pushOverLongConnection(stage) &&
-         findNewCampaign(stage) && signInToPartner(stage) && devworld::recordRun(stage) && syncRunHistory(stage) &&
-         pullToSyncOnHome(stage) && exchangeEnergy(stage) && upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) &&
-         uploadBeforeSignOut(stage) && signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) &&
-         fetchWithBluetoothOff(stage) && runOnRunningScreen(stage) && runWorkout(stage) && firstStartOnScreens(stage);
+         devworld::completeProfile(stage) && analyseDay(stage) && measureBody(stage) && exploreBluetooth(stage) &&
+         fillTodayFromPhone(stage) && devworld::bindBand(stage) && devworld::synchroniseWeek(stage) &&
+         showDayDetails(stage) && remindFromBand(stage) && showTimeline(stage) && setBandAlarms(stage) &&
+         setCallReminder(stage) && devworld::bindScale(stage) && showHousehold(stage) &&
+         devworld::weighOnScale(stage) && weighOnWeightScreen(stage) && showWeightCards(stage) &&
+         registerForPush(stage) && pushOverLongConnection(stage) && findNewCampaign(stage) && signInToPartner(stage) &&
+         devworld::recordRun(stage) && syncRunHistory(stage) && pullToSyncOnHome(stage) && exchangeEnergy(stage) &&
+         upgradeBand(stage) && unbindBand(stage) && shareToPlatforms(stage) && uploadBeforeSignOut(stage) &&
+         signOut(stage) && signInSecondUser(stage) && showUsageEvents(stage) && fetchWithBluetoothOff(stage) &&
+         runOnRunningScreen(stage) && runWorkout(stage) && firstStartOnScreens(stage);
 }
 
 }  // namespace
@@ -119,9 +119,9 @@ void startDemo(DemoOptions options, std::function<void(bool ok)> finished) {
     bool ok = runSteps(story, options);
     const double took = platform::Clock::current().monotonicSeconds() - started;
     const double machineTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - machineStarted).count();
-    story.say(ok ? base::stringWithFormat("Demo finished: %.0f minutes of the phone's time in %.1f s", took / 60,
-                                          machineTook)
-                 : "Demo failed; the log file tells the details");
+    story.say(
+        ok ? base::stringWithFormat("Demo finished: %.0f minutes of the phone's time in %.1f s", took / 60, machineTook)
+           : "Demo failed; the log file tells the details");
     if (finished) finished(ok);
   });
 }

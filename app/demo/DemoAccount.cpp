@@ -109,9 +109,10 @@ bool signOut(Stage& stage) {
   if (!answered || states.empty() || states.back() != KVLogoutStateSignedOut || !noticed || !current) {
     return stage.story.say("Sign-out failed; the login manager reported " + joined(states)), false;
   }
-  stage.story.say(base::stringWithFormat("Sign-out: reported %@; stores cleared, no current user, %@ posted, "
-                                         "the window's root a new sign-in screen",
-                                         joined(states), KVLoginManger::kLogoutNotification));
+  stage.story.say(
+      base::stringWithFormat("Sign-out: reported %@; stores cleared, no current user, %@ posted, "
+                             "the window's root a new sign-in screen",
+                             joined(states), KVLoginManger::kLogoutNotification));
   return root == "setWindowRootViewController KVNavigationController";
 }
 
@@ -127,10 +128,9 @@ bool signInSecondUser(Stage& stage) {
     runs = KVSportTrackStore().totalSummaryCount();
     credit = TLEnergyCenter::shareInstance()->totalCredic();
   });
-  stage.story.say(base::stringWithFormat("  inherited: band %@, scale %@, profile %@, %d runs, credit %d",
-                                         band ? "bound" : "none", scale ? "bound" : "none",
-                                         profile ? "complete" : "to fill in", static_cast<int>(runs),
-                                         static_cast<int>(credit)));
+  stage.story.say(base::stringWithFormat(
+      "  inherited: band %@, scale %@, profile %@, %d runs, credit %d", band ? "bound" : "none",
+      scale ? "bound" : "none", profile ? "complete" : "to fill in", static_cast<int>(runs), static_cast<int>(credit)));
   return !band && !scale && !profile && runs == 0 && credit == 0;
 }
 

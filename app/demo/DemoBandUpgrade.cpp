@@ -61,10 +61,9 @@ bool upgradeBand(Stage& stage) {
     story.say("Firmware: the band did not reconnect");
     return false;
   }
-  const std::string offered =
-      base::stringWithFormat("Firmware: the band's %@, the carried %@ %@",
-                             KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion(), KVBandFirmwareImageVersion,
-                             PeripheralFirmware::isNeedUpgradeZenTrixFw() ? "offered" : "not offered");
+  const std::string offered = base::stringWithFormat(
+      "Firmware: the band's %@, the carried %@ %@", KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion(),
+      KVBandFirmwareImageVersion, PeripheralFirmware::isNeedUpgradeZenTrixFw() ? "offered" : "not offered");
 
   std::mutex mutex;  // guards percents
   std::vector<double> percents;
@@ -102,9 +101,10 @@ bool upgradeBand(Stage& stage) {
     std::lock_guard lock(mutex);
     bool whole = !percents.empty() && percents.back() == 100;
     for (double percent : percents) whole = whole && percent == std::floor(percent);
-    sent = offered + base::stringWithFormat("; %d pieces sent, %d whole-percent reports to %.0f%%",
-                                  static_cast<int>(stage.band->firmwarePacketSizes().size()),
-                                  static_cast<int>(percents.size()), percents.empty() ? 0.0 : percents.back());
+    sent =
+        offered + base::stringWithFormat("; %d pieces sent, %d whole-percent reports to %.0f%%",
+                                         static_cast<int>(stage.band->firmwarePacketSizes().size()),
+                                         static_cast<int>(percents.size()), percents.empty() ? 0.0 : percents.back());
     if (!whole) {
       story.say(sent);
       return false;
@@ -137,9 +137,10 @@ bool unbindBand(Stage& stage) {
     return false;
   }
   const bool phone = CoreMotionController::defaultController()->workingOn();
-  story.say(base::stringWithFormat("Unbinding: the cloud released the band, which forgot the user; bound now: %@; %@",
-                                   KVBandInfo::defaultBandInfo()->hasBindedBand() ? "yes" : "no",
-                                   phone ? "the phone's step counter takes over" : "the phone's step counter did not start"));
+  story.say(
+      base::stringWithFormat("Unbinding: the cloud released the band, which forgot the user; bound now: %@; %@",
+                             KVBandInfo::defaultBandInfo()->hasBindedBand() ? "yes" : "no",
+                             phone ? "the phone's step counter takes over" : "the phone's step counter did not start"));
   return phone && !stage.band->storedUser();
 }
 

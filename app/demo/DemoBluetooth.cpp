@@ -104,9 +104,9 @@ bool exploreBand(Narrator& story, const std::shared_ptr<blesim::SimulatedBand>& 
   auto batteryInfo = BandBatteryInfo::initWithBandBatteryData(*battery);
   auto stats = BandStatisticsInfo::initWithData(*statistics);
   told = base::stringWithFormat("Bluetooth: found %@, model %lld, firmware %@, battery %lld%%, %d reboots",
-                                   record->localName(),
-                                   static_cast<long long>(deviceInfo.bandType()), deviceInfo.prettyFirmwareVersion(),
-                                   static_cast<long long>(batteryInfo.batteryLevel()), stats.rebootCount());
+                                record->localName(), static_cast<long long>(deviceInfo.bandType()),
+                                deviceInfo.prettyFirmwareVersion(), static_cast<long long>(batteryInfo.batteryLevel()),
+                                stats.rebootCount());
   return true;
 }
 
@@ -133,7 +133,7 @@ bool readScaleTime(Narrator& story, const std::shared_ptr<platform::ble::Simulat
     return false;
   }
   told += base::stringWithFormat("; the scale's clock reads %04d-%02d-%02d %02d:%02d:%02d", v[0] | (v[1] << 8), v[2],
-                                  v[3], v[4], v[5], v[6]);
+                                 v[3], v[4], v[5], v[6]);
   return true;
 }
 

@@ -63,12 +63,11 @@ bool exchangeEnergy(Stage& stage) {
     stage.story.say(made + "; reading the credit failed: " + credit->error->message);
     return false;
   }
-  auto exchanged = await([](auto done) {
-    TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done);
-  });
+  auto exchanged = await(
+      [](auto done) { TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done); });
   if (exchanged->error || !exchanged->reply.is_object()) {
-    stage.story.say(made + "; the exchange failed: " +
-                    (exchanged->error ? exchanged->error->message : "no credit info"));
+    stage.story.say(made +
+                    "; the exchange failed: " + (exchanged->error ? exchanged->error->message : "no credit info"));
     return false;
   }
   uint64_t total = 0, left = 0;
@@ -81,9 +80,9 @@ bool exchangeEnergy(Stage& stage) {
     left = TLEnergyBar::currentValue();
   });
   stage.story.say(made + base::stringWithFormat("; exchanged on the cloud: credit %llu -> %llu, %llu energy left",
-                                         static_cast<unsigned long long>(before),
-                                         static_cast<unsigned long long>(total),
-                                         static_cast<unsigned long long>(left)));
+                                                static_cast<unsigned long long>(before),
+                                                static_cast<unsigned long long>(total),
+                                                static_cast<unsigned long long>(left)));
   return total == before + energy && left == 0;
 }
 

@@ -38,8 +38,8 @@ std::string summaryLine(const KVFamilyMember& member, const std::string& ownerId
   KVWeightModel model = KVWeightModel::initWithMemberId(member.memberid());
   const std::string name = member.memberid() == ownerId ? std::string("Owner") : model.memberName;
   if (model.bodyFatArrary.empty()) return base::stringWithFormat("%@ none yet", name);
-  return base::stringWithFormat("%@ %.1f %@, BMI %.1f, fat %.1f%%, muscle %.1f%% (%ld)", name,
-                                model.weight, KVWeightUnitHelper::getWeightUnitString(), model.BMIValue, model.BFRValue,
+  return base::stringWithFormat("%@ %.1f %@, BMI %.1f, fat %.1f%%, muscle %.1f%% (%ld)", name, model.weight,
+                                KVWeightUnitHelper::getWeightUnitString(), model.BMIValue, model.BFRValue,
                                 model.muscleRateValue, static_cast<long>(model.bodyFatArrary.size()));
 }
 

@@ -128,7 +128,8 @@ bool firstStartOnScreens(Stage& stage) {
   if (!tap(ZRRVVerifyLoginViewController::kConfirmButtonId)) return failed("the confirm button");
   stage.story.say(base::stringWithFormat(
       "First start on the screens: the partner button, %@'s password, the captcha and one-time code asked for, "
-      "the authorisation page", walker.user));
+      "the authorisation page",
+      walker.user));
   // A new user is welcomed, then fills in the form: the sex sheet and a
   // ruler per row, each opened at its starting value.
   if (!tap(KVWelcomeViewController::kFillId)) return failed("the welcome page");
@@ -147,10 +148,10 @@ bool firstStartOnScreens(Stage& stage) {
   platform::mainQueue().sync([&] {
     complete = !KVLoginManger::needPerfectProfile();
     auto profile = KVUserInfo::defaultUserInfo();
-    filled = base::stringWithFormat("%@, %@, born %@, %.0f cm, %.1f kg, %d steps a day", profile->nickName(),
-                                    profile->gender() == 0 ? "male" : "female", profile->brithday(),
-                                    profile->height(), profile->weight(),
-                                    static_cast<int>(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
+    filled =
+        base::stringWithFormat("%@, %@, born %@, %.0f cm, %.1f kg, %d steps a day", profile->nickName(),
+                               profile->gender() == 0 ? "male" : "female", profile->brithday(), profile->height(),
+                               profile->weight(), static_cast<int>(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
   });
   stage.story.say("  welcome, the form's sheet and rulers: " + filled +
                   (complete ? "; band search skipped: main screen" : "; the profile is still incomplete"));

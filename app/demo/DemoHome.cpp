@@ -98,9 +98,10 @@ bool pullToSyncOnHome(Stage& stage) {
   });
   bool started = false;
   platform::mainQueue().sync([&] { started = home->isSyncZenTrixData(); });
-  const std::string pull = base::stringWithFormat("Home: a %d-minute walk since the last synchronisation; pulled down "
-                                                  "%.0f pt (threshold %.0f), the ring",
-                                                  kWalkMinutes, pulled, home->headerLayout().syncOffsetY);
+  const std::string pull = base::stringWithFormat(
+      "Home: a %d-minute walk since the last synchronisation; pulled down "
+      "%.0f pt (threshold %.0f), the ring",
+      kWalkMinutes, pulled, home->headerLayout().syncOffsetY);
   if (!started) story.say(pull + " did not start");
   if (!started || !waitOnMain([&] { return !home->isSyncZenTrixData(); })) return false;
   platform::mainQueue().sync([&] { heard.unsubscribe(); });
@@ -125,7 +126,8 @@ bool pullToSyncOnHome(Stage& stage) {
       }
     }
   });
-  const std::string refreshed = base::stringWithFormat("  timeline: %zu rows in %zu sections, %@", rows, sections, walk);
+  const std::string refreshed =
+      base::stringWithFormat("  timeline: %zu rows in %zu sections, %@", rows, sections, walk);
 
   if (!waitOnMain([&] { return activities.activities().size() > reported; })) {
     story.say(refreshed + "; no diagnostics report reached the cloud");
@@ -169,10 +171,11 @@ bool pullToSyncOnHome(Stage& stage) {
     story.say("  the energy bar held nothing to convert yet; a tap only told so");
     return digits.empty() && after == before;
   }
-  story.say(base::stringWithFormat("  energy converted from the bar: %llu energy, credit %llu -> %llu, the overlay "
-                                   "showing \"%@\"",
-                                   static_cast<unsigned long long>(energy), static_cast<unsigned long long>(before),
-                                   static_cast<unsigned long long>(after), digits));
+  story.say(
+      base::stringWithFormat("  energy converted from the bar: %llu energy, credit %llu -> %llu, the overlay "
+                             "showing \"%@\"",
+                             static_cast<unsigned long long>(energy), static_cast<unsigned long long>(before),
+                             static_cast<unsigned long long>(after), digits));
   return !digits.empty() && after == before + energy;
 }
 

@@ -57,8 +57,8 @@ bool showLaunch(Stage& stage) {
     }
     platform::ui::Application::sharedApplication().openIncomingURL(kRoute);
     auto window = stage.development.composition().appDelegate()->window();
-    auto navigation = window ? std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController())
-                             : nullptr;
+    auto navigation =
+        window ? std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController()) : nullptr;
     if (navigation && navigation->topViewController()) top = navigation->topViewController()->className();
   });
   // The launch asked for campaigns once already; a campaign published since is applied as its reply would be.
@@ -86,7 +86,8 @@ bool showLaunch(Stage& stage) {
       std::make_shared<platform::net::CurlHttpTransport>(platform::net::CurlHttpTransport::Settings{}),
       stage.development.cloud().baseUrl());
   bool started = false;
-  platform::mainQueue().sync([&] { started = client->startWithAppKey("7d1f0c3a9b2e4f60", signer.publicKeyPem()).ok(); });
+  platform::mainQueue().sync(
+      [&] { started = client->startWithAppKey("7d1f0c3a9b2e4f60", signer.publicKeyPem()).ok(); });
   bool answered = false;
   auto first = syncOnce(client, answered);
   auto tampered = nlohmann::json::parse(signer.package("p2", {{"main.js", "greeting = 'hi'"}}));

@@ -92,9 +92,10 @@ std::string openTenThousandNotice() {
     }
     if (index == deliveries.size() || !center()->open(index)) return;
     auto delegate = KVAppDelegate::sharedInstance();
-    auto navigation = delegate && delegate->window() ? std::dynamic_pointer_cast<platform::ui::NavigationController>(
-                                                           delegate->window()->rootViewController())
-                                                     : nullptr;
+    auto navigation =
+        delegate && delegate->window()
+            ? std::dynamic_pointer_cast<platform::ui::NavigationController>(delegate->window()->rootViewController())
+            : nullptr;
     auto detail = navigation ? std::dynamic_pointer_cast<KVDayDetailVC>(navigation->topViewController()) : nullptr;
     if (detail && detail->currentDate == base::Calendar::startOfDay(platform::Clock::current().now())) {
       opened = navigation->topViewController()->className();
@@ -126,8 +127,8 @@ bool remindFromBand(Stage& stage) {
   const int64_t steps = KVBandDataManager::shared()->stepsToday();
   const auto notices = tenThousandNotices();
   if (notices.empty()) {
-    bandNoticeStory() = base::stringWithFormat("Band 0x22, %ld steps: no notice (under 10,000 this early);",
-                                               static_cast<long>(steps));
+    bandNoticeStory() =
+        base::stringWithFormat("Band 0x22, %ld steps: no notice (under 10,000 this early);", static_cast<long>(steps));
     return true;
   }
   // Shown half a second after it was scheduled; the user opens it.
@@ -135,9 +136,9 @@ bool remindFromBand(Stage& stage) {
   const std::string opened = openTenThousandNotice();
   KVLOG(base::stringWithFormat("[Demo] two notices 0x22 gave %d notice of 10,000 steps; opening it shows %@",
                                static_cast<int>(notices.size()), opened));
-  bandNoticeStory() = base::stringWithFormat("Band 0x22 x2, %ld steps: notice 5 \"%@\" %@, opens %@;",
-                                             static_cast<long>(steps), notices.back().alertBody,
-                                             std::string(notices.size() == 1 ? "once" : "again"), opened);
+  bandNoticeStory() =
+      base::stringWithFormat("Band 0x22 x2, %ld steps: notice 5 \"%@\" %@, opens %@;", static_cast<long>(steps),
+                             notices.back().alertBody, std::string(notices.size() == 1 ? "once" : "again"), opened);
   return notices.size() == 1 && opened != "nothing";
 }
 

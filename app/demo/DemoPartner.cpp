@@ -89,9 +89,9 @@ void authorize(const std::shared_ptr<ZRRVAuthViewController>& page) {
   platform::net::HttpRequest request;
   request.url = page->loadWholeURLString().value_or("");
   request.followRedirects = false;
-  request.headers.emplace_back("Cookie", platform::net::CookieStorage::cookieHeaderForCookies(
-                                             platform::net::CookieStorage::sharedHTTPCookieStorage().cookiesForURL(
-                                                 request.url)));
+  request.headers.emplace_back("Cookie",
+                               platform::net::CookieStorage::cookieHeaderForCookies(
+                                   platform::net::CookieStorage::sharedHTTPCookieStorage().cookiesForURL(request.url)));
   social::PartnerNetwork::passportTransport()
       ->dataTask(std::move(request),
                  [page](const platform::net::HttpResponse& response, const std::optional<base::Error>&) {
@@ -140,18 +140,22 @@ bool signInToPartner(Stage& stage) {
   });
   platform::mainQueue().sync([page] { page->reset(); });
   const std::optional<std::string> partnerUser = passport.redeemCode(code.substr(code.find(' ') + 1));
-  stage.story.say(base::stringWithFormat(
-      "Partner passport over TLS: password after 70016 -> %@; captcha %@, wrong %@ -> %@", password, captcha,
-      wrongCode.substr(0, wrongCode.find(' ')), withCode));
+  stage.story.say(
+      base::stringWithFormat("Partner passport over TLS: password after 70016 -> %@; captcha %@, wrong %@ -> %@",
+                             password, captcha, wrongCode.substr(0, wrongCode.find(' ')), withCode));
   // The story goes to the log: the partner's user and the code stay out of it.
   const size_t afterUser = profile.rfind("user ", 0) == 0 ? profile.find(' ', 5) : std::string::npos;
-  const std::string shownProfile =
-      afterUser == std::string::npos ? profile : "user " + std::string(foundation::kMaskedValue) + profile.substr(afterUser);
-  const std::string shownCode = code.rfind("code ", 0) == 0 ? "code " + foundation::maskedIdentity(code.substr(5)) : code;
+  const std::string shownProfile = afterUser == std::string::npos
+                                       ? profile
+                                       : "user " + std::string(foundation::kMaskedValue) + profile.substr(afterUser);
+  const std::string shownCode =
+      code.rfind("code ", 0) == 0 ? "code " + foundation::maskedIdentity(code.substr(5)) : code;
   const bool profilesUser = partnerUser && profile.rfind("user " + *partnerUser + " ", 0) == 0;
   stage.story.say(base::stringWithFormat("  two-step %@ -> %@; signed profile: %@; OAuth2 %@ for %@", twoStep, withOtp,
                                          shownProfile, shownCode,
-                                         !partnerUser ? "no user" : profilesUser ? "that user" : "another user"));
+                                         !partnerUser   ? "no user"
+                                         : profilesUser ? "that user"
+                                                        : "another user"));
   return partnerUser == "1002" && password == "signed in" && withCode == "signed in" && withOtp == "signed in" &&
          profile.rfind("user 1002", 0) == 0 && captcha.rfind("87001", 0) == 0 && wrongCode.rfind("87001", 0) == 0 &&
          twoStep.rfind("81003", 0) == 0;

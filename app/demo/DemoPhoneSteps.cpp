@@ -25,8 +25,8 @@ constexpr double kLookBackSeconds = 3 * 3600;
 }  // namespace
 
 bool fillTodayFromPhone(Stage& stage) {
-  auto motion = std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(
-      platform::motion::MotionServices::device());
+  auto motion =
+      std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(platform::motion::MotionServices::device());
   if (!motion) {
     stage.story.say("Phone steps: the simulated step counter is not in place");
     return false;

@@ -169,7 +169,8 @@ bool setBandAlarms(Stage& stage) {
     cell->switchAlarmClockValueChanged(cell->switchAlarmClock.get());
     switched = true;
   });
-  if (!switched || !waitOnMain([&] { return bandSlot(*stage.band, kNewSlot).find(" off,") != std::string::npos && !hudShown(); })) {
+  if (!switched ||
+      !waitOnMain([&] { return bandSlot(*stage.band, kNewSlot).find(" off,") != std::string::npos && !hudShown(); })) {
     return finish(false, "Alarms: the switch was not written");
   }
   const std::string off = bandSlot(*stage.band, kNewSlot);
@@ -197,9 +198,9 @@ bool setBandAlarms(Stage& stage) {
   for (const AlarmClockItem& item : KVBandInfo::defaultBandInfo()->allBandAlarmClock()) {
     if (item.index() == kNewSlot) hidden = !item.visible();
   }
-  const std::string alarms = base::stringWithFormat(
-      "Alarms: a weekday alarm added in slot %d (band: %@), switched off (%@), deleted (%@%@)", int(kNewSlot), added, off,
-      deleted, std::string(hidden ? ", hidden" : ""));
+  const std::string alarms =
+      base::stringWithFormat("Alarms: a weekday alarm added in slot %d (band: %@), switched off (%@), deleted (%@%@)",
+                             int(kNewSlot), added, off, deleted, std::string(hidden ? ", hidden" : ""));
   KVLogger::log("[Demo] " + alarms);
 
   // Ten alarms, as the settings download can leave them: an eleventh is refused.
@@ -231,17 +232,19 @@ bool setBandAlarms(Stage& stage) {
     store->setAlarms(kept);
     KVAlarmClockCellModelFactory::sharedInstance()->clear();
   });
-  const bool ok = added == "07:00 on, days 31" && off == "07:00 off, days 31" && deleted == off && hidden &&
-                  !refused.empty();
-  KVLogger::log(base::stringWithFormat("[Demo]   with ten alarms an eleventh is refused: \"%@\"; the band's slot %d "
-                                       "stays %@",
-                                       refused, int(kNewSlot), bandSlot(*stage.band, kNewSlot)));
+  const bool ok =
+      added == "07:00 on, days 31" && off == "07:00 off, days 31" && deleted == off && hidden && !refused.empty();
+  KVLogger::log(
+      base::stringWithFormat("[Demo]   with ten alarms an eleventh is refused: \"%@\"; the band's slot %d "
+                             "stays %@",
+                             refused, int(kNewSlot), bandSlot(*stage.band, kNewSlot)));
   // One line: each step as the band's slot read back.
-  return finish(ok, base::stringWithFormat("Alarms, slot %d read back: added (%@), off (%@), deleted%@; ten alarms %@ an "
-                                           "eleventh",
-                                           int(kNewSlot), added, off,
-                                           std::string(deleted == off && hidden ? " and hidden" : " (" + deleted + ")"),
-                                           std::string(refused.empty() ? "do not refuse" : "refuse")));
+  return finish(ok,
+                base::stringWithFormat("Alarms, slot %d read back: added (%@), off (%@), deleted%@; ten alarms %@ an "
+                                       "eleventh",
+                                       int(kNewSlot), added, off,
+                                       std::string(deleted == off && hidden ? " and hidden" : " (" + deleted + ")"),
+                                       std::string(refused.empty() ? "do not refuse" : "refuse")));
 }
 
 bool setCallReminder(Stage& stage) {
@@ -271,8 +274,8 @@ bool setCallReminder(Stage& stage) {
   });
   const std::string stored = KVBandInfo::defaultBandInfo()->getPhoneCallNotify();
   const std::string told = base::stringWithFormat(
-      "Call reminder: a 10 s delay stored as \"%@\", FF0F reads %@; the rewrite check after a bind answers %@", stored, read,
-      std::string(rewrite ? "yes" : "no"));
+      "Call reminder: a 10 s delay stored as \"%@\", FF0F reads %@; the rewrite check after a bind answers %@", stored,
+      read, std::string(rewrite ? "yes" : "no"));
   KVLogger::log("[Demo] " + told);
   stage.story.say(told);
   return stored == "10" && read == "010a" && !rewrite;

@@ -71,8 +71,8 @@ bool syncRunHistory(Stage& stage) {
 
   // A fresh store, as on a new phone, filled from the service.
   const std::string userFolder = KVSportPersistenceStack::sharedInstance()->storeDirectoryURL();
-  const std::string fresh = platform::Files::documentsDirectory() + "/" +
-                            KVUserInfo::defaultUserInfo()->getUserId() + "-new-phone";
+  const std::string fresh =
+      platform::Files::documentsDirectory() + "/" + KVUserInfo::defaultUserInfo()->getUserId() + "-new-phone";
   std::error_code ignored;
   std::filesystem::create_directories(fresh, ignored);
   KVSportSDK::setupStoreDirectoryURL(fresh);
@@ -88,13 +88,13 @@ bool syncRunHistory(Stage& stage) {
         std::string runs;
         for (size_t row = 0; row < history->numberOfRowsInSection(section); ++row) {
           auto run = history->itemWithIndexPath({section, row});
-          runs += base::stringWithFormat(" %@ %d m in %d s;",
-                                         formatter.dateStringWithFormatterTimestamp("d MMM HH:mm", double(run->trackId)),
-                                         run->dis, run->run_time);
+          runs += base::stringWithFormat(
+              " %@ %d m in %d s;", formatter.dateStringWithFormatterTimestamp("d MMM HH:mm", double(run->trackId)),
+              run->dis, run->run_time);
         }
         // The first month shares the upload's line.
-        const std::string month = formatter.dateYYYYMMStringWithTimestamp(history->sectionValueAtSection(section)) + ":" +
-                                  runs;
+        const std::string month =
+            formatter.dateYYYYMMStringWithTimestamp(history->sectionValueAtSection(section)) + ":" + runs;
         if (months.size() == 1 && months[0] == upload) {
           months[0] += "; " + month;
         } else {
@@ -106,8 +106,9 @@ bool syncRunHistory(Stage& stage) {
     manager->getTotalStatUseLocalHandler(false, [totals](const auto& item, const auto&) { totals->set(item); });
     // The totals close the last month's line.
     if (totals->done.waitFor(kWaitLimitSeconds) && totals->value) {
-      const std::string told = base::stringWithFormat("totals: %lld runs, %lld m, %lld s, %lld kcal", totals->value->count,
-                                                      totals->value->dis, totals->value->run_time, totals->value->calorie);
+      const std::string told =
+          base::stringWithFormat("totals: %lld runs, %lld m, %lld s, %lld kcal", totals->value->count,
+                                 totals->value->dis, totals->value->run_time, totals->value->calorie);
       months.back() += " " + told;
     }
     for (const std::string& month : months) stage.story.say(month);

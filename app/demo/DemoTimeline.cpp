@@ -18,15 +18,24 @@ constexpr size_t kLineLimit = 140;
 
 const char* kindName(int64_t type) {
   switch (type) {
-    case ActivitySteps::kActivityType: return "walk";
-    case ActivitySleeps::kActivityType: return "sleep";
-    case ActivityRunWithGPS::kActivityType: return "phone run";
-    case ActivityRunWithBand::kActivityType: return "band run";
-    case ActivityStepsReachGoal::kActivityType: return "step goal";
-    case ActivityBurnReachGoal::kActivityType: return "calorie goal";
-    case ActivitySingleWord::kActivityType: return "text";
-    case ActivityEventFinish::kActivityType: return "mission";
-    default: return "item";
+    case ActivitySteps::kActivityType:
+      return "walk";
+    case ActivitySleeps::kActivityType:
+      return "sleep";
+    case ActivityRunWithGPS::kActivityType:
+      return "phone run";
+    case ActivityRunWithBand::kActivityType:
+      return "band run";
+    case ActivityStepsReachGoal::kActivityType:
+      return "step goal";
+    case ActivityBurnReachGoal::kActivityType:
+      return "calorie goal";
+    case ActivitySingleWord::kActivityType:
+      return "text";
+    case ActivityEventFinish::kActivityType:
+      return "mission";
+    default:
+      return "item";
   }
 }
 
@@ -63,9 +72,9 @@ bool showTimeline(Stage& stage) {
   }
   auto observer = KVReachGoalObserver::shareInstance();
   const std::string tail = base::stringWithFormat(
-      "; streaks %llu/%llu days, missions %@",
-      static_cast<unsigned long long>(observer->continuousDaysStepReachGoal()),
-      static_cast<unsigned long long>(observer->continuousDaysBurnReachGoal()), missions.empty() ? std::string("none") : missions);
+      "; streaks %llu/%llu days, missions %@", static_cast<unsigned long long>(observer->continuousDaysStepReachGoal()),
+      static_cast<unsigned long long>(observer->continuousDaysBurnReachGoal()),
+      missions.empty() ? std::string("none") : missions);
 
   std::string all;
   for (const std::string& item : items) all += (all.empty() ? "" : ", ") + item;

@@ -104,7 +104,8 @@ bool weighOnWeightScreen(Stage& stage) {
   }
   postApplicationNotice(platform::ui::Application::Notice::didBecomeActive);
   // The scale advertises a reading a second.
-  stage.scale->stepOn(kWeighingKg, kImpedance, {.unstableSteps = 3, .interval = 1, .holdStable = 2, .holdSteppedOff = 1});
+  stage.scale->stepOn(kWeighingKg, kImpedance,
+                      {.unstableSteps = 3, .interval = 1, .holdStable = 2, .holdSteppedOff = 1});
 
   platform::Event clock;  // never set: waits on the clock
   std::vector<KVBodyfat> records;

@@ -75,8 +75,10 @@ bool showWeightCards(Stage& stage) {
     lines.push_back((lines.empty() ? "Weight cards (bands grey unless marked): " : "  ") + card.front());
     lines.push_back("    " + card.back());
   }
-  if (lines.empty()) lines.push_back("Weight cards:" + empty.substr(1));
-  else lines.back() += empty;
+  if (lines.empty())
+    lines.push_back("Weight cards:" + empty.substr(1));
+  else
+    lines.back() += empty;
   for (const std::string& line : lines) stage.story.say(line);
   return true;
 }

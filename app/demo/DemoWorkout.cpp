@@ -106,11 +106,11 @@ bool runWorkout(Stage& stage) {
   auto audio = std::dynamic_pointer_cast<platform::audio::SimulatedAudioSystem>(platform::audio::AudioSystem::device());
   const auto actions = workout(platform::Files::root() + "/demo-workout");
   const devcloud::DevCloud& cloud = stage.development.cloud();
-  const std::string report = "/users/" + KVUserInfo::defaultUserInfo()->getUserId() + "/trainings/" +
-                             std::to_string(kTrainingId);
+  const std::string report =
+      "/users/" + KVUserInfo::defaultUserInfo()->getUserId() + "/trainings/" + std::to_string(kTrainingId);
   const auto requests = cloud.requests();
-  const size_t reportsBefore = std::count_if(requests.begin(), requests.end(),
-                                             [&](const devcloud::Request& r) { return r.path == report; });
+  const size_t reportsBefore =
+      std::count_if(requests.begin(), requests.end(), [&](const devcloud::Request& r) { return r.path == report; });
   StepWindow steps;
   std::shared_ptr<KVTrainingPlayController> player;
   size_t playedBefore = 0;
@@ -123,8 +123,11 @@ bool runWorkout(Stage& stage) {
         std::dynamic_pointer_cast<KVTrainingPlayController>(ui::makeScreen(KVTrainingPlayScreen::kClassName, "demo"));
     if (!player) return;
     player->setTrainingArray(actions);
-    player->setTrainingDic({{"id", kTrainingId}, {"trainingName", "全身燃脂"}, {"consumption", 160},
-                            {"cellNumber", "3"}, {"time", "300000"}});
+    player->setTrainingDic({{"id", kTrainingId},
+                            {"trainingName", "全身燃脂"},
+                            {"consumption", 160},
+                            {"cellNumber", "3"},
+                            {"time", "300000"}});
     playedBefore = platform::media::Player::playedItems().size();
     origin = platform::Clock::current().monotonicSeconds();
     steps.navigation->pushViewController(player, false);
@@ -144,7 +147,7 @@ bool runWorkout(Stage& stage) {
     });
   }
   const auto patch = finished ? cloud.waitForRequest(report, reportsBefore + 1) : std::nullopt;
-  clock.waitFor(3);  // the finish page's clips, stopped 2 s after the first
+  clock.waitFor(3);         // the finish page's clips, stopped 2 s after the first
   std::string finishClips;  // the audio system's record is the main thread's
   platform::mainQueue().sync([&] {
     for (size_t i = finishBefore; audio && i < audio->startedItems().size(); ++i) {
@@ -158,7 +161,8 @@ bool runWorkout(Stage& stage) {
   const std::vector<std::string> lines =
       clipLines("Workout of 3 actions (2 squats; 3 s, a rest of 3 s; 3 s), each clip at its second:", played,
                 playedBefore, origin);
-  const bool reported = patch && patch->method == "PATCH" && patch->body.find("\"isFinished\": true") != std::string::npos;
+  const bool reported =
+      patch && patch->method == "PATCH" && patch->body.find("\"isFinished\": true") != std::string::npos;
   for (size_t i = 0; i + 1 < lines.size(); ++i) stage.story.say(lines[i]);
   // The end follows the last clips.
   stage.story.say(lines.back() + base::stringWithFormat(

@@ -90,7 +90,8 @@ struct Year {
   base::Date first;
   std::vector<base::Bytes> days;
 
-  Year() : first(base::Calendar::dateByAddingDays(base::Calendar::startOfDay(platform::Clock::current().now()), -kDays)) {
+  Year()
+      : first(base::Calendar::dateByAddingDays(base::Calendar::startOfDay(platform::Clock::current().now()), -kDays)) {
     for (int d = 0; d <= kDays; ++d) days.push_back(dayMinutes(d));
   }
 };
@@ -122,7 +123,8 @@ std::vector<base::Bytes> notifications(const Year& year) {
     size_t offset = (static_cast<size_t>(d) * 1440 + 600) * 3;
     for (size_t at = 0; at < kBlockMinutes * 3; at += kMinutePacketBytes) {
       auto from = all.begin() + static_cast<std::ptrdiff_t>(offset + at);
-      packets.emplace_back(from, from + static_cast<std::ptrdiff_t>(std::min(kMinutePacketBytes, kBlockMinutes * 3 - at)));
+      packets.emplace_back(from,
+                           from + static_cast<std::ptrdiff_t>(std::min(kMinutePacketBytes, kBlockMinutes * 3 - at)));
     }
   }
   packets.push_back(header(platform::Clock::current().now(), 0));
@@ -139,7 +141,8 @@ double radioSeconds(const std::vector<base::Bytes>& packets) {
 // empty data object, delivered from the global pool as a real session would.
 class AnsweringTransport : public platform::net::HttpTransport {
  public:
-  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request, Completion completion) override {
+  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request,
+                                                    Completion completion) override {
     auto answer = std::make_shared<Completion>(std::move(completion));
     auto once = std::make_shared<std::atomic<bool>>(false);
     auto deliver = [answer, once, url = request.url](bool cancelled) {
@@ -147,7 +150,8 @@ class AnsweringTransport : public platform::net::HttpTransport {
       platform::globalAsync([answer, url, cancelled] {
         platform::net::HttpResponse response;
         if (cancelled) {
-          (*answer)(response, base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorCancelled, "cancelled"});
+          (*answer)(response,
+                    base::Error{platform::net::kURLErrorDomain, platform::net::kURLErrorCancelled, "cancelled"});
           return;
         }
         response.url = url;
@@ -214,7 +218,7 @@ class SignedInHome {
 // The road, timed by the caller: framing on this thread, the pipeline on the
 // band queue as the controller runs it, the replies on the main queue.
 bool roadOfTheYear(const std::vector<base::Bytes>& packets, const SignedInHome& home,
-          const std::shared_ptr<platform::DispatchQueue>& bandQueue) {
+                   const std::shared_ptr<platform::DispatchQueue>& bandQueue) {
   BandSyncFraming framing;
   for (const base::Bytes& packet : packets) {
     BandSyncFraming::Step step = framing.handlePacket(packet);
@@ -226,7 +230,8 @@ bool roadOfTheYear(const std::vector<base::Bytes>& packets, const SignedInHome& 
   BandSyncFraming::removeBlocksOfInvalidTime(blocks);
   if (blocks.size() != kDays) return false;
 
-  BandRawDataPipeline pipeline(BandPipelineContext::standard(), home.health(), std::make_shared<KVQQHealthPlaceholder>());
+  BandRawDataPipeline pipeline(BandPipelineContext::standard(), home.health(),
+                               std::make_shared<KVQQHealthPlaceholder>());
   bool stored = false;
   bandQueue->async([&] { stored = pipeline.dealRawDataArray(blocks); });
   platform::runUntilIdle();
@@ -364,14 +369,16 @@ void BM_PlainSqliteInsertOfTheSameDays(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["days/s"] =
+      benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainSqliteInsertOfTheSameDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AnalysisOfTheSameDaysAlone(benchmark::State& state) {
   Year year;
   for (auto _ : state) analyseAlone(year);
-  state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["days/s"] =
+      benchmark::Counter(static_cast<double>(kDays) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AnalysisOfTheSameDaysAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -53,8 +53,7 @@ KVBandDataModel storedDay(base::Date day, int seed) {
   s.basalCalories = 1480.25;
   row.summaryOfBand = s;
   row.dataOfBand = KVBandData();
-  row.dataOfBand->mergeDataFromToIsFromServer(base::Bytes(4320, static_cast<uint8_t>(seed % 90)), 0, 1439, true)
-      .ok();
+  row.dataOfBand->mergeDataFromToIsFromServer(base::Bytes(4320, static_cast<uint8_t>(seed % 90)), 0, 1439, true).ok();
   return row;
 }
 
@@ -174,7 +173,8 @@ void BM_DayModelAgainstQuery(benchmark::State& state) {
       const base::Date day = base::Calendar::dateByAddingDays(june, d);
       const Clock::time_point start = Clock::now();
       years.manager->dataOnDayWithCallbackIsSynchronous(
-          day, [](const std::optional<base::json>& dict, int64_t, base::Date) { benchmark::DoNotOptimize(dict); }, true);
+          day, [](const std::optional<base::json>& dict, int64_t, base::Date) { benchmark::DoNotOptimize(dict); },
+          true);
       const Clock::time_point queried = Clock::now();
       years.manager->dataOnDayWithCallbackIsSynchronous(
           day, dayModelCallback([&made](std::shared_ptr<const KVDayModel> model) {

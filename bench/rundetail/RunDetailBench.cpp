@@ -54,9 +54,9 @@ void BM_EncodeFourHourRun(benchmark::State& state) {
     benchmark::DoNotOptimize(detail);
   }
   state.counters["points"] = static_cast<double>(run.points.size());
-  state.counters["per_point"] = benchmark::Counter(static_cast<double>(run.points.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_point"] =
+      benchmark::Counter(static_cast<double>(run.points.size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EncodeFourHourRun)->Unit(benchmark::kMillisecond);
 
@@ -71,9 +71,9 @@ void BM_DecodeFourHourRun(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded);
   }
   state.counters["points"] = static_cast<double>(run.points.size());
-  state.counters["per_point"] = benchmark::Counter(static_cast<double>(run.points.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_point"] =
+      benchmark::Counter(static_cast<double>(run.points.size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeFourHourRun)->Unit(benchmark::kMillisecond);
 

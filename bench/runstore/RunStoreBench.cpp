@@ -68,9 +68,10 @@ SQLite::Database barePoints(const std::string& folder) {
   SQLite::Database db(folder + "/bare.sqlite", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db.exec("PRAGMA journal_mode=WAL");
   db.exec("PRAGMA synchronous=NORMAL");
-  db.exec("CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
-          "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
-          "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
+  db.exec(
+      "CREATE TABLE point (id INTEGER PRIMARY KEY, trackId INTEGER, idx INTEGER, state INTEGER, "
+      "latitude REAL, longitude REAL, altitude REAL, timestamp REAL, horizontal_accuracy REAL, "
+      "vertical_accuracy REAL, course REAL, pace REAL, step_count INTEGER, step_length REAL, run_time INTEGER)");
   db.exec("CREATE INDEX point_idx ON point (idx)");
   return db;
 }
@@ -81,7 +82,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 void openStore(const std::string& folder) {
   KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, KVSportModel::kName,
-                                                                                   KVSportModel::bundleModelURL());
+                                                                                    KVSportModel::bundleModelURL());
 }
 
 void BM_LiveStoreFourHourRun(benchmark::State& state) {
@@ -123,10 +124,12 @@ void BM_BareSqliteFourHourRun(benchmark::State& state) {
     {
       SQLite::Database db = barePoints(folder);
       db.exec("CREATE TABLE recovery (trackId INTEGER PRIMARY KEY, summary TEXT, sensor INTEGER, device INTEGER)");
-      SQLite::Statement insert(db, "INSERT INTO point (trackId, idx, state, latitude, longitude, altitude, timestamp, "
-                                   "horizontal_accuracy, vertical_accuracy, course, pace, step_count, step_length, "
-                                   "run_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-      SQLite::Statement replace(db, "INSERT OR REPLACE INTO recovery (trackId, summary, sensor, device) VALUES (?,?,?,?)");
+      SQLite::Statement insert(db,
+                               "INSERT INTO point (trackId, idx, state, latitude, longitude, altitude, timestamp, "
+                               "horizontal_accuracy, vertical_accuracy, course, pace, step_count, step_length, "
+                               "run_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      SQLite::Statement replace(db,
+                                "INSERT OR REPLACE INTO recovery (trackId, summary, sensor, device) VALUES (?,?,?,?)");
       for (int64_t hour = 0; hour < kHours; ++hour) {
         auto start = std::chrono::steady_clock::now();
         for (int64_t s = 0; s < kPointsPerHour; ++s) {
@@ -233,9 +236,10 @@ void BM_BareSqliteBatchUpdateOf10000Points(benchmark::State& state) {
       }
       state.ResumeTiming();
       SQLite::Transaction transaction(db);
-      SQLite::Statement update(db, "UPDATE point SET trackId = ?, state = ?, latitude = ?, longitude = ?, altitude = ?, "
-                                   "timestamp = ?, horizontal_accuracy = ?, vertical_accuracy = ?, course = ?, "
-                                   "pace = ?, step_count = ?, step_length = ?, run_time = ?, idx = ? WHERE idx = ?");
+      SQLite::Statement update(db,
+                               "UPDATE point SET trackId = ?, state = ?, latitude = ?, longitude = ?, altitude = ?, "
+                               "timestamp = ?, horizontal_accuracy = ?, vertical_accuracy = ?, course = ?, "
+                               "pace = ?, step_count = ?, step_length = ?, run_time = ?, idx = ? WHERE idx = ?");
       for (int64_t i = 0; i < kBatchPoints; ++i) {
         auto p = revisedAt(i);
         update.reset();

@@ -154,9 +154,8 @@ void BM_TrackFourHourRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * fixes);
   state.counters["fixes"] = static_cast<double>(fixes);
   state.counters["km"] = distance / 1000.0;
-  state.counters["per_fix"] =
-      benchmark::Counter(static_cast<double>(fixes), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["per_fix"] = benchmark::Counter(
+      static_cast<double>(fixes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   sensor_algo_setLogSink(nullptr);
 }
 BENCHMARK(BM_TrackFourHourRun)->Unit(benchmark::kMillisecond);
@@ -187,9 +186,8 @@ void BM_TrackTwoEnginesAlternately(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * fixes);
   state.counters["fixes"] = static_cast<double>(2 * fixes);
   state.counters["km"] = distances[0] / 1000.0;
-  state.counters["per_fix"] =
-      benchmark::Counter(static_cast<double>(2 * fixes), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+  state.counters["per_fix"] = benchmark::Counter(
+      static_cast<double>(2 * fixes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   sensor_algo_setLogSink(nullptr);
 }
 BENCHMARK(BM_TrackTwoEnginesAlternately)->Unit(benchmark::kMillisecond);
@@ -218,8 +216,8 @@ void BM_PedometerHourOfSamples(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSamples);
   state.counters["steps"] = steps;
-  state.counters["per_sample"] = benchmark::Counter(
-      kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] =
+      benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PedometerHourOfSamples)->Unit(benchmark::kMillisecond);
 

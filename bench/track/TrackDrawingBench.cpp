@@ -77,18 +77,18 @@ class Map : public KVSportPolylineManagerDataSource,
     view->addOverlay(line);
   }
   void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager&,
-                                                                           const Overlays& add,
-                                                                           const Overlays& remove) override {
+                                                                            const Overlays& add,
+                                                                            const Overlays& remove) override {
     view->removeOverlays(remove);
     view->addOverlays(add);
   }
-  void kvSportPolylineManagerAddAnnotationRemoveAnnotation(KVSportPolylineManager&,
-                                                           const std::shared_ptr<platform::maps::Annotation>&,
-                                                           const std::shared_ptr<platform::maps::Annotation>&) override {}
+  void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
+      KVSportPolylineManager&, const std::shared_ptr<platform::maps::Annotation>&,
+      const std::shared_ptr<platform::maps::Annotation>&) override {}
   std::shared_ptr<platform::maps::OverlayRenderer> mapViewRendererForOverlay(
       platform::maps::MapView&, const std::shared_ptr<platform::maps::Overlay>& overlay) override {
-    auto renderer = std::make_shared<platform::maps::PolylineRenderer>(
-        std::static_pointer_cast<platform::maps::Polyline>(overlay));
+    auto renderer =
+        std::make_shared<platform::maps::PolylineRenderer>(std::static_pointer_cast<platform::maps::Polyline>(overlay));
     renderer->strokeColor = platform::graphics::Color{250 / 255.0, 93 / 255.0, 37 / 255.0, 1};
     renderer->lineWidth = 7;
     return renderer;
@@ -134,7 +134,8 @@ void BM_StoredTrackAndOneMapFrame(benchmark::State& state) {
     Scene scene;
     bool walked = false;
     scene.manager->generatePolylineWithDataItemsCompleteBlock(points, [&walked](const auto&) { walked = true; });
-    while (!walked || scene.map->view->overlays().size() < static_cast<size_t>(kRunPoints - 2)) platform::runUntilIdle();
+    while (!walked || scene.map->view->overlays().size() < static_cast<size_t>(kRunPoints - 2))
+      platform::runUntilIdle();
     auto frame = platform::ui::Renderer::imageOfView(*scene.map->view, 2, platform::ui::currentMediaTime());
     benchmark::DoNotOptimize(frame.ok());
     drawn = scene.map->view->overlays().size();

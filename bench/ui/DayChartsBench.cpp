@@ -22,7 +22,9 @@ namespace {
 base::json hourly() {
   base::json out = base::json::array();
   for (int h = 0; h < 24; ++h) {
-    out.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", (h * 977) % 4000},
+    out.push_back({{"startTime", h * 60},
+                   {"stopTime", h * 60 + 59},
+                   {"stepsNum", (h * 977) % 4000},
                    {"calories", 60 + (h * 31) % 120}});
   }
   return out;
@@ -31,8 +33,8 @@ base::json hourly() {
 base::json thirtyStages() {
   base::json out = base::json::array();
   for (int k = 0; k < 30; ++k) {
-    out.push_back({{"startTime", -120 + k * 18}, {"stopTime", -120 + k * 18 + (k % 4 == 3 ? 14 : 16)},
-                   {"isDeepSleep", k % 2}});
+    out.push_back(
+        {{"startTime", -120 + k * 18}, {"stopTime", -120 + k * 18 + (k % 4 == 3 ? 14 : 16)}, {"isDeepSleep", k % 2}});
   }
   return out;
 }

@@ -28,7 +28,9 @@ std::shared_ptr<const KVDayModel> benchDay() {
   auto day = std::make_shared<KVDayModel>();
   day->type = KVDetailModelTypeData;
   for (int h = 0; h < 24; ++h) {
-    day->stepsArray.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", (h * 977) % 4000},
+    day->stepsArray.push_back({{"startTime", h * 60},
+                               {"stopTime", h * 60 + 59},
+                               {"stepsNum", (h * 977) % 4000},
                                {"calories", 60 + (h * 31) % 120}});
   }
   for (int k = 0; k < 30; ++k) {

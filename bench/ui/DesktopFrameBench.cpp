@@ -53,7 +53,8 @@ Stage& stage() {
     }
     s->window = std::move(window.value());
     auto key = platform::ui::Window::keyWindow();
-    auto root = key ? std::dynamic_pointer_cast<platform::ui::NavigationController>(key->rootViewController()) : nullptr;
+    auto root =
+        key ? std::dynamic_pointer_cast<platform::ui::NavigationController>(key->rootViewController()) : nullptr;
     auto top = root ? root->topViewController() : nullptr;
     if (!top || std::string(top->className()) != "KVTabbarViewController") {
       s->failure = "the tab bar is not shown";
@@ -93,7 +94,8 @@ void WindowFrame(benchmark::State& state) {
   if (!s.failure.empty()) return state.SkipWithError(s.failure.c_str());
   const uint64_t before = s.window->frameNumber();
   for (auto _ : state) state.SetIterationTime(windowSeconds(s));
-  if (s.window->frameNumber() - before != uint64_t(state.iterations())) state.SkipWithError("a frame was not presented");
+  if (s.window->frameNumber() - before != uint64_t(state.iterations()))
+    state.SkipWithError("a frame was not presented");
 }
 
 // Both in turn, so the machine's load weighs on each alike.

@@ -67,7 +67,8 @@ void timed(benchmark::State& state, platform::ui::Window& window, Fill fill) {
   state.counters["replay_ms"] = replay / n * 1e3;
   state.counters["first_ms"] = first * 1e3;
   if (frame / n * 1e3 > kFrameMs) {
-    state.SkipWithError(base::stringWithFormat("the page took %.1f ms, longer than one 60 Hz frame", frame / n * 1e3).c_str());
+    state.SkipWithError(
+        base::stringWithFormat("the page took %.1f ms, longer than one 60 Hz frame", frame / n * 1e3).c_str());
   }
 }
 

@@ -41,7 +41,8 @@ Stage& stage() {
     s->world = startBenchWorld("en", s->failure);
     if (!s->world) return s;
     auto key = platform::ui::Window::keyWindow();
-    auto root = key ? std::dynamic_pointer_cast<platform::ui::NavigationController>(key->rootViewController()) : nullptr;
+    auto root =
+        key ? std::dynamic_pointer_cast<platform::ui::NavigationController>(key->rootViewController()) : nullptr;
     s->home = root ? std::dynamic_pointer_cast<KVStatusViewController>(root->topViewController()) : nullptr;
     if (!s->home) {
       s->failure = "the home screen is not shown";

@@ -53,7 +53,9 @@ std::vector<KVStatusCellModelPtr> thousandRows() {
         item = run;
         break;
       }
-      case 2: item = std::make_shared<ActivityStepsReachGoal>(); break;
+      case 2:
+        item = std::make_shared<ActivityStepsReachGoal>();
+        break;
       default: {
         auto word = std::make_shared<ActivitySingleWord>();
         word->word = "A greeting long enough to wrap onto a second line of the timeline row";

@@ -62,7 +62,7 @@ void openStoreWithRuns() {
   } made{::mkdtemp(pattern.data())};
   const std::string& folder = made.path;
   KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, KVSportModel::kName,
-                                                                                   KVSportModel::bundleModelURL());
+                                                                                    KVSportModel::bundleModelURL());
   std::vector<KVSportRunSummaryItem> runs;
   std::set<std::string> months;
   for (int k = 0; k < kRuns; ++k) {
@@ -75,7 +75,8 @@ void openStoreWithRuns() {
     run.run_time = run.dis / 3;
     run.avg_pace = 0.33f;
     runs.push_back(run);
-    months.insert(base::Calendar::format(base::Date::fromTimeIntervalSince1970(static_cast<double>(run.trackId)), "yyyyMM"));
+    months.insert(
+        base::Calendar::format(base::Date::fromTimeIntervalSince1970(static_cast<double>(run.trackId)), "yyyyMM"));
   }
   KVSportTrackStore().insertSummaryItems(runs);
   std::vector<KVSportStatItem> totals;

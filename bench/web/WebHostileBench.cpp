@@ -167,7 +167,8 @@ void APictureDeclaringSixtyFiveThousandPixelsASide(benchmark::State& state) {
         auto decoded = graphics::Image::fromData(png);
         if (decoded.ok()) return false;
         // The page places the picture, which did not decode, at that size.
-        const auto stand = std::make_shared<const graphics::Image>(graphics::Image::filled({1, 0, 0, 1}, {8, 8}).value());
+        const auto stand =
+            std::make_shared<const graphics::Image>(graphics::Image::filled({1, 0, 0, 1}, {8, 8}).value());
         web::WebDocument::Resources resources;
         resources.image = [stand](const std::string&) { return stand; };
         parseAndShow("<img src=\"huge.png\" width=\"65500\" height=\"65500\"><p>after</p>", resources);
@@ -182,14 +183,16 @@ void AStyleSheetOfOneHundredThousandRules(benchmark::State& state) {
       state,
       [] {
         std::string css;
-        for (int i = 0; i < 100000; ++i) css += ".rule" + std::to_string(i) + " { color: #" + std::to_string(100000 + i) + "; }\n";
+        for (int i = 0; i < 100000; ++i)
+          css += ".rule" + std::to_string(i) + " { color: #" + std::to_string(100000 + i) + "; }\n";
         return css;
       },
       [](const std::string& css) {
         web::WebDocument::Resources resources;
         resources.styleSheet = [&css](const std::string&) { return std::optional<std::string>(css); };
         std::string html = "<link rel=\"stylesheet\" href=\"rules.css\">";
-        for (int i = 0; i < 200; ++i) html += "<p class=\"rule" + std::to_string(i) + "\">text " + std::to_string(i) + "</p>";
+        for (int i = 0; i < 200; ++i)
+          html += "<p class=\"rule" + std::to_string(i) + "\">text " + std::to_string(i) + "</p>";
         return parseAndShow(html, resources);
       },
       false);

@@ -47,11 +47,11 @@ double millisecondsOf(const Work& work) {
 // Prose from a vocabulary of a few hundred words, as text repeats them.
 std::string benchPage() {
   static const char* const kWords[] = {
-      "the",   "band",    "records", "your",   "steps",  "and",     "sleep",   "through", "day",    "night",
-      "when",  "you",     "open",    "app",    "syncs",  "latest",  "minutes", "by",      "itself", "a",
-      "run",   "with",    "phone",   "keeps",  "track",  "of",      "pace",    "distance", "heart",  "rate",
-      "goal",  "reached", "energy",  "points", "mall",   "weekly",  "summary", "shows",   "how",    "far",
-      "light", "deep",    "awake",   "hours",  "battery", "charge", "twenty",  "days",    "strap",  "colour"};
+      "the",   "band",    "records", "your",   "steps",   "and",    "sleep",   "through",  "day",    "night",
+      "when",  "you",     "open",    "app",    "syncs",   "latest", "minutes", "by",       "itself", "a",
+      "run",   "with",    "phone",   "keeps",  "track",   "of",     "pace",    "distance", "heart",  "rate",
+      "goal",  "reached", "energy",  "points", "mall",    "weekly", "summary", "shows",    "how",    "far",
+      "light", "deep",    "awake",   "hours",  "battery", "charge", "twenty",  "days",     "strap",  "colour"};
   std::string html =
       "<!DOCTYPE html><html><head><title>Bench</title><style>"
       "body{font-family:sans-serif;margin:0;line-height:1.5} .page{padding:16px} h2{color:#ff7521}"
@@ -176,7 +176,8 @@ void FirstFrameOfThePage(benchmark::State& state) {
     const double mean = total / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = mean;
     if (mean > kFrameLimitMs) {
-      state.SkipWithError(("a first frame of the 100 KB page took " + std::to_string(mean) + " ms, more than 8").c_str());
+      state.SkipWithError(
+          ("a first frame of the 100 KB page took " + std::to_string(mean) + " ms, more than 8").c_str());
     }
   }
   ui::DeviceProfile::install(previous);
@@ -200,7 +201,8 @@ void ScrollingThePage(benchmark::State& state) {
     const double mean = total / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = mean;
     if (mean > kScrollLimitMs) {
-      state.SkipWithError(("a scrolling frame of the 100 KB page took " + std::to_string(mean) + " ms, more than 4").c_str());
+      state.SkipWithError(
+          ("a scrolling frame of the 100 KB page took " + std::to_string(mean) + " ms, more than 4").c_str());
     }
   }
   ui::DeviceProfile::install(previous);

@@ -139,19 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&](KVIDSearchRequest& r) { check(!r.id_dns().empty() && r.id_dns() == text(body.at("domain"), "id-dns")); });
   run(KVIDVerifyAppTokenRequest::initWithAppTokenAppName("app", "tarlin"), bodyText, body,
       [&](KVIDVerifyAppTokenRequest& r) { check(!r.user_id().empty() && r.user_id() == text(body, "user_id")); });
-  run(KVIDReloginRequest::initWithLoginTokenAppName("login", "tarlin"), bodyText, body,
-      [&](KVIDReloginRequest& r) {
-        const base::json& info = tokenInfoOf(body);
-        check(r.appTokenItem() && r.loginTokenItem());
-        check(stored(KVIDLoginTokenItem::kLoginTokenKey) == info.at("login_token").get<std::string>());
-        check(stored(r.appTokenItem()->tlAppTokenKey()) == info.at("app_token").get<std::string>());
-        check(r.appTokenItem()->appTokenExpiresIn() > 0);
-      });
-  run(KVIDRenewLoginTokenRequest::initWithLoginToken("login"), bodyText, body,
-      [&](KVIDRenewLoginTokenRequest& r) {
-        check(r.loginTokenItem() && r.loginTokenItem()->hasLogin());
-        check(stored(KVIDLoginTokenItem::kLoginTokenKey) == tokenInfoOf(body).at("login_token").get<std::string>());
-      });
+  run(KVIDReloginRequest::initWithLoginTokenAppName("login", "tarlin"), bodyText, body, [&](KVIDReloginRequest& r) {
+    const base::json& info = tokenInfoOf(body);
+    check(r.appTokenItem() && r.loginTokenItem());
+    check(stored(KVIDLoginTokenItem::kLoginTokenKey) == info.at("login_token").get<std::string>());
+    check(stored(r.appTokenItem()->tlAppTokenKey()) == info.at("app_token").get<std::string>());
+    check(r.appTokenItem()->appTokenExpiresIn() > 0);
+  });
+  run(KVIDRenewLoginTokenRequest::initWithLoginToken("login"), bodyText, body, [&](KVIDRenewLoginTokenRequest& r) {
+    check(r.loginTokenItem() && r.loginTokenItem()->hasLogin());
+    check(stored(KVIDLoginTokenItem::kLoginTokenKey) == tokenInfoOf(body).at("login_token").get<std::string>());
+  });
   run(KVIDRequireAppTokenRequest::initWithLoginTokenAppName("login", "tarlin"), bodyText, body,
       [&](KVIDRequireAppTokenRequest& r) {
         check(r.appTokenItem() && r.appTokenItem()->hasLogin());
@@ -160,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run(KVIDLogoutRequest::initWithLoginToken("login"), bodyText, body, [](KVIDLogoutRequest&) {});
 
   // The makers' cloud hands its own error bodies to the same classification.
-  if (body.is_object()) checkErrorItem(*KVIDErrorItem::initWithDictIsBusinessSeverAuth(body, true), "BusinessSever ID Error");
+  if (body.is_object())
+    checkErrorItem(*KVIDErrorItem::initWithDictIsBusinessSeverAuth(body, true), "BusinessSever ID Error");
   return 0;
 }

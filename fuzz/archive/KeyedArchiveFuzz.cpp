@@ -46,14 +46,14 @@ using pushproto::KeyedArchive;
 
 // Every field name of the structures, and one no structure has.
 constexpr std::array<const char*, 53> kKeys = {
-    "action",    "aliasName",  "appId",       "appVersion", "appid",       "category", "channelId",
-    "cmdArgs",   "cmdName",    "collapseKey", "createAt",   "debug",       "description", "deviceId",
-    "encryptAction", "errorCode", "extra",   "feedbacks",  "from",        "id",       "isOnline",
-    "isPreview", "isRequest",  "message",     "messageTs",  "metaInfo",    "name",     "needAck",
-    "notifyId",  "notifyType", "packageName", "params",     "passThrough", "payload",  "pushAction",
-    "reason",    "regId",      "regSecret",   "request",    "requireAck",  "resource", "sdkVersion",
-    "server",    "target",     "title",       "to",         "token",       "topic",    "ttl",
-    "type",      "url",        "userId",      "unknownKey",
+    "action",        "aliasName",  "appId",       "appVersion", "appid",       "category",    "channelId",
+    "cmdArgs",       "cmdName",    "collapseKey", "createAt",   "debug",       "description", "deviceId",
+    "encryptAction", "errorCode",  "extra",       "feedbacks",  "from",        "id",          "isOnline",
+    "isPreview",     "isRequest",  "message",     "messageTs",  "metaInfo",    "name",        "needAck",
+    "notifyId",      "notifyType", "packageName", "params",     "passThrough", "payload",     "pushAction",
+    "reason",        "regId",      "regSecret",   "request",    "requireAck",  "resource",    "sdkVersion",
+    "server",        "target",     "title",       "to",         "token",       "topic",       "ttl",
+    "type",          "url",        "userId",      "unknownKey",
 };
 
 class Reader {
@@ -83,8 +83,10 @@ std::shared_ptr<KeyedArchive> scriptedArchive(Reader& in, int depth);
 
 KeyedArchive::Object scriptedObject(Reader& in, int depth) {
   switch (in.byte() % 6) {
-    case 0: return std::monostate{};
-    case 1: return in.text();
+    case 0:
+      return std::monostate{};
+    case 1:
+      return in.text();
     case 2: {
       std::string raw = in.text();
       return base::Bytes(raw.begin(), raw.end());
@@ -111,11 +113,21 @@ std::shared_ptr<KeyedArchive> scriptedArchive(Reader& in, int depth) {
     const uint8_t op = in.byte();
     const std::string key = kKeys[in.byte() % kKeys.size()];
     switch (op % 5) {
-      case 0: archive->encodeBoolForKey(in.byte() & 1, key); break;
-      case 1: archive->encodeInt32ForKey(static_cast<int32_t>(in.number(4)), key); break;
-      case 2: archive->encodeIntegerForKey(static_cast<long>(in.number(8)), key); break;
-      case 3: archive->encodeInt64ForKey(static_cast<int64_t>(in.number(8)), key); break;
-      default: archive->encodeObjectForKey(scriptedObject(in, depth), key); break;
+      case 0:
+        archive->encodeBoolForKey(in.byte() & 1, key);
+        break;
+      case 1:
+        archive->encodeInt32ForKey(static_cast<int32_t>(in.number(4)), key);
+        break;
+      case 2:
+        archive->encodeIntegerForKey(static_cast<long>(in.number(8)), key);
+        break;
+      case 3:
+        archive->encodeInt64ForKey(static_cast<int64_t>(in.number(8)), key);
+        break;
+      default:
+        archive->encodeObjectForKey(scriptedObject(in, depth), key);
+        break;
     }
   }
   return archive;
@@ -169,13 +181,13 @@ struct Structures {
   static void archive(const KeyedArchive& archive) { (fromArchive<S>(archive), ...); }
 };
 
-using All = Structures<QnPushActionContainer, QnPushActionRegistration, QnPushActionRegistrationResult,
-                       QnPushActionUnRegistration, QnPushActionUnRegistrationResult, QnPushActionSubscription,
-                       QnPushActionSubscriptionResult, QnPushActionUnSubscription,
-                       QnPushActionUnSubscriptionResult, QnPushActionSendMessage, QnPushActionNotification,
-                       QnPushActionAckMessage, QnPushActionAckNotification, QnPushActionCommand,
-                       QnPushActionCommandResult, QnPushActionSendFeedback, QnPushActionSendFeedbackResult,
-                       QnPushActionPresence, PushMessage, PushMetaInfo, Target>;
+using All =
+    Structures<QnPushActionContainer, QnPushActionRegistration, QnPushActionRegistrationResult,
+               QnPushActionUnRegistration, QnPushActionUnRegistrationResult, QnPushActionSubscription,
+               QnPushActionSubscriptionResult, QnPushActionUnSubscription, QnPushActionUnSubscriptionResult,
+               QnPushActionSendMessage, QnPushActionNotification, QnPushActionAckMessage, QnPushActionAckNotification,
+               QnPushActionCommand, QnPushActionCommandResult, QnPushActionSendFeedback, QnPushActionSendFeedbackResult,
+               QnPushActionPresence, PushMessage, PushMetaInfo, Target>;
 
 }  // namespace
 

@@ -80,8 +80,8 @@ void records(const base::Bytes& bytes) {
     require(battery.hasUpdate() && battery.batteryLevel() >= 1);
     auto again = battery.data();
     if (again.ok() && battery.lastChargeDate()) {
-      require(prefix(*again, 7) == base::Bytes({static_cast<uint8_t>(bytes[0] == 0 ? 1 : bytes[0]), bytes[1],
-                                                bytes[2], bytes[3], bytes[4], bytes[5], bytes[6]}));
+      require(prefix(*again, 7) == base::Bytes({static_cast<uint8_t>(bytes[0] == 0 ? 1 : bytes[0]), bytes[1], bytes[2],
+                                                bytes[3], bytes[4], bytes[5], bytes[6]}));
     }
     (void)battery.isValid();
   }

@@ -49,8 +49,8 @@ std::vector<platform::ble::SimulatedService> bandTable() {
   };
 }
 
-const char* const kReads[] = {"read.DeviceInfo", "read.userInfo",  "read.RealTime",
-                              "read.Param",      "read.getTime",   "read.statistics",
+const char* const kReads[] = {"read.DeviceInfo",  "read.userInfo",         "read.RealTime",
+                              "read.Param",       "read.getTime",          "read.statistics",
                               "read.BatteryInfo", "read.phonecallsetting", "read.macaddr"};
 
 // The channels a band notifies on, with the notification task that switches
@@ -73,15 +73,15 @@ struct Wait {
   bool typeOnTask;
 };
 const Wait kWaits[] = {
-    {"wait.Notify", "auth", true},     {"wait.Notify", "pair", true},        {"wait.Notify", "param", true},
-    {"wait.Notify", "phocall", true},  {"wait.fmck", "fmcheck", false},      {"wait.fmfinish", "fmupdate", false},
+    {"wait.Notify", "auth", true},    {"wait.Notify", "pair", true},   {"wait.Notify", "param", true},
+    {"wait.Notify", "phocall", true}, {"wait.fmck", "fmcheck", false}, {"wait.fmfinish", "fmupdate", false},
 };
 
 struct Band {
-  fuzzing::BleFuzzWorld world{bandTable(),
-                              {"discoverService", "bandCharacter.discover0", "bandCharacter.discoverFEE7",
-                               "bandCharacter.discoverAlert"},
-                              false};
+  fuzzing::BleFuzzWorld world{
+      bandTable(),
+      {"discoverService", "bandCharacter.discover0", "bandCharacter.discoverFEE7", "bandCharacter.discoverAlert"},
+      false};
   fuzzing::Watched watched;
   std::vector<std::shared_ptr<BLETask>> watches;
 
@@ -94,8 +94,8 @@ struct Band {
       auto watch = world.task(channel.watch);
       watch->setSDValueForKey(true, kEnableNotifyWatcher);
       Uuid uuid = channel.uuid;
-      watch->keepSubscription(
-          watch->receivedata().watchSignal().subscribeNext([this, uuid](const BLEWatchValue& v) { watched.add(uuid, v); }));
+      watch->keepSubscription(watch->receivedata().watchSignal().subscribeNext(
+          [this, uuid](const BLEWatchValue& v) { watched.add(uuid, v); }));
       check(world.run(watch));
       watches.push_back(watch);
     }

@@ -52,7 +52,7 @@ struct Seen {
   bool data = false;
   base::Bytes value;
   WriteType type = WriteType::withResponse;
-  bool accepted = false;      // the write itself was confirmed
+  bool accepted = false;       // the write itself was confirmed
   bool answeredRight = false;  // followed by 10 <op> 01
 };
 
@@ -164,11 +164,11 @@ base::Bytes imageOfSize(size_t size) {
 
 struct World {
   std::shared_ptr<FirmwareScale> scale = std::make_shared<FirmwareScale>();
-  fuzzing::BleFuzzWorld ble{fuzzing::scaleServices(),
-                            {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1",
-                             "scaleCharacter.discover2"},
-                            true,
-                            scale};
+  fuzzing::BleFuzzWorld ble{
+      fuzzing::scaleServices(),
+      {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1", "scaleCharacter.discover2"},
+      true,
+      scale};
   std::shared_ptr<Progress> progress = std::make_shared<Progress>();
   std::shared_ptr<ScaleFWUdLogic> logic = ScaleFWUdLogic::initWithDelegate(progress);
   std::vector<std::string> paths;

@@ -32,10 +32,14 @@ struct Read {
   bool identifying;  // the scale's serial number and its system id (which holds the address)
 };
 const Read kReads[] = {
-    {"read.serialNumber", G::kSerialNumber, true}, {"read.firmwareV", G::kSoftwareRevision, false},
-    {"read.deviceId", G::kSystemId, true},         {"read.PnpId", G::kPnpId, false},
-    {"read.leparam", G::kConnectionParameters, false}, {"read.lowbattery", G::kLowBattery, false},
-    {"read.test", G::kTestSwitch, false},           {BLESProfileCenter::kReadCurrentTime, G::kCurrentTime, false},
+    {"read.serialNumber", G::kSerialNumber, true},
+    {"read.firmwareV", G::kSoftwareRevision, false},
+    {"read.deviceId", G::kSystemId, true},
+    {"read.PnpId", G::kPnpId, false},
+    {"read.leparam", G::kConnectionParameters, false},
+    {"read.lowbattery", G::kLowBattery, false},
+    {"read.test", G::kTestSwitch, false},
+    {BLESProfileCenter::kReadCurrentTime, G::kCurrentTime, false},
 };
 
 // The channels a scale notifies on, with the task that switches each on, the
@@ -55,10 +59,10 @@ const Channel kChannels[] = {
 };
 
 struct Scale {
-  fuzzing::BleFuzzWorld world{fuzzing::scaleServices(),
-                              {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1",
-                               "scaleCharacter.discover2"},
-                              true};
+  fuzzing::BleFuzzWorld world{
+      fuzzing::scaleServices(),
+      {"scaleDiscoverService", "scaleCharacter.discover0", "scaleCharacter.discover1", "scaleCharacter.discover2"},
+      true};
   fuzzing::Watched watched;
   std::vector<std::shared_ptr<BLETask>> watches;
 
@@ -71,8 +75,8 @@ struct Scale {
       auto watch = world.task(channel.watch);
       watch->setSDValueForKey(true, kEnableNotifyWatcher);
       Uuid uuid = channel.uuid;
-      watch->keepSubscription(
-          watch->receivedata().watchSignal().subscribeNext([this, uuid](const BLEWatchValue& v) { watched.add(uuid, v); }));
+      watch->keepSubscription(watch->receivedata().watchSignal().subscribeNext(
+          [this, uuid](const BLEWatchValue& v) { watched.add(uuid, v); }));
       check(world.run(watch));
       watches.push_back(watch);
     }

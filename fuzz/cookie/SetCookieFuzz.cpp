@@ -19,8 +19,11 @@ bool hasControlCharacter(const std::string& text) {
 }
 
 constexpr const char* kAddresses[] = {
-    "http://example.com/docs/page", "https://www.example.com/", "http://127.0.0.1:8080/web/session",
-    "http://localhost/", "about:blank",
+    "http://example.com/docs/page",
+    "https://www.example.com/",
+    "http://127.0.0.1:8080/web/session",
+    "http://localhost/",
+    "about:blank",
 };
 
 }  // namespace

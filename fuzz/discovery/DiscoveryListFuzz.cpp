@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // campaigns' document, which it reads and compares (the others it never
   // reads).
   if (file == 1 || (file == 0 && std::string_view(listKey) == key)) {
-    check(store.saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(nlohmann::json::array({{{"activity_id", 1}}}),
-                                                                     key, 1));
+    check(store.saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(nlohmann::json::array({{{"activity_id", 1}}}), key,
+                                                                     1));
     check(store.getRecoveryShowRedDotStatus(key));
   }
   return 0;

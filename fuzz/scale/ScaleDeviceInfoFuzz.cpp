@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string mac = Info::macFromSystemId(*systemId);
     check(mac.size() == 12 && mac == systemId->substr(0, 6) + systemId->substr(10));
   }
-  check(Info::macFromSystemId(std::string(value.begin(), value.end())).size() ==
-        (size < 16 ? 0 : size - 4));
+  check(Info::macFromSystemId(std::string(value.begin(), value.end())).size() == (size < 16 ? 0 : size - 4));
 
   auto pnp = Info::pnpId(value);
   check(pnp.has_value() == (size == Info::kPnpIdLength));

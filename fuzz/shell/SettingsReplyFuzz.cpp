@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   platform::ConsoleCapture quiet = platform::Console::capture();
   static constexpr const char* kKeys[] = {
-      Task::kEncourageCaloryKey, Task::kEncourageStepKey,   Task::kGreetingsEntry,       Task::kModelCaloryKey,
-      Task::kModelSleepKey,      Task::kModelStepKey,       Task::kSuggestionStepKey,    Task::kSuggestionSleepKey,
+      Task::kEncourageCaloryKey,  Task::kEncourageStepKey,      Task::kGreetingsEntry,    Task::kModelCaloryKey,
+      Task::kModelSleepKey,       Task::kModelStepKey,          Task::kSuggestionStepKey, Task::kSuggestionSleepKey,
       Task::kSuggestionCaloryKey, Task::kSuggestionBadSleepKey, Task::kBodyfatEntry};
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 0x80) == 0) {

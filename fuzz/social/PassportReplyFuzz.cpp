@@ -34,8 +34,8 @@ class SilentTransport : public platform::net::HttpTransport {
  public:
   std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request, Completion) override {
     urls.push_back(request.url);
-    return std::make_shared<platform::net::HttpTask>(urls.size(), std::move(request), [](uint64_t) {},
-                                                     [](uint64_t) {});
+    return std::make_shared<platform::net::HttpTask>(
+        urls.size(), std::move(request), [](uint64_t) {}, [](uint64_t) {});
   }
   std::vector<std::string> urls;
 };

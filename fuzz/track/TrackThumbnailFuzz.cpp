@@ -73,13 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small map: the same framing and drawing, a sixteenth of the pixels.
   static std::shared_ptr<FSPolylinesImageMaker> maker = FSPolylinesImageMaker::initWithSize({80, 80});
   bool made = false;
-  maker->fsCreatePolylinesImageFromCoordinatesWithBlock(coordinates, [&made](const auto& error, auto white, auto black) {
-    made = true;
-    check(error.has_value() == (white == nullptr));
-    if (error) return;
-    checkPicture(white);
-    checkPicture(black);
-  });
+  maker->fsCreatePolylinesImageFromCoordinatesWithBlock(coordinates,
+                                                        [&made](const auto& error, auto white, auto black) {
+                                                          made = true;
+                                                          check(error.has_value() == (white == nullptr));
+                                                          if (error) return;
+                                                          checkPicture(white);
+                                                          checkPicture(black);
+                                                        });
   platform::runUntilIdle();
   check(made);
   return 0;

@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       if (auto list = manager->getTrainingDataKey<std::vector<KVTrainingModel>>(key)) {
         check(manager->saveTrainingDataKey(*list, "again"));
-        check(archivedList(*manager->getTrainingDataKey<std::vector<KVTrainingModel>>("again")) ==
-              archivedList(*list));
+        check(archivedList(*manager->getTrainingDataKey<std::vector<KVTrainingModel>>("again")) == archivedList(*list));
       }
       break;
     default:

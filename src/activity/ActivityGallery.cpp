@@ -57,23 +57,23 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state, 
 
 // Hourly steps of a day that walks to work, runs at noon and walks home.
 std::vector<double> daySteps(size_t hours) {
-  static const double kSteps[] = {0,    0,   0,    0,   0,    0,    120,  2400, 3100, 800, 400, 650,
-                                  5200, 900, 300,  420, 650,  1800, 2900, 700,  350,  220, 90,  0};
+  static const double kSteps[] = {0,    0,   0,   0,   0,   0,    120,  2400, 3100, 800, 400, 650,
+                                  5200, 900, 300, 420, 650, 1800, 2900, 700,  350,  220, 90,  0};
   return std::vector<double>(std::begin(kSteps), std::begin(kSteps) + static_cast<std::ptrdiff_t>(hours));
 }
 
 base::json hourly(const std::vector<double>& steps) {
   base::json out = base::json::array();
   for (size_t h = 0; h < steps.size(); ++h) {
-    out.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", steps[h]},
-                   {"calories", steps[h] / 25 + 60}});
+    out.push_back(
+        {{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", steps[h]}, {"calories", steps[h] / 25 + 60}});
   }
   return out;
 }
 
 // A night from 22:00 to 06:40 with deep, light and awake stretches.
 base::json nightFrom22() {
-  const double stages[][3] = {{-120, -61, 0}, {-60, 20, 1}, {21, 110, 0},  {114, 170, 1},
+  const double stages[][3] = {{-120, -61, 0}, {-60, 20, 1},  {21, 110, 0}, {114, 170, 1},
                               {171, 260, 0},  {266, 330, 1}, {331, 400, 0}};
   base::json out = base::json::array();
   for (const auto& s : stages) out.push_back({{"startTime", s[0]}, {"stopTime", s[1]}, {"isDeepSleep", s[2]}});
@@ -120,7 +120,8 @@ base::Status addActivityGalleryEntries(ui::Gallery& gallery) {
                             auto plain = histogramCard(root, base::json::array());
                             plain->superview()->setFrame({{0, 370}, {root.bounds().size.width, 270}});
                           }));
-  entries.push_back(entry("day-histogram-tapped", "day-histogram", "a step and sleep group tapped, with its description",
+  entries.push_back(entry("day-histogram-tapped", "day-histogram",
+                          "a step and sleep group tapped, with its description",
                           [](platform::ui::View& root) {
                             auto chart = histogramCard(root, nightFrom22());
                             auto bars = chart->histogramView.lock();
@@ -132,24 +133,25 @@ base::Status addActivityGalleryEntries(ui::Gallery& gallery) {
                             }
                           },
                           {0.2}));
-  entries.push_back(entry("day-curves-full-day", "day-curve", "steps and calories of a whole day",
-                          [](platform::ui::View& root) {
-                            curve(root, 90, 24, false);
-                            curve(root, 330, 24, true);
-                          }));
+  entries.push_back(
+      entry("day-curves-full-day", "day-curve", "steps and calories of a whole day", [](platform::ui::View& root) {
+        curve(root, 90, 24, false);
+        curve(root, 330, 24, true);
+      }));
   entries.push_back(entry("day-curves-morning", "day-curve", "today at 09:xx with the ring and a held hour",
                           [](platform::ui::View& root) {
                             auto steps = curve(root, 90, 10, false);
                             steps->showSelectedViewWithIndexAutoHide(7, false);
                             curve(root, 330, 10, true);
                           }));
-  entries.push_back(entry("week-histograms", "week-histogram", "steps with the crown, sleep with a tapped bar",
-                          [](platform::ui::View& root) {
-                            week(root, 90, {8200, 11500, 6400, 12100, 12100, 3000, 900}, KVWeekHistogramView::kTypeSteps);
-                            auto sleep = week(root, 330, {420, 385, 510, 470, 300, 0, 0}, KVWeekHistogramView::kTypeSleep);
-                            sleep->tapViewAtIndexAtView(1, sleep->histogramView->pillarViewList()[1]);
-                          },
-                          {0.3}));
+  entries.push_back(
+      entry("week-histograms", "week-histogram", "steps with the crown, sleep with a tapped bar",
+            [](platform::ui::View& root) {
+              week(root, 90, {8200, 11500, 6400, 12100, 12100, 3000, 900}, KVWeekHistogramView::kTypeSteps);
+              auto sleep = week(root, 330, {420, 385, 510, 470, 300, 0, 0}, KVWeekHistogramView::kTypeSleep);
+              sleep->tapViewAtIndexAtView(1, sleep->histogramView->pillarViewList()[1]);
+            },
+            {0.3}));
   entries.push_back(entry("day-tip-card", "day-tip-card", "a tip card over grid lines", [](platform::ui::View& root) {
     auto lines = KVDayDetailLineView::initWithFrame({{0, 100}, {root.bounds().size.width, 120}});
     root.addSubview(lines);

@@ -57,7 +57,7 @@ int64_t integerOf(const base::json& entry, const char* key) {
   if (found->is_number_unsigned()) {
     uint64_t value = found->get<uint64_t>();
     return value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                               : static_cast<int64_t>(value);
+                                                                              : static_cast<int64_t>(value);
   }
   return truncatedMetres(found->get<double>());
 }
@@ -78,13 +78,20 @@ std::vector<KVSportRunSummaryItem> phoneRunsToday() {
 // The greeting of a weekday, 1 Sunday to 7 Saturday.
 std::string weekdayGreeting(int weekday) {
   switch (weekday) {
-    case 2: return base::localized("Welcome_Monday");
-    case 3: return base::localized("Welcome_Tuesday");
-    case 4: return base::localized("Welcome_Wednsday");
-    case 5: return base::localized("Welcome_Thursday");
-    case 6: return base::localized("Welcome_Friday");
-    case 7: return base::localized("Welcome_Saturday");
-    default: return base::localized("Welcome_Sunday");
+    case 2:
+      return base::localized("Welcome_Monday");
+    case 3:
+      return base::localized("Welcome_Tuesday");
+    case 4:
+      return base::localized("Welcome_Wednsday");
+    case 5:
+      return base::localized("Welcome_Thursday");
+    case 6:
+      return base::localized("Welcome_Friday");
+    case 7:
+      return base::localized("Welcome_Saturday");
+    default:
+      return base::localized("Welcome_Sunday");
   }
 }
 

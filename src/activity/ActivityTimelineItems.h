@@ -57,7 +57,7 @@ class ActivitySteps final : public ActivityTimelineBase {
   std::optional<int64_t> rightValue() const override { return walkCalories; }
 
   int64_t walkStepCount = 0;
-  double walkDistance = 0;  // metres
+  double walkDistance = 0;   // metres
   int64_t walkCalories = 0;  // kcal
 };
 

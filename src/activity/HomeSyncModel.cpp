@@ -25,10 +25,11 @@ HomeSyncModel::Sources HomeSyncModel::deviceSources() {
       .bandStates = band->bandStateSignal().asSignal(),
       .bandProgress = band->syncSignal().asSignal(),
       .phoneStates = CoreMotionController::defaultController()->syncSignal(),
-      .bandOperation = [weakBand] {
-        auto logic = weakBand.lock();
-        return logic ? logic->curOperType() : int64_t{kBandOperNone};
-      },
+      .bandOperation =
+          [weakBand] {
+            auto logic = weakBand.lock();
+            return logic ? logic->curOperType() : int64_t{kBandOperNone};
+          },
       .signedIn = [] { return BandLogicBase::hasLogin(); },
       .updateReachedGoals =
           [] {
@@ -69,11 +70,16 @@ void HomeSyncModel::bandState(int64_t state) {
     return;
   }
   switch (state) {
-    case kBandStateConnecting: return show(Ring::connecting);
-    case kBandStateConnectFailed: return show(Ring::connectFailed);
-    case kBandStateConnected: return show(Ring::connected);
-    case kBandStateSyncStarted: return show(Ring::syncStarted);
-    case kBandStateSyncFailed: return show(Ring::syncFailed);
+    case kBandStateConnecting:
+      return show(Ring::connecting);
+    case kBandStateConnectFailed:
+      return show(Ring::connectFailed);
+    case kBandStateConnected:
+      return show(Ring::connected);
+    case kBandStateSyncStarted:
+      return show(Ring::syncStarted);
+    case kBandStateSyncFailed:
+      return show(Ring::syncFailed);
     case kBandStateSyncSucceeded:
       show(Ring::syncSucceeded);
       if (sources_.signedIn && sources_.signedIn()) dayChanged_.sendNext(DayChange::band);
@@ -87,13 +93,15 @@ void HomeSyncModel::bandProgress(double percent) { show(Ring::progress, percent)
 
 void HomeSyncModel::phoneState(int64_t state) {
   switch (state) {
-    case kPhoneStarted: return show(Ring::phoneStarted);
+    case kPhoneStarted:
+      return show(Ring::phoneStarted);
     case kPhoneSucceeded:
       show(Ring::phoneSucceeded);
       if (sources_.updateReachedGoals) sources_.updateReachedGoals();
       dayChanged_.sendNext(DayChange::phone);
       return;
-    case kPhoneFailed: return show(Ring::phoneFailed);
+    case kPhoneFailed:
+      return show(Ring::phoneFailed);
     default:
       return;
   }

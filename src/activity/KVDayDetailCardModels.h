@@ -35,9 +35,10 @@ class KVDayDetailStepModel {
 // below 0. A total of 0 gives the empty model.
 class KVDayDetailConsumeModel {
  public:
-  static std::shared_ptr<const KVDayDetailConsumeModel> initConsumeArrayWithTotalConsumeWithBaseConsumeWithDateWithModel(
-      const base::json& consumeArray, double totalConsume, double baseConsume, std::optional<base::Date> date,
-      std::shared_ptr<const KVSuggestionLogicModel> model);
+  static std::shared_ptr<const KVDayDetailConsumeModel>
+  initConsumeArrayWithTotalConsumeWithBaseConsumeWithDateWithModel(const base::json& consumeArray, double totalConsume,
+                                                                   double baseConsume, std::optional<base::Date> date,
+                                                                   std::shared_ptr<const KVSuggestionLogicModel> model);
 
   base::json consumeArray = base::json::array();
   double totalConsume = 0;

@@ -28,7 +28,7 @@ std::shared_ptr<platform::ui::ShapeLayer> bubbleLayer() {
 KVDayDetailChartPopView::KVDayDetailChartPopView() = default;
 
 std::shared_ptr<KVDayDetailChartPopView> KVDayDetailChartPopView::initWithTimeWithContent(const Text& time,
-                                                                                         const Text& content) {
+                                                                                          const Text& content) {
   auto pop = std::make_shared<KVDayDetailChartPopView>();
   pop->setBackgroundColor(platform::ui::Color::clear());
   const double contentWidth = platform::graphics::TextMeasurer::installed()->lineWidth(content);

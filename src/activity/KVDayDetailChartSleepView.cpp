@@ -90,9 +90,12 @@ void KVDayDetailChartSleepView::addLongPressGesture() {
 
 double KVDayDetailChartSleepView::heightOf(int64_t mode) const {
   switch (mode) {
-    case 1: return barHeight_Rem;
-    case 2: return barHeight_Awake;
-    default: return barHeight_NonRem;  // light sleep; also the height of a code without colour
+    case 1:
+      return barHeight_Rem;
+    case 2:
+      return barHeight_Awake;
+    default:
+      return barHeight_NonRem;  // light sleep; also the height of a code without colour
   }
 }
 
@@ -164,7 +167,7 @@ std::optional<platform::ui::Color> KVDayDetailChartSleepView::colorForStageModeS
 }
 
 void KVDayDetailChartSleepView::cStageViewSelectedInViewAtIndexWithTageMode(CStageView& view, int64_t index,
-                                                                           int64_t mode) {
+                                                                            int64_t mode) {
   view.setBarViewColor(colorForStageModeSelected(view, mode, true));
   showPopViewWithTageViewAutoHide(index, view, true);
   std::weak_ptr<KVDayDetailChartSleepView> weakChart = weakSelfAs<KVDayDetailChartSleepView>();

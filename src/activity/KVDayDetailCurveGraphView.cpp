@@ -23,7 +23,9 @@ constexpr double kPopY = -45;
 
 double screenWidth() { return platform::ui::Screen::main().bounds().size.width; }
 
-platform::ui::Color hex(const char* text, double alpha = 1) { return UIColorExtension::colorWithHEXStrAlpha(text, alpha); }
+platform::ui::Color hex(const char* text, double alpha = 1) {
+  return UIColorExtension::colorWithHEXStrAlpha(text, alpha);
+}
 
 }  // namespace
 

@@ -25,8 +25,7 @@ namespace activity {
 // first point, point to point with horizontal tangents (controls at the
 // middle x, each end's y), and after a 24th point down to (its x + margin,
 // baseline); fewer points end at the last one.
-platform::graphics::Path curvePath(const std::vector<platform::ui::Point>& points, double marginWidth,
-                                   double baseline);
+platform::graphics::Path curvePath(const std::vector<platform::ui::Point>& points, double marginWidth, double baseline);
 void addBezierLineToPointWithEndPointWithPath(const platform::ui::Point& from, const platform::ui::Point& to,
                                               platform::graphics::Path& path);
 

@@ -76,16 +76,16 @@ std::optional<std::string> KVDayDetailHelper::kvDayDetailEachTimeDatasWithIndexW
          timeConvertToClockTime(wholeOf(floatOf(*bucket, "stopTime")));
 }
 
-Text KVDayDetailHelper::kvDayDetailEachUseDatasWithIndexWithType(const std::optional<base::json>& buckets,
-                                                                 size_t index, bool calories) {
+Text KVDayDetailHelper::kvDayDetailEachUseDatasWithIndexWithType(const std::optional<base::json>& buckets, size_t index,
+                                                                 bool calories) {
   if (!buckets) return Text();
   const base::json* bucket = recordAt(*buckets, index);
   if (!bucket) return Text();
   const int64_t value = wholeOf(floatOf(*bucket, calories ? "calories" : "stepsNum"));
   Text line = stringAttributedStringWithStringAttributed(
       base::localized(calories ? "day_detail_consume" : "share_walk_already", "Localizable"), false);
-  line.append(numberAttributedStringWithStringWithColor(base::stringWithFormat(" %ld ", value),
-                                                        UIColorExtension::colorWithHEXStr(calories ? "F86D39" : "2D62F5")));
+  line.append(numberAttributedStringWithStringWithColor(
+      base::stringWithFormat(" %ld ", value), UIColorExtension::colorWithHEXStr(calories ? "F86D39" : "2D62F5")));
   line.append(stringAttributedStringWithStringAttributed(
       base::localized(calories ? "day_detail_consume_kcal" : "day_detail_step_title", "Localizable"), false));
   return line;
@@ -101,22 +101,26 @@ std::optional<std::string> KVDayDetailHelper::eachHistogramTimePeriodWithIndexWi
 }
 
 std::optional<Text> KVDayDetailHelper::eachHistogramTotalTimeWithIndexWithDataArray(size_t index,
-                                                                                   const base::json& segments) {
+                                                                                    const base::json& segments) {
   const base::json* segment = recordAt(segments, index);
   if (!segment) return std::nullopt;
   return durationTimeWithMinuteAttributed(
       wholeOf(floatOf(*segment, "stopTime")) - wholeOf(floatOf(*segment, "startTime")) + 1, false);
 }
 
-std::optional<std::string> KVDayDetailHelper::eachHistogramSleepModeWithIndexWithDataArray(
-    size_t index, const base::json& segments) {
+std::optional<std::string> KVDayDetailHelper::eachHistogramSleepModeWithIndexWithDataArray(size_t index,
+                                                                                           const base::json& segments) {
   const base::json* segment = recordAt(segments, index);
   if (!segment || !segment->contains("isDeepSleep") || !(*segment)["isDeepSleep"].is_number()) return std::nullopt;
   switch (wholeOf(floatOf(*segment, "isDeepSleep"))) {
-    case 0: return base::localized("share_light_sleep", "Localizable");
-    case 1: return base::localized("share_deep_sleep", "Localizable");
-    case 2: return base::localized("dynamic_sleep_active", "Localizable");
-    default: return std::nullopt;
+    case 0:
+      return base::localized("share_light_sleep", "Localizable");
+    case 1:
+      return base::localized("share_deep_sleep", "Localizable");
+    case 2:
+      return base::localized("dynamic_sleep_active", "Localizable");
+    default:
+      return std::nullopt;
   }
 }
 
@@ -128,7 +132,7 @@ std::optional<std::string> KVDayDetailHelper::eachHistogramStepWithIndexWithData
 }
 
 std::optional<std::string> KVDayDetailHelper::eachHistogramClaresWithIndexWithDataArray(size_t index,
-                                                                                       const base::json& records) {
+                                                                                        const base::json& records) {
   const base::json* record = recordAt(records, index);
   if (!record) return std::nullopt;
   return base::stringWithFormat("%ld", wholeOf(floatOf(*record, "calories")));
@@ -203,8 +207,8 @@ Text KVDayDetailHelper::numberAttributedStringWithStringWithColor(const std::str
 }
 
 Text KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(const std::string& left,
-                                                                                        const std::string& middle,
-                                                                                        const std::string& right) {
+                                                                                          const std::string& middle,
+                                                                                          const std::string& right) {
   const Color dark = KVAppColor::kvDarkTextColor();
   Text text = styled(left, Font::fontWithNameSize("STHeitiSC-Light", 14), dark);
   text.append(styled(" " + middle + "% ", Font::fontWithNameSize("STHeitiSC-Medium", 14), dark));

@@ -31,12 +31,12 @@ class KVDayDetailHelper {
   // --- segment charts
   // "hh:mm-hh:mm"; the last segment of the list ends at its stop minute plus 1.
   static std::optional<std::string> eachHistogramTimePeriodWithIndexWithDataArray(size_t index,
-                                                                                 const base::json& segments);
+                                                                                  const base::json& segments);
   // The duration text of stop - start + 1 minutes (flag clear).
   static std::optional<Text> eachHistogramTotalTimeWithIndexWithDataArray(size_t index, const base::json& segments);
   // "share_light_sleep", "share_deep_sleep" or "dynamic_sleep_active"; nothing for other codes.
   static std::optional<std::string> eachHistogramSleepModeWithIndexWithDataArray(size_t index,
-                                                                                const base::json& segments);
+                                                                                 const base::json& segments);
   static std::optional<std::string> eachHistogramStepWithIndexWithDataArray(size_t index, const base::json& records);
   static std::optional<std::string> eachHistogramClaresWithIndexWithDataArray(size_t index, const base::json& records);
   // A copy with an awake segment in every gap of more than a minute between neighbours of
@@ -59,8 +59,8 @@ class KVDayDetailHelper {
                                                         const platform::graphics::Color& color);
   // left, " middle% ", right: the users-beaten sentence.
   static Text betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(const std::string& left,
-                                                                              const std::string& middle,
-                                                                              const std::string& right);
+                                                                                const std::string& middle,
+                                                                                const std::string& right);
 
   // A number of a record as the platform reads it: a 32-bit float; 0 when missing or not
   // a number.

@@ -63,8 +63,8 @@ std::shared_ptr<KVDayDetailCoordinateAxisView> KVDayDetailCoordinateAxisView::in
   axis->axisNextLabel = platform::ui::outlet<Label>(content, "axisNextLabel");
   axis->axisLastLabel = platform::ui::outlet<Label>(content, "axisLastLabel");
   if (axis->contentView) axis->addSubview(axis->contentView);
-  for (const auto& l : {axis->axisFirstLabel, axis->axisSecondLabel, axis->axisThirdLabel, axis->axisNextLabel,
-                        axis->axisLastLabel}) {
+  for (const auto& l :
+       {axis->axisFirstLabel, axis->axisSecondLabel, axis->axisThirdLabel, axis->axisNextLabel, axis->axisLastLabel}) {
     if (l) l->setTextColor(platform::ui::Color::fromWhite(0, 0.24));
   }
   return axis;

@@ -103,7 +103,8 @@ void KVDayDetailTipsView::initContentView(const platform::ui::Rect& rect) {
     addShadowToView(*shadowView);
   }
   if (tipTitleLabel) tipTitleLabel->setFrame({{48, 16}, {panel.size.width - 64, 22}});
-  if (tipContentLabel) tipContentLabel->setFrame({{16, 46}, {panel.size.width - 32, std::max(0.0, panel.size.height - 62)}});
+  if (tipContentLabel)
+    tipContentLabel->setFrame({{16, 46}, {panel.size.width - 32, std::max(0.0, panel.size.height - 62)}});
 }
 
 void KVDayDetailTipsView::addShadowToView(View& target) {
@@ -120,9 +121,9 @@ void KVDayDetailTipsView::addShadowToView(View& target) {
 void KVDayDetailTipsView::displayTipDatawithTipsInfo(const base::json& tipsInfo) {
   if (tipImageView) {
     const std::string image = textOf(tipsInfo, kImageKey);
-    tipImageView->setImage(image.empty() ? nullptr
-                                         : platform::graphics::ImageCatalog::shared().named(
-                                               image, platform::ui::Screen::main().scale()));
+    tipImageView->setImage(
+        image.empty() ? nullptr
+                      : platform::graphics::ImageCatalog::shared().named(image, platform::ui::Screen::main().scale()));
   }
   if (tipTitleLabel) {
     tipTitleLabel->setAttributedText(platform::graphics::AttributedString(
@@ -189,8 +190,8 @@ void KVDayDetailLineView::updateConstraints() { setupConstraints(); }
 
 void KVDayDetailLineView::setupConstraints() {
   const double pixel = 1 / platform::ui::Screen::main().scale();
-  for (const auto& c : {headerLineHeightConstraint, centerLineHeightConstraint, footLineHeightConstraint,
-                        bottomLineHeightConstraint}) {
+  for (const auto& c :
+       {headerLineHeightConstraint, centerLineHeightConstraint, footLineHeightConstraint, bottomLineHeightConstraint}) {
     if (c) c->setConstant(pixel);
   }
 }

@@ -64,13 +64,16 @@ Text periodPiece(int64_t start, int64_t stop) {
                std::nullopt, 0);
 }
 
-Text statusPiece(const std::string& word) { return piece(std::nullopt, base::stringWithFormat("%@了", word), std::nullopt, 1); }
+Text statusPiece(const std::string& word) {
+  return piece(std::nullopt, base::stringWithFormat("%@了", word), std::nullopt, 1);
+}
 
 Text durationPieces(int64_t minutes) {
   Text text;
   if (minutes >= 60) {
     text.append(piece(std::nullopt, base::stringWithFormat("%ld", minutes / 60), std::string("小时"), 3));
-    if (minutes % 60 > 0) text.append(piece(std::nullopt, base::stringWithFormat("%ld", minutes % 60), std::string("分钟"), 3));
+    if (minutes % 60 > 0)
+      text.append(piece(std::nullopt, base::stringWithFormat("%ld", minutes % 60), std::string("分钟"), 3));
   } else {
     text.append(piece(std::nullopt, base::stringWithFormat("%ld", minutes), std::string("分钟"), 3));
   }
@@ -115,11 +118,15 @@ double KVDayHistogramView::stepInset(double totalTimeLine) {
 std::string KVDayHistogramView::kvDayDetailStyleStatus(uint64_t style) {
   switch (style) {
     case 1:
-    case 7: return "深睡";
+    case 7:
+      return "深睡";
     case 2:
-    case 8: return "浅睡";
-    case 6: return "运动";
-    default: return "清醒";
+    case 8:
+      return "浅睡";
+    case 6:
+      return "运动";
+    default:
+      return "清醒";
   }
 }
 
@@ -129,7 +136,8 @@ void KVDayHistogramView::drawHistogramViewWithStepsArrayWithSleepArray(const bas
   auto center = View::create(bounds());
   addSubview(center);
   centerView = center;
-  if (!kvDayDetailSelecctedVC) kvDayDetailSelecctedVC = KVDayDetailSelectedVC::initWithFrame({{0, 0}, {histogramScreenWidth(), 44}});
+  if (!kvDayDetailSelecctedVC)
+    kvDayDetailSelecctedVC = KVDayDetailSelectedVC::initWithFrame({{0, 0}, {histogramScreenWidth(), 44}});
   addSubview(kvDayDetailSelecctedVC);
   kvDayDetailSelecctedVC->setHidden(true);
 
@@ -341,7 +349,8 @@ Text KVDayHistogramView::setPillarContentLabelSlideNeedMergeWithArray(const std:
   std::optional<std::string> status;
   std::optional<int64_t> duration;
   std::optional<std::pair<int64_t, int64_t>> period;
-  const bool withGap = std::any_of(models.begin(), models.end(), [](const KVHistogramModel& m) { return m.detailStyle == 3; });
+  const bool withGap =
+      std::any_of(models.begin(), models.end(), [](const KVHistogramModel& m) { return m.detailStyle == 3; });
   double first = models[0].startTime, last = models[0].endTime;
   for (size_t k = 0; k < models.size(); ++k) {
     const KVHistogramModel& m = models[k];
@@ -368,10 +377,12 @@ Text KVDayHistogramView::setPillarContentLabelSlideNeedMergeWithArray(const std:
   // Two bars without a gap, and three without one (left open by the rules): the whole span.
   if (!period) period = std::make_pair(wholeOf(first), wholeOf(last));
   text.append(periodPiece(period->first, period->second));
-  if (!gap && steps != 0) text.append(piece(std::string("走了"), base::stringWithFormat("%ld", steps), std::string("步,"), 2));
+  if (!gap && steps != 0)
+    text.append(piece(std::string("走了"), base::stringWithFormat("%ld", steps), std::string("步,"), 2));
   text.append(statusPiece(status.value_or("深睡")));
   if (duration) text.append(durationPieces(*duration));
-  if (gap && steps != 0) text.append(piece(std::string(",走了"), base::stringWithFormat("%ld", steps), std::string("步"), 2));
+  if (gap && steps != 0)
+    text.append(piece(std::string(",走了"), base::stringWithFormat("%ld", steps), std::string("步"), 2));
   return text;
 }
 
@@ -379,9 +390,11 @@ void KVDayHistogramView::select(const std::vector<std::shared_ptr<View>>& views,
                                 const std::vector<KVHistogramModel>& models) {
   dayDataModelArray = models;
   std::vector<base::json> entries;
-  for (size_t index : indexes) entries.push_back(index < allDayModelArray.size() ? allDayModelArray[index] : base::json());
+  for (size_t index : indexes)
+    entries.push_back(index < allDayModelArray.size() ? allDayModelArray[index] : base::json());
   if (kvDayDetailSelecctedVC) {
-    if (kvDayDetailSelecctedVC->contentLabel) kvDayDetailSelecctedVC->contentLabel->setAttributedText(descriptionOf(models, entries));
+    if (kvDayDetailSelecctedVC->contentLabel)
+      kvDayDetailSelecctedVC->contentLabel->setAttributedText(descriptionOf(models, entries));
     kvDayDetailSelecctedVC->setHidden(false);
   }
   resetHighlightStateviewsWithNormalViewsAlpha();

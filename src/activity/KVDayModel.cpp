@@ -39,8 +39,7 @@ base::json bucket(int64_t start, int64_t stop, const base::json& steps, double c
 
 }  // namespace
 
-base::json KVDayModel::completedSteps(const base::json& buckets, double basalCalories, base::Date day,
-                                      base::Date now) {
+base::json KVDayModel::completedSteps(const base::json& buckets, double basalCalories, base::Date day, base::Date now) {
   if (sameCalendarDay(day, now) || !buckets.is_array() || buckets.empty()) return buckets;
   if (buckets.size() == 24 && buckets[0].is_object() && numberOf(buckets[0], "calories") > 0) return buckets;
 
@@ -82,8 +81,8 @@ base::json KVDayModel::completedSteps(const base::json& buckets, double basalCal
 }
 
 std::shared_ptr<const KVDayModel> KVDayModel::initWithDicWithTypeWithDataDate(const std::optional<base::json>& dic,
-                                                                             int64_t type,
-                                                                             std::optional<base::Date> dataDate) {
+                                                                              int64_t type,
+                                                                              std::optional<base::Date> dataDate) {
   auto made = std::make_shared<KVDayModel>();
   if (type == KVDetailModelTypeData && dic && dic->is_object() && dataDate) {
     made->initDataWithDic(*dic, *dataDate);
@@ -152,8 +151,8 @@ void KVDayModel::initDataWithDic(const base::json& dic, base::Date date) {
     row = std::make_shared<const KVSuggestionLogicModel>(std::move(*tips));
   }
   dayDetailSleepModel = KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel(dic, row);
-  dayDetailStepModel = KVDayDetailStepModel::initStepArrayWithTotalStepsWithDateWithModel(stepsArray, dayStepsNum,
-                                                                                        date, row);
+  dayDetailStepModel =
+      KVDayDetailStepModel::initStepArrayWithTotalStepsWithDateWithModel(stepsArray, dayStepsNum, date, row);
   dayDetailConsumeModel = KVDayDetailConsumeModel::initConsumeArrayWithTotalConsumeWithBaseConsumeWithDateWithModel(
       stepsArray, caloriesNum, basalCaloriesNum, date, row);
 }

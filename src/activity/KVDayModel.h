@@ -28,8 +28,8 @@ class KVDayModel {
   // Kind 0 reads the dictionary (a missing one gives kind 1); kinds 1 and 2 keep the date;
   // any other kind becomes a placeholder (kind 3) without a date.
   static std::shared_ptr<const KVDayModel> initWithDicWithTypeWithDataDate(const std::optional<base::json>& dic,
-                                                                         int64_t type,
-                                                                         std::optional<base::Date> dataDate);
+                                                                           int64_t type,
+                                                                           std::optional<base::Date> dataDate);
   // 0 nothing bad, 1 too short, 2 too long, 3 late start, 4 long awake, 5 little deep sleep.
   int64_t getBadSleepMetricType() const;
 

@@ -11,29 +11,47 @@ std::string byParity(const char* even, const char* odd) { return base::Random::n
 
 std::string byRemainder(const char* zero, const char* one, const char* two) {
   switch (base::Random::next() % 3) {
-    case 0: return zero;
-    case 1: return one;
-    default: return two;
+    case 0:
+      return zero;
+    case 1:
+      return one;
+    default:
+      return two;
   }
 }
 
 const char* specialKey(int64_t steps) {
   switch (steps) {
-    case 214: return "dayDetail_steps_214";
-    case 502: return "dayDetail_steps_502";
-    case 816: return "dayDetail_steps_816";
-    case 818: return "dayDetail_steps_818";
-    case 888: return "dayDetail_steps_888";
-    case 1024: return "dayDetail_steps_1024";
-    case 1111: return "dayDetail_steps_1111";
-    case 1234: return "dayDetail_steps_1234";
-    case 1314: return "dayDetail_steps_1314";
-    case 2222: return "dayDetail_steps_2222_2";
-    case 10000: return "dayDetail_steps_10000";
-    case 10010: return "dayDetail_steps_10010";
-    case 10086: return "dayDetail_steps_10086";
-    case 22222: return "dayDetail_steps_22222";
-    default: return nullptr;
+    case 214:
+      return "dayDetail_steps_214";
+    case 502:
+      return "dayDetail_steps_502";
+    case 816:
+      return "dayDetail_steps_816";
+    case 818:
+      return "dayDetail_steps_818";
+    case 888:
+      return "dayDetail_steps_888";
+    case 1024:
+      return "dayDetail_steps_1024";
+    case 1111:
+      return "dayDetail_steps_1111";
+    case 1234:
+      return "dayDetail_steps_1234";
+    case 1314:
+      return "dayDetail_steps_1314";
+    case 2222:
+      return "dayDetail_steps_2222_2";
+    case 10000:
+      return "dayDetail_steps_10000";
+    case 10010:
+      return "dayDetail_steps_10010";
+    case 10086:
+      return "dayDetail_steps_10086";
+    case 22222:
+      return "dayDetail_steps_22222";
+    default:
+      return nullptr;
   }
 }
 
@@ -44,7 +62,9 @@ KVDettailShareText& KVDettailShareText::shareText() {
   return *instance;
 }
 
-std::string KVDettailShareText::textOf(const std::string& key) { return base::localizedWithDefault(key, kShareTextTable, ""); }
+std::string KVDettailShareText::textOf(const std::string& key) {
+  return base::localizedWithDefault(key, kShareTextTable, "");
+}
 
 std::string KVDettailShareText::dayKey(int64_t S, int64_t G, int64_t D, int64_t B, int64_t W) {
   if (const char* special = specialKey(S); special && !textOf(special).empty()) return special;
@@ -80,15 +100,13 @@ std::string KVDettailShareText::weekSleepKey(int64_t A, int64_t F, int64_t L) {
   }
   if (A >= 600) return byParity("weekDetail_sleep_moreThanTen_2", "weekDetail_sleep_moreThanTen_3");
   if (L <= 0) return "weekDetail_sleep_beforeZero_1";
-  if (F > 420) return byRemainder("weekDetail_sleep_default_1", "weekDetail_sleep_default_2", "weekDetail_sleep_default_3");
+  if (F > 420)
+    return byRemainder("weekDetail_sleep_default_1", "weekDetail_sleep_default_2", "weekDetail_sleep_default_3");
   return "weekDetail_sleep_beforeSeven";
 }
 
-std::string KVDettailShareText::getDayTextWithStepsNumStepTargetSleepNumSleepTimeWakeTime(int64_t stepsNum,
-                                                                                          int64_t stepTarget,
-                                                                                          int64_t sleepNum,
-                                                                                          int64_t sleepTime,
-                                                                                          int64_t wakeTime) const {
+std::string KVDettailShareText::getDayTextWithStepsNumStepTargetSleepNumSleepTimeWakeTime(
+    int64_t stepsNum, int64_t stepTarget, int64_t sleepNum, int64_t sleepTime, int64_t wakeTime) const {
   return textOf(dayKey(stepsNum, stepTarget, sleepNum, sleepTime, wakeTime));
 }
 
@@ -97,7 +115,7 @@ std::string KVDettailShareText::getWeekStepsTextWithGoalDays(int64_t goalDays) c
 }
 
 std::string KVDettailShareText::getWeekSleepTextWithAverageSleepNumFirstWakeLastSleep(int64_t averageSleepNum,
-                                                                                       int64_t firstWake,
-                                                                                       int64_t lastSleep) const {
+                                                                                      int64_t firstWake,
+                                                                                      int64_t lastSleep) const {
   return textOf(weekSleepKey(averageSleepNum, firstWake, lastSleep));
 }

@@ -22,7 +22,7 @@ class KVDettailShareText {
                                                                         int64_t wakeTime) const;
   std::string getWeekStepsTextWithGoalDays(int64_t goalDays) const;
   std::string getWeekSleepTextWithAverageSleepNumFirstWakeLastSleep(int64_t averageSleepNum, int64_t firstWake,
-                                                                     int64_t lastSleep) const;
+                                                                    int64_t lastSleep) const;
 
   // The key the day sentence takes (what the texts above are looked up by).
   static std::string dayKey(int64_t stepsNum, int64_t stepTarget, int64_t sleepNum, int64_t sleepTime,

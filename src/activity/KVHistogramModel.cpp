@@ -37,10 +37,18 @@ void HistogramBars::setRoundCornerDirection(platform::ui::View& bar, uint64_t di
   // Which corners are rounded: top-left, top-right, bottom-right, bottom-left.
   bool round[4] = {false, false, false, false};
   switch (direction) {
-    case 0: round[0] = round[1] = true; break;
-    case 1: round[2] = round[3] = true; break;
-    case 2: round[0] = round[3] = true; break;
-    default: round[1] = round[2] = true; break;
+    case 0:
+      round[0] = round[1] = true;
+      break;
+    case 1:
+      round[2] = round[3] = true;
+      break;
+    case 2:
+      round[0] = round[3] = true;
+      break;
+    default:
+      round[1] = round[2] = true;
+      break;
   }
   platform::graphics::Path path;
   path.moveTo({x0 + (round[0] ? r : 0), y0});
@@ -283,7 +291,8 @@ void KVHistogramView::report(size_t index, bool slide) {
   }
   auto told = delegate.lock();
   if (!told) return;
-  if (slide && told->answersTapViewSlide()) told->tapViewSlideAtViesAtIndexWithIndexsModels(views, groups_[index], models);
+  if (slide && told->answersTapViewSlide())
+    told->tapViewSlideAtViesAtIndexWithIndexsModels(views, groups_[index], models);
   if (!slide && told->answersTapViews()) told->tapViewsWithIndexsWithIndexsModels(views, groups_[index], models);
 }
 

@@ -86,9 +86,9 @@ class KVHistogramViewDelegate {
   virtual void tapViewsWithIndexsWithIndexsModels(const std::vector<std::shared_ptr<platform::ui::View>>& /*views*/,
                                                   const std::vector<size_t>& /*indexes*/,
                                                   const std::vector<KVHistogramModel>& /*models*/) {}
-  virtual void tapViewSlideAtViesAtIndexWithIndexsModels(const std::vector<std::shared_ptr<platform::ui::View>>& /*views*/,
-                                                         const std::vector<size_t>& /*indexes*/,
-                                                         const std::vector<KVHistogramModel>& /*models*/) {}
+  virtual void tapViewSlideAtViesAtIndexWithIndexsModels(
+      const std::vector<std::shared_ptr<platform::ui::View>>& /*views*/, const std::vector<size_t>& /*indexes*/,
+      const std::vector<KVHistogramModel>& /*models*/) {}
   virtual void tapViewSlideEnd() {}
 };
 
@@ -112,7 +112,8 @@ class KVHistogramView : public platform::ui::View {
     return activity::HistogramBars::pillarPlace(model);
   }
   // The group of each bar, by the pairing rules of the day chart's styles.
-  static std::vector<std::vector<size_t>> kvDetailComputeNeedBackViewsIndexs(const std::vector<KVHistogramModel>& models);
+  static std::vector<std::vector<size_t>> kvDetailComputeNeedBackViewsIndexs(
+      const std::vector<KVHistogramModel>& models);
 
   void pillarPressedUpInside(size_t index);
   void longPressedOnView(platform::ui::GestureRecognizer& recognizer);

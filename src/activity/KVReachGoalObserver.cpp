@@ -13,19 +13,20 @@ namespace {
 constexpr int64_t kSyncSucceeded = 5;
 
 base::SharedInstance<KVReachGoalObserver>& slot() {
-  static auto* made = new base::SharedInstance<KVReachGoalObserver>(
-      [] { return std::make_shared<KVReachGoalObserver>(); },
-      [](const std::shared_ptr<KVReachGoalObserver>& observer) {
-        observer->updateTimeLineStepReachGoalIfNeed();
-        observer->updateTimeLineBurnReachGoalIfNeed();
-      });
+  static auto* made =
+      new base::SharedInstance<KVReachGoalObserver>([] { return std::make_shared<KVReachGoalObserver>(); },
+                                                    [](const std::shared_ptr<KVReachGoalObserver>& observer) {
+                                                      observer->updateTimeLineStepReachGoalIfNeed();
+                                                      observer->updateTimeLineBurnReachGoalIfNeed();
+                                                    });
   return *made;
 }
 
 template <class Row>
 std::optional<Row> rowBeforeDate(base::Date date) {
   // The fixed-width text sorts as the moments do, so the bound text compares in time order.
-  auto rows = foundation::ModelStore<Row>::searchWithWhere({"date <= ?", {Row::dateText(date)}}, {{"date", true}}, 0, 1);
+  auto rows =
+      foundation::ModelStore<Row>::searchWithWhere({"date <= ?", {Row::dateText(date)}}, {{"date", true}}, 0, 1);
   if (!rows.ok()) {
     KVERR(Row::getTableName() + " not read: " + rows.error().message);
     return std::nullopt;

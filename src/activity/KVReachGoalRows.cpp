@@ -47,7 +47,8 @@ std::vector<foundation::ModelColumn> KVReachGoalRow::makeColumns() {
   date.set = [](foundation::DbObject& object, const base::json& value) -> bool {
     auto& row = static_cast<KVReachGoalRow&>(object);
     row.date_ = value.is_string() ? dateFromText(value.get_ref<const std::string&>()) : std::nullopt;
-    return row.date_.has_value() || value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
+    return row.date_.has_value() || value.is_null() ||
+           (value.is_string() && value.get_ref<const std::string&>().empty());
   };
   return {date, foundation::column("isReach", &KVReachGoalRow::isReach_)};
 }

@@ -120,10 +120,11 @@ void KVWeekHistogramView::build(const std::vector<double>& values) {
   histogramColor = type == kTypeSteps   ? KVAppColor::weekStepsColor()
                    : type == kTypeSleep ? KVAppColor::weekSleepColor()
                                         : platform::ui::Color::fromWhite(0.8);
-  dateNameArray = {base::localized("public_monday", "Localizable"),   base::localized("public_tuesday", "Localizable"),
-                   base::localized("public_wednesday", "Localizable"), base::localized("public_thursday", "Localizable"),
-                   base::localized("public_friday", "Localizable"),    base::localized("public_saturday", "Localizable"),
-                   base::localized("public_sunday", "Localizable")};
+  dateNameArray = {
+      base::localized("public_monday", "Localizable"),    base::localized("public_tuesday", "Localizable"),
+      base::localized("public_wednesday", "Localizable"), base::localized("public_thursday", "Localizable"),
+      base::localized("public_friday", "Localizable"),    base::localized("public_saturday", "Localizable"),
+      base::localized("public_sunday", "Localizable")};
 
   float largest = 0;
   for (double value : values) largest = std::max(largest, barValue(value));

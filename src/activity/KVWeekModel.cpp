@@ -33,12 +33,16 @@ double floatNumber(const base::json& dic, const char* key) {
 
 }  // namespace
 
-std::string KVWeekDetailTabModel::titleContent() const { return weekText(type == 0 ? "dayShare_weekSteps" : "dayShare_weekSleeps"); }
+std::string KVWeekDetailTabModel::titleContent() const {
+  return weekText(type == 0 ? "dayShare_weekSteps" : "dayShare_weekSleeps");
+}
 std::string KVWeekDetailTabModel::titleImageName() const { return type == 0 ? "shose_icon" : "sleep_icon"; }
 std::shared_ptr<const platform::graphics::Image> KVWeekDetailTabModel::titleImage() const {
   return platform::graphics::ImageCatalog::shared().named(titleImageName(), 2);
 }
-std::string KVWeekDetailTabModel::leftTitleLabelStr() const { return weekText(type == 0 ? "weekDetail_stepsNum" : "weekDetail_daySleep"); }
+std::string KVWeekDetailTabModel::leftTitleLabelStr() const {
+  return weekText(type == 0 ? "weekDetail_stepsNum" : "weekDetail_daySleep");
+}
 std::string KVWeekDetailTabModel::middleTitleLabelStr() const {
   return weekText(type == 0 ? "weekDetail_distance" : "weekDetail_lateSleepTime");
 }
@@ -82,8 +86,8 @@ Text KVWeekDetailTabModel::spaceAttributedString() {
 }
 
 std::shared_ptr<KVWeekModel> KVWeekModel::initWithDicWithTypeWithDataDate(const std::optional<base::json>& dic,
-                                                                         int64_t type,
-                                                                         std::optional<base::Date> dataDate) {
+                                                                          int64_t type,
+                                                                          std::optional<base::Date> dataDate) {
   auto made = std::make_shared<KVWeekModel>();
   made->nullData();
   if (type == 0 && dic && dic->is_object()) {

@@ -49,8 +49,7 @@ class KVWeekDetailTabModel {
 class KVWeekModel {
  public:
   static std::shared_ptr<KVWeekModel> initWithDicWithTypeWithDataDate(const std::optional<base::json>& dic,
-                                                                     int64_t type,
-                                                                     std::optional<base::Date> dataDate);
+                                                                      int64_t type, std::optional<base::Date> dataDate);
 
   int64_t type = 3;
   std::optional<base::Date> dataDate;

@@ -17,10 +17,23 @@ struct MetRow {
 };
 
 constexpr std::array<MetRow, 17> kMetTable{{
-    {40.233, 2.0},  {53.645, 2.5},  {67.056, 2.96}, {80.467, 3.3},  {93.878, 3.74},
-    {107.29, 4.96}, {120.7, 6.24},  {134.11, 7.96}, {160.94, 9.81}, {187.76, 11.0},
-    {214.58, 11.8}, {241.4, 12.81}, {268.23, 14.51}, {295.05, 16.0}, {321.87, 19.0},
-    {348.69, 19.8}, {375.52, 23.0},
+    {40.233, 2.0},
+    {53.645, 2.5},
+    {67.056, 2.96},
+    {80.467, 3.3},
+    {93.878, 3.74},
+    {107.29, 4.96},
+    {120.7, 6.24},
+    {134.11, 7.96},
+    {160.94, 9.81},
+    {187.76, 11.0},
+    {214.58, 11.8},
+    {241.4, 12.81},
+    {268.23, 14.51},
+    {295.05, 16.0},
+    {321.87, 19.0},
+    {348.69, 19.8},
+    {375.52, 23.0},
 }};
 
 constexpr double kLowestMet = 1.5;
@@ -44,9 +57,7 @@ constexpr int kFewestScatteredMoves = 5;
 constexpr double kDailyActiveMinutes = 66;
 constexpr double kDailyActiveFactor = 1.5;
 
-bool is_sleep_mode(uint8_t mode) {
-  return mode == MinuteMode::kLightSleep || mode == MinuteMode::kDeepSleep;
-}
+bool is_sleep_mode(uint8_t mode) { return mode == MinuteMode::kLightSleep || mode == MinuteMode::kDeepSleep; }
 
 bool is_moving(uint8_t mode) { return mode == MinuteMode::kWalk || mode == MinuteMode::kRun; }
 
@@ -108,8 +119,8 @@ double ActivityMonitor::minute_distance(int32_t height, int steps) {
 }
 
 double ActivityMonitor::met_for_speed(double metresPerMinute) {
-  const auto row = std::find_if(kMetTable.begin(), kMetTable.end(),
-                                [&](const MetRow& r) { return r.speed >= metresPerMinute; });
+  const auto row =
+      std::find_if(kMetTable.begin(), kMetTable.end(), [&](const MetRow& r) { return r.speed >= metresPerMinute; });
   const MetRow& chosen = row == kMetTable.end() ? kMetTable.back() : *row;
   return std::max(metresPerMinute * chosen.met / chosen.speed, kLowestMet);
 }
@@ -126,9 +137,8 @@ void ActivityMonitor::clear_isolated_levels(std::span<MinuteRecord> minutes, int
   }
 }
 
-std::vector<MinuteSpan> ActivityMonitor::find_separators(std::span<const MinuteRecord> minutes,
-                                                         int32_t scanStart, int32_t todayStart,
-                                                         int32_t end) {
+std::vector<MinuteSpan> ActivityMonitor::find_separators(std::span<const MinuteRecord> minutes, int32_t scanStart,
+                                                         int32_t todayStart, int32_t end) {
   std::vector<MinuteSpan> found;
   scanStart = std::max(scanStart, 0);
   end = std::min(end, clamp_size(minutes.size()));
@@ -146,8 +156,7 @@ std::vector<MinuteSpan> ActivityMonitor::find_separators(std::span<const MinuteR
 }
 
 std::vector<MinuteSpan> ActivityMonitor::candidate_spans(std::span<const MinuteRecord> minutes,
-                                                         const std::vector<MinuteSpan>& separators,
-                                                         int32_t end) {
+                                                         const std::vector<MinuteSpan>& separators, int32_t end) {
   std::vector<MinuteSpan> spans;
   if (separators.empty()) return spans;
   for (size_t k = 0; k + 1 < separators.size(); ++k) {
@@ -270,7 +279,7 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
       status = kStatusInvalidData;
       return false;
     }
-    const int64_t active = sums.activeSeconds == 0               ? 0
+    const int64_t active = sums.activeSeconds == 0                   ? 0
                            : sums.activeSeconds <= kSecondsPerMinute ? 1
                                                                      : sums.activeSeconds / kSecondsPerMinute;
     activeMinutes += static_cast<int32_t>(active);

@@ -62,8 +62,8 @@ struct ActivityMonitor {
   // `windowEnd` are the sleep window on the same array (end < start: none).
   // Without a person or with a height below 1 only `dailyCalories` is set.
   // Memory exhaustion leaves status 1 with the figures gathered so far.
-  void analyze(std::span<MinuteRecord> minutes, const PersonInfo* person, bool noYesterday,
-               int32_t windowStart, int32_t windowEnd);
+  void analyze(std::span<MinuteRecord> minutes, const PersonInfo* person, bool noYesterday, int32_t windowStart,
+               int32_t windowEnd);
 
   // Mifflin-St Jeor rate in kcal per minute, or kDefaultBasalPerMinute.
   static double basal_calories_per_minute(const PersonInfo* person);
@@ -82,12 +82,11 @@ struct ActivityMonitor {
   static void clear_isolated_levels(std::span<MinuteRecord> minutes, int32_t begin, int32_t end);
   // Separators: idle runs longer than 9 minutes and runs of non-moving modes,
   // scanned over [scanStart, end) and clipped to today (from todayStart).
-  static std::vector<MinuteSpan> find_separators(std::span<const MinuteRecord> minutes,
-                                                 int32_t scanStart, int32_t todayStart, int32_t end);
+  static std::vector<MinuteSpan> find_separators(std::span<const MinuteRecord> minutes, int32_t scanStart,
+                                                 int32_t todayStart, int32_t end);
   // The stretches between separators that may hold a segment.
   static std::vector<MinuteSpan> candidate_spans(std::span<const MinuteRecord> minutes,
-                                                 const std::vector<MinuteSpan>& separators,
-                                                 int32_t end);
+                                                 const std::vector<MinuteSpan>& separators, int32_t end);
   // The segment a span yields (idle ends trimmed), or none when rejected.
   static std::optional<MinuteSpan> accept_span(std::span<const MinuteRecord> minutes, MinuteSpan span);
   // Run, walk or full-level kind of a segment whose minutes' levels sum to levelSum.

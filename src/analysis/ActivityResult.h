@@ -5,13 +5,13 @@
 
 // One hourly record of today (one per bucket of minutes).
 struct HourlyActivity {
-  int32_t hour = 0;           // 0 to 23 with 60-minute buckets
-  int32_t steps = 0;          // every non-sleep minute's steps, whatever its mode
+  int32_t hour = 0;   // 0 to 23 with 60-minute buckets
+  int32_t steps = 0;  // every non-sleep minute's steps, whatever its mode
   int32_t activeMinutes = 0;
-  int32_t distance = 0;       // metres
-  int32_t calories = 0;       // above basal, kilocalories
-  int32_t activeBasal = 0;    // basal of the moving minutes
-  int32_t restBasal = 0;      // basal of the other minutes
+  int32_t distance = 0;     // metres
+  int32_t calories = 0;     // above basal, kilocalories
+  int32_t activeBasal = 0;  // basal of the moving minutes
+  int32_t restBasal = 0;    // basal of the other minutes
 };
 
 // A stretch of walking or running, on the day axis (minute 0 is today's

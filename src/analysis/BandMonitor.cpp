@@ -52,8 +52,8 @@ void BandMonitor::set_data(const PersonInfo* person, int32_t bucket, std::span<c
   const std::span<uint8_t> flags(flags_);
   unpack_raw_minutes(records.subspan(skipped), flags.subspan(skipped), yesterday);
   unpack_raw_minutes(records.subspan(yesterdayMinutes), flags.subspan(yesterdayMinutes), today);
-  unpack_raw_minutes(records.subspan(yesterdayMinutes + todayMinutes),
-                     flags.subspan(yesterdayMinutes + todayMinutes), tomorrow);
+  unpack_raw_minutes(records.subspan(yesterdayMinutes + todayMinutes), flags.subspan(yesterdayMinutes + todayMinutes),
+                     tomorrow);
   hasData_ = true;
 }
 

@@ -12,7 +12,7 @@
 // Minutes are 0..1439; ranges are inclusive and must lie inside the day.
 class DayBuffer {
  public:
-  static constexpr uint8_t kRestIntensity = 30;  // awake: moving a little, no steps
+  static constexpr uint8_t kRestIntensity = 30;   // awake: moving a little, no steps
   static constexpr uint8_t kWalkCategory = 0x11;  // mode 1, level 1
   static constexpr uint8_t kRunCategory = 0x52;   // mode 2, level 5
 

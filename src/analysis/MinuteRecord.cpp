@@ -11,8 +11,7 @@ constexpr uint8_t kStepsAsWalkMode = 12;
 
 }  // namespace
 
-void unpack_raw_minutes(std::span<MinuteRecord> records, std::span<uint8_t> flags,
-                        std::span<const uint8_t> samples) {
+void unpack_raw_minutes(std::span<MinuteRecord> records, std::span<uint8_t> flags, std::span<const uint8_t> samples) {
   const size_t count = std::min({samples.size() / kSampleBytes, records.size(), flags.size()});
   for (size_t i = 0; i < count; ++i) {
     const uint8_t category = samples[i * kSampleBytes];

@@ -34,5 +34,4 @@ inline constexpr int kDayBytes = kMinutesPerDay * kSampleBytes;
 // Unpacks whole 3-byte samples into `records` and the bit-7 flag of each into
 // `flags`. Stops at the shortest of the three, so it never writes past either
 // output; a trailing partial sample is ignored.
-void unpack_raw_minutes(std::span<MinuteRecord> records, std::span<uint8_t> flags,
-                        std::span<const uint8_t> samples);
+void unpack_raw_minutes(std::span<MinuteRecord> records, std::span<uint8_t> flags, std::span<const uint8_t> samples);

@@ -325,8 +325,8 @@ void SleepMonitor::filter_noise(Copy& copy) {
   }
 }
 
-std::vector<SleepCandidate> SleepMonitor::find_candidates(const std::vector<int>& intensity, int n,
-                                                          int32_t rangeStart, int32_t offset) {
+std::vector<SleepCandidate> SleepMonitor::find_candidates(const std::vector<int>& intensity, int n, int32_t rangeStart,
+                                                          int32_t offset) {
   std::vector<SleepCandidate> found;
   n = std::min<int>(n, static_cast<int>(intensity.size()));
   auto add = [&](int first, int length) {

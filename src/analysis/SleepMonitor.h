@@ -98,8 +98,8 @@ struct SleepMonitor {
 
   // Runs of zero intensity within the first n positions of the copy, as
   // candidates on the minute array (the copy starts at rangeStart).
-  static std::vector<SleepCandidate> find_candidates(const std::vector<int>& intensity, int n,
-                                                     int32_t rangeStart, int32_t offset);
+  static std::vector<SleepCandidate> find_candidates(const std::vector<int>& intensity, int n, int32_t rangeStart,
+                                                     int32_t offset);
   // Drops candidates with too few minutes of slight movement.
   static void prune_candidates(std::vector<SleepCandidate>& candidates, std::span<const MinuteRecord> minutes);
   // Joins candidates less than kMergeGap apart and stages each.

@@ -101,7 +101,6 @@ void onMain(std::function<void()> work) {
   }
 }
 
-
 }  // namespace
 
 RvPushAesMaterial loopbackPushCipherMaterial() {
@@ -309,8 +308,9 @@ void Composition::startBand() {
 }
 
 void Composition::registerBandOperations() {
-  BandLogic::setUnbindLogicMaker(
-      [](std::weak_ptr<BandUnbindDelegate> delegate) { return BandUnbindLogic::initWithDelegate(std::move(delegate)); });
+  BandLogic::setUnbindLogicMaker([](std::weak_ptr<BandUnbindDelegate> delegate) {
+    return BandUnbindLogic::initWithDelegate(std::move(delegate));
+  });
   BandLogic::setFwUpgradeLogicMaker([](std::weak_ptr<BandFwUpgradeDelegate> delegate) {
     return BandFwUpgradeLogic::initWithDelegate(std::move(delegate));
   });
@@ -321,9 +321,8 @@ void Composition::startPush() {
   RvPushXmppCategoryNSData::setAesMaterial(options_.pushCipherMaterial);
   // The device token the platform hands over after the permission request
   // goes to the application's delegate.
-  platform::RemoteNotifications::shared().setDeviceTokenHandler([](const base::Bytes& token) {
-    platform::ui::Application::sharedApplication().registerDeviceToken(token);
-  });
+  platform::RemoteNotifications::shared().setDeviceTokenHandler(
+      [](const base::Bytes& token) { platform::ui::Application::sharedApplication().registerDeviceToken(token); });
   RvPushSDKController::registerLongConnection(std::make_shared<RvPushXmppLongConnection>());
 }
 
@@ -341,7 +340,9 @@ std::shared_ptr<KVMainLogic> makeScheduler() {
 KVTabbarServices tabbarServices() {
   KVTabbarServices services;
   services.logCountEventID = [](const std::string& eventId) { ZRStat::logCountEventID(eventId); };
-  services.kvDiscoveryNetWorkUpdateData = [] { KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData(); };
+  services.kvDiscoveryNetWorkUpdateData = [] {
+    KVDiscoveryNetWorkLogic::sharedLogic()->kvDiscoveryNetWorkUpdateData();
+  };
   services.setIsNewUserLogin = [](bool isNew) { KVDiscoveryNetWorkLogic::sharedLogic()->setIsNewUserLogin(isNew); };
   services.makeDiscoveryRedDotView = [](const platform::ui::Rect& frame) {
     return std::static_pointer_cast<platform::ui::View>(KVDiscoveryRedDotView::create(frame));

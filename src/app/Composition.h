@@ -26,7 +26,6 @@ class HealthStore;
 
 namespace app {
 
-
 // The material the development cloud's loopback push server works with.
 RvPushAesMaterial loopbackPushCipherMaterial();
 

@@ -60,7 +60,9 @@ void BandDataProfileStores::updateBandIdentity(const std::string& deviceId, cons
   saveBand(*band);
 }
 
-void BandDataProfileStores::updateWatchHasBind(bool bound) { KVWatchInfo::defaultWatchInfo()->updateWatchHasBind(bound); }
+void BandDataProfileStores::updateWatchHasBind(bool bound) {
+  KVWatchInfo::defaultWatchInfo()->updateWatchHasBind(bound);
+}
 
 std::map<std::string, std::string> BandDataProfileStores::getSysServiceBandDict() {
   return KVBandInfo::defaultBandInfo()->getSysServiceBandDict();

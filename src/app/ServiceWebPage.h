@@ -13,7 +13,9 @@ namespace app {
 // address and push mark (the page's library sits below the shell).
 class ServiceWebPage final : public KVDiscoveryServiceWebViewController, public KVServiceWebScreen {
  public:
-  void setServiceTitle(const std::string& title) override { KVDiscoveryServiceWebViewController::setServiceTitle(title); }
+  void setServiceTitle(const std::string& title) override {
+    KVDiscoveryServiceWebViewController::setServiceTitle(title);
+  }
   void setServiceURL(const std::string& address) override { setServiceUrl(address); }
   void setNotificationMessage(bool fromPush) override {
     KVDiscoveryServiceWebViewController::setNotificationMessage(fromPush);

@@ -78,11 +78,11 @@ class LineText {
 // line ("{file:line function} => ") is made once per line of code, and the
 // appends of LineText given as the argument follow it, in a buffer of that
 // line of code which keeps its memory from one day to the next.
-#define DAY_DBG(...)                                                                                            \
-  do {                                                                                                          \
+#define DAY_DBG(...)                                                                                           \
+  do {                                                                                                         \
     static const std::string dayDbgCaller = ::KVLogCallerMessage(__FILE__, __LINE__, __PRETTY_FUNCTION__, ""); \
-    static thread_local std::string dayDbgLine;                                                                 \
-    ::KVLogger::dbg(::banddata::LineText(dayDbgLine, dayDbgCaller) __VA_ARGS__.text());                          \
+    static thread_local std::string dayDbgLine;                                                                \
+    ::KVLogger::dbg(::banddata::LineText(dayDbgLine, dayDbgCaller) __VA_ARGS__.text());                        \
   } while (false)
 
 // What KVLogger::dump prints for the record's figures (members in key
@@ -110,8 +110,8 @@ void logResults(const SleepResult& sleep, const ActivityResult& activity) {
   DAY_DBG(("walktime: ")(activity.walkMinutes));
   DAY_DBG(("runtime: ")(activity.runMinutes));
   for (const ActivitySegment& segment : activity.segments) {
-    DAY_DBG(("active list: start = ")(segment.start)(", stop = ")(segment.end)(", mode = ")(segment.kind)(
-              ", flag = ")(int64_t{0})(", distance = ")(segment.distance));
+    DAY_DBG(("active list: start = ")(segment.start)(", stop = ")(segment.end)(", mode = ")(segment.kind)(", flag = ")(
+        int64_t{0})(", distance = ")(segment.distance));
   }
   for (const HourlyActivity& hour : activity.hourly) {
     DAY_DBG(("stage steps: hour = ")(hour.hour)(", steps = ")(hour.steps));
@@ -139,9 +139,8 @@ void writeSleep(KVBandSummary& summary, const SleepResult& sleep) {
   for (const SleepStageNode& node : sleep.stages) {
     if (node.mode != MinuteMode::kLightSleep && node.mode != MinuteMode::kDeepSleep) continue;
     // The library counts today's midnight as minute 1440.
-    KVSleepStage stage = KVSleepStage::initWithStartEndIsDeep(node.start - int64_t{kMinutesPerDay},
-                                                              node.end - int64_t{kMinutesPerDay},
-                                                              node.mode == MinuteMode::kDeepSleep);
+    KVSleepStage stage = KVSleepStage::initWithStartEndIsDeep(
+        node.start - int64_t{kMinutesPerDay}, node.end - int64_t{kMinutesPerDay}, node.mode == MinuteMode::kDeepSleep);
     // A stage already written to the health store is the same sample only
     // when it has the same bounds and kind; a shifted list must not pass
     // marks to the wrong stages.
@@ -243,22 +242,22 @@ base::Status new_data_post_process(KVBandDataModel& dayRecord, std::span<const u
                                    std::span<const uint8_t> today, std::span<const uint8_t> tomorrow) {
   // "%d" prints the low 32 bits.
   auto size = [](std::span<const uint8_t> day) { return static_cast<int32_t>(day.size()); };
-  DAY_DBG(("[ALGO PROCESS] yDataSize = ")(size(yesterday))(", tDataSize = ")(size(today))(
-            ", toDataSize = ")(size(tomorrow)));
+  DAY_DBG(("[ALGO PROCESS] yDataSize = ")(size(yesterday))(", tDataSize = ")(size(today))(", toDataSize = ")(
+      size(tomorrow)));
   DAY_DBG((banddata::describeRecord(dayRecord)));
   // The library refuses a day that is not whole; running it anyway would
   // write an empty analysis over the day's summary.
   if (today.size() != banddata::kDayBytes) {
-    return base::Error{banddata::kErrorDomain, 1,
-                       base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dayRecord.dateText(),
-                                              static_cast<int64_t>(today.size()),
-                                              static_cast<int64_t>(banddata::kDayBytes))};
+    return base::Error{
+        banddata::kErrorDomain, 1,
+        base::stringWithFormat("day %@ holds %d bytes of minutes, not %d", dayRecord.dateText(),
+                               static_cast<int64_t>(today.size()), static_cast<int64_t>(banddata::kDayBytes))};
   }
 
   int32_t goal = static_cast<int32_t>(KVBandInfo::defaultBandInfo()->getGoalOnDate(dayRecord.date));
   PersonInfo person = banddata::personFromProfile(goal);
-  DAY_DBG(("[ALGO PROCESS] persion info: gender = ")(person.gender)(", goal = ")(person.goal)(
-            ", height = ")(person.height)(", weight = ")(person.weight));
+  DAY_DBG(("[ALGO PROCESS] persion info: gender = ")(person.gender)(", goal = ")(person.goal)(", height = ")(
+      person.height)(", weight = ")(person.weight));
 
   SleepResult sleep;
   ActivityResult activity;

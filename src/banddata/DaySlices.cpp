@@ -28,8 +28,7 @@ base::Result<std::vector<DaySlice>> sliceBlockByDay(const BandRawData& block) {
   std::optional<base::Date> start = block.date();
   int64_t minute = block.getIndexInOneDay();
   if (!start || minute < 0 || minute >= kMinutesPerDay) {
-    return base::Error{kErrorDomain, 1,
-                       base::stringWithFormat("block header %@ names no moment", block.dateStr())};
+    return base::Error{kErrorDomain, 1, base::stringWithFormat("block header %@ names no moment", block.dateStr())};
   }
   base::Date day = base::Calendar::startOfDay(*start);
   size_t offset = 0;

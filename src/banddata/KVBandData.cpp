@@ -12,9 +12,9 @@
 
 namespace {
 
-using base::json;
 using base::base64Decode;
 using base::base64Encode;
+using base::json;
 
 base::Error minutesError(long code, const std::string& message) {
   return base::Error{KVBandData::kErrorDomain, code, message};
@@ -63,9 +63,9 @@ KVBandData::KVBandData() : raw_(banddata::kDayBytes, 0) {
 
 base::Result<KVBandData> KVBandData::initWithRawData(const base::Bytes& data) {
   if (data.size() < banddata::kDayBytes) {
-    return minutesError(2, base::stringWithFormat("a day needs %d bytes, the data holds %d",
-                                                  static_cast<int64_t>(banddata::kDayBytes),
-                                                  static_cast<int64_t>(data.size())));
+    return minutesError(
+        2, base::stringWithFormat("a day needs %d bytes, the data holds %d", static_cast<int64_t>(banddata::kDayBytes),
+                                  static_cast<int64_t>(data.size())));
   }
   KVBandData day;
   std::copy_n(data.begin(), banddata::kDayBytes, day.raw_.begin());
@@ -93,9 +93,9 @@ std::string KVBandData::localJson() const { return rawJson(raw_); }
 
 base::Status KVBandData::checkRange(int64_t from, int64_t to, size_t available) const {
   if (!isWholeDay()) {
-    return minutesError(3, base::stringWithFormat("the day holds %d bytes of minutes, not %d",
-                                                  static_cast<int64_t>(raw_.size()),
-                                                  static_cast<int64_t>(banddata::kDayBytes)));
+    return minutesError(
+        3, base::stringWithFormat("the day holds %d bytes of minutes, not %d", static_cast<int64_t>(raw_.size()),
+                                  static_cast<int64_t>(banddata::kDayBytes)));
   }
   if (from < 0 || to >= banddata::kMinutesPerDay || from > to) {
     return minutesError(4, base::stringWithFormat("minutes %d to %d are not a range of the day", from, to));

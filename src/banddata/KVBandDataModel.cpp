@@ -120,7 +120,9 @@ std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
     return std::nullopt;
   }
   KVBandDataModel row(day.value());
-  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  auto text = [&](int column) {
+    return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString();
+  };
   if (std::string t = text(1); !t.empty()) row.indicesOfBand = KVBandIndices::initWithLocalJson(t);
   if (std::string t = text(2); !t.empty()) {
     // A text that cannot be read leaves an empty day, which every minute
@@ -160,7 +162,9 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
     KVERR(base::stringWithFormat("BandData row \"%@\" names no day; skipped", dateText));
     return false;
   }
-  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  auto text = [&](int column) {
+    return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString();
+  };
   // The stored text in place, valid until the statement moves on.
   auto view = [&](int column) {
     SQLite::Column c = st.getColumn(column);
@@ -202,8 +206,7 @@ bool readsBackAs(SQLite::Statement& st, const KVBandDataModel& listed) {
   return same && rateSummary == listed.summaryOfHeartRate && st.getColumn(6).getInt64() == listed.source &&
          text(7) == listed.deviceid && st.getColumn(8).getInt64() == listed.newDataStartIndex &&
          st.getColumn(9).getInt64() == listed.newDataEndIndex && st.getColumn(10).getInt64() == listed.state &&
-         st.getColumn(11).getInt64() == listed.qqHealthState &&
-         (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
+         st.getColumn(11).getInt64() == listed.qqHealthState && (st.getColumn(12).getInt64() != 0) == listed.hkUnsynced;
 }
 
 // A row's texts as a save writes them.
@@ -269,9 +272,8 @@ base::Result<std::vector<KVBandDataModel>> search(const std::string& where, cons
   using Rows = std::vector<KVBandDataModel>;
   BandDatabase& database = *db.value();
   return database.run("searching BandData", [&](SQLite::Database&) -> base::Result<Rows> {
-    BandDatabase::Prepared prepared =
-        database.prepared(std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where +
-                          " ORDER BY \"date\" LIMIT ?");
+    BandDatabase::Prepared prepared = database.prepared(
+        std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE " + where + " ORDER BY \"date\" LIMIT ?");
     SQLite::Statement& st = *prepared;
     int index = 1;
     for (const Arg& arg : args) std::visit([&](const auto& v) { st.bind(index++, v); }, arg);
@@ -320,8 +322,8 @@ base::Result<std::vector<std::string>> KVBandDataModel::storedDaysFromTo(base::D
   using Days = std::vector<std::string>;
   return database.run("listing BandData days", [&](SQLite::Database&) -> base::Result<Days> {
     // The key's own index answers: no row is read.
-    BandDatabase::Prepared prepared = database.prepared(
-        "SELECT \"date\" FROM \"BandData\" WHERE \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\"");
+    BandDatabase::Prepared prepared =
+        database.prepared("SELECT \"date\" FROM \"BandData\" WHERE \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\"");
     SQLite::Statement& st = *prepared;
     st.bind(1, banddata::dayText(first));
     st.bind(2, banddata::dayText(last));
@@ -383,14 +385,16 @@ base::Status KVBandDataModel::markInStepIfUnchanged(std::span<const KVBandDataMo
     // comparing the texts as it reads them for the update. Any other form
     // (another writer, an older format) is read back and compared as values.
     SQLite::Statement markIfStoredAsSaved(
-        conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" WHERE \"date\" = ?1 "
-              "AND \"band_indices\" IS ?2 AND \"band_data\" IS ?3 AND \"band_summary\" IS ?4 "
-              "AND \"heartrate_data\" IS ?5 AND \"heartrate_summary\" IS ?6 AND \"source\" IS ?7 "
-              "AND \"deviceid\" IS ?8 AND \"new_start_index\" IS ?9 AND \"new_end_index\" IS ?10 "
-              "AND \"state\" IS ?11 AND \"qqHealthState\" IS ?12 AND \"apple_health_unsynced\" IS ?13");
+        conn,
+        "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" WHERE \"date\" = ?1 "
+        "AND \"band_indices\" IS ?2 AND \"band_data\" IS ?3 AND \"band_summary\" IS ?4 "
+        "AND \"heartrate_data\" IS ?5 AND \"heartrate_summary\" IS ?6 AND \"source\" IS ?7 "
+        "AND \"deviceid\" IS ?8 AND \"new_start_index\" IS ?9 AND \"new_end_index\" IS ?10 "
+        "AND \"state\" IS ?11 AND \"qqHealthState\" IS ?12 AND \"apple_health_unsynced\" IS ?13");
     SQLite::Statement read(conn, std::string("SELECT ") + kColumns + " FROM \"BandData\" WHERE \"date\" = ?");
-    SQLite::Statement mark(conn, "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
-                                 "WHERE \"date\" = ?");
+    SQLite::Statement mark(conn,
+                           "UPDATE \"BandData\" SET \"state\" = 2, \"new_start_index\" = \"new_end_index\" "
+                           "WHERE \"date\" = ?");
     for (const KVBandDataModel& row : listed) {
       // A summary that its stored text would change reads back as another.
       const bool storedAsListed = !row.summaryOfBand || *row.summaryOfBand == row.summaryOfBand->asStored();

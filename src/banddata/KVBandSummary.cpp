@@ -12,14 +12,14 @@
 
 namespace {
 
-using base::json;
+using banddata::detail::appendReal;
 using banddata::detail::parseObject;
 using banddata::detail::readBool;
 using banddata::detail::readFloat;
 using banddata::detail::readInt;
 using banddata::detail::readObjects;
-using banddata::detail::appendReal;
 using banddata::detail::SortedObjectText;
+using base::json;
 
 // What readInt makes of a stored real: the writer prints a value that is not
 // finite as null, which reads as 0.
@@ -119,15 +119,15 @@ void KVBandSummary::setLocalJson(const std::string& text) {
 
   sleepStages.clear();
   for (const json* e : readObjects(d, "sleepStages")) {
-    KVSleepStage stage =
-        KVSleepStage::initWithStartEndIsDeep(readInt(*e, "startTime"), readInt(*e, "endTime"), readBool(*e, "isDeepSleep"));
+    KVSleepStage stage = KVSleepStage::initWithStartEndIsDeep(readInt(*e, "startTime"), readInt(*e, "endTime"),
+                                                              readBool(*e, "isDeepSleep"));
     stage.hkSynced = readBool(*e, "hkSynced");
     sleepStages.push_back(stage);
   }
   stepStages.clear();
   for (const json* e : readObjects(d, "stepStages")) {
     KVStepStage stage = KVStepStage::initWithStartEndStepsCalories(readInt(*e, "startTime"), readInt(*e, "endTime"),
-                                                                  readInt(*e, "stepCount"), readInt(*e, "calories"));
+                                                                   readInt(*e, "stepCount"), readInt(*e, "calories"));
     stage.hkSynced = readBool(*e, "hkSynced");
     stepStages.push_back(stage);
   }

@@ -26,13 +26,9 @@ constexpr int64_t kCaloriesGoalMax = 5000;
 
 KVDayGoalSource::~KVDayGoalSource() = default;
 
-std::shared_ptr<KVDayGoalSource> KVDayGoalSource::current() {
-  return registered().get();
-}
+std::shared_ptr<KVDayGoalSource> KVDayGoalSource::current() { return registered().get(); }
 
-void KVDayGoalSource::registerSource(std::shared_ptr<KVDayGoalSource> source) {
-  registered().set(std::move(source));
-}
+void KVDayGoalSource::registerSource(std::shared_ptr<KVDayGoalSource> source) { registered().set(std::move(source)); }
 
 int64_t KVDefaultDayGoalSource::defaultStepGoalForAge(int64_t age) {
   if (age < 0) return 8000;  // an unknown age gets the adult goal

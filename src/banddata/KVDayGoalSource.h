@@ -56,6 +56,6 @@ class KVDefaultDayGoalSource : public KVDayGoalSource {
   static int64_t defaultStepGoalForAge(int64_t age);
 
  private:
-  std::mutex mutex_;                    // guards stepGoals_
+  std::mutex mutex_;                     // guards stepGoals_
   std::map<double, int64_t> stepGoals_;  // local midnight -> goal from that day on
 };

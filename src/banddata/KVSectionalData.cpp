@@ -45,7 +45,9 @@ void insertRow(SQLite::Statement& st, const KVSectionalData& row) {
 }
 
 KVSectionalData readRow(SQLite::Statement& st) {
-  auto text = [&](int column) { return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString(); };
+  auto text = [&](int column) {
+    return st.getColumn(column).isNull() ? std::string() : st.getColumn(column).getString();
+  };
   KVSectionalData row;
   if (std::string t = text(0); !t.empty()) {
     base::Result<base::Date> day = banddata::dayFromText(t);
@@ -197,8 +199,9 @@ base::Status KVSectionalDataHandler::updateUploadedOfSectionalDataRows(const std
   return db.value()->transaction("marking SectionalData rows uploaded", [&](SQLite::Database& conn) -> base::Status {
     // Rows already marked are left out: SQLite would take their index
     // entries out and put them back, writing those pages again.
-    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid BETWEEN ? AND ? "
-                               "AND \"uploaded\" = 0");
+    SQLite::Statement st(conn,
+                         "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE rowid BETWEEN ? AND ? "
+                         "AND \"uploaded\" = 0");
     for (size_t first = 0; first < sorted.size();) {
       size_t last = first;
       while (last + 1 < sorted.size() && sorted[last] != INT64_MAX && sorted[last + 1] == sorted[last] + 1) ++last;
@@ -216,8 +219,7 @@ base::Status KVSectionalDataHandler::updateUploadedOfSectionalDatas(base::Date d
   base::Result<std::shared_ptr<BandDatabase>> db = handle().current();
   if (!db.ok()) return db.error();
   return db.value()->run("marking SectionalData uploaded", [&](SQLite::Database& conn) -> base::Status {
-    SQLite::Statement st(conn,
-                         "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE \"uploaded\" = 0 AND \"date\" = ?");
+    SQLite::Statement st(conn, "UPDATE \"SectionalData\" SET \"uploaded\" = 1 WHERE \"uploaded\" = 0 AND \"date\" = ?");
     st.bind(1, banddata::dayText(day));
     st.exec();
     return {};

@@ -39,8 +39,15 @@ std::string computeDayText(base::Date date) {
     return base::stringWithFormat("%04d-%02d-%02d", c.year, c.month, c.day);
   }
   auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
-  return std::string{digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year), '-',
-                     digit(c.month / 10),  digit(c.month),      '-',                 digit(c.day / 10),
+  return std::string{digit(c.year / 1000),
+                     digit(c.year / 100),
+                     digit(c.year / 10),
+                     digit(c.year),
+                     '-',
+                     digit(c.month / 10),
+                     digit(c.month),
+                     '-',
+                     digit(c.day / 10),
                      digit(c.day)};
 }
 

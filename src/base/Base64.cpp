@@ -78,9 +78,9 @@ bool isCanonicalBase64(std::string_view text) {
   unsigned char outside = 0;
   for (size_t i = 0; i < sextets; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const auto in = static_cast<unsigned char>(
-        (static_cast<unsigned char>(c - 'A') < 26) | (static_cast<unsigned char>(c - 'a') < 26) |
-        (static_cast<unsigned char>(c - '0') < 10) | (c == '+') | (c == '/'));
+    const auto in = static_cast<unsigned char>((static_cast<unsigned char>(c - 'A') < 26) |
+                                               (static_cast<unsigned char>(c - 'a') < 26) |
+                                               (static_cast<unsigned char>(c - '0') < 10) | (c == '+') | (c == '/'));
     outside |= static_cast<unsigned char>(in ^ 1);
   }
   if (outside != 0) return false;

@@ -50,8 +50,8 @@ std::string describeBytes(const Bytes& b) {
 Status ByteReader::need(size_t n) const {
   if (n > remaining()) {
     return Error{"base.bytes", 1,
-                 "read of " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) +
-                     " passes the end of " + std::to_string(size_) + " bytes"};
+                 "read of " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) + " passes the end of " +
+                     std::to_string(size_) + " bytes"};
   }
   return {};
 }
@@ -70,10 +70,10 @@ uint64_t ByteReader::readBE(size_t n) {
   return v;
 }
 
-#define TARLIN_READ(name, type, n, how)          \
-  Result<type> ByteReader::name() {              \
-    if (auto s = need(n); !s) return s.error();  \
-    return static_cast<type>(how(n));            \
+#define TARLIN_READ(name, type, n, how)         \
+  Result<type> ByteReader::name() {             \
+    if (auto s = need(n); !s) return s.error(); \
+    return static_cast<type>(how(n));           \
   }
 
 TARLIN_READ(u8, uint8_t, 1, readLE)
@@ -119,7 +119,10 @@ Status ByteReader::seek(size_t offset) {
   return {};
 }
 
-ByteWriter& ByteWriter::u8(uint8_t v) { out_.push_back(v); return *this; }
+ByteWriter& ByteWriter::u8(uint8_t v) {
+  out_.push_back(v);
+  return *this;
+}
 ByteWriter& ByteWriter::u16le(uint16_t v) { return u8(v & 0xff).u8(v >> 8); }
 ByteWriter& ByteWriter::u16be(uint16_t v) { return u8(v >> 8).u8(v & 0xff); }
 ByteWriter& ByteWriter::u24le(uint32_t v) { return u8(v & 0xff).u8((v >> 8) & 0xff).u8((v >> 16) & 0xff); }
@@ -131,7 +134,13 @@ ByteWriter& ByteWriter::f32le(float v) {
   std::memcpy(&bits, &v, sizeof bits);
   return u32le(bits);
 }
-ByteWriter& ByteWriter::bytes(const Bytes& b) { out_.insert(out_.end(), b.begin(), b.end()); return *this; }
-ByteWriter& ByteWriter::bytes(const uint8_t* data, size_t n) { out_.insert(out_.end(), data, data + n); return *this; }
+ByteWriter& ByteWriter::bytes(const Bytes& b) {
+  out_.insert(out_.end(), b.begin(), b.end());
+  return *this;
+}
+ByteWriter& ByteWriter::bytes(const uint8_t* data, size_t n) {
+  out_.insert(out_.end(), data, data + n);
+  return *this;
+}
 
 }  // namespace base

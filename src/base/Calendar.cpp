@@ -20,9 +20,9 @@ namespace {
 constexpr const char* kDomain = "base.calendar";
 constexpr const char* kFixedLocale = "en_US_POSIX";
 
-std::mutex gMutex;   // guards gZone and gLocale
-std::string gZone;   // empty: the host's zone
-std::string gLocale; // empty: ICU's default locale
+std::mutex gMutex;    // guards gZone and gLocale
+std::string gZone;    // empty: the host's zone
+std::string gLocale;  // empty: ICU's default locale
 
 std::string toUtf8(const icu::UnicodeString& s) {
   std::string out;
@@ -184,8 +184,8 @@ Result<Date> Calendar::dateFromComponents(const DateComponents& c) {
   double ms = cal->getTime(status);
   if (U_FAILURE(status)) {
     return icuError("no such date " + std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
-                        std::to_string(c.day) + " " + std::to_string(c.hour) + ":" + std::to_string(c.minute) +
-                        ":" + std::to_string(c.second),
+                        std::to_string(c.day) + " " + std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" +
+                        std::to_string(c.second),
                     status);
   }
   return fromUDate(ms);
@@ -271,8 +271,7 @@ Result<Date> Calendar::parse(const std::string& text, const std::string& pattern
   double ms = fmt->parse(u, pos);
   if (pos.getErrorIndex() >= 0 || pos.getIndex() != u.length()) {
     int at = pos.getErrorIndex() >= 0 ? pos.getErrorIndex() : pos.getIndex();
-    return Error{kDomain, 2,
-                 "\"" + text + "\" does not match \"" + pattern + "\" at index " + std::to_string(at)};
+    return Error{kDomain, 2, "\"" + text + "\" does not match \"" + pattern + "\" at index " + std::to_string(at)};
   }
   return fromUDate(ms);
 }

@@ -12,9 +12,9 @@ namespace base {
 // to 7 (Saturday), as the platform's calendar counts.
 struct DateComponents {
   int year = 0;
-  int month = 0;   // 1..12
-  int day = 0;     // 1..31
-  int hour = 0;    // 0..23
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;   // 0..23
   int minute = 0;
   int second = 0;
   int millisecond = 0;
@@ -76,8 +76,8 @@ class Calendar {
   static std::string format(Date date, const std::string& pattern, DateLocale locale = DateLocale::Fixed,
                             const std::string& zoneId = {});
   // Strict: the whole text must match the pattern.
-  static Result<Date> parse(const std::string& text, const std::string& pattern,
-                            DateLocale locale = DateLocale::Fixed, const std::string& zoneId = {});
+  static Result<Date> parse(const std::string& text, const std::string& pattern, DateLocale locale = DateLocale::Fixed,
+                            const std::string& zoneId = {});
 
   // The default locale's short time style ("8:05 AM", "08:05") and its
   // AM and PM symbols, for deciding whether the user reads a 12-hour clock.

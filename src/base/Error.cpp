@@ -2,8 +2,6 @@
 
 namespace base {
 
-std::string Error::toString() const {
-  return domain + "(" + std::to_string(code) + "): " + message;
-}
+std::string Error::toString() const { return domain + "(" + std::to_string(code) + "): " + message; }
 
 }  // namespace base

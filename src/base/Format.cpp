@@ -8,9 +8,7 @@
 namespace base {
 namespace detail {
 
-std::string describeJson(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string describeJson(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace detail
 
@@ -30,13 +28,20 @@ struct Spec {
 
 const char* kindName(FormatArg::Kind k) {
   switch (k) {
-    case FormatArg::Kind::Signed: return "int";
-    case FormatArg::Kind::Unsigned: return "uint";
-    case FormatArg::Kind::Double: return "double";
-    case FormatArg::Kind::Float: return "float";
-    case FormatArg::Kind::String: return "string";
-    case FormatArg::Kind::Pointer: return "pointer";
-    case FormatArg::Kind::Null: return "null";
+    case FormatArg::Kind::Signed:
+      return "int";
+    case FormatArg::Kind::Unsigned:
+      return "uint";
+    case FormatArg::Kind::Double:
+      return "double";
+    case FormatArg::Kind::Float:
+      return "float";
+    case FormatArg::Kind::String:
+      return "string";
+    case FormatArg::Kind::Pointer:
+      return "pointer";
+    case FormatArg::Kind::Null:
+      return "null";
   }
   return "?";
 }
@@ -62,13 +67,20 @@ std::string hexPointer(uint64_t v) {
 // The argument as %@ writes it.
 std::string describe(const FormatArg& a) {
   switch (a.kind) {
-    case FormatArg::Kind::Signed: return std::to_string(a.i);
-    case FormatArg::Kind::Unsigned: return std::to_string(a.u);
-    case FormatArg::Kind::Double: return shortestDouble(a.d);
-    case FormatArg::Kind::Float: return shortestFloat(static_cast<float>(a.d));
-    case FormatArg::Kind::String: return a.s;
-    case FormatArg::Kind::Pointer: return hexPointer(reinterpret_cast<uintptr_t>(a.p));
-    case FormatArg::Kind::Null: return "(null)";
+    case FormatArg::Kind::Signed:
+      return std::to_string(a.i);
+    case FormatArg::Kind::Unsigned:
+      return std::to_string(a.u);
+    case FormatArg::Kind::Double:
+      return shortestDouble(a.d);
+    case FormatArg::Kind::Float:
+      return shortestFloat(static_cast<float>(a.d));
+    case FormatArg::Kind::String:
+      return a.s;
+    case FormatArg::Kind::Pointer:
+      return hexPointer(reinterpret_cast<uintptr_t>(a.p));
+    case FormatArg::Kind::Null:
+      return "(null)";
   }
   return {};
 }
@@ -110,13 +122,9 @@ std::string printfOne(const Spec& spec, const char* lengthAndConv, V value) {
   return out;
 }
 
-bool isInteger(const FormatArg& a) {
-  return a.kind == FormatArg::Kind::Signed || a.kind == FormatArg::Kind::Unsigned;
-}
+bool isInteger(const FormatArg& a) { return a.kind == FormatArg::Kind::Signed || a.kind == FormatArg::Kind::Unsigned; }
 
-uint64_t bitsOf(const FormatArg& a) {
-  return a.kind == FormatArg::Kind::Signed ? static_cast<uint64_t>(a.i) : a.u;
-}
+uint64_t bitsOf(const FormatArg& a) { return a.kind == FormatArg::Kind::Signed ? static_cast<uint64_t>(a.i) : a.u; }
 
 // The argument as the signed C type the length modifier names.
 long long signedFor(const std::string& length, const FormatArg& a) {

@@ -38,8 +38,8 @@ nlohmann::json parseJson(std::string_view text, std::string* problem) {
   std::size_t where = 0;
   if (!nestsWithin(text, kMaxJsonDepth, &where)) {
     if (problem != nullptr) {
-      *problem = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
-                 std::to_string(where);
+      *problem =
+          "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(where);
     }
     return nlohmann::json(nlohmann::json::value_t::discarded);
   }

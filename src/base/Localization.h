@@ -19,8 +19,7 @@ std::string localizationRoot();
 // an unreadable one, a missing key or a value that is not a text answers the
 // key itself, as the platform does. With `bundle`, the table comes from the
 // resource bundle of that name, <root>/<bundle>.bundle/strings/<language>/.
-std::string localized(const std::string& key, const std::string& table = "Localizable",
-                      const std::string& bundle = "");
+std::string localized(const std::string& key, const std::string& table = "Localizable", const std::string& bundle = "");
 // The same, answering `defaultValue` where localized answers the key.
 std::string localizedWithDefault(const std::string& key, const std::string& table, const std::string& defaultValue,
                                  const std::string& bundle = "");

@@ -7,7 +7,9 @@
 namespace base {
 
 Notification::Notification(std::string name, json userInfo, std::any object)
-    : name_(std::move(name)), userInfo_(std::make_shared<const json>(std::move(userInfo))), object_(std::move(object)) {}
+    : name_(std::move(name)),
+      userInfo_(std::make_shared<const json>(std::move(userInfo))),
+      object_(std::move(object)) {}
 
 struct NotificationCenter::Entry {
   uint64_t id = 0;

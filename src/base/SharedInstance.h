@@ -42,7 +42,8 @@ class SharedInstance {
   using Maker = std::function<std::shared_ptr<T>()>;
   using AfterMade = std::function<void(const std::shared_ptr<T>&)>;
 
-  explicit SharedInstance(Maker maker = [] { return std::make_shared<T>(); }, AfterMade afterMade = nullptr)
+  explicit SharedInstance(
+      Maker maker = [] { return std::make_shared<T>(); }, AfterMade afterMade = nullptr)
       : maker_(std::move(maker)), afterMade_(std::move(afterMade)) {
     registerResetHook([this] { reset(); });
   }

@@ -15,7 +15,6 @@
 
 namespace base {
 
-
 template <typename T>
 class Signal;
 

@@ -296,10 +296,10 @@ GattReply SimulatedBand::onRead(const Uuid& c) {
   }
   if (c == BandGatt::kDateTime) {
     auto f = simclock::fields(Clock::current().now().dateByAddingTimeInterval(clockOffset_), zoneHours_);
-    return GattReply::done(shortened({static_cast<uint8_t>(f.year - 2000), static_cast<uint8_t>(f.month - 1),
-                                      static_cast<uint8_t>(f.day), static_cast<uint8_t>(f.hour),
-                                      static_cast<uint8_t>(f.minute), static_cast<uint8_t>(f.second),
-                                      static_cast<uint8_t>(zoneHours_), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    return GattReply::done(
+        shortened({static_cast<uint8_t>(f.year - 2000), static_cast<uint8_t>(f.month - 1), static_cast<uint8_t>(f.day),
+                   static_cast<uint8_t>(f.hour), static_cast<uint8_t>(f.minute), static_cast<uint8_t>(f.second),
+                   static_cast<uint8_t>(zoneHours_), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   }
   if (c == BandGatt::kPhoneCallSetting && phoneNotify_) return GattReply::done(*phoneNotify_);
   return GattReply::done(value(c).value_or(base::Bytes{}));
@@ -348,7 +348,8 @@ GattReply SimulatedBand::onWrite(const Uuid& c, const base::Bytes& v, WriteType)
   }
   if (c == BandGatt::kTest) {
     if (v.empty()) return refused("empty test command");
-    if (v == base::Bytes{1}) after(kLinkEndDelaySeconds, [weak = weak_from_this()] {
+    if (v == base::Bytes{1})
+      after(kLinkEndDelaySeconds, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->dropLink();
       });
     return GattReply::done();
@@ -578,8 +579,8 @@ void SimulatedBand::startStream(base::Date from) {
   std::vector<std::pair<int64_t, std::vector<std::array<uint8_t, 3>>>> blocks;
   int64_t total = 0;
   for (auto it = minutes_.lower_bound(first); it != minutes_.end(); ++it) {
-    bool extend = !blocks.empty() && blocks.back().first + static_cast<int64_t>(blocks.back().second.size()) ==
-                                         it->first &&
+    bool extend = !blocks.empty() &&
+                  blocks.back().first + static_cast<int64_t>(blocks.back().second.size()) == it->first &&
                   static_cast<int>(blocks.back().second.size()) < blockMinutes_;
     if (!extend) blocks.push_back({it->first, {}});
     blocks.back().second.push_back(it->second);

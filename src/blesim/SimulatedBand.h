@@ -50,8 +50,7 @@ class SimulatedBand final : public SimulatedVendorDevice {
 
   // The address is 6 bytes, most significant first.
   static std::shared_ptr<SimulatedBand> create(std::string name = "Zentrix",
-                                               std::array<uint8_t, 6> address = {0xC8, 0x0F, 0x10, 0xAA, 0xBB,
-                                                                                 0xCC});
+                                               std::array<uint8_t, 6> address = {0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC});
 
   BandDeviceInfo::Record deviceRecord() const;
   void setDeviceRecord(BandDeviceInfo::Record record);

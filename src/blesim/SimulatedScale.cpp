@@ -68,8 +68,7 @@ std::shared_ptr<SimulatedScale> SimulatedScale::create(std::string name, std::ar
 }
 
 SimulatedScale::SimulatedScale(std::string name, std::array<uint8_t, 6> address)
-    : SimulatedVendorDevice(std::move(name), "scale", address, {ScaleGatt::kBodyCompositionService},
-                            scaleServices()) {
+    : SimulatedVendorDevice(std::move(name), "scale", address, {ScaleGatt::kBodyCompositionService}, scaleServices()) {
   setValue(ScaleGatt::kSystemId, ScaleDeviceInformation::systemIdForAddress(address));
 }
 
@@ -152,8 +151,7 @@ void SimulatedScale::stepOn(double kilograms, uint16_t impedance, WeighingRun ru
   });
 }
 
-void SimulatedScale::showRunStep(uint64_t generation, int step, double kilograms, uint16_t impedance,
-                                 WeighingRun run) {
+void SimulatedScale::showRunStep(uint64_t generation, int step, double kilograms, uint16_t impedance, WeighingRun run) {
   std::optional<base::Bytes> held;
   {
     std::lock_guard lock(stateMutex_);
@@ -328,7 +326,8 @@ GattReply SimulatedScale::onWrite(const Uuid& c, const base::Bytes& v, WriteType
   }
   if (c == ScaleGatt::kFirmwareData) {
     if (countPacket([this] { dropLocked(); })) return GattReply::silent();
-    if (v.empty() || v.size() > ScaleFirmwareFraming::kPacketSize) return refused("image packet of " + NSDataHexDump::hexval(v));
+    if (v.empty() || v.size() > ScaleFirmwareFraming::kPacketSize)
+      return refused("image packet of " + NSDataHexDump::hexval(v));
     bool complete;
     {
       std::lock_guard lock(stateMutex_);
@@ -402,7 +401,8 @@ GattReply SimulatedScale::firmwareCommand(const base::Bytes& v) {
           self->announcedLength_.reset();
         }
         self->log(revision.empty() ? "reboot without a verified image" : "reboot into " + revision);
-        if (!revision.empty()) self->setValue(ScaleGatt::kSoftwareRevision, base::Bytes(revision.begin(), revision.end()));
+        if (!revision.empty())
+          self->setValue(ScaleGatt::kSoftwareRevision, base::Bytes(revision.begin(), revision.end()));
         self->dropLink();
       });
       break;

@@ -46,8 +46,8 @@ class SimulatedScale final : public SimulatedVendorDevice {
   struct Misbehaviour {
     // After this many history or firmware packets the scale drops the link.
     std::optional<int> dropLinkAfterPackets{};
-    bool silent = false;         // requests are lost
-    bool shortRecords = false;   // readings and the count answer lose their last byte
+    bool silent = false;        // requests are lost
+    bool shortRecords = false;  // readings and the count answer lose their last byte
     // Readings name no moment (month 13) and the count answer carries a
     // wrong type byte.
     bool corruptRecords = false;
@@ -77,8 +77,7 @@ class SimulatedScale final : public SimulatedVendorDevice {
   };
 
   static std::shared_ptr<SimulatedScale> create(std::string name = "RVBCS",
-                                                std::array<uint8_t, 6> address = {0xF0, 0x11, 0x22, 0x33, 0x44,
-                                                                                  0x55});
+                                                std::array<uint8_t, 6> address = {0xF0, 0x11, 0x22, 0x33, 0x44, 0x55});
 
   // The scale's clock (the platform clock plus what the last time write changed).
   base::Date scaleNow() const;
@@ -158,7 +157,7 @@ class SimulatedScale final : public SimulatedVendorDevice {
   bool imageVerified_ = false;               // command 04 matched what arrived
   std::string nextFirmwareRevision_ = "V1.2.4";
   uint64_t runGeneration_ = 0;
-  std::optional<base::Bytes> stableShown_;   // the stable reading of the run being held
+  std::optional<base::Bytes> stableShown_;  // the stable reading of the run being held
   std::optional<base::Bytes> connectionParameters_;
   std::vector<base::Bytes> historyExtra_;
   std::vector<std::string> historyCommands_;

@@ -30,8 +30,8 @@ base::json maskKeys(const base::json& value, SecretKeyTest isSecret) {
   if (value.is_object()) {
     base::json masked = base::json::object();
     for (auto it = value.begin(); it != value.end(); ++it) {
-      masked[it.key()] = isSecret(it.key()) && !it.value().is_null() ? base::json(kMaskedValue)
-                                                                     : maskKeys(it.value(), isSecret);
+      masked[it.key()] =
+          isSecret(it.key()) && !it.value().is_null() ? base::json(kMaskedValue) : maskKeys(it.value(), isSecret);
     }
     return masked;
   }

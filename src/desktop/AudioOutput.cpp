@@ -56,8 +56,8 @@ base::Result<std::unique_ptr<AudioOutput>> AudioOutput::open() {
 
 AudioOutput::~AudioOutput() {
   if (listening_) {
-    if (auto system = std::dynamic_pointer_cast<platform::audio::SimulatedAudioSystem>(
-            platform::audio::AudioSystem::device())) {
+    if (auto system =
+            std::dynamic_pointer_cast<platform::audio::SimulatedAudioSystem>(platform::audio::AudioSystem::device())) {
       system->setItemStartListener({});
     }
     platform::media::Player::setStartListener({});

@@ -182,8 +182,7 @@ void DesktopControl::handleLine(const std::string& raw) {
   answer_("error: unknown command \"" + line + "\"");
 }
 
-void DesktopControl::addCommand(std::string name,
-                                std::function<std::string(const std::string& arguments)> answer) {
+void DesktopControl::addCommand(std::string name, std::function<std::string(const std::string& arguments)> answer) {
   commands_.emplace_back(std::move(name), std::move(answer));
 }
 

@@ -84,8 +84,8 @@ Placement Placement::fit(const Size& window, const Size& content) {
   // Whole pixels, so the content at its own size is copied pixel for pixel.
   const double width = std::floor(content.width * scale);
   const double height = std::floor(content.height * scale);
-  placed.content = Rect::make(std::floor((window.width - width) / 2), std::floor((window.height - height) / 2),
-                              width, height);
+  placed.content =
+      Rect::make(std::floor((window.width - width) / 2), std::floor((window.height - height) / 2), width, height);
   return placed;
 }
 
@@ -145,7 +145,8 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(Options options
   made->contentPixels_ = Size{double(width), double(height)};
   sdl.window = SDL_CreateWindow(made->options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                 height, SDL_WINDOW_RESIZABLE);
-  if (sdl.window == nullptr) return base::Error{kErrorDomain, kErrorWindow, std::string("no window: ") + SDL_GetError()};
+  if (sdl.window == nullptr)
+    return base::Error{kErrorDomain, kErrorWindow, std::string("no window: ") + SDL_GetError()};
   sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
   if (sdl.renderer == nullptr) {
     return base::Error{kErrorDomain, kErrorWindow, std::string("no renderer: ") + SDL_GetError()};
@@ -201,8 +202,8 @@ void DesktopWindow::poll() {
   while (!closed_ && SDL_PollEvent(&event) != 0) handle(&event);
   if (closed_) return;
   const double at = now();
-  const bool due = inputSeen_ || platform::ui::passesRun() != passesSeen_ || animationRuns() ||
-                   lastCheck_ < 0 || at - lastCheck_ >= kRecheckSeconds;
+  const bool due = inputSeen_ || platform::ui::passesRun() != passesSeen_ || animationRuns() || lastCheck_ < 0 ||
+                   at - lastCheck_ >= kRecheckSeconds;
   if (due) presentIfChanged();
   if (afterPoll_ && !closed_) afterPoll_();
 }
@@ -240,7 +241,8 @@ bool DesktopWindow::presentIfChanged(bool force) {
 void DesktopWindow::present() {
   if (!sdl_ || !lastFrame_) return;
   Sdl& sdl = *sdl_;
-  if (lastFrame_->pixelWidth() == int(contentPixels_.width) && lastFrame_->pixelHeight() == int(contentPixels_.height)) {
+  if (lastFrame_->pixelWidth() == int(contentPixels_.width) &&
+      lastFrame_->pixelHeight() == int(contentPixels_.height)) {
     SDL_UpdateTexture(sdl.texture, nullptr, lastFrame_->rgbaBytes(), lastFrame_->pixelWidth() * 4);
   }
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);

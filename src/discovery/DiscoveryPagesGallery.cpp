@@ -23,8 +23,7 @@ std::shared_ptr<platform::ui::ViewController> inPager(const std::shared_ptr<KVHe
   pager->setTitle(base::localized("help_steps"));
   const platform::ui::Rect bounds = pager->view()->bounds();
   pager->addChildViewController(page);
-  page->view()->setFrame(
-      platform::ui::Rect::make(0, kBarBottom, bounds.size.width, bounds.size.height - kBarBottom));
+  page->view()->setFrame(platform::ui::Rect::make(0, kBarBottom, bounds.size.width, bounds.size.height - kBarBottom));
   pager->view()->addSubview(page->view());
   page->didMoveToParentViewController(pager.get());
   return pager;

@@ -50,7 +50,8 @@ class KVAboutViewController : public KVBaseViewController {
   // order. The laboratory lives in a screen area above this library, so the
   // composition root installs the maker; without one the button does nothing
   // but a console line.
-  using LaboratoryMaker = std::function<std::shared_ptr<platform::ui::ViewController>(const std::vector<long>& modules)>;
+  using LaboratoryMaker =
+      std::function<std::shared_ptr<platform::ui::ViewController>(const std::vector<long>& modules)>;
   static void setLaboratoryMaker(LaboratoryMaker maker);
 
   KVAboutViewController() : KVBaseViewController(kNibName) {}

@@ -20,14 +20,14 @@ class KVDiscoveryActivityItem {
   static constexpr int64_t kUpdateType = 3;
   static constexpr const char* kRecordIdKey = "activity_id";
 
-  int64_t activityId = 0;                          // "activity_id"
-  std::optional<std::string> activityName;         // "activity_name": the title
-  std::optional<std::string> backgroundImageUrl;   // "bg_img_url"
-  std::optional<std::string> jumpUrl;              // "jump_url": the campaign page
-  int64_t members = 0;                             // "members": participants
-  int64_t startTime = 0;                           // "start_time"
-  int64_t endTime = 0;                             // "end_time"
-  int64_t lastUpdateTime = 0;                      // "last_update_time"
+  int64_t activityId = 0;                         // "activity_id"
+  std::optional<std::string> activityName;        // "activity_name": the title
+  std::optional<std::string> backgroundImageUrl;  // "bg_img_url"
+  std::optional<std::string> jumpUrl;             // "jump_url": the campaign page
+  int64_t members = 0;                            // "members": participants
+  int64_t startTime = 0;                          // "start_time"
+  int64_t endTime = 0;                            // "end_time"
+  int64_t lastUpdateTime = 0;                     // "last_update_time"
 
   static KVDiscoveryActivityItem initWithServerDict(const base::json& record);
   void encodeWithCoder(foundation::StoreCoder& coder) const;

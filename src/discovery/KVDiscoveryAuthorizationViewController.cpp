@@ -39,16 +39,14 @@ bool endsWith(const std::string& text, std::string_view tail) {
 
 }  // namespace
 
-KVDiscoveryAuthorizationViewController::~KVDiscoveryAuthorizationViewController() {
-  web::stopProgressTimer(myTimer);
-}
+KVDiscoveryAuthorizationViewController::~KVDiscoveryAuthorizationViewController() { web::stopProgressTimer(myTimer); }
 
 std::shared_ptr<platform::ui::View> KVDiscoveryAuthorizationViewController::buildLayout() {
   auto root = web::WebPageLayout::build(kIdPrefix);
   const double width = platform::ui::Screen::main().bounds().size.width;
-  auto cancel = platform::ui::Button::create(Rect::make(width - kShareWidth - kCancelWidth,
-                                                        KVNavigationBarView::kStatusBarHeight, kCancelWidth,
-                                                        KVNavigationBarView::kBarHeight));
+  auto cancel =
+      platform::ui::Button::create(Rect::make(width - kShareWidth - kCancelWidth, KVNavigationBarView::kStatusBarHeight,
+                                              kCancelWidth, KVNavigationBarView::kBarHeight));
   cancel->setTitle(kAlertConfirm, platform::ui::ControlState::normal);
   cancel->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
   cancel->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(14));

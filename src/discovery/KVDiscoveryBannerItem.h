@@ -23,11 +23,11 @@ class KVDiscoveryBannerItem {
   static constexpr int64_t kUpdateType = 4;
   static constexpr const char* kRecordIdKey = "banner_id";
 
-  int64_t bannerId = 0;                          // "banner_id"
-  std::optional<std::string> bannerName;         // "banner_name": the title of the page it opens
-  std::optional<std::string> bannerJumpUrl;      // "jump_url": the page it opens
-  std::optional<std::string> bannerBGImageUrl;   // "bg_img_url": the banner image
-  int64_t lastUpdateTime = 0;                    // "last_update_time"
+  int64_t bannerId = 0;                         // "banner_id"
+  std::optional<std::string> bannerName;        // "banner_name": the title of the page it opens
+  std::optional<std::string> bannerJumpUrl;     // "jump_url": the page it opens
+  std::optional<std::string> bannerBGImageUrl;  // "bg_img_url": the banner image
+  int64_t lastUpdateTime = 0;                   // "last_update_time"
 
   static KVDiscoveryBannerItem initBannerWithServerDict(const base::json& record);
   // Every field under its archive key; a text that is nothing stays absent.

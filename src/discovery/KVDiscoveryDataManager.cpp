@@ -173,9 +173,10 @@ std::optional<std::vector<bool>> KVDiscoveryDataManager::getRecoveryServiceRedDo
 base::json KVDiscoveryDataManager::getRecoveryDataLastUpdateNew() const {
   base::json out = base::json::array();
   // The outside services take no part.
-  const std::pair<int64_t, const char*> lists[] = {{KVDiscoveryBannerItem::kUpdateType, KVDiscoveryBannerItem::kListKey},
-                                                   {KVDiscoveryActivityItem::kUpdateType, KVDiscoveryActivityItem::kListKey},
-                                                   {KVDiscoveryShopItem::kUpdateType, KVDiscoveryShopItem::kListKey}};
+  const std::pair<int64_t, const char*> lists[] = {
+      {KVDiscoveryBannerItem::kUpdateType, KVDiscoveryBannerItem::kListKey},
+      {KVDiscoveryActivityItem::kUpdateType, KVDiscoveryActivityItem::kListKey},
+      {KVDiscoveryShopItem::kUpdateType, KVDiscoveryShopItem::kListKey}};
   for (const auto& [type, key] : lists) {
     out.push_back({{"type", type}, {"total_id", idSumOfList(getRecoveryDataConfigWithKey(key))}});
   }
@@ -183,8 +184,8 @@ base::json KVDiscoveryDataManager::getRecoveryDataLastUpdateNew() const {
 }
 
 bool KVDiscoveryDataManager::saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(const base::json& records,
-                                                                                 const std::string& key,
-                                                                                 int64_t status) {
+                                                                                  const std::string& key,
+                                                                                  int64_t status) {
   bool written = false;
   if (std::optional<KVDiscoveryList> list = discovery::listFromRecords(records, key)) {
     written = writeList(*list);
@@ -215,7 +216,7 @@ int KVDiscoveryDataManager::compareDiscoveryDataWithIdSavedArrayWithGetArray(
 }
 
 int KVDiscoveryDataManager::needSaveRecoveryDataConfigInfoWithKey(const base::json& records,
-                                                                 const std::string& key) const {
+                                                                  const std::string& key) const {
   if (!discovery::isListKey(key)) return 0;
   std::optional<KVDiscoveryList> cached = getRecoveryDataConfigWithKey(key);
   std::vector<base::json> savedIds = cached ? idsOfList(*cached) : std::vector<base::json>{};
@@ -273,8 +274,7 @@ std::optional<std::vector<bool>> KVDiscoveryDataManager::judgeAndSaveServiceReco
   return flags;
 }
 
-bool KVDiscoveryDataManager::saveRecoveryDataCacheTimeWithCacheTimeWithKey(int64_t cacheTime,
-                                                                          const std::string& key) {
+bool KVDiscoveryDataManager::saveRecoveryDataCacheTimeWithCacheTimeWithKey(int64_t cacheTime, const std::string& key) {
   return writeArrayFile(kCacheTimeFolder, key, base::json::array({cacheTime}));
 }
 
@@ -298,10 +298,11 @@ int64_t KVDiscoveryDataManager::getCurrentTimeInterval() {
 
 base::json KVDiscoveryDataManager::getRecoveryDataLastUpdate() const {
   base::json out = base::json::array();
-  const std::pair<int64_t, const char*> lists[] = {{KVDiscoveryBannerItem::kUpdateType, KVDiscoveryBannerItem::kListKey},
-                                                   {KVDiscoveryServiceItem::kUpdateType, KVDiscoveryServiceItem::kListKey},
-                                                   {KVDiscoveryActivityItem::kUpdateType, KVDiscoveryActivityItem::kListKey},
-                                                   {KVDiscoveryShopItem::kUpdateType, KVDiscoveryShopItem::kListKey}};
+  const std::pair<int64_t, const char*> lists[] = {
+      {KVDiscoveryBannerItem::kUpdateType, KVDiscoveryBannerItem::kListKey},
+      {KVDiscoveryServiceItem::kUpdateType, KVDiscoveryServiceItem::kListKey},
+      {KVDiscoveryActivityItem::kUpdateType, KVDiscoveryActivityItem::kListKey},
+      {KVDiscoveryShopItem::kUpdateType, KVDiscoveryShopItem::kListKey}};
   for (const auto& [type, key] : lists) {
     out.push_back({{"type", type}, {"cache_time", getSaveCacheTimeInDocumentsWithKey(key)}});
   }
@@ -343,8 +344,8 @@ std::vector<KVDiscoveryShopItem> KVDiscoveryDataManager::discoveryShoppingArrayT
   return entriesOf<KVDiscoveryShopItem>(records);
 }
 
-std::optional<KVDiscoveryList> KVDiscoveryDataManager::managerDataArrayToItemWithArrayWithKey(
-    const base::json& records, const std::string& key) {
+std::optional<KVDiscoveryList> KVDiscoveryDataManager::managerDataArrayToItemWithArrayWithKey(const base::json& records,
+                                                                                              const std::string& key) {
   return discovery::listFromRecords(records, key);
 }
 
@@ -355,8 +356,7 @@ std::vector<base::json> KVDiscoveryDataManager::discoveryTranslateBannerArrayToI
     const std::vector<KVDiscoveryBannerItem>& entries) {
   return entryIds(entries);
 }
-std::vector<base::json> KVDiscoveryDataManager::discoveryTranslateServiceArrayToIdWithArray(
-    const base::json& records) {
+std::vector<base::json> KVDiscoveryDataManager::discoveryTranslateServiceArrayToIdWithArray(const base::json& records) {
   return recordIds<KVDiscoveryServiceItem>(records);
 }
 std::vector<base::json> KVDiscoveryDataManager::discoveryTranslateServiceArrayToIdWithArray(

@@ -87,7 +87,7 @@ class KVDiscoveryDataManager {
   // nothing stored) when a cached list cannot be removed or `key` is none of
   // the four lists.
   std::optional<std::vector<bool>> judgeAndSaveServiceRecoveryDataConfigWithDataWithKey(const base::json& records,
-                                                                                      const std::string& key);
+                                                                                        const std::string& key);
   bool saveRecoveryDataCacheTimeWithCacheTimeWithKey(int64_t cacheTime, const std::string& key);
   // kDefaultCacheTime when none is stored.
   int64_t getSaveCacheTimeInDocumentsWithKey(const std::string& key) const;
@@ -111,7 +111,7 @@ class KVDiscoveryDataManager {
   static std::vector<KVDiscoveryShopItem> discoveryShoppingArrayToItemWithArray(const base::json& records);
   // Nothing for a key that names none of the four lists.
   static std::optional<KVDiscoveryList> managerDataArrayToItemWithArrayWithKey(const base::json& records,
-                                                                              const std::string& key);
+                                                                               const std::string& key);
 
   // --- ids. Of server records: the values of the record id key as they
   // stand, null and missing skipped. Of cached entries: the ids as numbers,

@@ -107,15 +107,15 @@ void KVDiscoveryLoginCookies::loadSignedIn(const std::string& address,
   platform::globalAsync([address, load = std::move(load), missing = std::move(missing)] {
     auto& jar = platform::net::CookieStorage::sharedHTTPCookieStorage();
     clearLoginCookies(jar, address);
-    KVDiscoveryNetwork().getDefaultParameters([address, load, missing](bool success,
-                                                                        const std::optional<base::json>& parameters) {
-      if (!success || !parameters) {
-        platform::mainQueue().async(missing);
-        return;
-      }
-      (void)storeForLoad(platform::net::CookieStorage::sharedHTTPCookieStorage(), *parameters, address,
-                         platform::Clock::current().now());
-      platform::mainQueue().async([address, load] { load(requestWithCookies(address)); });
-    });
+    KVDiscoveryNetwork().getDefaultParameters(
+        [address, load, missing](bool success, const std::optional<base::json>& parameters) {
+          if (!success || !parameters) {
+            platform::mainQueue().async(missing);
+            return;
+          }
+          (void)storeForLoad(platform::net::CookieStorage::sharedHTTPCookieStorage(), *parameters, address,
+                             platform::Clock::current().now());
+          platform::mainQueue().async([address, load] { load(requestWithCookies(address)); });
+        });
   });
 }

@@ -191,19 +191,18 @@ bool KVDiscoveryNetWorkLogic::startFetch(int64_t type, int64_t status) {
     // The outside services (2) are not fetched here; an unknown type is
     // skipped like them rather than stall the pass.
     if (type != KVDiscoveryServiceItem::kUpdateType) {
-      sayDiscovery(base::stringWithFormat(again ? "the list of type %lld was fetched in this pass already"
-                                       : "skipped the unknown list type %lld",
-                                 static_cast<long long>(type)));
+      sayDiscovery(base::stringWithFormat(
+          again ? "the list of type %lld was fetched in this pass already" : "skipped the unknown list type %lld",
+          static_cast<long long>(type)));
     }
     kvDiscoveryUpdateArrayItemStatus(position);
     return false;
   }
   std::weak_ptr<KVDiscoveryNetWorkLogic> weak = weak_from_this();
-  (KVDiscoveryNetwork().*fetch)(
-      [weak, pass, position, listKey, status, prefetch](bool success, const std::string&, const base::json& data,
-                                                        int64_t) {
-        if (auto self = weak.lock()) self->fetched(pass, position, listKey, status, prefetch, success, data);
-      });
+  (KVDiscoveryNetwork().*fetch)([weak, pass, position, listKey, status, prefetch](bool success, const std::string&,
+                                                                                  const base::json& data, int64_t) {
+    if (auto self = weak.lock()) self->fetched(pass, position, listKey, status, prefetch, success, data);
+  });
   return true;
 }
 
@@ -213,9 +212,8 @@ void KVDiscoveryNetWorkLogic::fetched(uint64_t pass, size_t position, const char
     std::lock_guard lock(mutex_);
     if (pass != pass_ || !passRunning_) return;
   }
-  if (success &&
-      KVDiscoveryDataManager::shareInstance().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records, listKey,
-                                                                                                   status)) {
+  if (success && KVDiscoveryDataManager::shareInstance().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(
+                     records, listKey, status)) {
     {
       std::lock_guard lock(mutex_);
       ++savedLists_;
@@ -227,7 +225,8 @@ void KVDiscoveryNetWorkLogic::fetched(uint64_t pass, size_t position, const char
         if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty()) continue;
         if (asked == kMaxPrefetchedImages) {
           sayDiscovery(base::stringWithFormat("prefetched the first %llu images of %@ only",
-                                     static_cast<unsigned long long>(kMaxPrefetchedImages), std::string(listKey)));
+                                              static_cast<unsigned long long>(kMaxPrefetchedImages),
+                                              std::string(listKey)));
           break;
         }
         loadDiscoveryImageDataWithUrl(url->get<std::string>());
@@ -255,7 +254,7 @@ void KVDiscoveryNetWorkLogic::kvDiscoveryNetWorkUpdateCompleted() {
   }
   if (!post) return;
   base::NotificationCenter::defaultCenter().postNotificationName(kNewItemNotification,
-                                                                  base::json{{kNewUserKey, newContent}});
+                                                                 base::json{{kNewUserKey, newContent}});
 }
 
 void KVDiscoveryNetWorkLogic::loadDiscoveryImageDataWithUrl(const std::string& url) {

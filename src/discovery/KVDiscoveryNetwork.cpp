@@ -41,8 +41,8 @@ KVDiscoveryNetwork::Outcome KVDiscoveryNetwork::judge(Shape shape, bool requestS
 void KVDiscoveryNetwork::request(const char* method, const char* path, base::json parameters, Shape shape,
                                  const char* consoleFormat, Block block) {
   const std::string url = KVNetworkCommon::appServerHost() + path;
-  auto completion = [shape, consoleFormat, block = std::move(block)](
-                        bool success, const std::optional<std::string>&, const base::json& data, int64_t code) {
+  auto completion = [shape, consoleFormat, block = std::move(block)](bool success, const std::optional<std::string>&,
+                                                                     const base::json& data, int64_t code) {
     platform::Console::write(base::stringWithFormat(consoleFormat, data, code));
     Outcome outcome = judge(shape, success, data);
     if (block) block(outcome.success, outcome.message, outcome.data, code);
@@ -55,8 +55,8 @@ void KVDiscoveryNetwork::request(const char* method, const char* path, base::jso
 }
 
 void KVDiscoveryNetwork::tlDiscoveryGetUpdateListWithBlock(const std::string& updateArray, Block block) {
-  request("GET", kUpdatesPath, {{"updateArray", updateArray}}, Shape::nonEmptyList,
-          "get update list = %@,code = %d", std::move(block));
+  request("GET", kUpdatesPath, {{"updateArray", updateArray}}, Shape::nonEmptyList, "get update list = %@,code = %d",
+          std::move(block));
 }
 
 void KVDiscoveryNetwork::tlDiscoveryGetBannerList(Block block) {
@@ -83,18 +83,16 @@ void KVDiscoveryNetwork::tlDiscoveryGetDataList(Block block) {
           std::move(block));
 }
 
-void KVDiscoveryNetwork::authorizeThirdPartyWithThirdPartyIdWithCallBack(const std::string& thirdPartyId,
-                                                                         Block block) {
-  request("POST", kAuthPath,
-          {{"third_party_id", thirdPartyId}, {"userid", KVUserInfo::defaultUserInfo()->getUserId()}},
+void KVDiscoveryNetwork::authorizeThirdPartyWithThirdPartyIdWithCallBack(const std::string& thirdPartyId, Block block) {
+  request("POST", kAuthPath, {{"third_party_id", thirdPartyId}, {"userid", KVUserInfo::defaultUserInfo()->getUserId()}},
           Shape::dictionary, "autorize third party list = %@,code = %d", std::move(block));
 }
 
 void KVDiscoveryNetwork::authorizeCancelThirdPartyWithThirdPartyIdWithCallBack(const std::string& thirdPartyId,
                                                                                Block block) {
   request("POST", kCancelAuthPath,
-          {{"third_party_id", thirdPartyId}, {"userid", KVUserInfo::defaultUserInfo()->getUserId()}},
-          Shape::dictionary, "authorize cancel thirdparty = %@,code = %d", std::move(block));
+          {{"third_party_id", thirdPartyId}, {"userid", KVUserInfo::defaultUserInfo()->getUserId()}}, Shape::dictionary,
+          "authorize cancel thirdparty = %@,code = %d", std::move(block));
 }
 
 void KVDiscoveryNetwork::getDefaultParameters(ParametersBlock block) {

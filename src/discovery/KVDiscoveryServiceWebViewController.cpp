@@ -176,8 +176,9 @@ void KVDiscoveryServiceWebViewController::addUserAgentForWebview() {
   if (registered && !registered->empty() && registered->find(kAgentMark) != std::string::npos) return;
   auto probe = platform::web::ClassicWebView::create(Rect{});
   const std::string agent = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
-  defaults.registerDefaults({{platform::web::WebEngine::kUserAgentKey,
-                              base::stringWithFormat("%@ %@/%@", agent, kAppName, KVNetworkCommon::appShortVersion())}});
+  defaults.registerDefaults(
+      {{platform::web::WebEngine::kUserAgentKey,
+        base::stringWithFormat("%@ %@/%@", agent, kAppName, KVNetworkCommon::appShortVersion())}});
 }
 
 // --- the bridge

@@ -19,12 +19,12 @@ class KVDiscoveryShopItem {
   static constexpr int64_t kUpdateType = 5;
   static constexpr const char* kRecordIdKey = "shopping_id";
 
-  int64_t shoppingId = 0;                          // "shopping_id"
-  std::optional<std::string> shoppingName;         // "shopping_name"
-  std::optional<std::string> shoppingSlogan;       // "shopping_slogan"
-  std::optional<std::string> backgroundImageUrl;   // "bg_img_url"
-  std::optional<std::string> jumpUrl;              // "jump_url": the shop page
-  int64_t lastUpdateTime = 0;                      // "last_update_time"
+  int64_t shoppingId = 0;                         // "shopping_id"
+  std::optional<std::string> shoppingName;        // "shopping_name"
+  std::optional<std::string> shoppingSlogan;      // "shopping_slogan"
+  std::optional<std::string> backgroundImageUrl;  // "bg_img_url"
+  std::optional<std::string> jumpUrl;             // "jump_url": the shop page
+  int64_t lastUpdateTime = 0;                     // "last_update_time"
 
   static KVDiscoveryShopItem initWithShopServerDict(const base::json& record);
   void encodeWithCoder(foundation::StoreCoder& coder) const;

@@ -87,7 +87,8 @@ std::map<std::string, std::string> KVDiscoveryUtility::shareItmeFromString(std::
   size_t from = 0;
   while (true) {
     const size_t end = text.find('&', from);
-    const std::string_view part = text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    const std::string_view part =
+        text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
     // The keywords in the order they are tested: the first hit wins.
     if (contains(part, "title")) {
       items["title"] = shareItemSeparatedString(part);
@@ -124,9 +125,9 @@ std::shared_ptr<platform::graphics::Image> KVDiscoveryUtility::decodeImageFromBa
   // Four characters carry three bytes; a last lone character carries none.
   const size_t decodedSize = sextets / 4 * 3 + (sextets % 4 > 1 ? sextets % 4 - 1 : 0);
   if (decodedSize > kMaxIconBytes) {
-    platform::Console::write(base::stringWithFormat(
-        "discovery: refused a share icon of %llu bytes (at most %llu)", static_cast<unsigned long long>(decodedSize),
-        static_cast<unsigned long long>(kMaxIconBytes)));
+    platform::Console::write(base::stringWithFormat("discovery: refused a share icon of %llu bytes (at most %llu)",
+                                                    static_cast<unsigned long long>(decodedSize),
+                                                    static_cast<unsigned long long>(kMaxIconBytes)));
     return nullptr;
   }
   std::string bytes;

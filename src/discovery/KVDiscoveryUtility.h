@@ -44,8 +44,8 @@ class KVDiscoveryUtility {
   // attributes), blank, end text (plain).
   static AttributedString
   discoveryActivityAttributedStringWithNumberWithNumberColorWithStringColorWithNumberFontWithStringFontWithBeginStringWithEndString(
-      int64_t number, const Color& numberColor, const Color& stringColor, double numberFontSize,
-      double stringFontSize, const std::string& beginString, const std::string& endString);
+      int64_t number, const Color& numberColor, const Color& stringColor, double numberFontSize, double stringFontSize,
+      const std::string& beginString, const std::string& endString);
 
   // The share parameters of a text such as "title=Hi&url=a/b?c=1": split at
   // every "&"; each part stored under the first keyword it contains anywhere

@@ -26,9 +26,9 @@ constexpr double kTitleTopUnderPicture = 152;
 constexpr double kTitleTopAlone = 26;
 constexpr double kDetailGap = 8;
 // Below the explanation: the row heights less the explanation's top.
-constexpr double kBottomMargin = KVHelpTableViewCell::kHeightWithPicture - kTitleTopUnderPicture - kTitleHeight - kDetailGap;
-static_assert(kBottomMargin ==
-              KVHelpTableViewCell::kHeightWithoutPicture - kTitleTopAlone - kTitleHeight - kDetailGap);
+constexpr double kBottomMargin =
+    KVHelpTableViewCell::kHeightWithPicture - kTitleTopUnderPicture - kTitleHeight - kDetailGap;
+static_assert(kBottomMargin == KVHelpTableViewCell::kHeightWithoutPicture - kTitleTopAlone - kTitleHeight - kDetailGap);
 
 double detailWidth() { return platform::ui::Screen::main().bounds().size.width - KVHelpTableViewCell::kDetailInset; }
 
@@ -95,6 +95,7 @@ void KVHelpTableViewCell::layoutSubviews() {
   if (auto detail = detailInfoLabel.lock()) {
     const double top = titleTop + kTitleHeight + kDetailGap;
     // A label centres its text: the box is the measured text's height.
-    detail->setFrame(Rect::make(kDetailInset / 2, top, detailWidth(), std::max(0.0, b.size.height - top - kBottomMargin)));
+    detail->setFrame(
+        Rect::make(kDetailInset / 2, top, detailWidth(), std::max(0.0, b.size.height - top - kBottomMargin)));
   }
 }

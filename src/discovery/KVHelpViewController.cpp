@@ -247,7 +247,8 @@ void KVHelpViewController::buttonPurchaseTapped() {
   auto page = std::make_shared<KVWebViewController>();
   std::string title;
   std::string address;
-  if (auto cached = KVDiscoveryDataManager::shareInstance().getRecoveryDataConfigWithKey(KVDiscoveryShopItem::kListKey)) {
+  if (auto cached =
+          KVDiscoveryDataManager::shareInstance().getRecoveryDataConfigWithKey(KVDiscoveryShopItem::kListKey)) {
     const auto& shops = std::get<std::vector<KVDiscoveryShopItem>>(*cached);
     title = shops.front().shoppingName.value_or("");
     address = shops.front().jumpUrl.value_or("");

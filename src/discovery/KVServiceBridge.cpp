@@ -53,10 +53,14 @@ bool isValidUtf8(std::string_view text) {
 std::map<std::string, int> KVServiceBridge::commandTable() {
   const std::string host = kHost;
   return {
-      {host + "set_title_visible", kSetTitleVisible},  {host + "set_title_content", kSetTitleContent},
-      {host + "set_title_bgd_color", kSetTitleBackgroundColor}, {host + "set_status_bar_color", kSetStatusBarColor},
-      {host + "set_back_button", kSetBackButton},      {host + "exit", kExit},
-      {host + "share", kShare},                        {host + "run", kRun},
+      {host + "set_title_visible", kSetTitleVisible},
+      {host + "set_title_content", kSetTitleContent},
+      {host + "set_title_bgd_color", kSetTitleBackgroundColor},
+      {host + "set_status_bar_color", kSetStatusBarColor},
+      {host + "set_back_button", kSetBackButton},
+      {host + "exit", kExit},
+      {host + "share", kShare},
+      {host + "run", kRun},
   };
 }
 
@@ -84,7 +88,8 @@ std::optional<KVServiceBridge::Call> KVServiceBridge::callOf(std::string_view de
   Call call;
   const size_t mark = decoded.find('?');
   call.address = std::string(decoded.substr(0, mark));
-  if (mark != std::string_view::npos && mark + 1 < decoded.size()) call.argument = std::string(decoded.substr(mark + 1));
+  if (mark != std::string_view::npos && mark + 1 < decoded.size())
+    call.argument = std::string(decoded.substr(mark + 1));
   return call;
 }
 

@@ -30,8 +30,8 @@ class KVServiceBridge {
   static std::optional<std::string> decodedAddress(std::string_view address);
 
   struct Call {
-    std::string address;                 // before the first "?"
-    std::optional<std::string> argument; // after it; none when empty or absent
+    std::string address;                  // before the first "?"
+    std::optional<std::string> argument;  // after it; none when empty or absent
   };
   // A decoded address of the bridge's scheme split at its first "?"; none
   // for any other address.

@@ -65,13 +65,14 @@ ui::GalleryEntry serviceEntry(std::string name, std::string state, std::vector<s
 }
 
 ui::GalleryEntry offlineServiceEntry() {
-  auto entry = web::scriptedEntry("service-web-page-offline", "service-web-page", "offline", [](const WindowPtr& window) {
-    setNetwork(platform::Reachability::kStatusNotReachable);
-    auto page = std::make_shared<KVDiscoveryServiceWebViewController>();
-    page->setServiceTitle("Spring 10 km challenge");
-    page->setServiceUrl(kService);
-    return pushed(window, page);
-  });
+  auto entry =
+      web::scriptedEntry("service-web-page-offline", "service-web-page", "offline", [](const WindowPtr& window) {
+        setNetwork(platform::Reachability::kStatusNotReachable);
+        auto page = std::make_shared<KVDiscoveryServiceWebViewController>();
+        page->setServiceTitle("Spring 10 km challenge");
+        page->setServiceUrl(kService);
+        return pushed(window, page);
+      });
   auto tearDown = entry.tearDown;
   entry.tearDown = [tearDown] {
     setNetwork(platform::Reachability::kStatusReachableViaWiFi);
@@ -112,8 +113,8 @@ ui::GalleryEntry cloudCampaignEntry(bool rules) {
     page->setServiceUrl(KVNetworkCommon::appServerHost() + "web/discover/campaign-301");
     auto shown = pushed(window, page);
     if (rules) {
-      platform::web::WebScript(*page->webView.lock()).navigate(KVNetworkCommon::appServerHost() +
-                                                              "web/discover/campaign-301/rules");
+      platform::web::WebScript(*page->webView.lock())
+          .navigate(KVNetworkCommon::appServerHost() + "web/discover/campaign-301/rules");
       platform::runUntilIdle();
     }
     return shown;

@@ -61,8 +61,7 @@ class AnimatedLayersView : public platform::ui::View, public platform::ui::Anima
   // longest member's begin time + duration x repetitions (at least 1) x 2
   // when it reverses, or 1,000 s when that is endless.
   static std::shared_ptr<platform::ui::AnimationGroup> groupAnimations(
-      std::vector<std::shared_ptr<platform::ui::Animation>> animations,
-      std::optional<platform::ui::FillMode> fillMode);
+      std::vector<std::shared_ptr<platform::ui::Animation>> animations, std::optional<platform::ui::FillMode> fillMode);
   static std::string animationKey(const std::string& layerIdentifier, const std::string& animationIdentifier);
 
   static constexpr const char* kTimerKeyPath = "completionAnim";

@@ -126,8 +126,8 @@ ui::GalleryEntry laboratoryEntry() {
 }  // namespace
 
 base::Status addEnergyViewsGalleryEntries(ui::Gallery& gallery) {
-  for (ui::GalleryEntry entry : {overlayEntry(), barEntry(0, 0), barEntry(35, 4375), barEntry(70, 12000),
-                                 laboratoryEntry()}) {
+  for (ui::GalleryEntry entry :
+       {overlayEntry(), barEntry(0, 0), barEntry(35, 4375), barEntry(70, 12000), laboratoryEntry()}) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
   return {};

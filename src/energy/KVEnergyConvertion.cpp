@@ -33,8 +33,7 @@ int64_t KVEnergyConvertion::convertEnergyWithCurrentStepsBaseSteps(int64_t curre
   return wholeUnits(sum);
 }
 
-int64_t KVEnergyConvertion::convertEnergyWithCurrentDistanceBaseDistance(double currentDistance,
-                                                                         double baseDistance) {
+int64_t KVEnergyConvertion::convertEnergyWithCurrentDistanceBaseDistance(double currentDistance, double baseDistance) {
   const float current = static_cast<float>(currentDistance) / 1000.0f;
   const float base = static_cast<float>(baseDistance) / 1000.0f;
   if (base >= kLastKilometre || current <= base) return 0;

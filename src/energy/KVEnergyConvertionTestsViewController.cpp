@@ -33,8 +33,8 @@ std::shared_ptr<platform::ui::View> captionedField(double y, double width, const
   title->setText(caption);
   title->setFont(platform::ui::Font::systemFontOfSize(14));
   row->addSubview(title);
-  auto field = platform::ui::TextField::create(
-      Rect::make(width * kCaptionShare, 0, width * (1 - kCaptionShare), kRowHeight));
+  auto field =
+      platform::ui::TextField::create(Rect::make(width * kCaptionShare, 0, width * (1 - kCaptionShare), kRowHeight));
   field->borderStyle = platform::ui::TextBorderStyle::roundedRect;
   field->keyboardType = keyboard;
   field->setPlaceholder("0");
@@ -103,8 +103,7 @@ void KVEnergyConvertionTestsViewController::viewDidLoad() {
   resultLabel = platform::ui::outlet<platform::ui::Label>(view(), kResultId);
   convertButton_ = platform::ui::outlet<platform::ui::Button>(view(), kConvertId);
   backButton_ = platform::ui::outlet<platform::ui::Button>(view(), kBackId);
-  std::weak_ptr<KVEnergyConvertionTestsViewController> weak =
-      selfAs<KVEnergyConvertionTestsViewController>();
+  std::weak_ptr<KVEnergyConvertionTestsViewController> weak = selfAs<KVEnergyConvertionTestsViewController>();
   if (convertButton_) {
     convertButton_->addAction([weak] {
       if (auto screen = weak.lock()) screen->onConvertBtn();

@@ -20,8 +20,8 @@ class TLEnergyBar : public platform::ui::View {
   std::shared_ptr<platform::ui::ShapeLayer> backgroundLayer;  // the track ring
   std::shared_ptr<platform::ui::Label> label;
   platform::ui::Color bgColor = platform::ui::Color::black().withAlpha(0.36);
-  double lineWith = 2.5;       // inset of the rings from the edge
-  double progressWidth = 3;    // stroke width of both rings
+  double lineWith = 2.5;     // inset of the rings from the edge
+  double progressWidth = 3;  // stroke width of both rings
 
   explicit TLEnergyBar(const platform::ui::Rect& frame = {});
   // The bar, made and set up on first use; forgotten between tests.

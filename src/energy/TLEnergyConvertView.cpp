@@ -43,9 +43,9 @@ template <class T>
 std::shared_ptr<T> placedLabel(const std::shared_ptr<platform::ui::View>& overlay, const Placement& place,
                                const std::string& name) {
   const Rect screen = overlay->bounds();
-  auto label = std::make_shared<T>(Rect::make(screen.midX() - place.width / 2,
-                                              screen.midY() + place.centreOffset - place.height / 2, place.width,
-                                              place.height));
+  auto label =
+      std::make_shared<T>(Rect::make(screen.midX() - place.width / 2,
+                                     screen.midY() + place.centreOffset - place.height / 2, place.width, place.height));
   label->setTextAlignment(platform::ui::TextAlignment::center);
   label->setTextColor(Color::white());
   label->setAccessibilityIdentifier("energy.convert." + name);

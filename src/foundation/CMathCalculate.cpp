@@ -20,15 +20,24 @@ bool isEnglishGroup(KVLengthUnit u) { return code(u) >= 1 && code(u) <= 8; }
 // Metres in one unit of codes 1 to 8, under the international definitions.
 double metresPerUnit(KVLengthUnit u) {
   switch (u) {
-    case KVLengthUnit::Inch: return 0.0254;
-    case KVLengthUnit::Foot: return 0.3048;
-    case KVLengthUnit::Yard: return 0.9144;
-    case KVLengthUnit::Mile: return 1609.344;
-    case KVLengthUnit::NauticalMile: return 1852.0;
-    case KVLengthUnit::Fathom: return 1.8288;
-    case KVLengthUnit::Furlong: return 201.168;
-    case KVLengthUnit::Metre: return 1.0;
-    default: return 0;
+    case KVLengthUnit::Inch:
+      return 0.0254;
+    case KVLengthUnit::Foot:
+      return 0.3048;
+    case KVLengthUnit::Yard:
+      return 0.9144;
+    case KVLengthUnit::Mile:
+      return 1609.344;
+    case KVLengthUnit::NauticalMile:
+      return 1852.0;
+    case KVLengthUnit::Fathom:
+      return 1.8288;
+    case KVLengthUnit::Furlong:
+      return 201.168;
+    case KVLengthUnit::Metre:
+      return 1.0;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +75,7 @@ std::string CMathCalculate::roundingStringWithSourceReserved(float value, int64_
 CMathCalculate::Point CMathCalculate::getCirclePointWithCenterRadiusAngle(Point center, double radius, double angle) {
   const float a = static_cast<float>(angle);
   return Point{center.x + radius * static_cast<double>(std::cos(a)),
-                 center.y + radius * static_cast<double>(std::sin(a))};
+               center.y + radius * static_cast<double>(std::sin(a))};
 }
 
 double CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(Rect rect, double radius) {
@@ -78,7 +87,7 @@ double CMathCalculate::calculateRounedCornerAngleInRectRounedRadius(Rect rect, d
 }
 
 CMathCalculate::Transform3D CMathCalculate::CATransform3DMakePerspectiveWithCenterDistanceZ(Point center,
-                                                                                        float distance) {
+                                                                                            float distance) {
   Transform3D toCenter = Transform3D::translation(-center.x, -center.y, 0);
   Transform3D fromCenter = Transform3D::translation(center.x, center.y, 0);
   Transform3D perspective;
@@ -87,20 +96,29 @@ CMathCalculate::Transform3D CMathCalculate::CATransform3DMakePerspectiveWithCent
 }
 
 CMathCalculate::Transform3D CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(const Transform3D& t,
-                                                                                         Point center, float distance) {
+                                                                                          Point center,
+                                                                                          float distance) {
   return t.concatenating(CATransform3DMakePerspectiveWithCenterDistanceZ(center, distance));
 }
 
 std::string CMathCalculate::getStringWithLengthUnit(KVLengthUnit unit) {
   switch (unit) {
-    case KVLengthUnit::Inch: return base::localized("public_units_in", kPublicTable);
-    case KVLengthUnit::Foot: return base::localized("public_units_ft", kPublicTable);
-    case KVLengthUnit::Mile: return base::localized("public_units_mile", kPublicTable);
-    case KVLengthUnit::NauticalMile: return base::localized("public_units_nmi", kPublicTable);
-    case KVLengthUnit::Metre: return base::localized("public_units_m", kPublicTable);
-    case KVLengthUnit::Centimetre: return base::localized("public_units_cm", kPublicTable);
-    case KVLengthUnit::Kilometre: return base::localized("public_unit_kilometer", kPublicTable);
-    default: return {};
+    case KVLengthUnit::Inch:
+      return base::localized("public_units_in", kPublicTable);
+    case KVLengthUnit::Foot:
+      return base::localized("public_units_ft", kPublicTable);
+    case KVLengthUnit::Mile:
+      return base::localized("public_units_mile", kPublicTable);
+    case KVLengthUnit::NauticalMile:
+      return base::localized("public_units_nmi", kPublicTable);
+    case KVLengthUnit::Metre:
+      return base::localized("public_units_m", kPublicTable);
+    case KVLengthUnit::Centimetre:
+      return base::localized("public_units_cm", kPublicTable);
+    case KVLengthUnit::Kilometre:
+      return base::localized("public_unit_kilometer", kPublicTable);
+    default:
+      return {};
   }
 }
 
@@ -128,32 +146,42 @@ float CMathCalculate::getFurLengthWithSourceUnitSourceLength(KVLengthUnit source
 
 float CMathCalculate::getMLengthWithSourceUnitSourceLength(KVLengthUnit source, float length) {
   switch (source) {
-    case KVLengthUnit::Millimetre: return length / 1000.0f;
-    case KVLengthUnit::Centimetre: return length / 100.0f;
-    case KVLengthUnit::Decimetre: return length / 10.0f;
-    case KVLengthUnit::Kilometre: return length * 1000.0f;
-    default: return convertEnglish(KVLengthUnit::Metre, source, length);
+    case KVLengthUnit::Millimetre:
+      return length / 1000.0f;
+    case KVLengthUnit::Centimetre:
+      return length / 100.0f;
+    case KVLengthUnit::Decimetre:
+      return length / 10.0f;
+    case KVLengthUnit::Kilometre:
+      return length * 1000.0f;
+    default:
+      return convertEnglish(KVLengthUnit::Metre, source, length);
   }
 }
 
 float CMathCalculate::getLengthEnglishConversionhSourceUnitTargetUnit(float length, KVLengthUnit source,
-                                                                     KVLengthUnit target) {
+                                                                      KVLengthUnit target) {
   if (!isEnglishGroup(target)) return 0;
   return convertEnglish(target, source, length);
 }
 
 float CMathCalculate::getLengthMetricSystemConversionhWithMLengthTargetUnit(float metres, KVLengthUnit target) {
   switch (target) {
-    case KVLengthUnit::Millimetre: return metres * 1000.0f;
-    case KVLengthUnit::Centimetre: return metres * 100.0f;
-    case KVLengthUnit::Decimetre: return metres * 10.0f;
-    case KVLengthUnit::Kilometre: return metres * 0.001f;
-    default: return 0;
+    case KVLengthUnit::Millimetre:
+      return metres * 1000.0f;
+    case KVLengthUnit::Centimetre:
+      return metres * 100.0f;
+    case KVLengthUnit::Decimetre:
+      return metres * 10.0f;
+    case KVLengthUnit::Kilometre:
+      return metres * 0.001f;
+    default:
+      return 0;
   }
 }
 
 float CMathCalculate::getLengthWithSourceLengthSourceUnitTargetUnit(float length, KVLengthUnit source,
-                                                                   KVLengthUnit target) {
+                                                                    KVLengthUnit target) {
   if (!(length > 0)) return 0;
   if (code(source) < 1 || code(source) > 12 || code(target) < 1 || code(target) > 12) return 0;
   if (isEnglishGroup(source) && isEnglishGroup(target)) {
@@ -167,42 +195,51 @@ float CMathCalculate::getLengthWithSourceLengthSourceUnitTargetUnit(float length
 
 int64_t CMathCalculate::getCmLengthWithFtLengthInLength(int64_t feet, int64_t inches) {
   const float cm = getLengthWithSourceLengthSourceUnitTargetUnit(static_cast<float>(feet), KVLengthUnit::Foot,
-                                                                KVLengthUnit::Centimetre) +
+                                                                 KVLengthUnit::Centimetre) +
                    getLengthWithSourceLengthSourceUnitTargetUnit(static_cast<float>(inches), KVLengthUnit::Inch,
-                                                                KVLengthUnit::Centimetre);
+                                                                 KVLengthUnit::Centimetre);
   const float whole = std::floor(cm);
   return static_cast<int64_t>(whole) + (cm - whole >= 0.5f ? 1 : 0);
 }
 
 float CMathCalculate::getGallonVolumeWithSourceUnitSourceVolume(KVVolumeUnit source, float volume) {
   switch (source) {
-    case KVVolumeUnit::Gallon: return volume;
-    case KVVolumeUnit::Litre: return volume / 4.0f;
-    default: return 0;
+    case KVVolumeUnit::Gallon:
+      return volume;
+    case KVVolumeUnit::Litre:
+      return volume / 4.0f;
+    default:
+      return 0;
   }
 }
 
 float CMathCalculate::getLVolumeWithSourceUnitSourceVolume(KVVolumeUnit source, float volume) {
   switch (source) {
-    case KVVolumeUnit::Gallon: return volume * 4.0f;
-    case KVVolumeUnit::Litre: return volume;
-    default: return 0;
+    case KVVolumeUnit::Gallon:
+      return volume * 4.0f;
+    case KVVolumeUnit::Litre:
+      return volume;
+    default:
+      return 0;
   }
 }
 
 float CMathCalculate::getVolumeMetricSystemConversionhWithLVolumeTargetUnit(float, KVVolumeUnit) { return 0; }
 
 float CMathCalculate::getVolumeEnglishConversionhSourceUnitTargetUnit(float volume, KVVolumeUnit source,
-                                                                     KVVolumeUnit target) {
+                                                                      KVVolumeUnit target) {
   switch (target) {
-    case KVVolumeUnit::Gallon: return getGallonVolumeWithSourceUnitSourceVolume(source, volume);
-    case KVVolumeUnit::Litre: return getLVolumeWithSourceUnitSourceVolume(source, volume);
-    default: return 0;
+    case KVVolumeUnit::Gallon:
+      return getGallonVolumeWithSourceUnitSourceVolume(source, volume);
+    case KVVolumeUnit::Litre:
+      return getLVolumeWithSourceUnitSourceVolume(source, volume);
+    default:
+      return 0;
   }
 }
 
 float CMathCalculate::getVolumeWithSourceVolumeSourceUnitTargetUnit(float volume, KVVolumeUnit source,
-                                                                   KVVolumeUnit target) {
+                                                                    KVVolumeUnit target) {
   const int s = static_cast<int>(source);
   const int t = static_cast<int>(target);
   if (s <= 2 && t <= 2) return getVolumeEnglishConversionhSourceUnitTargetUnit(volume, source, target);
@@ -220,19 +257,19 @@ std::string CMathCalculate::stringFromLengthInUnitPointReservedAppendUnit(float 
 }
 
 double CMathCalculate::getMetesWithRealTimeStepsBaseStepsBaseStepsDistance(int64_t steps, int64_t baseSteps,
-                                                                         int64_t baseDistance) {
+                                                                           int64_t baseDistance) {
   if (baseSteps == 0) return 0;
   return static_cast<double>(steps) * static_cast<double>(baseDistance) / static_cast<double>(baseSteps);
 }
 
 double CMathCalculate::getCaloriesWithRealTimeStepsBaseStepsBaseStepsCalories(int64_t steps, int64_t baseSteps,
-                                                                            int64_t baseCalories) {
+                                                                              int64_t baseCalories) {
   if (baseSteps == 0) return 0;
   return static_cast<double>(steps) * static_cast<double>(baseCalories) / static_cast<double>(baseSteps);
 }
 
 base::json CMathCalculate::getMetersAndCaloriesWithRealTimeStepsWeightHeight(int64_t steps, double weight,
-                                                                           double height) {
+                                                                             double height) {
   const double stride = height > 0 ? height * 0.42 / 100 : 0.714;
   const double s = static_cast<double>(steps);
   return base::json{{"distance", s * stride}, {"calories", s * (weight * 2.2046 * 1.19) / 4000}};

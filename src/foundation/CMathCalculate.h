@@ -37,7 +37,6 @@ class CMathCalculate {
   using Rect = platform::graphics::Rect;
   using Transform3D = platform::graphics::Transform3D;
 
-
   // The value printed with `decimals` decimals and read back (negative
   // decimals count as 0, more than 150 as 150: a float has no more).
   static float roundingWithSourceReserved(float value, int64_t decimals);

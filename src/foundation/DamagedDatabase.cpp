@@ -48,8 +48,7 @@ base::Status checkDatabaseFile(SQLite::Database& db, const std::string& path) {
   try {
     SQLite::Statement check(db, "PRAGMA quick_check(1)");
     if (check.executeStep() && check.getColumn(0).getString() != "ok") {
-      return base::Error{kDomain, SQLITE_CORRUPT,
-                         "checking " + path + ": " + check.getColumn(0).getString()};
+      return base::Error{kDomain, SQLITE_CORRUPT, "checking " + path + ": " + check.getColumn(0).getString()};
     }
     return {};
   } catch (const SQLite::Exception& e) {

@@ -21,7 +21,8 @@ constexpr const char* kDevelopmentLocalization = "en";
 
 // The server-provided texts, fetched again in the new language.
 constexpr const char* kServerTextTables[] = {
-    "KVGoalEncourageStep", "KVGoalEncourageCalory", "KVActivityfeedsGreetings", "KVSuggestion", "KVSuggestionLogicModel",
+    "KVGoalEncourageStep", "KVGoalEncourageCalory",  "KVActivityfeedsGreetings",
+    "KVSuggestion",        "KVSuggestionLogicModel",
 };
 
 struct System {

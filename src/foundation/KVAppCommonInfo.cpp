@@ -19,15 +19,11 @@ base::SharedInstance<KVAppCommonInfo>& sharedSlot() {
 
 }  // namespace
 
-std::shared_ptr<KVAppCommonInfo> KVAppCommonInfo::defaultAppCommonInfo() {
-  return sharedSlot().get();
-}
+std::shared_ptr<KVAppCommonInfo> KVAppCommonInfo::defaultAppCommonInfo() { return sharedSlot().get(); }
 
 void KVAppCommonInfo::reloadFromFile() { sharedSlot().remake(); }
 
-void KVAppCommonInfo::resetForTesting() {
-  sharedSlot().reset();
-}
+void KVAppCommonInfo::resetForTesting() { sharedSlot().reset(); }
 
 std::string KVAppCommonInfo::storeFileName() { return "AppCommonInfo"; }
 std::string KVAppCommonInfo::classStoreFileName() const { return storeFileName(); }

@@ -44,7 +44,9 @@ std::shared_ptr<foundation::ModelDatabase> KVBaseModel::getUsingDatabase() {
   return baseHandle().handleForPath(databasePath());
 }
 
-std::string KVBaseModel::databasePath() { return KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName); }
+std::string KVBaseModel::databasePath() {
+  return KVProductCommon::userHomePathWithFileName(foundation::kUserDatabaseFileName);
+}
 
 void KVBaseModel::resetForTesting() { baseHandle().reset(); }
 

@@ -14,7 +14,9 @@ namespace {
 // The items this application keeps under its service: the device identifier
 // here and the account service's tokens.
 constexpr const char* kKnownItems[] = {
-    KVKeyChainStore::kDeviceIdentifierKey, "TarLinSDKLoginToken", "TarLinSDKLoginTokenTTL",
+    KVKeyChainStore::kDeviceIdentifierKey,
+    "TarLinSDKLoginToken",
+    "TarLinSDKLoginTokenTTL",
     "TarLinSDKLoginTokenExpiresIn",
 };
 

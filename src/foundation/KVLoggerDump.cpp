@@ -37,21 +37,33 @@ std::string dumpField(const KVDumpField& f, int level, unsigned bitPosition) {
     case T::Object:
       if (!f.object) return quoted(base::stringWithFormat("<%@ 0x%lX>", f.declaredClass, f.address));
       return dumpAt(*f.object, level + 1);
-    case T::Bool: return f.b ? "true" : "false";
-    case T::Char: return base::stringWithFormat("%c", static_cast<int>(f.i));
+    case T::Bool:
+      return f.b ? "true" : "false";
+    case T::Char:
+      return base::stringWithFormat("%c", static_cast<int>(f.i));
     case T::UChar:
     case T::Short:
     case T::UShort:
-    case T::Int: return base::stringWithFormat("%d", static_cast<int>(f.i));
-    case T::UInt: return base::stringWithFormat("%u", static_cast<unsigned>(f.u));
-    case T::Long: return base::stringWithFormat("%ld", static_cast<long>(f.i));
-    case T::ULong: return base::stringWithFormat("%lu", static_cast<unsigned long>(f.u));
-    case T::LongLong: return base::stringWithFormat("%lld", static_cast<long long>(f.i));
-    case T::ULongLong: return base::stringWithFormat("%llu", static_cast<unsigned long long>(f.u));
-    case T::Float: return base::stringWithFormat("%f", f.d);
-    case T::Double: return base::stringWithFormat("%lf", f.d);
-    case T::BitField: return base::stringWithFormat("%d %d - <0x%lX>", bitPosition, f.width, f.address);
-    case T::Other: break;
+    case T::Int:
+      return base::stringWithFormat("%d", static_cast<int>(f.i));
+    case T::UInt:
+      return base::stringWithFormat("%u", static_cast<unsigned>(f.u));
+    case T::Long:
+      return base::stringWithFormat("%ld", static_cast<long>(f.i));
+    case T::ULong:
+      return base::stringWithFormat("%lu", static_cast<unsigned long>(f.u));
+    case T::LongLong:
+      return base::stringWithFormat("%lld", static_cast<long long>(f.i));
+    case T::ULongLong:
+      return base::stringWithFormat("%llu", static_cast<unsigned long long>(f.u));
+    case T::Float:
+      return base::stringWithFormat("%f", f.d);
+    case T::Double:
+      return base::stringWithFormat("%lf", f.d);
+    case T::BitField:
+      return base::stringWithFormat("%d %d - <0x%lX>", bitPosition, f.width, f.address);
+    case T::Other:
+      break;
   }
   return quoted(base::stringWithFormat("%c - <0x%lX>", f.typeCode, f.address));
 }
@@ -99,10 +111,14 @@ std::string dumpAt(const KVDumpNode& node, int level) {
                return quoted(entry.first) + " : " + dumpAt(entry.second, level + 1);
              });
     case K::String:
-    case K::Date: return quoted(node.text);
-    case K::Number: return node.text;
-    case K::Null: return "null";
-    case K::Object: return (level != 0 ? "\n" : "") + dumpObject(node, level);
+    case K::Date:
+      return quoted(node.text);
+    case K::Number:
+      return node.text;
+    case K::Null:
+      return "null";
+    case K::Object:
+      return (level != 0 ? "\n" : "") + dumpObject(node, level);
   }
   return node.describe();
 }
@@ -173,9 +189,12 @@ std::string KVDumpNode::describe() const {
     }
     case Kind::String:
     case Kind::Date:
-    case Kind::Number: return text;
-    case Kind::Null: return "null";
-    case Kind::Object: return description;
+    case Kind::Number:
+      return text;
+    case Kind::Null:
+      return "null";
+    case Kind::Object:
+      return description;
   }
   return text;
 }

@@ -15,8 +15,22 @@ struct KVDumpEntry;
 // KVLogger::dump writes it.
 struct KVDumpField {
   enum class Type {
-    Object, Bool, Char, UChar, Short, UShort, Int, UInt, Long, ULong, LongLong, ULongLong,
-    Float, Double, BitField, Other,
+    Object,
+    Bool,
+    Char,
+    UChar,
+    Short,
+    UShort,
+    Int,
+    UInt,
+    Long,
+    ULong,
+    LongLong,
+    ULongLong,
+    Float,
+    Double,
+    BitField,
+    Other,
   };
   std::string name;
   Type type = Type::Other;
@@ -37,11 +51,11 @@ struct KVDumpField {
 struct KVDumpNode {
   enum class Kind { Array, Dictionary, String, Date, Number, Null, Object };
   Kind kind = Kind::Null;
-  std::string text;  // String: the text; Date, Number: the description
-  std::vector<KVDumpNode> elements;                         // Array
-  std::vector<KVDumpEntry> entries;                         // Dictionary, in order
-  std::string description;                                  // Object: its plain description
-  std::vector<KVDumpField> fields;                          // Object: in declaration order
+  std::string text;                  // String: the text; Date, Number: the description
+  std::vector<KVDumpNode> elements;  // Array
+  std::vector<KVDumpEntry> entries;  // Dictionary, in order
+  std::string description;           // Object: its plain description
+  std::vector<KVDumpField> fields;   // Object: in declaration order
 
   static KVDumpNode fromJson(const base::json& value);
   static KVDumpNode string(std::string text);

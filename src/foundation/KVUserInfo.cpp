@@ -378,9 +378,12 @@ double KVUserInfo::getUserWeightWithCurrentUnit() {
   std::lock_guard lock(storeMutex());
   // Unknown codes read as kilograms, the unit the weight is stored in.
   switch (unit) {
-    case KVWeightUnit::pound: return weight_ == 0 ? kDefaultWeightPound : weight_ * kPoundPerKg;
-    case KVWeightUnit::jin: return weight_ == 0 ? kDefaultWeightJin : weight_ * 2;
-    default: return weight_ == 0 ? kDefaultWeight : weight_;
+    case KVWeightUnit::pound:
+      return weight_ == 0 ? kDefaultWeightPound : weight_ * kPoundPerKg;
+    case KVWeightUnit::jin:
+      return weight_ == 0 ? kDefaultWeightJin : weight_ * 2;
+    default:
+      return weight_ == 0 ? kDefaultWeight : weight_;
   }
 }
 
@@ -399,10 +402,10 @@ std::string KVUserInfo::getUserIDDirName() const {
   return userId.empty() ? "" : userId + "/";
 }
 
-#define KV_USER_INFO_TEXT(getter, field)      \
-  std::string KVUserInfo::getter() const {    \
-    std::lock_guard lock(storeMutex());       \
-    return field;                             \
+#define KV_USER_INFO_TEXT(getter, field)   \
+  std::string KVUserInfo::getter() const { \
+    std::lock_guard lock(storeMutex());    \
+    return field;                          \
   }
 KV_USER_INFO_TEXT(getUserId, userid_)
 KV_USER_INFO_TEXT(getUserAppToken, appToken_)
@@ -459,7 +462,7 @@ KV_USER_INFO_GET(uint64_t, consumptionGoal, consumptionGoal_)
 #undef KV_USER_INFO_PROPERTY
 #undef KV_USER_INFO_GET
 
-#define KV_USER_INFO_TEXT_SETTER(setter, field) \
+#define KV_USER_INFO_TEXT_SETTER(setter, field)   \
   void KVUserInfo::setter(const std::string& v) { \
     std::lock_guard lock(storeMutex());           \
     field = v;                                    \

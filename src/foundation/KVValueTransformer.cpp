@@ -15,9 +15,12 @@ std::optional<base::Date> KVValueTransformer::NSDateFromNSNumber(const base::jso
     const double d = number.get<double>();
     // The 64-bit value of a double that does not fit is clamped, not undefined.
     if (std::isnan(d)) return std::nullopt;
-    if (d >= 9223372036854775807.0) ms = std::numeric_limits<int64_t>::max();
-    else if (d <= -9223372036854775808.0) ms = std::numeric_limits<int64_t>::min();
-    else ms = static_cast<int64_t>(d);
+    if (d >= 9223372036854775807.0)
+      ms = std::numeric_limits<int64_t>::max();
+    else if (d <= -9223372036854775808.0)
+      ms = std::numeric_limits<int64_t>::min();
+    else
+      ms = static_cast<int64_t>(d);
   } else {
     return std::nullopt;
   }

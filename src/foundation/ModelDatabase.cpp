@@ -35,11 +35,15 @@ const char* sqlType(ColumnType type) {
   switch (type) {
     case ColumnType::Integer:
     case ColumnType::Unsigned:
-    case ColumnType::Bool: return "INTEGER";
-    case ColumnType::Real: return "REAL";
+    case ColumnType::Bool:
+      return "INTEGER";
+    case ColumnType::Real:
+      return "REAL";
     case ColumnType::Text:
-    case ColumnType::Json: return "TEXT";
-    case ColumnType::Blob: return "BLOB";
+    case ColumnType::Json:
+      return "TEXT";
+    case ColumnType::Blob:
+      return "BLOB";
   }
   return "TEXT";
 }
@@ -61,7 +65,8 @@ size_t countPlaceholders(const std::string& clause) {
 }
 
 base::Status checkWhere(const SqlWhere& where) {
-  if (where.clause.find(';') != std::string::npos) return dbError(2, "a condition holds one expression: " + where.clause);
+  if (where.clause.find(';') != std::string::npos)
+    return dbError(2, "a condition holds one expression: " + where.clause);
   size_t placeholders = countPlaceholders(where.clause);
   if (placeholders != where.args.size()) {
     return dbError(2, "condition \"" + where.clause + "\" has " + std::to_string(placeholders) + " placeholders for " +
@@ -106,7 +111,8 @@ std::optional<SqlValue> columnValue(const ModelColumn& column, const base::json&
     case ColumnType::Text:
       if (value.is_string()) return SqlValue{value.get<std::string>()};
       break;
-    case ColumnType::Json: return SqlValue{value.dump(-1, ' ', false, base::json::error_handler_t::replace)};
+    case ColumnType::Json:
+      return SqlValue{value.dump(-1, ' ', false, base::json::error_handler_t::replace)};
     case ColumnType::Blob:
       if (value.is_binary()) return SqlValue{base::Bytes(value.get_binary().begin(), value.get_binary().end())};
       break;
@@ -117,11 +123,16 @@ std::optional<SqlValue> columnValue(const ModelColumn& column, const base::json&
 base::json readColumn(const ModelColumn& column, const SQLite::Column& c) {
   if (c.isNull()) return nullptr;
   switch (column.type) {
-    case ColumnType::Integer: return c.getInt64();
-    case ColumnType::Unsigned: return static_cast<uint64_t>(c.getInt64());
-    case ColumnType::Real: return c.getDouble();
-    case ColumnType::Bool: return c.getInt64() != 0;
-    case ColumnType::Text: return c.getString();
+    case ColumnType::Integer:
+      return c.getInt64();
+    case ColumnType::Unsigned:
+      return static_cast<uint64_t>(c.getInt64());
+    case ColumnType::Real:
+      return c.getDouble();
+    case ColumnType::Bool:
+      return c.getInt64() != 0;
+    case ColumnType::Text:
+      return c.getString();
     case ColumnType::Json: {
       base::json parsed = base::parseJson(c.getString());
       return parsed.is_discarded() ? base::json(nullptr) : parsed;
@@ -180,7 +191,7 @@ base::json DbObject::toDictionary() const {
 
 struct ModelDatabase::Impl {
   std::string path;
-  uint64_t generation = 0;  // of the file the connection opened
+  uint64_t generation = 0;                         // of the file the connection opened
   std::shared_ptr<std::recursive_mutex> fileLock;  // guards db and prepared
   std::unique_ptr<SQLite::Database> db;
   std::set<std::string> prepared;  // tables checked against their columns
@@ -209,7 +220,8 @@ base::Status ModelDatabase::Impl::prepareTable(const ModelTable& table) {
   bool keyFound = rowidKey;
   std::string columns;
   for (const ModelColumn& c : *table.columns) {
-    if (!isIdentifier(c.name)) return dbError(2, "column \"" + c.name + "\" of " + table.name + " is not an identifier");
+    if (!isIdentifier(c.name))
+      return dbError(2, "column \"" + c.name + "\" of " + table.name + " is not an identifier");
     if (!columns.empty()) columns += ", ";
     columns += quoted(c.name) + " " + sqlType(c.type);
     if (c.name == table.primaryKey) {
@@ -254,8 +266,7 @@ base::Result<std::shared_ptr<ModelDatabase>> ModelDatabase::open(
       constexpr int kBusyTimeoutMs = 10000;
       // The user's alone, journal included; a failure here shows in the open below.
       (void)platform::Files::preparePrivateFile(path);
-      impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                    kBusyTimeoutMs);
+      impl->db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     } catch (const SQLite::Exception& e) {
       return dbError(e.getErrorCode(), "opening " + path + ": " + e.what());
     }
@@ -274,8 +285,8 @@ const std::string& ModelDatabase::path() const { return impl_->path; }
 uint64_t ModelDatabase::generation() const { return impl_->generation; }
 
 base::Result<std::vector<std::unique_ptr<DbObject>>> ModelDatabase::search(
-    const ModelTable& table, const SqlWhere& where, const std::vector<SqlOrder>& orderBy, int64_t offset,
-    int64_t count, const std::function<std::unique_ptr<DbObject>()>& make) {
+    const ModelTable& table, const SqlWhere& where, const std::vector<SqlOrder>& orderBy, int64_t offset, int64_t count,
+    const std::function<std::unique_ptr<DbObject>()>& make) {
   using Rows = std::vector<std::unique_ptr<DbObject>>;
   base::Status checked = checkWhere(where);
   if (!checked.ok()) return checked.error();
@@ -338,8 +349,8 @@ base::Status ModelDatabase::insertOrUpdate(const ModelTable& table, DbObject& ob
         update.bind(index, object.rowid());
         if (update.exec() > 0) return {};
         // The row is gone: store it again under its own row id.
-        SQLite::Statement insert(db, "INSERT INTO " + quoted(table.name) + " (rowid, " + names + ") VALUES (?, " +
-                                         marks + ")");
+        SQLite::Statement insert(
+            db, "INSERT INTO " + quoted(table.name) + " (rowid, " + names + ") VALUES (?, " + marks + ")");
         insert.bind(1, object.rowid());
         index = 2;
         for (const SqlValue& v : values) bindValue(insert, index++, v);
@@ -358,8 +369,8 @@ base::Status ModelDatabase::insertOrUpdate(const ModelTable& table, DbObject& ob
         return dbError(3, "primary key " + table.primaryKey + " of " + table.name + " is unset");
       }
     }
-    SQLite::Statement replace(db, "INSERT OR REPLACE INTO " + quoted(table.name) + " (" + names + ") VALUES (" +
-                                      marks + ")");
+    SQLite::Statement replace(
+        db, "INSERT OR REPLACE INTO " + quoted(table.name) + " (" + names + ") VALUES (" + marks + ")");
     int index = 1;
     for (const SqlValue& v : values) bindValue(replace, index++, v);
     replace.exec();
@@ -441,8 +452,8 @@ base::Status ModelDatabase::deleteAllRows(const std::string& tableName) {
 }
 
 bool ModelDatabase::tableExists(const std::string& tableName) {
-  base::Result<bool> exists =
-      impl_->guarded("looking up " + tableName, [&]() -> base::Result<bool> { return impl_->db->tableExists(tableName); });
+  base::Result<bool> exists = impl_->guarded("looking up " + tableName,
+                                             [&]() -> base::Result<bool> { return impl_->db->tableExists(tableName); });
   return exists.ok() && exists.value();
 }
 

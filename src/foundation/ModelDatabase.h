@@ -135,8 +135,8 @@ class ModelStore {
 
   // Rows matching `where`, in `orderBy` order; count -1 for all.
   static base::Result<std::vector<T>> searchWithWhere(const SqlWhere& where = {},
-                                                      const std::vector<SqlOrder>& orderBy = {},
-                                                      int64_t offset = 0, int64_t count = -1) {
+                                                      const std::vector<SqlOrder>& orderBy = {}, int64_t offset = 0,
+                                                      int64_t count = -1) {
     auto db = T::getUsingDatabase();
     if (!db) return noDatabase();
     auto rows = db->search(table(), where, orderBy, offset, count, [] { return std::make_unique<T>(); });

@@ -35,8 +35,10 @@ double leadingDouble(const std::string& s) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   double v = 0;
   auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
-  else if (r.ec != std::errc()) v = 0;
+  if (r.ec == std::errc::result_out_of_range)
+    v = std::numeric_limits<double>::infinity();
+  else if (r.ec != std::errc())
+    v = 0;
   return negative ? -v : v;
 }
 
@@ -123,9 +125,9 @@ std::optional<std::string> NSDictionaryYSKit::ys_JSONString(const base::json& di
   try {
     return dict.dump();
   } catch (const base::json::exception& e) {
-    platform::Console::write(base::stringWithFormat(
-        "fail to get JSON from dictionary: %@, error: %@",
-        dict.dump(-1, ' ', false, base::json::error_handler_t::replace), e.what()));
+    platform::Console::write(base::stringWithFormat("fail to get JSON from dictionary: %@, error: %@",
+                                                    dict.dump(-1, ' ', false, base::json::error_handler_t::replace),
+                                                    e.what()));
     return std::nullopt;
   }
 }
@@ -169,8 +171,7 @@ base::Result<base::json> NSDictionaryYSKit::ys_dictionaryWithContentsOfFileError
   return ys_dictionaryWithContentsOfDataError(base::Bytes(text.begin(), text.end()));
 }
 
-size_t NSMutableDictionaryYSKit::ys_addEntriesFromDictionaryWithSpecifiedKeys(base::json& dict,
-                                                                              const base::json& other,
+size_t NSMutableDictionaryYSKit::ys_addEntriesFromDictionaryWithSpecifiedKeys(base::json& dict, const base::json& other,
                                                                               const std::vector<std::string>& keys) {
   if (!other.is_object()) return 0;
   if (dict.is_null()) dict = base::json::object();

@@ -74,8 +74,8 @@ std::string transliterate(const std::string& text) {
   std::lock_guard lock(mutex);
   if (!translit) {
     UErrorCode status = U_ZERO_ERROR;
-    translit.reset(icu::Transliterator::createInstance("Han-Latin; NFD; [:Nonspacing Mark:] Remove; NFC",
-                                                       UTRANS_FORWARD, status));
+    translit.reset(
+        icu::Transliterator::createInstance("Han-Latin; NFD; [:Nonspacing Mark:] Remove; NFC", UTRANS_FORWARD, status));
     if (U_FAILURE(status)) {
       translit.reset();
       return text;

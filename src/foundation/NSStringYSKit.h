@@ -34,8 +34,7 @@ class NSStringYSKit {
   static bool ys_containsStringOptions(const std::string& text, const std::string& other, unsigned options);
   // Shortened from the end until it fits `width` in the measured font, then
   // "..." appended; a text that fits comes back unchanged.
-  static std::string ys_stringTrimToWidthLengthWithFont(const std::string& text, double width,
-                                                        const KVTextWidth& font);
+  static std::string ys_stringTrimToWidthLengthWithFont(const std::string& text, double width, const KVTextWidth& font);
   // MD5 of the UTF-8 bytes up to the first zero byte, 32 upper-case hex digits.
   static std::string ys_MD5String(const std::string& text);
   // Every HTML tag removed (quoted attribute values may hold ">").

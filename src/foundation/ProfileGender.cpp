@@ -21,9 +21,7 @@ int64_t profileGenderFromFamilyMemberGender(int64_t memberGender) {
 
 int64_t bodyfatSexFromProfileGender(int64_t profileGender) { return manIsOne(profileGender); }
 
-int32_t runnerSexFromProfileGender(int64_t profileGender) {
-  return static_cast<int32_t>(manIsOne(profileGender));
-}
+int32_t runnerSexFromProfileGender(int64_t profileGender) { return static_cast<int32_t>(manIsOne(profileGender)); }
 
 int64_t avatarGenderFromProfileGender(int64_t profileGender) { return manIsOne(profileGender); }
 

@@ -14,8 +14,7 @@ int versionOf(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version"
 
 }  // namespace
 
-base::Status migrateSchema(SQLite::Database& db, const std::vector<SchemaMigration>& history,
-                           const std::string& path) {
+base::Status migrateSchema(SQLite::Database& db, const std::vector<SchemaMigration>& history, const std::string& path) {
   for (size_t k = 0; k < history.size(); ++k) {
     if (history[k].version != static_cast<int>(k) + 1) {
       return schemaError(kSchemaErrorBadHistory, "schema step " + std::to_string(k + 1) + " of " + path +
@@ -42,8 +41,8 @@ base::Status migrateSchema(SQLite::Database& db, const std::vector<SchemaMigrati
         db.exec("PRAGMA user_version = " + std::to_string(step.version));
         txn.commit();
       } catch (const SQLite::Exception& e) {
-        return schemaError(kSchemaErrorStepFailed, "schema step " + std::to_string(step.version) + " (" +
-                                                       step.summary + ") of " + path + " failed: " + e.what());
+        return schemaError(kSchemaErrorStepFailed, "schema step " + std::to_string(step.version) + " (" + step.summary +
+                                                       ") of " + path + " failed: " + e.what());
       }
     }
   } catch (const SQLite::Exception& e) {

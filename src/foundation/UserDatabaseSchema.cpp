@@ -24,8 +24,7 @@ void bandDataTables(SQLite::Database& db) {
       "\"peripheralSource\" INTEGER, \"peripheralId\" TEXT, \"data\" TEXT, \"startTime\" INTEGER, "
       "\"endTime\" INTEGER, \"uploaded\" INTEGER, \"fused\" INTEGER)");
   // Uploaded sections stay in the table; the day lookups must not scan it all.
-  db.exec(
-      "CREATE INDEX IF NOT EXISTS \"SectionalData_date_uploaded\" ON \"SectionalData\" (\"date\", \"uploaded\")");
+  db.exec("CREATE INDEX IF NOT EXISTS \"SectionalData_date_uploaded\" ON \"SectionalData\" (\"date\", \"uploaded\")");
 }
 
 }  // namespace

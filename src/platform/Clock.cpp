@@ -68,8 +68,8 @@ void RealClock::sleepFor(double seconds) { detail::sleepOnWorld(seconds); }
 struct VirtualClock::State {
   mutable std::mutex mutex;  // guards the fields below
   double monotonic = 0;
-  double wallSet = 0;        // the wall time set ...
-  double monotonicAtSet = 0; // ... at this monotonic time
+  double wallSet = 0;         // the wall time set ...
+  double monotonicAtSet = 0;  // ... at this monotonic time
 };
 
 VirtualClock::VirtualClock(base::Date start) : state_(std::make_unique<State>()) {

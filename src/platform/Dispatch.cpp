@@ -44,7 +44,7 @@ struct QueueCore {
   std::deque<QueueItem> work;
   std::map<std::pair<double, uint64_t>, std::function<void()>> timers;  // (due, order set)
   uint64_t nextTimer = 0;
-  Waiter* parked = nullptr;      // the runner, while it waits for work
+  Waiter* parked = nullptr;  // the runner, while it waits for work
   bool stopping = false;
   bool exited = false;
   Waiter* exitWaiter = nullptr;  // the destructor, while it waits for the thread
@@ -293,9 +293,9 @@ void pumpMain(Pump mode, double end) {
 
 // The global pool; never destroyed, its threads run until the process ends.
 struct Pool {
-  bool started = false;                      // guarded by the world lock
-  std::deque<std::function<void()>> work;    // guarded by the world lock
-  std::deque<Waiter*> idle;                  // guarded by the world lock
+  bool started = false;                    // guarded by the world lock
+  std::deque<std::function<void()>> work;  // guarded by the world lock
+  std::deque<Waiter*> idle;                // guarded by the world lock
   std::vector<std::thread> threads;
 };
 

@@ -31,7 +31,7 @@ class FileSystem {
 
   // Creates `path`, which must not exist yet, with exactly `mode`.
   [[nodiscard]] virtual base::Result<std::unique_ptr<WritableFile>> createFile(const std::string& path,
-                                                                              unsigned mode) = 0;
+                                                                               unsigned mode) = 0;
   // The whole file; a missing one fails with code ENOENT.
   [[nodiscard]] virtual base::Result<std::string> readFile(const std::string& path) = 0;
   // Puts `from` in the place of `to` in one step.
@@ -57,9 +57,7 @@ class ForwardingFileSystem : public FileSystem {
   base::Status renameFile(const std::string& from, const std::string& to) override {
     return target_->renameFile(from, to);
   }
-  base::Status linkFile(const std::string& from, const std::string& to) override {
-    return target_->linkFile(from, to);
-  }
+  base::Status linkFile(const std::string& from, const std::string& to) override { return target_->linkFile(from, to); }
   base::Status removeFile(const std::string& path) override { return target_->removeFile(path); }
   base::Status createDirectories(const std::string& path) override { return target_->createDirectories(path); }
   base::Status syncDirectory(const std::string& path) override { return target_->syncDirectory(path); }

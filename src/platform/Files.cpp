@@ -229,7 +229,7 @@ base::Status Files::preparePrivateFile(const std::string& path) {
   // Written by an older version, or by another program: taken back for the user.
   for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
     const std::string file = path + companion;
-    struct stat info{};
+    struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 077) == 0) continue;
     if (::chmod(file.c_str(), info.st_mode & 0700) != 0) {
       return base::Error{kErrorDomain, errno, "cannot make " + file + " private: " + std::strerror(errno)};

@@ -26,9 +26,9 @@ base::Error storageError(const std::string& message) {
 }
 
 base::Error notFound(const std::string& service, const std::string& account, const std::string& group) {
-  return base::Error{Keychain::kErrorDomain, Keychain::kErrorItemNotFound,
-                     "no keychain item for service \"" + service + "\", account \"" + account +
-                         "\", access group \"" + group + "\""};
+  return base::Error{
+      Keychain::kErrorDomain, Keychain::kErrorItemNotFound,
+      "no keychain item for service \"" + service + "\", account \"" + account + "\", access group \"" + group + "\""};
 }
 
 bool validItem(const base::json& item) {
@@ -152,15 +152,15 @@ std::string FileKeychain::path() const {
   return folder + "/keychain.json";
 }
 
-base::Status FileKeychain::setData(const base::Bytes& value, const std::string& service,
-                                   const std::string& account, const std::string& accessGroup) {
+base::Status FileKeychain::setData(const base::Bytes& value, const std::string& service, const std::string& account,
+                                   const std::string& accessGroup) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string file = path();
   auto items = loadItems(file);
   if (!items.ok()) return items.error();
   base::json list = std::move(items.value());
-  base::json item = {{"service", service}, {"account", account}, {"accessGroup", accessGroup},
-                     {"data", base::base64Encode(value)}};
+  base::json item = {
+      {"service", service}, {"account", account}, {"accessGroup", accessGroup}, {"data", base::base64Encode(value)}};
   bool replaced = false;
   for (auto& existing : list) {
     if (sameItem(existing, service, account, accessGroup)) {

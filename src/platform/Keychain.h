@@ -37,8 +37,8 @@ class Keychain {
   [[nodiscard]] virtual base::Status remove(const std::string& service, const std::string& account,
                                             const std::string& accessGroup) = 0;
 
-  [[nodiscard]] base::Status setString(const std::string& value, const std::string& service,
-                                       const std::string& account, const std::string& accessGroup);
+  [[nodiscard]] base::Status setString(const std::string& value, const std::string& service, const std::string& account,
+                                       const std::string& accessGroup);
   [[nodiscard]] base::Result<std::string> string(const std::string& service, const std::string& account,
                                                  const std::string& accessGroup);
 };
@@ -53,8 +53,7 @@ class ForwardingKeychain : public Keychain {
                        const std::string& accessGroup) override;
   base::Result<base::Bytes> data(const std::string& service, const std::string& account,
                                  const std::string& accessGroup) override;
-  base::Status remove(const std::string& service, const std::string& account,
-                      const std::string& accessGroup) override;
+  base::Status remove(const std::string& service, const std::string& account, const std::string& accessGroup) override;
 
  protected:
   Keychain& target() { return *target_; }
@@ -78,8 +77,7 @@ class FileKeychain final : public Keychain {
                        const std::string& accessGroup) override;
   base::Result<base::Bytes> data(const std::string& service, const std::string& account,
                                  const std::string& accessGroup) override;
-  base::Status remove(const std::string& service, const std::string& account,
-                      const std::string& accessGroup) override;
+  base::Status remove(const std::string& service, const std::string& account, const std::string& accessGroup) override;
 
   // Where the items are kept now.
   std::string path() const;

@@ -13,8 +13,8 @@ namespace platform {
 namespace {
 
 std::optional<std::string> keychainCopy() {
-  base::Result<std::string> stored = Keychain::shared().string(MobileDeviceIdentifier::kKeychainService,
-                                                               MobileDeviceIdentifier::kKeychainAccount, "");
+  base::Result<std::string> stored =
+      Keychain::shared().string(MobileDeviceIdentifier::kKeychainService, MobileDeviceIdentifier::kKeychainAccount, "");
   if (!stored.ok() || !MobileDeviceIdentifier::isWellFormed(stored.value())) return std::nullopt;
   return stored.value();
 }

@@ -66,7 +66,7 @@ struct PreferencesRegistry {
     std::shared_ptr<Preferences> wrapped;  // made by the wrapper, when one is installed
   };
 
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;                   // guards everything below
   std::map<std::string, Slot> slots;  // "" is the standard suite
   Preferences::Wrapper wrapper;
   std::vector<std::shared_ptr<Preferences>> retired;  // wrappers handed out earlier

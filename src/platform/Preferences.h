@@ -133,17 +133,17 @@ class FilePreferences final : public Preferences {
 
  private:
   std::string filePath() const;
-  void ensureLoaded() const;   // mutex_ held
-  bool writeLocked();          // mutex_ held
+  void ensureLoaded() const;  // mutex_ held
+  bool writeLocked();         // mutex_ held
 
   const std::string name_;
-  mutable std::mutex mutex_;   // guards everything below and the suite's file
+  mutable std::mutex mutex_;  // guards everything below and the suite's file
   mutable bool loaded_ = false;
   mutable bool writable_ = true;
   mutable bool dirty_ = false;
   mutable std::string path_;
   mutable std::unique_ptr<base::json> values_;  // a JSON object once loaded
-  std::unique_ptr<base::json> registered_;       // a JSON object once defaults are registered
+  std::unique_ptr<base::json> registered_;      // a JSON object once defaults are registered
 };
 
 }  // namespace platform

@@ -88,11 +88,20 @@ base::Result<base::json> value(const xmlNode* node, int depth) {
 void escape(std::string& out, const std::string& s) {
   for (char c : s) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '\r': out += "&#13;"; break;  // a bare one would come back as a line feed
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;  // a bare one would come back as a line feed
+      default:
+        out += c;
     }
   }
 }

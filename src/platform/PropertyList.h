@@ -17,9 +17,9 @@ namespace platform {
 class PropertyList {
  public:
   static constexpr const char* kErrorDomain = "platform.plist";
-  static constexpr long kErrorMalformed = 1;    // not a property list, or a value of no known type
-  static constexpr long kErrorTooLarge = 2;     // above kMaxBytes or nested deeper than kMaxDepth
-  static constexpr long kErrorUnwritable = 3;   // a value that has no property-list form
+  static constexpr long kErrorMalformed = 1;   // not a property list, or a value of no known type
+  static constexpr long kErrorTooLarge = 2;    // above kMaxBytes or nested deeper than kMaxDepth
+  static constexpr long kErrorUnwritable = 3;  // a value that has no property-list form
   static constexpr size_t kMaxBytes = 8u << 20;
   static constexpr int kMaxDepth = 64;
 

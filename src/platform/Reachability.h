@@ -61,7 +61,7 @@ class Reachability {
   int network_ = kStatusReachableViaWiFi;
   int reported_ = kStatusUnknown;
   bool monitoring_ = false;
-  unsigned generation_ = 0;   // bumped by reset() so stale deliveries are dropped
+  unsigned generation_ = 0;  // bumped by reset() so stale deliveries are dropped
   std::function<void(int)> handler_;
   base::Subject<int> observers_;
 };

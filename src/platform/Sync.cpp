@@ -13,9 +13,7 @@ namespace {
 using detail::Waiter;
 using detail::World;
 
-double deadlineAfter(double seconds) {
-  return Clock::current().monotonicSeconds() + std::max(seconds, 0.0);
-}
+double deadlineAfter(double seconds) { return Clock::current().monotonicSeconds() + std::max(seconds, 0.0); }
 
 void forget(std::deque<Waiter*>& waiters, Waiter* w) {
   auto it = std::find(waiters.begin(), waiters.end(), w);

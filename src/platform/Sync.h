@@ -31,7 +31,7 @@ class Semaphore {
  private:
   bool waitUntil(double deadline);
 
-  long count_;                          // guarded by the world lock
+  long count_;                           // guarded by the world lock
   std::deque<detail::Waiter*> waiters_;  // guarded by the world lock; FIFO
 };
 

@@ -41,7 +41,8 @@ std::vector<std::string> preferredLanguages() {
   std::vector<std::string> languages;
   if (auto stored = platform::Preferences::standard().objectForKey("AppleLanguages"); stored && stored->is_array()) {
     for (const auto& entry : *stored) {
-      if (entry.is_string() && !entry.get_ref<const std::string&>().empty()) languages.push_back(entry.get<std::string>());
+      if (entry.is_string() && !entry.get_ref<const std::string&>().empty())
+        languages.push_back(entry.get<std::string>());
     }
   }
   if (languages.empty()) {

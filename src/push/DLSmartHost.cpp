@@ -26,7 +26,7 @@ bool isNonEmptyMap(const base::json& value) { return value.is_object() && !value
 }  // namespace
 
 struct DLSmartHost::State {
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;     // guards everything below
   base::json dicHosts;  // null until a list is loaded or installed
   int32_t nXmppWIFI = 0;
   int32_t nXmppWWAN = 0;

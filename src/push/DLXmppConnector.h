@@ -18,7 +18,6 @@
 class DLSmartHost;
 class DLXmppConnector;
 
-
 // Listeners of the connector; every event optional, delivered on the queue the
 // listener was added with (at once when the connector already runs there).
 class DLXmppConnectionDelegate {
@@ -97,7 +96,7 @@ class DLXmppConnector : public DLXmppConnectorProtocol,
 
   struct Services {
     QNXmppConnectionManager::StreamFactory streamFactory;  // default: QNXmppStream
-    std::function<double()> random01;                       // default: a seeded generator, [0, 1)
+    std::function<double()> random01;                      // default: a seeded generator, [0, 1)
   };
 
   static std::shared_ptr<DLXmppConnector> initWithJID(const XMPPJID& jid, Services services = {});

@@ -156,9 +156,7 @@ void QNXmppConnectionManager::setMHostConnectDelegate(std::weak_ptr<QNXmppHostCo
 
 QNXmppStreamConfig QNXmppConnectionManager::streamConfig() const { return mXmppStreamConfig_; }
 
-std::vector<std::shared_ptr<QNXmppChannelProtocol>> QNXmppConnectionManager::channels() const {
-  return mChannelList_;
-}
+std::vector<std::shared_ptr<QNXmppChannelProtocol>> QNXmppConnectionManager::channels() const { return mChannelList_; }
 
 // --- operations (connection queue) ----------------------------------------------
 
@@ -389,7 +387,8 @@ bool QNXmppConnectionManager::didReceiveIQIq(uint64_t serial, const XMPPIQ& iq) 
 
 void QNXmppConnectionManager::didReceiveErrorError(uint64_t serial, const std::shared_ptr<XMPPElement>& error) {
   onStreamEvent(serial, [this, error] {
-    publish([error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamDidReceiveError(m, error); });
+    publish(
+        [error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppStreamDidReceiveError(m, error); });
   });
 }
 
@@ -441,15 +440,15 @@ void QNXmppConnectionManager::xmppDidConnect(uint64_t serial, QNXmppStream& stre
   });
 }
 
-void QNXmppConnectionManager::xmppDidDisconnectWithError(uint64_t serial,
-                                                         const std::optional<base::Error>& error) {
+void QNXmppConnectionManager::xmppDidDisconnectWithError(uint64_t serial, const std::optional<base::Error>& error) {
   {
     std::lock_guard lock(mutex_);
     if (serial == streamSerial_) mConnectChallenge_.reset();
   }
   onStreamEvent(serial, [this, error] {
     if (isForceBreakConnect_) return;
-    publish([error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppDidDisconnectWithError(m, error); });
+    publish(
+        [error](QNXmppConnectionDelegate& d, QNXmppConnectionManager& m) { d.xmppDidDisconnectWithError(m, error); });
   });
 }
 

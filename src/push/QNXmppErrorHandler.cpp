@@ -17,13 +17,16 @@ struct Category {
 
 const std::array<Category, 5>& categories() {
   static const std::array<Category, 5> table = {{
-      {"auth", QNXmppErrorHandler::kErrorAuth,
+      {"auth",
+       QNXmppErrorHandler::kErrorAuth,
        {"", "not-bind", "invalid-from", "invalid-sig", "token-expired", "invalid-token", "forbidden"}},
       {"wait", QNXmppErrorHandler::kErrorWait, {"", "server-timeout", "internal-error"}},
-      {"modify", QNXmppErrorHandler::kErrorModify,
+      {"modify",
+       QNXmppErrorHandler::kErrorModify,
        {"", "invalid-chid", "invalid-from", "invalid-server", "invalid-resource", "invalid-to", "bad-request",
         "fail-decrypt", "user-not-existed"}},
-      {"cancel", QNXmppErrorHandler::kErrorCancel,
+      {"cancel",
+       QNXmppErrorHandler::kErrorCancel,
        {"", "multi-login", "blocked", "rebind", "unexpected-request", "not-allowed", "token-expired"}},
       {"client", QNXmppErrorHandler::kErrorClient, {"", "unknown", "not-supported"}},
   }};

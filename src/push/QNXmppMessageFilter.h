@@ -21,6 +21,6 @@ class QNXmppMessageFilter {
   bool select(const std::string& messageId);
 
  private:
-  std::mutex mutex_;  // guards ids_
+  std::mutex mutex_;             // guards ids_
   std::deque<std::string> ids_;  // oldest first
 };

@@ -56,9 +56,7 @@ std::optional<base::json> RvPushAndroidMessage::getMessage() const {
   auto text = [&form](const char* key, const std::string& value) {
     if (!value.empty()) form[key] = value;
   };
-  auto number = [&form](const char* key, std::optional<double> value) {
-    form[key] = value ? numberText(*value) : "0";
-  };
+  auto number = [&form](const char* key, std::optional<double> value) { form[key] = value ? numberText(*value) : "0"; };
   text("collapse_key", collapseKey_);
   text("payload", payload_);
   text("title", title());

@@ -206,26 +206,25 @@ RvPushRequestOutcome RvPushNetWorkBaseUtils::exchange(const std::string& method,
     return true;
   };
 
-  auto task = transport()->dataTask(
-      std::move(request),
-      [state, limit](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
-        {
-          std::lock_guard lock(state->mutex);
-          if (state->tooLong) {
-            state->outcome = base::Error{"RvPush", 1, "reply longer than " + std::to_string(limit) + " bytes"};
-          } else if (error) {
-            state->outcome = *error;
-          } else if (response.status >= 200 && response.status < 300) {
-            state->outcome = std::move(state->sunk);
-          } else if (response.body.size() > limit) {
-            state->outcome = base::Error{"RvPush", 1, "reply longer than " + std::to_string(limit) + " bytes"};
-          } else {
-            // The status is not judged: any body is the reply.
-            state->outcome = response.body;
-          }
-        }
-        state->done.signal();
-      });
+  auto task = transport()->dataTask(std::move(request), [state, limit](const platform::net::HttpResponse& response,
+                                                                       const std::optional<base::Error>& error) {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->tooLong) {
+        state->outcome = base::Error{"RvPush", 1, "reply longer than " + std::to_string(limit) + " bytes"};
+      } else if (error) {
+        state->outcome = *error;
+      } else if (response.status >= 200 && response.status < 300) {
+        state->outcome = std::move(state->sunk);
+      } else if (response.body.size() > limit) {
+        state->outcome = base::Error{"RvPush", 1, "reply longer than " + std::to_string(limit) + " bytes"};
+      } else {
+        // The status is not judged: any body is the reply.
+        state->outcome = response.body;
+      }
+    }
+    state->done.signal();
+  });
   task->resume();
   state->done.wait();
   std::lock_guard lock(state->mutex);

@@ -36,7 +36,7 @@ struct RvPushServiceConfig {
   std::string resolverAddress = "https://resolver.rvpush.ravoni.com/gslb/gslb/getbucket.asp";
   // PEM authorities trusted for the service in place of the system's; peers are always verified.
   std::string caCertificates;
-  double timeoutSeconds = 10;        // per attempt
+  double timeoutSeconds = 10;           // per attempt
   std::size_t maxReplyBytes = 1 << 20;  // a longer reply body fails the request
 };
 
@@ -96,8 +96,7 @@ class RvPushNetWorkBaseUtils {
  protected:
   virtual bool hasEndpoint(const std::string& selector) const = 0;
   // The endpoint's outcome for the input; none when the table has no such endpoint.
-  virtual std::optional<RvPushRequestOutcome> performEndpoint(const std::string& selector,
-                                                              const base::json& input) = 0;
+  virtual std::optional<RvPushRequestOutcome> performEndpoint(const std::string& selector, const base::json& input) = 0;
 
  private:
   RvPushRequestOutcome exchange(const std::string& method, const std::string& url, const std::string& secret,

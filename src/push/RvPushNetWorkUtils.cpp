@@ -9,7 +9,6 @@
 
 namespace {
 
-
 const std::map<std::string, std::string>& clientPosts() {
   static const auto* posts = new std::map<std::string, std::string>{
       {"requestRvPush:", "/pass/register"},
@@ -131,7 +130,7 @@ std::string RvPushNetworkServerUtils::getSecret(const base::json& input) {
     return {};
   }
   return platform->get_ref<const std::string&>() == "ios" ? RvPushSDKCoreParam::getAppSecretIOS()
-                                                           : RvPushSDKCoreParam::getAppSecretANDROID();
+                                                          : RvPushSDKCoreParam::getAppSecretANDROID();
 }
 
 base::json RvPushNetworkServerUtils::getSendInfo(const base::json& input) {

@@ -20,9 +20,7 @@ void registerWith(RvPushSDKDelegate* delegate, std::optional<uint64_t> types, bo
   controller->requestRegisterRvPushWithLogName(logName);
 }
 
-base::json storedList(const char* key) {
-  return RvPushSDKPreferenceUtil::getArrayWithKey(key).value_or(base::json());
-}
+base::json storedList(const char* key) { return RvPushSDKPreferenceUtil::getArrayWithKey(key).value_or(base::json()); }
 
 }  // namespace
 
@@ -55,7 +53,9 @@ void RvPushSDK::setAccount(const base::json& account) { core()->requestSetAccoun
 void RvPushSDK::unsetAccount(const base::json& account) {
   core()->requestUnSetAccountLogName(account, "unsetAccount:");
 }
-void RvPushSDK::subscribe(const base::json& topics) { core()->requestSubscribeLogName(splitTopics(topics), "subscribe:"); }
+void RvPushSDK::subscribe(const base::json& topics) {
+  core()->requestSubscribeLogName(splitTopics(topics), "subscribe:");
+}
 void RvPushSDK::unsubscribe(const base::json& topics) {
   core()->requestUnsubscribeLogName(splitTopics(topics), "unsubscribe:");
 }

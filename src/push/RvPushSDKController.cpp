@@ -74,8 +74,8 @@ std::shared_ptr<RvPushLongConnection> registeredConnection() {
 
 RvPushSDKDelegate::~RvPushSDKDelegate() = default;
 void RvPushSDKDelegate::rvPushRequestSuccWithSelectorData(const std::string&, const base::json&) {}
-void RvPushSDKDelegate::rvPushRequestErrWithSelectorErrorData(const std::string&, RvPushResultCode,
-                                                              const base::json&) {}
+void RvPushSDKDelegate::rvPushRequestErrWithSelectorErrorData(const std::string&, RvPushResultCode, const base::json&) {
+}
 void RvPushSDKDelegate::rvPushReceiveNotification(const base::json&) {}
 RvPushLongConnection::~RvPushLongConnection() = default;
 
@@ -132,16 +132,16 @@ void RvPushSDKController::enableConnect() {
 void RvPushSDKController::post(const std::string& selector, base::json form, base::json annotations,
                                std::function<void(RvPushSDKController&, RvPushResultCode, base::json&)> done) {
   std::weak_ptr<RvPushSDKController> weak = weak_from_this();
-  getTaskQueue()->async([weak, selector, form = std::move(form), annotations = std::move(annotations),
-                         done = std::move(done)] {
-    base::json output = base::json::object();
-    RvPushResultCode code =
-        RvPushNetWorkUtils::sharedNetworkSingleton()->doPerformRequestDictInputDictOutput(selector, form, output);
-    for (const auto& [key, value] : annotations.items()) output[key] = value;
-    platform::mainQueue().async([weak, code, output = std::move(output), done]() mutable {
-      if (auto self = weak.lock()) done(*self, code, output);
-    });
-  });
+  getTaskQueue()->async(
+      [weak, selector, form = std::move(form), annotations = std::move(annotations), done = std::move(done)] {
+        base::json output = base::json::object();
+        RvPushResultCode code =
+            RvPushNetWorkUtils::sharedNetworkSingleton()->doPerformRequestDictInputDictOutput(selector, form, output);
+        for (const auto& [key, value] : annotations.items()) output[key] = value;
+        platform::mainQueue().async([weak, code, output = std::move(output), done]() mutable {
+          if (auto self = weak.lock()) done(*self, code, output);
+        });
+      });
 }
 
 void RvPushSDKController::requestRegisterRvPushWithLogName(const std::string& logName) {
@@ -159,14 +159,11 @@ void RvPushSDKController::requestRegisterRvPushWithLogName(const std::string& lo
     return;
   }
   blnRegisterRvPush_ = true;
-  base::json form{{"appid", RvPushSDKCoreParam::getAppID()},
-                  {"apptoken", RvPushSDKCoreParam::getAppToken()},
-                  {"appversion", RvPushSDKCoreParam::getAppVersion()},
-                  {"packagename", RvPushSDKCoreParam::getAppPackageName()},
-                  {"sdkversion", RvPushSDKCoreParam::getSDKVersion()},
-                  {"devid", RvPushSDKCoreParam::getDeviceID()},
-                  {"model", RvPushSDKCoreParam::getDeviceModel()},
-                  {"platform", RvPushSDKCoreParam::getDevicePlatform()}};
+  base::json form{
+      {"appid", RvPushSDKCoreParam::getAppID()},           {"apptoken", RvPushSDKCoreParam::getAppToken()},
+      {"appversion", RvPushSDKCoreParam::getAppVersion()}, {"packagename", RvPushSDKCoreParam::getAppPackageName()},
+      {"sdkversion", RvPushSDKCoreParam::getSDKVersion()}, {"devid", RvPushSDKCoreParam::getDeviceID()},
+      {"model", RvPushSDKCoreParam::getDeviceModel()},     {"platform", RvPushSDKCoreParam::getDevicePlatform()}};
   post("requestRvPush:", std::move(form), base::json::object(),
        [logName](RvPushSDKController& self, RvPushResultCode code, base::json& output) {
          if (code == kRvPushResultSuccess) {
@@ -451,7 +448,9 @@ void RvPushSDKController::registerAPNS() {
   }
 }
 
-void RvPushSDKController::unregisterAPNS() { platform::RemoteNotifications::shared().unregisterForRemoteNotifications(); }
+void RvPushSDKController::unregisterAPNS() {
+  platform::RemoteNotifications::shared().unregisterForRemoteNotifications();
+}
 
 void RvPushSDKController::checkOrStartXMPP() {
   if (!enableXMPP_) return;
@@ -484,7 +483,8 @@ void RvPushSDKController::resetRvPushInfo() {
 }
 
 void RvPushSDKController::resetRegisterInfo() {
-  for (const char* key : {kRvPushRegAtKey, kRvPushRegIdKey, kRvPushRegSecretKey}) Prefs::setKeyStringValue(key, nullptr);
+  for (const char* key : {kRvPushRegAtKey, kRvPushRegIdKey, kRvPushRegSecretKey})
+    Prefs::setKeyStringValue(key, nullptr);
   for (const char* key : {kRvPushAliasListKey, kRvPushTopicListKey, kRvPushAccountListKey}) {
     Prefs::setKeyArrayValue(key, nullptr);
   }

@@ -83,8 +83,8 @@ class RvPushSDKController : public std::enable_shared_from_this<RvPushSDKControl
   // output after the exchange (on the queue), `done` runs on the main queue.
   void post(const std::string& selector, base::json form, base::json annotations,
             std::function<void(RvPushSDKController&, RvPushResultCode, base::json&)> done);
-  void command(const char* selector, const char* field, const char* dataKey, const char* listKey,
-               const char* ttlKey, bool set, const base::json& value, const std::string& logName);
+  void command(const char* selector, const char* field, const char* dataKey, const char* listKey, const char* ttlKey,
+               bool set, const base::json& value, const std::string& logName);
   void topics(bool subscribe, const base::json& topics, const std::string& logName);
   void listQuery(const char* selector, const char* listKey, const char* ttlKey, const std::string& logName);
   void lifeCycle(bool foreground);

@@ -81,8 +81,8 @@ void RvPushServerSDKController::sendWithTopicMessage(const base::json& topic,
   send("sendWithTopic:", "topic", topic.get<std::string>(), nullptr, std::move(message));
 }
 
-void RvPushServerSDKController::send(const char* selector, const char* field, std::string target,
-                                     const char* dataKey, std::shared_ptr<const RvPushMessage> message) {
+void RvPushServerSDKController::send(const char* selector, const char* field, std::string target, const char* dataKey,
+                                     std::shared_ptr<const RvPushMessage> message) {
   std::weak_ptr<RvPushServerSDKController> weak = weak_from_this();
   runConcurrently([weak, selector, field, target = std::move(target), dataKey, message = std::move(message)] {
     base::json form{{field, target}, {"platform", message->platform()}};
@@ -136,8 +136,7 @@ void RvPushServerSDK::sendWithAliasMessage(const base::json& alias, std::shared_
   RvPushServerSDKController::sharedRvPushServerSDKSingleton()->sendWithAliasMessage(alias, std::move(message));
 }
 
-void RvPushServerSDK::sendWithAliasesMessage(const base::json& aliases,
-                                             std::shared_ptr<const RvPushMessage> message) {
+void RvPushServerSDK::sendWithAliasesMessage(const base::json& aliases, std::shared_ptr<const RvPushMessage> message) {
   RvPushServerSDKController::sharedRvPushServerSDKSingleton()->sendWithAliasListMessage(aliases, std::move(message));
 }
 

@@ -15,9 +15,7 @@ std::optional<std::string> RvPushUrlUtil::urlDecode(const std::string& text) {
 
 std::string RvPushUrlCoder::urlEncode(const std::string& text) { return RvPushUrlUtil::urlEncode(text); }
 
-std::optional<std::string> RvPushUrlCoder::urlDecode(const std::string& text) {
-  return RvPushUrlUtil::urlDecode(text);
-}
+std::optional<std::string> RvPushUrlCoder::urlDecode(const std::string& text) { return RvPushUrlUtil::urlDecode(text); }
 
 std::optional<std::string> RvPushUrlCoder::encodeBase64WithData(const std::string& bytes) {
   if (bytes.empty()) return std::nullopt;

@@ -11,9 +11,9 @@
 // start-up, never part of the code: with nothing set, every operation that
 // needs a fixed value fails. Each value must be 16 bytes.
 struct RvPushAesMaterial {
-  base::Bytes key;       // the fixed AES-128 key
-  base::Bytes iv;        // the fixed AES initialisation vector
-  base::Bytes keyedIv;   // the fixed vector of the keyed operations (ASCII digits)
+  base::Bytes key;      // the fixed AES-128 key
+  base::Bytes iv;       // the fixed AES initialisation vector
+  base::Bytes keyedIv;  // the fixed vector of the keyed operations (ASCII digits)
 };
 
 // Byte-string transforms of the push client: digests, hex, Base64 and the

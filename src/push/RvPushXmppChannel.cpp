@@ -81,9 +81,7 @@ std::shared_ptr<DLXmppConnectorProtocol> RvPushXmppChannel::connector() const {
   return objXmppConnector_.lock();
 }
 
-std::string RvPushXmppChannel::mChannelDescription() const {
-  return "XMPP ChannelId: " + std::to_string(kChannelId);
-}
+std::string RvPushXmppChannel::mChannelDescription() const { return "XMPP ChannelId: " + std::to_string(kChannelId); }
 
 // --- values ----------------------------------------------------------------------------
 
@@ -159,9 +157,9 @@ std::shared_ptr<XMPPElement> RvPushXmppChannel::messageStanza(const std::string&
 std::shared_ptr<QNXmppChannelBindInfo> RvPushXmppChannel::mBindInfo() {
   auto info = std::make_shared<QNXmppChannelBindInfo>(QNXmppChannelBindInfo::initByDefaultInfo());
   info->setDictBasicInfo(QNXmppChannelBindInfo::Map{{"chid", std::to_string(kChannelId)},
-                                                   {"from", senderAddress()},
-                                                   {"id", milliSecondTimeStamp()},
-                                                   {"to", RvPushSDKCoreParam::getXMPPDomain()}});
+                                                    {"from", senderAddress()},
+                                                    {"id", milliSecondTimeStamp()},
+                                                    {"to", RvPushSDKCoreParam::getXMPPDomain()}});
   QNXmppChannelBindInfo::Map auth = info->dictAuthInfo();
   auth["method"] = QNXmppChannelBindInfo::kPassMethod;
   auth["sid"] = stored(kRvPushUserSecurityKey);
@@ -249,7 +247,8 @@ void RvPushXmppChannel::sendNotice(const char* type) {
   notice.setPackageName(RvPushSDKCoreParam::getAppPackageName());
   notice.setRequireAck(false);
   notice.setType(std::string(type));
-  if (auto bytes = thrift2data(notice)) sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::Notification, index);
+  if (auto bytes = thrift2data(notice))
+    sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::Notification, index);
 }
 
 void RvPushXmppChannel::sendACK(const QnPushActionSendMessage& delivered) {
@@ -263,7 +262,8 @@ void RvPushXmppChannel::sendACK(const QnPushActionSendMessage& delivered) {
   if (nonEmpty(delivered.topic())) ack.setTopic(delivered.topic());
   if (nonEmpty(delivered.aliasName())) ack.setAliasName(delivered.aliasName());
   if (nonEmpty(delivered.category())) ack.setCategory(delivered.category());
-  if (auto bytes = thrift2data(ack)) sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::AckMessage, getMessageIndex());
+  if (auto bytes = thrift2data(ack))
+    sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::AckMessage, getMessageIndex());
 }
 
 void RvPushXmppChannel::sendACKWithMessageID(const std::string& messageId) {
@@ -271,7 +271,8 @@ void RvPushXmppChannel::sendACKWithMessageID(const std::string& messageId) {
   ack.setAppId(RvPushSDKCoreParam::getAppID());
   ack.setPackageName(RvPushSDKCoreParam::getAppPackageName());
   ack.setId(messageId);
-  if (auto bytes = thrift2data(ack)) sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::AckMessage, getMessageIndex());
+  if (auto bytes = thrift2data(ack))
+    sendMessageActionTypeMessageIndex(*bytes, QnPushActionType::AckMessage, getMessageIndex());
 }
 
 void RvPushXmppChannel::sendMessageActionTypeMessageIndex(const base::Bytes& innerAction, QnPushActionType actionType,
@@ -313,9 +314,10 @@ void RvPushXmppChannel::parseMessage(const std::shared_ptr<XMPPElement>& message
   if (!plain) return;
   std::string regSecret = stored(kRvPushRegSecretKey);
   pushproto::PushActionDecipher decipher = [&regSecret](const base::Bytes& bytes) -> base::Result<base::Bytes> {
-    if (regSecret.empty()) return base::Error{"RvPushXmppChannel", 1, "no registration secret for an enciphered action"};
-    auto opened = Crypto::decryptAESWithKeyAndIVIvSource(Crypto::dataWithBase64EncodedString(regSecret), std::nullopt,
-                                                         bytes);
+    if (regSecret.empty())
+      return base::Error{"RvPushXmppChannel", 1, "no registration secret for an enciphered action"};
+    auto opened =
+        Crypto::decryptAESWithKeyAndIVIvSource(Crypto::dataWithBase64EncodedString(regSecret), std::nullopt, bytes);
     if (!opened) return base::Error{"RvPushXmppChannel", 2, "the enciphered action did not decipher"};
     return std::move(*opened);
   };

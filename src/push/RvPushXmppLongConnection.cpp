@@ -25,8 +25,8 @@ RvPushXmppLongConnection::RvPushXmppLongConnection(DLXmppConnector::Services ser
 
 RvPushXmppLongConnection::~RvPushXmppLongConnection() { stop(); }
 
-void RvPushXmppLongConnection::start(const std::string& userId, const std::string& domain,
-                                     const std::string& resource, RvPushSDKDelegate* delegate) {
+void RvPushXmppLongConnection::start(const std::string& userId, const std::string& domain, const std::string& resource,
+                                     RvPushSDKDelegate* delegate) {
   auto jid = XMPPJID::jidWithUserDomainResource(userId, domain, resource);
   if (!jid) {
     platform::Console::write("RvPushXmppLongConnection: no push address for the stored user");

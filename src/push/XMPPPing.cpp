@@ -46,7 +46,8 @@ std::string XMPPPing::getPingElementId() {
 
 bool XMPPPing::activate(const std::shared_ptr<XMPPStream>& stream) {
   if (!XMPPModule::activate(stream)) return false;
-  onModuleQueueSync([this] { pingTracker_ = std::make_unique<std::map<std::string, std::shared_ptr<XMPPPingInfo>>>(); });
+  onModuleQueueSync(
+      [this] { pingTracker_ = std::make_unique<std::map<std::string, std::shared_ptr<XMPPPingInfo>>>(); });
   return true;
 }
 
@@ -152,7 +153,8 @@ void XMPPPing::handlePongWithInfo(const std::optional<XMPPIQ>& pong, XMPPPingInf
     double rtt = info.rtt();
     XMPPIQ answer = *pong;
     multicastDelegate().invoke([self, answer, rtt](XMPPModuleDelegate& d) {
-      if (auto* listener = dynamic_cast<XMPPPingDelegate*>(&d)) listener->xmppPingDidReceivePongWithRTT(*self, answer, rtt);
+      if (auto* listener = dynamic_cast<XMPPPingDelegate*>(&d))
+        listener->xmppPingDidReceivePongWithRTT(*self, answer, rtt);
     });
     return;
   }

@@ -74,6 +74,6 @@ class XMPPPing : public XMPPModule {
   void send(const std::shared_ptr<XMPPElement>& element);
   void clearTracker();
 
-  bool respondsToQueries_ = true;  // module queue
+  bool respondsToQueries_ = true;                                                      // module queue
   std::unique_ptr<std::map<std::string, std::shared_ptr<XMPPPingInfo>>> pingTracker_;  // module queue
 };

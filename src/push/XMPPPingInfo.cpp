@@ -6,7 +6,9 @@
 XMPPPingInfo::XMPPPingInfo(Handler handler, double timeout)
     : handler_(std::move(handler)), timeout_(timeout), timeSent_(platform::Clock::current().now()) {}
 
-double XMPPPingInfo::rtt() const { return platform::Clock::current().now().secondsSince1970 - timeSent_.secondsSince1970; }
+double XMPPPingInfo::rtt() const {
+  return platform::Clock::current().now().secondsSince1970 - timeSent_.secondsSince1970;
+}
 
 void XMPPPingInfo::createTimerWithDispatchQueue(const std::shared_ptr<platform::DispatchQueue>& queue) {
   if (timeout_ <= 0) return;

@@ -51,8 +51,7 @@ std::shared_ptr<XMPPStream> XMPPStream::initP2PFrom(const XMPPJID& myJID, XMPPSt
   return stream;
 }
 
-std::shared_ptr<XMPPStream> XMPPStream::initWithFacebookAppId(const std::string& appId,
-                                                              XMPPStreamServices services) {
+std::shared_ptr<XMPPStream> XMPPStream::initWithFacebookAppId(const std::string& appId, XMPPStreamServices services) {
   auto stream = init(std::move(services));
   stream->appId_ = appId;
   stream->myJID_ = XMPPJID::jidWithString(stream->services_.facebookChatDomain);
@@ -115,14 +114,14 @@ void XMPPStream::removeDelegate(XMPPStreamDelegate* delegate) {
 
 // --- properties -------------------------------------------------------------
 
-#define XMPP_TEXT_PROPERTY(Getter, Setter, field)                                    \
-  std::string XMPPStream::Getter() const {                                           \
-    std::string value;                                                               \
-    onQueueSync([&] { value = field; });                                             \
-    return value;                                                                    \
-  }                                                                                  \
-  void XMPPStream::Setter(std::string value) {                                       \
-    onQueueAsync([this, value = std::move(value)] { field = value; });               \
+#define XMPP_TEXT_PROPERTY(Getter, Setter, field)                      \
+  std::string XMPPStream::Getter() const {                             \
+    std::string value;                                                 \
+    onQueueSync([&] { value = field; });                               \
+    return value;                                                      \
+  }                                                                    \
+  void XMPPStream::Setter(std::string value) {                         \
+    onQueueAsync([this, value = std::move(value)] { field = value; }); \
   }
 
 XMPP_TEXT_PROPERTY(strModel, setStrModel, strModel_)

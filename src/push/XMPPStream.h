@@ -30,7 +30,7 @@ class DispatchQueue;
 namespace push::detail {
 class XMPPParser;
 class StreamSocketListener;
-}
+}  // namespace push::detail
 class XMPPModule;
 class XMPPModuleDelegate;
 class XMPPElementReceipt;
@@ -68,8 +68,8 @@ enum XMPPStreamTag : long {
 // What a stream is built with: how it makes sockets and SRV resolvers, and the
 // domain of the social chat service for initWithFacebookAppId.
 struct XMPPStreamServices {
-  platform::AsyncSocketFactory socketFactory;            // default: platform::AsioSocket
-  platform::SrvResolverFactory srvResolverFactory;       // default: platform::SystemSrvResolver
+  platform::AsyncSocketFactory socketFactory;       // default: platform::AsioSocket
+  platform::SrvResolverFactory srvResolverFactory;  // default: platform::SystemSrvResolver
   std::string facebookChatDomain = "chat.social.invalid";
 };
 
@@ -86,8 +86,7 @@ class XMPPStream : public std::enable_shared_from_this<XMPPStream> {
  public:
   static std::shared_ptr<XMPPStream> init(XMPPStreamServices services = {});
   static std::shared_ptr<XMPPStream> initP2PFrom(const XMPPJID& myJID, XMPPStreamServices services = {});
-  static std::shared_ptr<XMPPStream> initWithFacebookAppId(const std::string& appId,
-                                                           XMPPStreamServices services = {});
+  static std::shared_ptr<XMPPStream> initWithFacebookAppId(const std::string& appId, XMPPStreamServices services = {});
   ~XMPPStream();
   XMPPStream(const XMPPStream&) = delete;
   XMPPStream& operator=(const XMPPStream&) = delete;
@@ -173,11 +172,9 @@ class XMPPStream : public std::enable_shared_from_this<XMPPStream> {
   bool supportsDeprecatedPlainAuthentication() const;
   bool supportsDeprecatedDigestAuthentication() const;
   bool authenticateBind(std::shared_ptr<XMPPElement> bind, base::Error* error = nullptr);
-  bool authenticateEasyWithTokenSidSignaDictAttrs(const std::string& token, const std::string& sid,
-                                                  const std::string& signa,
-                                                  const std::optional<std::vector<std::pair<std::string, std::string>>>&
-                                                      dictAttrs,
-                                                  base::Error* error = nullptr);
+  bool authenticateEasyWithTokenSidSignaDictAttrs(
+      const std::string& token, const std::string& sid, const std::string& signa,
+      const std::optional<std::vector<std::pair<std::string, std::string>>>& dictAttrs, base::Error* error = nullptr);
   bool authenticateWithPassword(const std::string& password, base::Error* error = nullptr);
   bool authenticateAnonymously(base::Error* error = nullptr);
   bool authenticateWithFacebookAccessToken(const std::string& accessToken, base::Error* error = nullptr);
@@ -185,8 +182,7 @@ class XMPPStream : public std::enable_shared_from_this<XMPPStream> {
   // --- sending -----------------------------------------------------------------
   void sendElement(std::shared_ptr<XMPPElement> element);
   // With `receipt`: a receipt for the write (none when not connected).
-  void sendElementAndGetReceipt(std::shared_ptr<XMPPElement> element,
-                                std::shared_ptr<XMPPElementReceipt>* receipt);
+  void sendElementAndGetReceipt(std::shared_ptr<XMPPElement> element, std::shared_ptr<XMPPElementReceipt>* receipt);
 
   // --- modules -----------------------------------------------------------------
   void registerModule(std::shared_ptr<XMPPModule> module);

@@ -57,7 +57,8 @@ bool XMPPStream::authenticateWithPassword(const std::string& password, base::Err
     auto fail = [&](long code, const char* message) {
       if (error) *error = streamError(code, message);
     };
-    if (state_ != XMPPStreamStateConnected) return fail(XMPPStreamErrorWrongState, "Please wait until the stream is connected.");
+    if (state_ != XMPPStreamStateConnected)
+      return fail(XMPPStreamErrorWrongState, "Please wait until the stream is connected.");
     if (!myJID_) {
       return fail(XMPPStreamErrorMissingProperty, "You must set myJID before calling authenticateWithPassword:error:.");
     }

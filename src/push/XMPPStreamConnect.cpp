@@ -200,7 +200,8 @@ bool XMPPStream::registerWithPassword(const std::string& /*password*/, base::Err
     if (state_ != XMPPStreamStateConnected) {
       *error = streamError(XMPPStreamErrorWrongState, "Please wait until the stream is connected.");
     } else if (!myJID_) {
-      *error = streamError(XMPPStreamErrorMissingProperty, "You must set myJID before calling registerWithPassword:error:.");
+      *error =
+          streamError(XMPPStreamErrorMissingProperty, "You must set myJID before calling registerWithPassword:error:.");
     } else {
       *error = streamError(XMPPStreamErrorUnsupported, "The server does not support in band registration.");
     }
@@ -244,31 +245,31 @@ void XMPPStream::newParser() {
 std::string XMPPStream::pushOpeningHeader() const {
   std::string header = "<stream:stream";
   onQueueSync([&] {
-  auto attribute = [&](const char* name, const std::string& value) {
-    // Values are escaped: the host comes from the resolver's list.
-    header += std::string(" ") + name + "='" + xmlEscape(value) + "'";
-  };
-  attribute("xmlns:stream", "qn");
-  attribute("xmlns", "qn");
-  if (myJID_) {
-    attribute("to", myJID_->domain());
-  } else if (!hostName_.empty()) {
-    attribute("to", hostName_);
-  }
-  if (!strModel_.empty()) attribute("model", strModel_);
-  if (!strLocal_.empty()) attribute("locale", strLocal_);
-  if (!strOS_.empty()) attribute("os", strOS_);
-  std::string version = strXmppVersion();
-  if (!version.empty()) attribute("version", version);
-  if (!strConnpt_.empty()) attribute("connpt", strConnpt_);
-  if (!strHost_.empty()) attribute("host", strHost_);
+    auto attribute = [&](const char* name, const std::string& value) {
+      // Values are escaped: the host comes from the resolver's list.
+      header += std::string(" ") + name + "='" + xmlEscape(value) + "'";
+    };
+    attribute("xmlns:stream", "qn");
+    attribute("xmlns", "qn");
+    if (myJID_) {
+      attribute("to", myJID_->domain());
+    } else if (!hostName_.empty()) {
+      attribute("to", hostName_);
+    }
+    if (!strModel_.empty()) attribute("model", strModel_);
+    if (!strLocal_.empty()) attribute("locale", strLocal_);
+    if (!strOS_.empty()) attribute("os", strOS_);
+    std::string version = strXmppVersion();
+    if (!version.empty()) attribute("version", version);
+    if (!strConnpt_.empty()) attribute("connpt", strConnpt_);
+    if (!strHost_.empty()) attribute("host", strHost_);
   });
   return header + ">";
 }
 
 std::string XMPPStream::p2pOpeningHeader() const {
-  std::string header = "<stream:stream xmlns='jabber:client' xmlns:stream='" + std::string(kStreamsNamespace) +
-                       "' version='1.0'";
+  std::string header =
+      "<stream:stream xmlns='jabber:client' xmlns:stream='" + std::string(kStreamsNamespace) + "' version='1.0'";
   onQueueSync([&] {
     if (myJID_) header += " from='" + xmlEscape(myJID_->bare()) + "'";
     if (remoteJID_) header += " to='" + xmlEscape(remoteJID_->bare()) + "'";

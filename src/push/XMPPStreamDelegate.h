@@ -50,8 +50,7 @@ class XMPPStreamDelegate {
   virtual void xmppStreamDidSendIQ(XMPPStream& /*sender*/, const XMPPIQ& /*iq*/) {}
   virtual void xmppStreamDidSendMessage(XMPPStream& /*sender*/, const XMPPMessage& /*message*/) {}
   virtual void xmppStreamDidSendPresence(XMPPStream& /*sender*/, const XMPPPresence& /*presence*/) {}
-  virtual void xmppStreamDidSendElementWithTagBytesSent(XMPPStream& /*sender*/, uint16_t /*tag*/,
-                                                        int64_t /*bytes*/) {}
+  virtual void xmppStreamDidSendElementWithTagBytesSent(XMPPStream& /*sender*/, uint16_t /*tag*/, int64_t /*bytes*/) {}
   virtual void xmppStreamWasToldToDisconnect(XMPPStream& /*sender*/) {}
   virtual void xmppStreamDidDisconnectWithError(XMPPStream& /*sender*/, const std::optional<base::Error>& /*error*/) {}
   virtual void xmppStreamDidReceiveP2PFeatures(XMPPStream& /*sender*/, const std::shared_ptr<XMPPElement>& /*f*/) {}

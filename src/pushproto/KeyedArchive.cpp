@@ -26,9 +26,7 @@ void KeyedArchive::encodeObjectForKey(Object value, const std::string& key) {
   entries_[key] = Entry{Coding::Object, 0, std::move(value)};
 }
 
-bool KeyedArchive::containsValueForKey(const std::string& key) const {
-  return entries_.count(key) != 0;
-}
+bool KeyedArchive::containsValueForKey(const std::string& key) const { return entries_.count(key) != 0; }
 
 std::optional<KeyedArchive::Coding> KeyedArchive::codingForKey(const std::string& key) const {
   auto it = entries_.find(key);
@@ -38,25 +36,28 @@ std::optional<KeyedArchive::Coding> KeyedArchive::codingForKey(const std::string
 
 const char* KeyedArchive::codingName(Coding coding) {
   switch (coding) {
-    case Coding::Bool: return "boolean";
-    case Coding::Int32: return "32-bit integer";
-    case Coding::Integer: return "native integer";
-    case Coding::Int64: return "64-bit integer";
-    case Coding::Object: return "object";
+    case Coding::Bool:
+      return "boolean";
+    case Coding::Int32:
+      return "32-bit integer";
+    case Coding::Integer:
+      return "native integer";
+    case Coding::Int64:
+      return "64-bit integer";
+    case Coding::Object:
+      return "object";
   }
   return "unknown";
 }
 
-base::Result<const KeyedArchive::Entry*> KeyedArchive::find(const std::string& key,
-                                                            Coding wanted) const {
+base::Result<const KeyedArchive::Entry*> KeyedArchive::find(const std::string& key, Coding wanted) const {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     return base::Error{kDomain, 1, "no value for key \"" + key + "\""};
   }
   if (it->second.coding != wanted) {
-    return base::Error{kDomain, 2,
-                       "key \"" + key + "\" holds a " + codingName(it->second.coding) +
-                           ", not a " + codingName(wanted)};
+    return base::Error{
+        kDomain, 2, "key \"" + key + "\" holds a " + codingName(it->second.coding) + ", not a " + codingName(wanted)};
   }
   return &it->second;
 }

@@ -24,9 +24,8 @@ class KeyedArchive {
  public:
   enum class Coding { Bool, Int32, Integer, Int64, Object };
 
-  using Object = std::variant<std::monostate, std::string, base::Bytes,
-                              std::map<std::string, std::string>, std::vector<std::string>,
-                              std::shared_ptr<KeyedArchive>>;
+  using Object = std::variant<std::monostate, std::string, base::Bytes, std::map<std::string, std::string>,
+                              std::vector<std::string>, std::shared_ptr<KeyedArchive>>;
 
   void encodeBoolForKey(bool value, const std::string& key);
   void encodeInt32ForKey(int32_t value, const std::string& key);

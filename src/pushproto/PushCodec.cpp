@@ -25,14 +25,11 @@ base::Status guarded(const char* what, const std::function<void()>& work) {
     work();
     return {};
   } catch (const TTransportException& e) {
-    return base::Error{kTransportErrorDomain, static_cast<long>(e.getType()),
-                 std::string(what) + ": " + e.what()};
+    return base::Error{kTransportErrorDomain, static_cast<long>(e.getType()), std::string(what) + ": " + e.what()};
   } catch (const TProtocolException& e) {
-    return base::Error{kProtocolErrorDomain, static_cast<long>(e.getType()),
-                 std::string(what) + ": " + e.what()};
+    return base::Error{kProtocolErrorDomain, static_cast<long>(e.getType()), std::string(what) + ": " + e.what()};
   } catch (const TException& e) {
-    return base::Error{kProtocolErrorDomain, TProtocolException::UNKNOWN,
-                 std::string(what) + ": " + e.what()};
+    return base::Error{kProtocolErrorDomain, TProtocolException::UNKNOWN, std::string(what) + ": " + e.what()};
   }
 }
 
@@ -55,11 +52,10 @@ base::Result<base::Bytes> writeBinary(const std::function<uint32_t(TProtocol*)>&
   return out;
 }
 
-base::Status readBinary(const uint8_t* data, size_t size,
-                  const std::function<uint32_t(TProtocol*)>& read) {
+base::Status readBinary(const uint8_t* data, size_t size, const std::function<uint32_t(TProtocol*)>& read) {
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     return base::Error{kTransportErrorDomain, TTransportException::BAD_ARGS,
-                 "reading: input of " + std::to_string(size) + " bytes is too long"};
+                       "reading: input of " + std::to_string(size) + " bytes is too long"};
   }
   return guarded("reading", [&] {
     // The library checks counts against the configured message size, and
@@ -70,8 +66,7 @@ base::Status readBinary(const uint8_t* data, size_t size,
     // never gets a null one. OBSERVE: it does not write to what it is given.
     uint8_t none = 0;
     uint8_t* start = size > 0 ? const_cast<uint8_t*>(data) : &none;
-    auto buffer = std::make_shared<TMemoryBuffer>(start, static_cast<uint32_t>(size),
-                                                  TMemoryBuffer::OBSERVE, config);
+    auto buffer = std::make_shared<TMemoryBuffer>(start, static_cast<uint32_t>(size), TMemoryBuffer::OBSERVE, config);
     // A limit of 0 means none; with no input there is nothing to read anyway.
     detail::CheckedBinaryProtocol protocol(buffer, limit, limit);
     read(&protocol);

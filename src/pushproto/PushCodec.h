@@ -31,7 +31,7 @@ inline constexpr int kMaxNestingDepth = 64;
 // so hostile lengths never allocate beyond it, and nesting is bounded by
 // kMaxNestingDepth. Trailing bytes after what `read` consumes are ignored.
 [[nodiscard]] base::Status readBinary(const uint8_t* data, size_t size,
-                                const std::function<uint32_t(TProtocol*)>& read);
+                                      const std::function<uint32_t(TProtocol*)>& read);
 
 template <class S>
 [[nodiscard]] base::Result<base::Bytes> serialize(const S& s) {

@@ -67,34 +67,33 @@ struct FieldAccess;
 }  // namespace pushproto
 
 // The four accessors of a field, named after it, and its storage `name_`.
-#define PUSHPROTO_FIELD(Type, name, Name)                            \
- public:                                                             \
-  const Type& name() const { return name##_.value; }                 \
-  void set##Name(Type value) { name##_.assign(std::move(value)); }   \
-  bool name##IsSet() const { return name##_.isSet; }                 \
-  void unset##Name() { name##_.unset(); }                            \
-                                                                     \
- private:                                                            \
+#define PUSHPROTO_FIELD(Type, name, Name)                          \
+ public:                                                           \
+  const Type& name() const { return name##_.value; }               \
+  void set##Name(Type value) { name##_.assign(std::move(value)); } \
+  bool name##IsSet() const { return name##_.isSet; }               \
+  void unset##Name() { name##_.unset(); }                          \
+                                                                   \
+ private:                                                          \
   ::pushproto::Field<Type> name##_;
 
 // What every push structure declares besides its fields. A structure is an
 // identity: it is neither copied nor compared; other structures and callers
 // share it through std::shared_ptr.
-#define PUSHPROTO_STRUCT(Name)                                                        \
- public:                                                                              \
-  static constexpr const char* kStructName = #Name;                                   \
-  Name() = default;                                                                   \
-  Name(const Name&) = delete;                                                         \
-  Name& operator=(const Name&) = delete;                                              \
-  /* Thrift library exceptions (truncated input, negative or oversized lengths)      \
-     pass out of read as they came; fields read before them stay set. */             \
-  uint32_t read(::pushproto::TProtocol* iprot);                                    \
-  uint32_t write(::pushproto::TProtocol* oprot) const;                             \
-  void encodeWithCoder(::pushproto::KeyedArchive& coder) const;                        \
-  [[nodiscard]] static ::base::Result<std::shared_ptr<Name>> initWithCoder(           \
-      const ::pushproto::KeyedArchive& coder);                                         \
-                                                                                      \
- private:                                                                             \
-  friend struct ::pushproto::FieldAccess;                                          \
-  template <class Self, class Visitor>                                                \
+#define PUSHPROTO_STRUCT(Name)                                                                                      \
+ public:                                                                                                            \
+  static constexpr const char* kStructName = #Name;                                                                 \
+  Name() = default;                                                                                                 \
+  Name(const Name&) = delete;                                                                                       \
+  Name& operator=(const Name&) = delete;                                                                            \
+  /* Thrift library exceptions (truncated input, negative or oversized lengths)                                     \
+     pass out of read as they came; fields read before them stay set. */                                            \
+  uint32_t read(::pushproto::TProtocol* iprot);                                                                     \
+  uint32_t write(::pushproto::TProtocol* oprot) const;                                                              \
+  void encodeWithCoder(::pushproto::KeyedArchive& coder) const;                                                     \
+  [[nodiscard]] static ::base::Result<std::shared_ptr<Name>> initWithCoder(const ::pushproto::KeyedArchive& coder); \
+                                                                                                                    \
+ private:                                                                                                           \
+  friend struct ::pushproto::FieldAccess;                                                                           \
+  template <class Self, class Visitor>                                                                              \
   static void forEachField(Self& self, Visitor& visit);

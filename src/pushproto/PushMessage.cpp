@@ -20,9 +20,8 @@ PUSHPROTO_DEFINE_STRUCT(PushMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(PushMessage)
 
 std::shared_ptr<PushMessage> PushMessage::initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(
-    std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId,
-    pushproto::Text payload, int64_t createAt, int64_t ttl, pushproto::Text collapseKey,
-    pushproto::Text packageName) {
+    std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId, pushproto::Text payload, int64_t createAt,
+    int64_t ttl, pushproto::Text collapseKey, pushproto::Text packageName) {
   return pushproto::detail::initStruct<PushMessage>(std::move(to), std::move(id), std::move(appId), std::move(payload),
                                                     createAt, ttl, std::move(collapseKey), std::move(packageName));
 }

@@ -21,9 +21,8 @@ class PushMessage {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<PushMessage> initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(
-      std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId,
-      pushproto::Text payload, int64_t createAt, int64_t ttl, pushproto::Text collapseKey,
-      pushproto::Text packageName);
+      std::shared_ptr<Target> to, pushproto::Text id, pushproto::Text appId, pushproto::Text payload, int64_t createAt,
+      int64_t ttl, pushproto::Text collapseKey, pushproto::Text packageName);
   // "PushMessage(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -20,10 +20,10 @@ void PushMetaInfo::forEachField(Self& self, Visitor& visit) {
 
 PUSHPROTO_DEFINE_STRUCT(PushMetaInfo)
 
-std::shared_ptr<PushMetaInfo> PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
-    pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title,
-    pushproto::Text description, int32_t notifyType, pushproto::Text url,
-    int32_t passThrough, int32_t notifyId, pushproto::TextMap extra) {
+std::shared_ptr<PushMetaInfo>
+PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
+    pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title, pushproto::Text description,
+    int32_t notifyType, pushproto::Text url, int32_t passThrough, int32_t notifyId, pushproto::TextMap extra) {
   return pushproto::detail::initStruct<PushMetaInfo>(std::move(id), messageTs, std::move(topic), std::move(title),
                                                      std::move(description), notifyType, std::move(url), passThrough,
                                                      notifyId, std::move(extra));

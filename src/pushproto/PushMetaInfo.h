@@ -23,7 +23,6 @@ class PushMetaInfo {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<PushMetaInfo> initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
-      pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title,
-      pushproto::Text description, int32_t notifyType, pushproto::Text url,
-      int32_t passThrough, int32_t notifyId, pushproto::TextMap extra);
+      pushproto::Text id, int64_t messageTs, pushproto::Text topic, pushproto::Text title, pushproto::Text description,
+      int32_t notifyType, pushproto::Text url, int32_t passThrough, int32_t notifyId, pushproto::TextMap extra);
 };

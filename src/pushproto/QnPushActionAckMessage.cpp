@@ -21,10 +21,10 @@ void QnPushActionAckMessage::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionAckMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckMessage)
 
-std::shared_ptr<QnPushActionAckMessage> QnPushActionAckMessage::initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, int64_t messageTs, pushproto::Text topic,
-    pushproto::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
+std::shared_ptr<QnPushActionAckMessage>
+QnPushActionAckMessage::initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId, int64_t messageTs,
+    pushproto::Text topic, pushproto::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
     pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionAckMessage>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), messageTs, std::move(topic),

@@ -23,11 +23,11 @@ class QnPushActionAckMessage {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionAckMessage> initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, int64_t messageTs, pushproto::Text topic,
-      pushproto::Text aliasName, std::shared_ptr<QnPushActionSendMessage> request,
-      pushproto::Text packageName, pushproto::Text category);
+  static std::shared_ptr<QnPushActionAckMessage>
+  initWithDebugTargetIdAppIdMessageTsTopicAliasNameRequestPackageNameCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      int64_t messageTs, pushproto::Text topic, pushproto::Text aliasName,
+      std::shared_ptr<QnPushActionSendMessage> request, pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionAckMessage(", every field in id order with its label, then ")".
   std::string description() const;
 };

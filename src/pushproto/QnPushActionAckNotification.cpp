@@ -22,12 +22,11 @@ void QnPushActionAckNotification::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionAckNotification)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionAckNotification)
 
-std::shared_ptr<QnPushActionAckNotification> QnPushActionAckNotification::initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text type,
-    std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
-    pushproto::Text reason, pushproto::TextMap extra, pushproto::Text packageName,
-    pushproto::Text category) {
+std::shared_ptr<QnPushActionAckNotification>
+QnPushActionAckNotification::initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text type, std::shared_ptr<QnPushActionNotification> request, int64_t errorCode, pushproto::Text reason,
+    pushproto::TextMap extra, pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionAckNotification>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(type), std::move(request),
       errorCode, std::move(reason), std::move(extra), std::move(packageName), std::move(category));

@@ -24,12 +24,11 @@ class QnPushActionAckNotification {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionAckNotification> initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text type,
-      std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
-      pushproto::Text reason, pushproto::TextMap extra, pushproto::Text packageName,
-      pushproto::Text category);
+  static std::shared_ptr<QnPushActionAckNotification>
+  initWithDebugTargetIdAppIdTypeRequestErrorCodeReasonExtraPackageNameCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text type, std::shared_ptr<QnPushActionNotification> request, int64_t errorCode,
+      pushproto::Text reason, pushproto::TextMap extra, pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionAckNotification(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -20,9 +20,8 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionCommand)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommand)
 
 std::shared_ptr<QnPushActionCommand> QnPushActionCommand::initWithDebugTargetIdAppIdCmdNameCmdArgsPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text cmdName, pushproto::TextList cmdArgs,
-    pushproto::Text packageName, pushproto::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text cmdName, pushproto::TextList cmdArgs, pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionCommand>(std::move(debug), std::move(target), std::move(id),
                                                             std::move(appId), std::move(cmdName), std::move(cmdArgs),
                                                             std::move(packageName), std::move(category));

@@ -21,9 +21,8 @@ class QnPushActionCommand {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionCommand> initWithDebugTargetIdAppIdCmdNameCmdArgsPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text cmdName, pushproto::TextList cmdArgs,
-      pushproto::Text packageName, pushproto::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text cmdName, pushproto::TextList cmdArgs, pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionCommand(", every field in id order with its label, then ")".
   std::string description() const;
 };

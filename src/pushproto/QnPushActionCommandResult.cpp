@@ -22,10 +22,10 @@ void QnPushActionCommandResult::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionCommandResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionCommandResult)
 
-std::shared_ptr<QnPushActionCommandResult> QnPushActionCommandResult::initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text cmdName,
-    std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
+std::shared_ptr<QnPushActionCommandResult>
+QnPushActionCommandResult::initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text cmdName, std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
     pushproto::Text packageName, pushproto::TextList cmdArgs, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionCommandResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(cmdName), std::move(request),

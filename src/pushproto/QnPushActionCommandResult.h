@@ -24,10 +24,10 @@ class QnPushActionCommandResult {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionCommandResult> initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text cmdName,
-      std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
+  static std::shared_ptr<QnPushActionCommandResult>
+  initWithDebugTargetIdAppIdCmdNameRequestErrorCodeReasonPackageNameCmdArgsCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text cmdName, std::shared_ptr<QnPushActionCommand> request, int64_t errorCode, pushproto::Text reason,
       pushproto::Text packageName, pushproto::TextList cmdArgs, pushproto::Text category);
   // "QnPushActionCommandResult(", every field in id order with its label, then ")".
   std::string description() const;

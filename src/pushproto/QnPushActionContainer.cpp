@@ -19,10 +19,10 @@ void QnPushActionContainer::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionContainer)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionContainer)
 
-std::shared_ptr<QnPushActionContainer> QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
-    QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction,
-    pushproto::Text appid, pushproto::Text packageName, std::shared_ptr<Target> target,
-    std::shared_ptr<PushMetaInfo> metaInfo) {
+std::shared_ptr<QnPushActionContainer>
+QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
+    QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction, pushproto::Text appid,
+    pushproto::Text packageName, std::shared_ptr<Target> target, std::shared_ptr<PushMetaInfo> metaInfo) {
   return pushproto::detail::initStruct<QnPushActionContainer>(action, encryptAction, isRequest, std::move(pushAction),
                                                               std::move(appid), std::move(packageName),
                                                               std::move(target), std::move(metaInfo));

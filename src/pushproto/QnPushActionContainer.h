@@ -23,10 +23,10 @@ class QnPushActionContainer {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionContainer> initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
-      QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction,
-      pushproto::Text appid, pushproto::Text packageName, std::shared_ptr<Target> target,
-      std::shared_ptr<PushMetaInfo> metaInfo);
+  static std::shared_ptr<QnPushActionContainer>
+  initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
+      QnPushActionType action, bool encryptAction, bool isRequest, pushproto::Binary pushAction, pushproto::Text appid,
+      pushproto::Text packageName, std::shared_ptr<Target> target, std::shared_ptr<PushMetaInfo> metaInfo);
   // "QnPushActionContainer(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -21,10 +21,11 @@ void QnPushActionNotification::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionNotification)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionNotification)
 
-std::shared_ptr<QnPushActionNotification> QnPushActionNotification::initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text type, bool requireAck, pushproto::Text payload,
-    pushproto::TextMap extra, pushproto::Text packageName, pushproto::Text category) {
+std::shared_ptr<QnPushActionNotification>
+QnPushActionNotification::initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text type, bool requireAck, pushproto::Text payload, pushproto::TextMap extra,
+    pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionNotification>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(type), requireAck,
       std::move(payload), std::move(extra), std::move(packageName), std::move(category));

@@ -22,11 +22,11 @@ class QnPushActionNotification {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionNotification> initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text type, bool requireAck,
-      pushproto::Text payload, pushproto::TextMap extra, pushproto::Text packageName,
-      pushproto::Text category);
+  static std::shared_ptr<QnPushActionNotification>
+  initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text type, bool requireAck, pushproto::Text payload, pushproto::TextMap extra,
+      pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionNotification(", every field in id order with its label, then ")".
   std::string description() const;
 };

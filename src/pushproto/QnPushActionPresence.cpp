@@ -20,10 +20,11 @@ void QnPushActionPresence::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionPresence)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionPresence)
 
-std::shared_ptr<QnPushActionPresence> QnPushActionPresence::initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text appVersion, pushproto::Text sdkVersion,
-    pushproto::TextMap params, bool isOnline, pushproto::Text from) {
+std::shared_ptr<QnPushActionPresence>
+QnPushActionPresence::initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text appVersion, pushproto::Text sdkVersion, pushproto::TextMap params, bool isOnline,
+    pushproto::Text from) {
   return pushproto::detail::initStruct<QnPushActionPresence>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(appVersion),
       std::move(sdkVersion), std::move(params), isOnline, std::move(from));

@@ -22,9 +22,9 @@ class QnPushActionPresence {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionPresence> initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text appVersion, pushproto::Text sdkVersion,
-      pushproto::TextMap params, bool isOnline, pushproto::Text from);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text appVersion, pushproto::Text sdkVersion, pushproto::TextMap params, bool isOnline,
+      pushproto::Text from);
   // "QnPushActionPresence(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -21,11 +21,11 @@ void QnPushActionRegistration::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistration)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistration)
 
-std::shared_ptr<QnPushActionRegistration> QnPushActionRegistration::initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text appVersion, pushproto::Text packageName,
-    pushproto::Text token, pushproto::Text deviceId, pushproto::Text aliasName,
-    pushproto::Text sdkVersion) {
+std::shared_ptr<QnPushActionRegistration>
+QnPushActionRegistration::initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text appVersion, pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
+    pushproto::Text aliasName, pushproto::Text sdkVersion) {
   return pushproto::detail::initStruct<QnPushActionRegistration>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(appVersion),
       std::move(packageName), std::move(token), std::move(deviceId), std::move(aliasName), std::move(sdkVersion));

@@ -22,11 +22,11 @@ class QnPushActionRegistration {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionRegistration> initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text appVersion, pushproto::Text packageName,
-      pushproto::Text token, pushproto::Text deviceId, pushproto::Text aliasName,
-      pushproto::Text sdkVersion);
+  static std::shared_ptr<QnPushActionRegistration>
+  initWithDebugTargetIdAppIdAppVersionPackageNameTokenDeviceIdAliasNameSdkVersion(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text appVersion, pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
+      pushproto::Text aliasName, pushproto::Text sdkVersion);
   // "QnPushActionRegistration(", every field in id order with its label, then ")".
   std::string description() const;
 };

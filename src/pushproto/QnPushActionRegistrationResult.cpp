@@ -21,11 +21,11 @@ void QnPushActionRegistrationResult::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionRegistrationResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionRegistrationResult)
 
-std::shared_ptr<QnPushActionRegistrationResult> QnPushActionRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode,
-    pushproto::Text reason, pushproto::Text regId, pushproto::Text regSecret,
-    pushproto::Text packageName) {
+std::shared_ptr<QnPushActionRegistrationResult>
+QnPushActionRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode, pushproto::Text reason, pushproto::Text regId,
+    pushproto::Text regSecret, pushproto::Text packageName) {
   return pushproto::detail::initStruct<QnPushActionRegistrationResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
       std::move(reason), std::move(regId), std::move(regSecret), std::move(packageName));

@@ -23,11 +23,11 @@ class QnPushActionRegistrationResult {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionRegistrationResult> initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, std::shared_ptr<QnPushActionRegistration> request,
-      int64_t errorCode, pushproto::Text reason, pushproto::Text regId,
-      pushproto::Text regSecret, pushproto::Text packageName);
+  static std::shared_ptr<QnPushActionRegistrationResult>
+  initWithDebugTargetIdAppIdRequestErrorCodeReasonRegIdRegSecretPackageName(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      std::shared_ptr<QnPushActionRegistration> request, int64_t errorCode, pushproto::Text reason,
+      pushproto::Text regId, pushproto::Text regSecret, pushproto::Text packageName);
   // "QnPushActionRegistrationResult(", every field in id order with its label, then ")".
   std::string description() const;
 };

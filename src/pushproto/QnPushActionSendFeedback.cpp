@@ -18,8 +18,8 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSendFeedback)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedback)
 
 std::shared_ptr<QnPushActionSendFeedback> QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::TextMap feedbacks, pushproto::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::TextMap feedbacks, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionSendFeedback>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(feedbacks), std::move(category));
 }

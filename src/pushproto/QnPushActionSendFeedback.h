@@ -19,8 +19,8 @@ class QnPushActionSendFeedback {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionSendFeedback> initWithDebugTargetIdAppIdFeedbacksCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::TextMap feedbacks, pushproto::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::TextMap feedbacks, pushproto::Text category);
   // "QnPushActionSendFeedback(", every field in id order with its label, then ")".
   std::string description() const;
 };

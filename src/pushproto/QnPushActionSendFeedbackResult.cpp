@@ -19,10 +19,11 @@ void QnPushActionSendFeedbackResult::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionSendFeedbackResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendFeedbackResult)
 
-std::shared_ptr<QnPushActionSendFeedbackResult> QnPushActionSendFeedbackResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode,
-    pushproto::Text reason, pushproto::Text category) {
+std::shared_ptr<QnPushActionSendFeedbackResult>
+QnPushActionSendFeedbackResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode, pushproto::Text reason,
+    pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionSendFeedbackResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
       std::move(reason), std::move(category));

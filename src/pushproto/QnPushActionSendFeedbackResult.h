@@ -22,9 +22,9 @@ class QnPushActionSendFeedbackResult {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionSendFeedbackResult> initWithDebugTargetIdAppIdRequestErrorCodeReasonCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, std::shared_ptr<QnPushActionSendFeedback> request,
-      int64_t errorCode, pushproto::Text reason, pushproto::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      std::shared_ptr<QnPushActionSendFeedback> request, int64_t errorCode, pushproto::Text reason,
+      pushproto::Text category);
   // "QnPushActionSendFeedbackResult(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -22,11 +22,11 @@ void QnPushActionSendMessage::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionSendMessage)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSendMessage)
 
-std::shared_ptr<QnPushActionSendMessage> QnPushActionSendMessage::initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text packageName, pushproto::Text topic,
-    pushproto::Text aliasName, std::shared_ptr<PushMessage> message, bool needAck,
-    pushproto::TextMap params, pushproto::Text category) {
+std::shared_ptr<QnPushActionSendMessage>
+QnPushActionSendMessage::initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text packageName, pushproto::Text topic, pushproto::Text aliasName, std::shared_ptr<PushMessage> message,
+    bool needAck, pushproto::TextMap params, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionSendMessage>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(packageName), std::move(topic),
       std::move(aliasName), std::move(message), needAck, std::move(params), std::move(category));

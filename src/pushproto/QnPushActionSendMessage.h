@@ -24,11 +24,11 @@ class QnPushActionSendMessage {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionSendMessage> initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text packageName, pushproto::Text topic,
-      pushproto::Text aliasName, std::shared_ptr<PushMessage> message, bool needAck,
-      pushproto::TextMap params, pushproto::Text category);
+  static std::shared_ptr<QnPushActionSendMessage>
+  initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text packageName, pushproto::Text topic, pushproto::Text aliasName,
+      std::shared_ptr<PushMessage> message, bool needAck, pushproto::TextMap params, pushproto::Text category);
   // "QnPushActionSendMessage(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -19,9 +19,8 @@ PUSHPROTO_DEFINE_STRUCT(QnPushActionSubscription)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSubscription)
 
 std::shared_ptr<QnPushActionSubscription> QnPushActionSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
-    pushproto::Text category) {
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text topic, pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionSubscription>(std::move(debug), std::move(target), std::move(id),
                                                                  std::move(appId), std::move(topic),
                                                                  std::move(packageName), std::move(category));

@@ -21,11 +21,11 @@ void QnPushActionSubscriptionResult::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionSubscriptionResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionSubscriptionResult)
 
-std::shared_ptr<QnPushActionSubscriptionResult> QnPushActionSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, std::shared_ptr<QnPushActionSubscription> request, int64_t errorCode,
-    pushproto::Text reason, pushproto::Text topic, pushproto::Text packageName,
-    pushproto::Text category) {
+std::shared_ptr<QnPushActionSubscriptionResult>
+QnPushActionSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    std::shared_ptr<QnPushActionSubscription> request, int64_t errorCode, pushproto::Text reason, pushproto::Text topic,
+    pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionSubscriptionResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
       std::move(reason), std::move(topic), std::move(packageName), std::move(category));

@@ -21,11 +21,11 @@ void QnPushActionUnRegistration::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistration)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistration)
 
-std::shared_ptr<QnPushActionUnRegistration> QnPushActionUnRegistration::initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text regId, pushproto::Text appVersion,
-    pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
-    pushproto::Text aliasName) {
+std::shared_ptr<QnPushActionUnRegistration>
+QnPushActionUnRegistration::initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text regId, pushproto::Text appVersion, pushproto::Text packageName, pushproto::Text token,
+    pushproto::Text deviceId, pushproto::Text aliasName) {
   return pushproto::detail::initStruct<QnPushActionUnRegistration>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(regId), std::move(appVersion),
       std::move(packageName), std::move(token), std::move(deviceId), std::move(aliasName));

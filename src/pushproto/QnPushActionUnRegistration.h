@@ -22,11 +22,11 @@ class QnPushActionUnRegistration {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionUnRegistration> initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text regId, pushproto::Text appVersion,
-      pushproto::Text packageName, pushproto::Text token, pushproto::Text deviceId,
-      pushproto::Text aliasName);
+  static std::shared_ptr<QnPushActionUnRegistration>
+  initWithDebugTargetIdAppIdRegIdAppVersionPackageNameTokenDeviceIdAliasName(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text regId, pushproto::Text appVersion, pushproto::Text packageName, pushproto::Text token,
+      pushproto::Text deviceId, pushproto::Text aliasName);
   // "QnPushActionUnRegistration(", every field in id order with its label, then ")".
   std::string description() const;
 };

@@ -19,10 +19,11 @@ void QnPushActionUnRegistrationResult::forEachField(Self& self, Visitor& visit) 
 PUSHPROTO_DEFINE_STRUCT(QnPushActionUnRegistrationResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnRegistrationResult)
 
-std::shared_ptr<QnPushActionUnRegistrationResult> QnPushActionUnRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonPackageName(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, std::shared_ptr<QnPushActionUnRegistration> request,
-    int64_t errorCode, pushproto::Text reason, pushproto::Text packageName) {
+std::shared_ptr<QnPushActionUnRegistrationResult>
+QnPushActionUnRegistrationResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonPackageName(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    std::shared_ptr<QnPushActionUnRegistration> request, int64_t errorCode, pushproto::Text reason,
+    pushproto::Text packageName) {
   return pushproto::detail::initStruct<QnPushActionUnRegistrationResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
       std::move(reason), std::move(packageName));

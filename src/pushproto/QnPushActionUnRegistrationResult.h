@@ -22,9 +22,9 @@ class QnPushActionUnRegistrationResult {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionUnRegistrationResult> initWithDebugTargetIdAppIdRequestErrorCodeReasonPackageName(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, std::shared_ptr<QnPushActionUnRegistration> request,
-      int64_t errorCode, pushproto::Text reason, pushproto::Text packageName);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      std::shared_ptr<QnPushActionUnRegistration> request, int64_t errorCode, pushproto::Text reason,
+      pushproto::Text packageName);
   // "QnPushActionUnRegistrationResult(", every field in id order with its label, then ")".
   std::string description() const;
 };

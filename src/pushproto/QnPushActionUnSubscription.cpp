@@ -18,10 +18,10 @@ void QnPushActionUnSubscription::forEachField(Self& self, Visitor& visit) {
 PUSHPROTO_DEFINE_STRUCT(QnPushActionUnSubscription)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnSubscription)
 
-std::shared_ptr<QnPushActionUnSubscription> QnPushActionUnSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
-    pushproto::Text category) {
+std::shared_ptr<QnPushActionUnSubscription>
+QnPushActionUnSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    pushproto::Text topic, pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionUnSubscription>(std::move(debug), std::move(target), std::move(id),
                                                                    std::move(appId), std::move(topic),
                                                                    std::move(packageName), std::move(category));

@@ -20,9 +20,8 @@ class QnPushActionUnSubscription {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<QnPushActionUnSubscription> initWithDebugTargetIdAppIdTopicPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, pushproto::Text topic, pushproto::Text packageName,
-      pushproto::Text category);
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      pushproto::Text topic, pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionUnSubscription(", every field in id order with its label, then ")".
   std::string description() const;
 };

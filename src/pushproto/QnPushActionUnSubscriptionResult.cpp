@@ -21,11 +21,11 @@ void QnPushActionUnSubscriptionResult::forEachField(Self& self, Visitor& visit) 
 PUSHPROTO_DEFINE_STRUCT(QnPushActionUnSubscriptionResult)
 PUSHPROTO_DEFINE_DESCRIPTION(QnPushActionUnSubscriptionResult)
 
-std::shared_ptr<QnPushActionUnSubscriptionResult> QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-    pushproto::Text appId, std::shared_ptr<QnPushActionUnSubscription> request,
-    int64_t errorCode, pushproto::Text reason, pushproto::Text topic,
-    pushproto::Text packageName, pushproto::Text category) {
+std::shared_ptr<QnPushActionUnSubscriptionResult>
+QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
+    pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+    std::shared_ptr<QnPushActionUnSubscription> request, int64_t errorCode, pushproto::Text reason,
+    pushproto::Text topic, pushproto::Text packageName, pushproto::Text category) {
   return pushproto::detail::initStruct<QnPushActionUnSubscriptionResult>(
       std::move(debug), std::move(target), std::move(id), std::move(appId), std::move(request), errorCode,
       std::move(reason), std::move(topic), std::move(packageName), std::move(category));

@@ -23,11 +23,11 @@ class QnPushActionUnSubscriptionResult {
 
  public:
   // Stores every argument and sets every flag, also for an absent one.
-  static std::shared_ptr<QnPushActionUnSubscriptionResult> initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id,
-      pushproto::Text appId, std::shared_ptr<QnPushActionUnSubscription> request,
-      int64_t errorCode, pushproto::Text reason, pushproto::Text topic,
-      pushproto::Text packageName, pushproto::Text category);
+  static std::shared_ptr<QnPushActionUnSubscriptionResult>
+  initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
+      pushproto::Text debug, std::shared_ptr<Target> target, pushproto::Text id, pushproto::Text appId,
+      std::shared_ptr<QnPushActionUnSubscription> request, int64_t errorCode, pushproto::Text reason,
+      pushproto::Text topic, pushproto::Text packageName, pushproto::Text category);
   // "QnPushActionUnSubscriptionResult(", every field in id order with its label, then ")".
   std::string description() const;
 };

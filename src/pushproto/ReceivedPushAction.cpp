@@ -32,14 +32,22 @@ using ActionReader = base::Result<ReceivedAction> (*)(const base::Bytes&);
 // client does not receive (6, and any code outside the table).
 ActionReader readerFor(QnPushActionType code) {
   switch (code) {
-    case QnPushActionType::Registration: return &readAction<QnPushActionRegistrationResult>;
-    case QnPushActionType::UnRegistration: return &readAction<QnPushActionUnRegistrationResult>;
-    case QnPushActionType::Subscription: return &readAction<QnPushActionSubscriptionResult>;
-    case QnPushActionType::UnSubscription: return &readAction<QnPushActionUnSubscriptionResult>;
-    case QnPushActionType::SendMessage: return &readAction<QnPushActionSendMessage>;
-    case QnPushActionType::Notification: return &readAction<QnPushActionNotification>;
-    case QnPushActionType::Command: return &readAction<QnPushActionCommandResult>;
-    case QnPushActionType::AckMessage: break;
+    case QnPushActionType::Registration:
+      return &readAction<QnPushActionRegistrationResult>;
+    case QnPushActionType::UnRegistration:
+      return &readAction<QnPushActionUnRegistrationResult>;
+    case QnPushActionType::Subscription:
+      return &readAction<QnPushActionSubscriptionResult>;
+    case QnPushActionType::UnSubscription:
+      return &readAction<QnPushActionUnSubscriptionResult>;
+    case QnPushActionType::SendMessage:
+      return &readAction<QnPushActionSendMessage>;
+    case QnPushActionType::Notification:
+      return &readAction<QnPushActionNotification>;
+    case QnPushActionType::Command:
+      return &readAction<QnPushActionCommandResult>;
+    case QnPushActionType::AckMessage:
+      break;
   }
   return nullptr;
 }
@@ -47,7 +55,7 @@ ActionReader readerFor(QnPushActionType code) {
 }  // namespace
 
 base::Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t size,
-                                                  const PushActionDecipher& decipher) {
+                                                        const PushActionDecipher& decipher) {
   auto container = deserialize<QnPushActionContainer>(data, size);
   if (!container) return container.error();
   ReceivedPushAction received{std::move(container).value(), {}};
@@ -59,8 +67,8 @@ base::Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, siz
   if (c.encryptAction()) {
     if (!decipher) {
       return base::Error{QnPushActionContainer::kStructName, 1,
-                   "pushAction of code " + std::to_string(static_cast<int32_t>(c.action())) +
-                       " is enciphered and no decipher was given"};
+                         "pushAction of code " + std::to_string(static_cast<int32_t>(c.action())) +
+                             " is enciphered and no decipher was given"};
     }
     auto plain = decipher(bytes);
     if (!plain) return plain.error();

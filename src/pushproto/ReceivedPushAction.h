@@ -26,14 +26,11 @@ namespace pushproto {
 // 3 subscription reply, 4 unsubscription reply, 5 delivered message,
 // 9 notification, 10 command answer. Any other code (6 included) has nothing
 // to read: monostate, and the container is ignored by its reader.
-using ReceivedAction = std::variant<std::monostate,
-                                    std::shared_ptr<QnPushActionRegistrationResult>,
-                                    std::shared_ptr<QnPushActionUnRegistrationResult>,
-                                    std::shared_ptr<QnPushActionSubscriptionResult>,
-                                    std::shared_ptr<QnPushActionUnSubscriptionResult>,
-                                    std::shared_ptr<QnPushActionSendMessage>,
-                                    std::shared_ptr<QnPushActionNotification>,
-                                    std::shared_ptr<QnPushActionCommandResult>>;
+using ReceivedAction =
+    std::variant<std::monostate, std::shared_ptr<QnPushActionRegistrationResult>,
+                 std::shared_ptr<QnPushActionUnRegistrationResult>, std::shared_ptr<QnPushActionSubscriptionResult>,
+                 std::shared_ptr<QnPushActionUnSubscriptionResult>, std::shared_ptr<QnPushActionSendMessage>,
+                 std::shared_ptr<QnPushActionNotification>, std::shared_ptr<QnPushActionCommandResult>>;
 
 struct ReceivedPushAction {
   std::shared_ptr<QnPushActionContainer> container;
@@ -48,7 +45,7 @@ using PushActionDecipher = std::function<base::Result<base::Bytes>(const base::B
 // `pushAction` under a code that has a structure is an end-of-data error), the
 // decipher's error, or an enciphered action with no decipher given. On error
 // nothing read reaches the caller.
-[[nodiscard]] base::Result<ReceivedPushAction> readReceivedPushAction(
-    const uint8_t* data, size_t size, const PushActionDecipher& decipher = {});
+[[nodiscard]] base::Result<ReceivedPushAction> readReceivedPushAction(const uint8_t* data, size_t size,
+                                                                      const PushActionDecipher& decipher = {});
 
 }  // namespace pushproto

@@ -17,8 +17,7 @@ PUSHPROTO_DEFINE_STRUCT(Target)
 PUSHPROTO_DEFINE_DESCRIPTION(Target)
 
 std::shared_ptr<Target> Target::initWithChannelIdUserIdServerResourceIsPreview(
-    int64_t channelId, pushproto::Text userId, pushproto::Text server,
-    pushproto::Text resource, bool isPreview) {
+    int64_t channelId, pushproto::Text userId, pushproto::Text server, pushproto::Text resource, bool isPreview) {
   return pushproto::detail::initStruct<Target>(channelId, std::move(userId), std::move(server), std::move(resource),
                                                isPreview);
 }

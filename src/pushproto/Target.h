@@ -17,8 +17,7 @@ class Target {
  public:
   // Stores every argument and sets every flag, also for an absent one.
   static std::shared_ptr<Target> initWithChannelIdUserIdServerResourceIsPreview(
-      int64_t channelId, pushproto::Text userId, pushproto::Text server,
-      pushproto::Text resource, bool isPreview);
+      int64_t channelId, pushproto::Text userId, pushproto::Text server, pushproto::Text resource, bool isPreview);
   // "Target(", every field in id order with its label, then ")".
   std::string description() const;
 };

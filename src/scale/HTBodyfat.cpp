@@ -120,8 +120,8 @@ int64_t HTBodyfat::getVisceralValue() {
   }
   v = getCoefficientWithPeopleTypeVisceralValue(v);
   const double s = isMale(p) ? 0.55 : 0.75;
-  lbmCoefficient_ = lbmCoefficient_ *
-                    (12.226 + 9.058 * h * h + 0.32 * w - 0.0068 * impedanceValue_ - 6.351 * s - 0.0542 * a);
+  lbmCoefficient_ =
+      lbmCoefficient_ * (12.226 + 9.058 * h * h + 0.32 * w - 0.0068 * impedanceValue_ - 6.351 * s - 0.0542 * a);
   return static_cast<int64_t>(std::trunc(checkValueOverflowMinMax(v, 1, 50)));
 }
 
@@ -145,8 +145,8 @@ int64_t HTBodyfat::getBMRValue() {
   if (!peopleModel_) return 0;
   const HTPeopleModel& p = *peopleModel_;
   const double a = static_cast<double>(p.age);
-  double bmr = isMale(p) ? 665 + 11.3 * p.weight - 55 * p.height - 6.8 * a
-                         : 655 + 7.73 * p.weight - 29.8 * p.height - 4.7 * a;
+  double bmr =
+      isMale(p) ? 665 + 11.3 * p.weight - 55 * p.height - 6.8 * a : 655 + 7.73 * p.weight - 29.8 * p.height - 4.7 * a;
   return static_cast<int64_t>(std::trunc(checkValueOverflowMinMax(bmr * bmrCoefficient_, 500, 10000)));
 }
 

@@ -47,8 +47,8 @@ base::json HTBodyfatModel::valueForKey(const std::string& key) const {
 }
 
 std::string HTBodyfatModel::description() const {
-  return scale::detail::format("[%s bmi:%.1f bmr:%ld visceral:%ld born:%.1fkg bodyfat:%.1f%% water:%.1f%% muscle:%.1f%%]",
-                               scale::detail::baseDescription(kClassName, this).c_str(), bmiValue,
-                               static_cast<long>(bmrValue), static_cast<long>(visceralValue), boneValue,
-                               bodyfatPercentage, waterPercentage, musclePercentage);
+  return scale::detail::format(
+      "[%s bmi:%.1f bmr:%ld visceral:%ld born:%.1fkg bodyfat:%.1f%% water:%.1f%% muscle:%.1f%%]",
+      scale::detail::baseDescription(kClassName, this).c_str(), bmiValue, static_cast<long>(bmrValue),
+      static_cast<long>(visceralValue), boneValue, bodyfatPercentage, waterPercentage, musclePercentage);
 }

@@ -40,8 +40,8 @@ base::json HTPeopleModel::valueForKey(const std::string& key) const {
 
 std::string HTPeopleModel::description() const {
   const char* type = peopleType == 0 ? "manual" : (peopleType == 1 ? "mental" : "athlete");
-  return scale::detail::format("[%s weight:%fkg height:%fm age:%ld impedanceCoefficient:%ld\u03a9 sex:%s peopleType:%s]",
-                               scale::detail::baseDescription(kClassName, this).c_str(), weight, height,
-                               static_cast<long>(age), static_cast<long>(impedanceCoefficient),
-                               sex == 1 ? "male" : "female", type);
+  return scale::detail::format(
+      "[%s weight:%fkg height:%fm age:%ld impedanceCoefficient:%ld\u03a9 sex:%s peopleType:%s]",
+      scale::detail::baseDescription(kClassName, this).c_str(), weight, height, static_cast<long>(age),
+      static_cast<long>(impedanceCoefficient), sex == 1 ? "male" : "female", type);
 }

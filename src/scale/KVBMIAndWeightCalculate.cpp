@@ -57,8 +57,8 @@ float roundingWithSourceReserved(float value, int64_t decimals) {
 }
 
 base::json band(int64_t type, double maxKg, double minKg, double maxBmi, double minBmi) {
-  return base::json{{"type", type}, {"maxKgWeight", maxKg}, {"minKgWeight", minKg}, {"maxBmi", maxBmi},
-                    {"minBmi", minBmi}};
+  return base::json{
+      {"type", type}, {"maxKgWeight", maxKg}, {"minKgWeight", minKg}, {"maxBmi", maxBmi}, {"minBmi", minBmi}};
 }
 
 base::json noClassBands() { return base::json::array({band(0, 120, 3, 0, 0)}); }
@@ -93,8 +93,8 @@ double KVBMIAndWeightCalculate::calculateWeightWithHeightBMI(double height, doub
 }
 
 int64_t KVBMIAndWeightCalculate::calculateBMITypeWithKgWeightHeightBirthdayGender(double kgWeight, double height,
-                                                                                   const std::string& birthday,
-                                                                                   int64_t gender) {
+                                                                                  const std::string& birthday,
+                                                                                  int64_t gender) {
   if (height < 100 || scale::environment().agesWithBirthday(birthday) <= 6) {
     logNoBmi();
     return 0;
@@ -169,10 +169,14 @@ double KVBMIAndWeightCalculate::calculateZHBMIWithBMITypeIsMaxBMIAgeGender(int64
   if (age >= 18) return calculateOverBMIWithBMITypeIsMaxBMI(bmiType, isMaxBMI);
   if (!isChild(age)) return 0;
   switch (bmiType) {
-    case 2: return isMaxBMI ? childO(age, gender) : 0;
-    case 3: return isMaxBMI ? childB(age, gender) : childO(age, gender);
-    case 4: return isMaxBMI ? 0 : childB(age, gender);
-    default: return 0;
+    case 2:
+      return isMaxBMI ? childO(age, gender) : 0;
+    case 3:
+      return isMaxBMI ? childB(age, gender) : childO(age, gender);
+    case 4:
+      return isMaxBMI ? 0 : childB(age, gender);
+    default:
+      return 0;
   }
 }
 
@@ -201,9 +205,8 @@ base::json KVBMIAndWeightCalculate::getZHBMIDataWithBirthdayGenderKgWeightHeight
   return age >= 18 ? bandsFor(1, 4, kgWeight, height, limit) : bandsFor(2, 4, kgWeight, height, limit);
 }
 
-base::json KVBMIAndWeightCalculate::getOverBMIDataWithBirthdayGenderKgWeightHeight(const std::string& birthday,
-                                                                                   int64_t, double kgWeight,
-                                                                                   double height) {
+base::json KVBMIAndWeightCalculate::getOverBMIDataWithBirthdayGenderKgWeightHeight(const std::string& birthday, int64_t,
+                                                                                   double kgWeight, double height) {
   int64_t age = scale::environment().agesWithBirthday(birthday);
   if (height < 100 || age < 18) return noClassBands();
   return bandsFor(1, 5, kgWeight, height, calculateOverBMIWithBMITypeIsMaxBMI);
@@ -218,25 +221,34 @@ float KVBMIAndWeightCalculate::getWeightWithSourceWeightSourceUnitTargetUnit(flo
 
 float KVBMIAndWeightCalculate::getWeightOfKgWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case ScaleWeightUnit::jin: return weight * 0.5f;
-    case ScaleWeightUnit::pound: return static_cast<float>(weight * kKilogramsPerPound);
-    default: return weight;
+    case ScaleWeightUnit::jin:
+      return weight * 0.5f;
+    case ScaleWeightUnit::pound:
+      return static_cast<float>(weight * kKilogramsPerPound);
+    default:
+      return weight;
   }
 }
 
 float KVBMIAndWeightCalculate::getWeightOfJinWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case ScaleWeightUnit::kilogram: return weight * 2;
-    case ScaleWeightUnit::pound: return static_cast<float>(weight * kKilogramsPerPound * 2);
-    default: return weight;
+    case ScaleWeightUnit::kilogram:
+      return weight * 2;
+    case ScaleWeightUnit::pound:
+      return static_cast<float>(weight * kKilogramsPerPound * 2);
+    default:
+      return weight;
   }
 }
 
 float KVBMIAndWeightCalculate::getWeightOfPoundWithUnit(float weight, ScaleWeightUnit unit) {
   switch (unit) {
-    case ScaleWeightUnit::kilogram: return static_cast<float>(weight / kKilogramsPerPound);
-    case ScaleWeightUnit::jin: return static_cast<float>(weight * 0.5 / kKilogramsPerPound);
-    default: return weight;
+    case ScaleWeightUnit::kilogram:
+      return static_cast<float>(weight / kKilogramsPerPound);
+    case ScaleWeightUnit::jin:
+      return static_cast<float>(weight * 0.5 / kKilogramsPerPound);
+    default:
+      return weight;
   }
 }
 
@@ -250,7 +262,7 @@ std::string KVBMIAndWeightCalculate::getWeightStringWithKGWeightPointReserved(fl
 }
 
 std::string KVBMIAndWeightCalculate::getWeightStringAndUintStringWithKGWeightPointReserved(float kgWeight,
-                                                                                          int64_t pointReserved) {
+                                                                                           int64_t pointReserved) {
   return getWeightStringWithKGWeightPointReserved(kgWeight, pointReserved) + getWeightUnitString();
 }
 
@@ -265,10 +277,14 @@ KVBMIAndWeightCalculate::diffBetweenKGWeightAPointReservedAAndKGWeightBPointRese
 
 std::string KVBMIAndWeightCalculate::getStringWithWeightUnit(ScaleWeightUnit unit) {
   switch (unit) {
-    case ScaleWeightUnit::jin: return scale::localized("public_catty", "PublicLocalizable");
-    case ScaleWeightUnit::kilogram: return scale::localized("public_kg", "PublicLocalizable");
-    case ScaleWeightUnit::pound: return scale::localized("public_pound", "PublicLocalizable");
-    default: return "";
+    case ScaleWeightUnit::jin:
+      return scale::localized("public_catty", "PublicLocalizable");
+    case ScaleWeightUnit::kilogram:
+      return scale::localized("public_kg", "PublicLocalizable");
+    case ScaleWeightUnit::pound:
+      return scale::localized("public_pound", "PublicLocalizable");
+    default:
+      return "";
   }
 }
 

@@ -37,12 +37,9 @@ class KVBMIAndWeightCalculate {
   static int64_t calculateOverBMITypeWithBMIAge(double bmi, int64_t age);
 
   // Lower and upper limits of a class by the rule of the language family; 0 is no limit.
-  static double calculateMinBMIWithBMITypeBirthdayGender(int64_t bmiType, const std::string& birthday,
-                                                         int64_t gender);
-  static double calculateMaxBMIWithBMITypeBirthdayGender(int64_t bmiType, const std::string& birthday,
-                                                         int64_t gender);
-  static double calculateZHBMIWithBMITypeIsMaxBMIAgeGender(int64_t bmiType, bool isMaxBMI, int64_t age,
-                                                           int64_t gender);
+  static double calculateMinBMIWithBMITypeBirthdayGender(int64_t bmiType, const std::string& birthday, int64_t gender);
+  static double calculateMaxBMIWithBMITypeBirthdayGender(int64_t bmiType, const std::string& birthday, int64_t gender);
+  static double calculateZHBMIWithBMITypeIsMaxBMIAgeGender(int64_t bmiType, bool isMaxBMI, int64_t age, int64_t gender);
   static double calculateOverBMIWithBMITypeIsMaxBMI(int64_t bmiType, bool isMaxBMI);
 
   // Arrays of bands {"type", "maxKgWeight", "minKgWeight", "maxBmi", "minBmi"}.

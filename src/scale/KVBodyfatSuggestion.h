@@ -10,9 +10,9 @@
 class KVBodyfatSuggestion {
  public:
   std::string metric;
-  std::string value;          // the pattern the advice applies to
+  std::string value;  // the pattern the advice applies to
   std::string suggestionId;
-  std::string suggestionV;    // version
+  std::string suggestionV;  // version
   std::string title;
   std::string content;
   uint64_t languageType = 0;  // application language code the row was stored for

@@ -52,10 +52,17 @@ bool KVBodyfatSuggestionHandler::matchBitValueMatchIndexNewBodyfatNeedMatchFat(
   const double delta = std::strtod(numbers[4].c_str(), nullptr);
   double now = 0, before = 0;
   switch (matchIndex) {
-    case 1: now = newBodyfat.musclePercentage, before = needMatchFat.musclePercentage; break;
-    case 2: now = newBodyfat.bodyfatPercentage, before = needMatchFat.bodyfatPercentage; break;
-    case 3: now = newBodyfat.weight, before = needMatchFat.weight; break;
-    default: return false;
+    case 1:
+      now = newBodyfat.musclePercentage, before = needMatchFat.musclePercentage;
+      break;
+    case 2:
+      now = newBodyfat.bodyfatPercentage, before = needMatchFat.bodyfatPercentage;
+      break;
+    case 3:
+      now = newBodyfat.weight, before = needMatchFat.weight;
+      break;
+    default:
+      return false;
   }
   if ((flag & 1) && now == before) return true;
   if ((flag & 4) && now - before == -delta) return true;
@@ -85,11 +92,10 @@ std::string KVBodyfatSuggestionHandler::bodyfatNeedMatchValue(const scale::Bodyf
                member.gender, age, record.weight, itemType, number)) &
            0xFF;
   };
-  uint64_t pattern = code(BodyIndexItemTypeWater, record.waterPercentage) << 40 |
-                     code(BodyIndexItemTypeBone, record.boneValue) << 32 |
-                     code(BodyIndexItemTypeVisceral, static_cast<double>(record.visceralValue)) << 24 |
-                     code(BodyIndexItemTypeMuscle, record.musclePercentage) << 16 |
-                     code(BodyIndexItemTypeBodyfat, record.bodyfatPercentage) << 8 |
-                     code(BodyIndexItemTypeBMI, record.bmiValue);
+  uint64_t pattern =
+      code(BodyIndexItemTypeWater, record.waterPercentage) << 40 | code(BodyIndexItemTypeBone, record.boneValue) << 32 |
+      code(BodyIndexItemTypeVisceral, static_cast<double>(record.visceralValue)) << 24 |
+      code(BodyIndexItemTypeMuscle, record.musclePercentage) << 16 |
+      code(BodyIndexItemTypeBodyfat, record.bodyfatPercentage) << 8 | code(BodyIndexItemTypeBMI, record.bmiValue);
   return std::to_string(pattern);
 }

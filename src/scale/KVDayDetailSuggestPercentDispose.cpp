@@ -21,16 +21,11 @@ Lists& lists() {
   return *l;
 }
 
-std::vector<KVBodyfatSuggestion>& listFor(bool multiple) {
-  return multiple ? lists().multiple : lists().single;
-}
+std::vector<KVBodyfatSuggestion>& listFor(bool multiple) { return multiple ? lists().multiple : lists().single; }
 
 // A text read as an integer the way the platform does: leading blanks, a sign and digits,
 // stopping at the first other character; 0 when there are none, clamped on overflow.
-long long leadingInteger(const std::string& text) {
-  return std::strtoll(text.c_str(), nullptr, 10);
-}
-
+long long leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 bool isCurrentLanguage(const KVBodyfatSuggestion& row) {
   return static_cast<int64_t>(row.languageType) == scale::environment().appLanguage();
@@ -120,7 +115,8 @@ bool KVDayDetailSuggestPercentDispose::comparedMultipleStandardSavedTypeUserType
   // A multi-measurement rule: the same number of parts, and from the second part on five
   // numbers each, the figures' codes and the flag compared bitwise.
   if (userTypeString.find(';') == std::string::npos) return false;
-  const std::vector<std::string> saved = scale::detail::splitText(savedType, ';'), user = scale::detail::splitText(userTypeString, ';');
+  const std::vector<std::string> saved = scale::detail::splitText(savedType, ';'),
+                                 user = scale::detail::splitText(userTypeString, ';');
   if (saved.size() != user.size()) return false;
   for (size_t i = 1; i < saved.size(); ++i) {
     std::vector<int64_t> a, b;
@@ -135,7 +131,8 @@ bool KVDayDetailSuggestPercentDispose::comparedMultipleStandardSavedTypeUserType
   return true;
 }
 
-std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(
+std::optional<KVBodyfatSuggestion>
+KVDayDetailSuggestPercentDispose::setBodyfatSuggetionArrayLoadDataWithNeedMultiplebodyfat(
     std::vector<KVBodyfatSuggestion>& need, bool multiplebodyfat) {
   std::lock_guard lock(lists().mutex);
   return loadLocked(need, multiplebodyfat);
@@ -160,8 +157,8 @@ std::optional<KVBodyfatSuggestion> KVDayDetailSuggestPercentDispose::getBodyfatS
 }
 
 bool KVDayDetailSuggestPercentDispose::comparedBitWiseAndSavedArrayUserArrayIndex(const std::vector<int64_t>& saved,
-                                                                                 const std::vector<int64_t>& user,
-                                                                                 size_t index) {
+                                                                                  const std::vector<int64_t>& user,
+                                                                                  size_t index) {
   if (index >= saved.size() || index >= user.size()) return false;
   return (saved[index] & user[index]) != 0;
 }

@@ -63,8 +63,7 @@ class KVDayDetailSuggestPercentDispose {
   static void getSuggestionDataMappingShowFromSql();
   // Stores the seven rows of the date's week (Monday to Sunday in the phone's zone), three
   // different days of them showing useful tips.
-  static void kvRestRandomDayDetailSuggestionWithDateWithTypeWithMertric(base::Date date, int64_t type,
-                                                                          int64_t metric);
+  static void kvRestRandomDayDetailSuggestionWithDateWithTypeWithMertric(base::Date date, int64_t type, int64_t metric);
   // The day's tips for its bad-sleep metric (0 to 5): missing tips are picked and kept in
   // the held row; the answer is a decoded copy with built-in texts in every gap. A day
   // without a row gets the built-in tips and `show` false. Nothing without a date.

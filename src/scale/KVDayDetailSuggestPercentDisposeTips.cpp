@@ -157,20 +157,29 @@ KVSuggestion KVDayDetailSuggestPercentDispose::getDefaultUsefulSuggestWithType(i
   switch (type) {
     case KVSuggestionTypeCalory:
       return builtIn("day_default_useful_consume_title", "day_default_useful_consume_content");
-    case KVSuggestionTypeStep: return builtIn("day_default_useful_step_title", "day_default_useful_step_content");
-    case KVSuggestionTypeSleep: return builtIn("day_default_useful_sleep_title", "day_default_useful_sleep_content");
-    default: return KVSuggestion();
+    case KVSuggestionTypeStep:
+      return builtIn("day_default_useful_step_title", "day_default_useful_step_content");
+    case KVSuggestionTypeSleep:
+      return builtIn("day_default_useful_sleep_title", "day_default_useful_sleep_content");
+    default:
+      return KVSuggestion();
   }
 }
 
 KVSuggestion KVDayDetailSuggestPercentDispose::getDefaultBadSleepMetricSuggestWithType(int64_t metric) {
   switch (metric) {
-    case 1: return builtIn("day_default_bad_sleep_title_one", "day_default_bad_sleep_content_one");
-    case 2: return builtIn("day_default_bad_sleep_title_two", "day_default_bad_sleep_content_two");
-    case 3: return builtIn("day_default_bad_sleep_title_three", "day_default_bad_sleep_content_three");
-    case 4: return builtIn("day_default_bad_sleep_title_four", "day_default_bad_sleep_content_four");
-    case 5: return builtIn("day_default_bad_sleep_title_five", "day_default_bad_sleep_content_five");
-    default: return KVSuggestion();
+    case 1:
+      return builtIn("day_default_bad_sleep_title_one", "day_default_bad_sleep_content_one");
+    case 2:
+      return builtIn("day_default_bad_sleep_title_two", "day_default_bad_sleep_content_two");
+    case 3:
+      return builtIn("day_default_bad_sleep_title_three", "day_default_bad_sleep_content_three");
+    case 4:
+      return builtIn("day_default_bad_sleep_title_four", "day_default_bad_sleep_content_four");
+    case 5:
+      return builtIn("day_default_bad_sleep_title_five", "day_default_bad_sleep_content_five");
+    default:
+      return KVSuggestion();
   }
 }
 
@@ -187,8 +196,9 @@ void KVDayDetailSuggestPercentDispose::setEarliestDayQuery(EarliestDayQuery quer
   state.earliestDay = std::move(query);
 }
 
-void KVDayDetailSuggestPercentDispose::kvRestRandomDayDetailSuggestionWithDateWithTypeWithMertric(
-    base::Date date, int64_t type, int64_t metric) {
+void KVDayDetailSuggestPercentDispose::kvRestRandomDayDetailSuggestionWithDateWithTypeWithMertric(base::Date date,
+                                                                                                  int64_t type,
+                                                                                                  int64_t metric) {
   bool show[7] = {};
   for (int drawn = 0; drawn < kShowDays;) {
     const uint64_t day = getRandomNeedIndex(7).value_or(0);
@@ -201,8 +211,8 @@ void KVDayDetailSuggestPercentDispose::kvRestRandomDayDetailSuggestionWithDateWi
   base::Date day = mondayOf(date);
   for (size_t i = 0; i < week.size(); ++i, day = base::Calendar::dateByAddingDays(day, 1)) {
     KVSuggestionLogicModel& row = week[i];
-    row.stepTitle = row.stepContent = row.consumeTitle = row.consumeContent = row.badSleepTitle =
-        row.badSleepContent = "";
+    row.stepTitle = row.stepContent = row.consumeTitle = row.consumeContent = row.badSleepTitle = row.badSleepContent =
+        "";
     row.stepSaved = row.consumeSaved = row.badSleepSaved = false;
     row.show = show[i];
     row.date = dayText(day);

@@ -16,16 +16,14 @@ struct FatRow {
   double l, n, h;
 };
 constexpr FatRow kMaleFat[] = {
-    {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30},
-    {7, 25, 30}, {7, 26, 30}, {7, 26, 30}, {7, 26, 30}, {7, 26, 30}, {7, 25, 30}, {7, 25, 30},
-    {7, 25, 29}, {8, 24, 29}, {8, 24, 28}, {9, 23, 28}, {10.1, 21.1, 26.1}, {11.1, 22.1, 27.1},
-    {13.1, 24.1, 29.1},
+    {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30}, {7, 25, 30},        {7, 25, 30},        {7, 25, 30},
+    {7, 25, 30}, {7, 26, 30}, {7, 26, 30}, {7, 26, 30}, {7, 26, 30},        {7, 25, 30},        {7, 25, 30},
+    {7, 25, 29}, {8, 24, 29}, {8, 24, 28}, {9, 23, 28}, {10.1, 21.1, 26.1}, {11.1, 22.1, 27.1}, {13.1, 24.1, 29.1},
 };
 constexpr FatRow kFemaleFat[] = {
-    {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},
-    {9, 25, 30},  {10, 26, 31}, {10, 28, 32}, {11, 29, 33}, {13, 31, 35}, {14, 32, 36}, {15, 34, 38},
-    {17, 35, 39}, {18, 36, 40}, {19, 37, 41}, {20, 37, 41}, {20.1, 34.1, 39.1}, {21.1, 35.1, 40.1},
-    {22.1, 36.1, 41.1},
+    {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},  {8, 25, 29},        {8, 25, 29},        {8, 25, 29},
+    {9, 25, 30},  {10, 26, 31}, {10, 28, 32}, {11, 29, 33}, {13, 31, 35},       {14, 32, 36},       {15, 34, 38},
+    {17, 35, 39}, {18, 36, 40}, {19, 37, 41}, {20, 37, 41}, {20.1, 34.1, 39.1}, {21.1, 35.1, 40.1}, {22.1, 36.1, 41.1},
 };
 
 std::vector<double> fatBoundaries(const FatRow* rows, int64_t age) {
@@ -89,20 +87,26 @@ std::optional<size_t> bandIndex(const std::vector<double>& boundaries, size_t ba
 }  // namespace
 
 std::vector<double> KVScaleIndexStandard::getIndexStandardDataArrayWithGenderAgeWeightItemType(int64_t gender,
-                                                                                              int64_t age,
-                                                                                              double weight,
-                                                                                              int64_t itemType) {
+                                                                                               int64_t age,
+                                                                                               double weight,
+                                                                                               int64_t itemType) {
   const bool male = gender == 1;
   switch (itemType) {
-    case BodyIndexItemTypeBone: return {0, boneBoundary(gender, weight), 10};
-    case BodyIndexItemTypeWater: return male ? std::vector<double>{0, 50, 65.1, 100} : std::vector<double>{0, 45, 60.1, 100};
-    case BodyIndexItemTypeMuscle: return muscleBoundaries(gender, age, weight);
-    case BodyIndexItemTypeBodyfat: return male ? getMaleFatRateWithAge(age) : getfemaleFatRateWithAge(age);
-    case BodyIndexItemTypeVisceral: return {0, 10, 15, 60};
+    case BodyIndexItemTypeBone:
+      return {0, boneBoundary(gender, weight), 10};
+    case BodyIndexItemTypeWater:
+      return male ? std::vector<double>{0, 50, 65.1, 100} : std::vector<double>{0, 45, 60.1, 100};
+    case BodyIndexItemTypeMuscle:
+      return muscleBoundaries(gender, age, weight);
+    case BodyIndexItemTypeBodyfat:
+      return male ? getMaleFatRateWithAge(age) : getfemaleFatRateWithAge(age);
+    case BodyIndexItemTypeVisceral:
+      return {0, 10, 15, 60};
     case BodyIndexItemTypeBMI:
       if (age >= kAdultAge) return {0, 18.5, 24, 28, 60};
       return getChildBMIWithAgeWithGender(age, gender);
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -119,39 +123,48 @@ std::vector<double> KVScaleIndexStandard::getChildBMIWithAgeWithGender(int64_t a
 }
 
 std::vector<std::string> KVScaleIndexStandard::getIndexStandardItemNameWithTypeGenderAge(int64_t itemType,
-                                                                                        int64_t gender, int64_t age) {
+                                                                                         int64_t gender, int64_t age) {
   switch (itemType) {
-    case BodyIndexItemTypeBone: return localizedNames({kLowSide, kNormal});
-    case BodyIndexItemTypeWater: return localizedNames({kLowSide, kNormal, kHighSide});
-    case BodyIndexItemTypeMuscle: return localizedNames({kNormal, kHighSide, kHigh});
+    case BodyIndexItemTypeBone:
+      return localizedNames({kLowSide, kNormal});
+    case BodyIndexItemTypeWater:
+      return localizedNames({kLowSide, kNormal, kHighSide});
+    case BodyIndexItemTypeMuscle:
+      return localizedNames({kNormal, kHighSide, kHigh});
     case BodyIndexItemTypeBodyfat:
       if (gender == 0) {
         return localizedNames({"scale_rate_pop_body_overthin", kNormal, "scale_rate_pop_body_overobese",
                                "scale_rate_pop_body_overobesemore"});
       }
       return localizedNames({kLowSide, kNormal, kHighSide, kHigh});
-    case BodyIndexItemTypeVisceral: return localizedNames({kNormal, kHighSide, kHigh});
+    case BodyIndexItemTypeVisceral:
+      return localizedNames({kNormal, kHighSide, kHigh});
     case BodyIndexItemTypeBMI:
       // The adult BMI names are the same fixed texts in every language.
       if (age >= kAdultAge) return {"瘦", "正常", "偏胖", "肥胖"};
       return localizedNames(
           {"scale_rate_pop_body_inweight", "scale_rate_pop_body_overweight", "scale_rate_pop_body_over_obese"});
-    default: return {};
+    default:
+      return {};
   }
 }
 
 std::vector<int64_t> KVScaleIndexStandard::getMatchValueWithTypeAge(int64_t itemType, int64_t age) {
   switch (itemType) {
-    case BodyIndexItemTypeBone: return {BodyIndexBandLow, BodyIndexBandNormal};
-    case BodyIndexItemTypeWater: return {BodyIndexBandLow, BodyIndexBandNormal, BodyIndexBandHighSide};
+    case BodyIndexItemTypeBone:
+      return {BodyIndexBandLow, BodyIndexBandNormal};
+    case BodyIndexItemTypeWater:
+      return {BodyIndexBandLow, BodyIndexBandNormal, BodyIndexBandHighSide};
     case BodyIndexItemTypeMuscle:
-    case BodyIndexItemTypeVisceral: return {BodyIndexBandNormal, BodyIndexBandHighSide, BodyIndexBandHigh};
+    case BodyIndexItemTypeVisceral:
+      return {BodyIndexBandNormal, BodyIndexBandHighSide, BodyIndexBandHigh};
     case BodyIndexItemTypeBodyfat:
       return {BodyIndexBandLow, BodyIndexBandNormal, BodyIndexBandHighSide, BodyIndexBandHigh};
     case BodyIndexItemTypeBMI:
       if (age >= kAdultAge) return {BodyIndexBandThin, BodyIndexBandNormal, BodyIndexBandHighSide, BodyIndexBandHigh};
       return {BodyIndexBandNormal, BodyIndexBandHighSide, BodyIndexBandHigh};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -164,9 +177,8 @@ std::optional<std::string> KVScaleIndexStandard::getIndexStandardTitleWithGender
   return names[*band];
 }
 
-int64_t KVScaleIndexStandard::getMatchValueWithGenderAgeWeightItemTypeNumber(int64_t gender, int64_t age,
-                                                                             double weight, int64_t itemType,
-                                                                             double number) {
+int64_t KVScaleIndexStandard::getMatchValueWithGenderAgeWeightItemTypeNumber(int64_t gender, int64_t age, double weight,
+                                                                             int64_t itemType, double number) {
   std::vector<int64_t> codes = getMatchValueWithTypeAge(itemType, age);
   auto band = bandIndex(getIndexStandardDataArrayWithGenderAgeWeightItemType(gender, age, weight, itemType),
                         codes.size(), number);

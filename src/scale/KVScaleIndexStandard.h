@@ -31,7 +31,7 @@ enum BodyIndexBandCode : int64_t {
 class KVScaleIndexStandard {
  public:
   static std::vector<double> getIndexStandardDataArrayWithGenderAgeWeightItemType(int64_t gender, int64_t age,
-                                                                                 double weight, int64_t itemType);
+                                                                                  double weight, int64_t itemType);
   static std::vector<double> getMaleFatRateWithAge(int64_t age);
   static std::vector<double> getfemaleFatRateWithAge(int64_t age);
   // Empty for ages below 0 or above 17.
@@ -45,8 +45,10 @@ class KVScaleIndexStandard {
   // The band of `number`: the first boundary at or above it (compared in single
   // precision) ends its band; at or below the first boundary, band 0. Nothing (code 0)
   // above the last boundary or when the boundaries do not fit the names.
-  static std::optional<std::string> getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(
-      int64_t gender, int64_t age, double weight, int64_t itemType, double number);
+  static std::optional<std::string> getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(int64_t gender, int64_t age,
+                                                                                           double weight,
+                                                                                           int64_t itemType,
+                                                                                           double number);
   static int64_t getMatchValueWithGenderAgeWeightItemTypeNumber(int64_t gender, int64_t age, double weight,
                                                                 int64_t itemType, double number);
 };

@@ -167,8 +167,8 @@ std::string ScaleDataModel::description() const {
   scale::LocalDateTime l = scale::environment().toLocal(base::Date{time});
   std::string stamp = dateText(l) + " " + twoDigits(l.hour) + ":" + twoDigits(l.minute) + ":" + twoDigits(l.second);
   auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
-  return "Scale Data: date:" + stamp + ", timestamp:" + numberText(time, 16) + ", kg Weight:" +
-         numberText(kgWeight, 7) + ", Units:" + unitString() + ", IsStable:" + flag(isStableData) +
+  return "Scale Data: date:" + stamp + ", timestamp:" + numberText(time, 16) +
+         ", kg Weight:" + numberText(kgWeight, 7) + ", Units:" + unitString() + ", IsStable:" + flag(isStableData) +
          ", IsAdvData:" + flag(isAdvData) + ", IsLeaveScale:" + flag(isLeaveScale) +
          ", IsRestartData:" + flag(isRestartData) + " ,impedance:" + numberText(impedance, 7);
 }
@@ -189,9 +189,9 @@ base::json ScaleDataModel::prepareJsonForDynamic() const {
 }
 
 base::json ScaleDataModel::prepareScaleDataForServerSync() const {
-  base::json out{{"fuid", ownerMemberId},   {"uid", rvId},         {"dt", date},         {"wt", kgWeight},
-                 {"ts", time},              {"bw", boneWeight},    {"ml", metabolism},   {"fr", fatRate},
-                 {"mr", muscleRate},        {"vf", visceralFat},   {"bwr", bodyWaterRate}};
+  base::json out{{"fuid", ownerMemberId}, {"uid", rvId},      {"dt", date},    {"wt", kgWeight},   {"ts", time},
+                 {"bw", boneWeight},      {"ml", metabolism}, {"fr", fatRate}, {"mr", muscleRate}, {"vf", visceralFat},
+                 {"bwr", bodyWaterRate}};
   if (!deviceId.empty()) out["did"] = deviceId;
   out["wdt"] = isBabyModeData ? 2 : (isManualData ? 1 : 0);
   return out;

@@ -21,15 +21,15 @@ class ScaleDataModel {
   static constexpr uint16_t kOverWeightRaw = ScaleReading::kOverWeightRaw;
 
   ScaleWeightUnit wUnit = ScaleWeightUnit::kilogram;  // unit of `weight`
-  int64_t dbId = 0;                // row id when the reading comes from storage
-  std::string rvId;                // account id of the owner
-  int64_t ownerMemberId = 0;       // family member, 0 until assigned
+  int64_t dbId = 0;                                   // row id when the reading comes from storage
+  std::string rvId;                                   // account id of the owner
+  int64_t ownerMemberId = 0;                          // family member, 0 until assigned
   std::string deviceId;
-  double time = 0;                 // seconds since 1970
-  std::string date;                // local "yyyy-MM-dd"
+  double time = 0;   // seconds since 1970
+  std::string date;  // local "yyyy-MM-dd"
   int64_t deviceType = 1;
-  float weight = 0;                // in `wUnit`
-  float impedance = 0;             // raw impedance field
+  float weight = 0;     // in `wUnit`
+  float impedance = 0;  // raw impedance field
   float kgWeight = 0;
   float fatRate = 0;
   float muscleRate = 0;
@@ -39,8 +39,8 @@ class ScaleDataModel {
   float bodyWaterRate = 0;
   bool isFromServer = false;
   uint8_t scaleDUnits = 0;
-  int64_t mesure = 0;              // raw weight field as received
-  bool isAdvData = false;          // advertisement or live notification: lenient time rules
+  int64_t mesure = 0;      // raw weight field as received
+  bool isAdvData = false;  // advertisement or live notification: lenient time rules
   bool isBabyModeMidData = false;
   bool isBabyModeData = false;
   bool isManualData = false;

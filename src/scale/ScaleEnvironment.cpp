@@ -1,6 +1,5 @@
 #include "scale/ScaleEnvironment.h"
 
-
 #include "base/Calendar.h"
 #include "base/Localization.h"
 #include "platform/Clock.h"

@@ -28,7 +28,8 @@ constexpr size_t kMacTailFrom = 10;
 std::string currentUserId() { return KVUserInfo::defaultUserInfo()->getUserId(); }
 
 base::SharedInstance<KVScaleInfo>& sharedSlot() {
-  static auto* slot = new base::SharedInstance<KVScaleInfo>([] { return std::make_shared<KVScaleInfo>(currentUserId()); });
+  static auto* slot =
+      new base::SharedInstance<KVScaleInfo>([] { return std::make_shared<KVScaleInfo>(currentUserId()); });
   return *slot;
 }
 

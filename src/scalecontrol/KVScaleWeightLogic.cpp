@@ -42,7 +42,9 @@ void KVScaleWeightLogic::setUp() {
   subscribeScaleSignal();
 }
 
-std::string KVScaleWeightLogic::lowBatteryText(const std::string& flag) { return flag == "1" ? kLowPower : kNormalPower; }
+std::string KVScaleWeightLogic::lowBatteryText(const std::string& flag) {
+  return flag == "1" ? kLowPower : kNormalPower;
+}
 
 bool KVScaleWeightLogic::isForwarding() const {
   std::lock_guard lock(mutex_);

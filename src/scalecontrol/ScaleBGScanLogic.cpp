@@ -27,7 +27,7 @@ void onMainThread(std::function<void()> work) {
 }  // namespace
 
 std::shared_ptr<ScaleBGScanLogic> ScaleBGScanLogic::initWithDelegate(std::weak_ptr<ScaleBGScanDelegate> delegate,
-                                                                    int64_t scanSeconds) {
+                                                                     int64_t scanSeconds) {
   auto logic = std::shared_ptr<ScaleBGScanLogic>(new ScaleBGScanLogic());
   logic->delegate_ = std::move(delegate);
   logic->scanSeconds_ = scanSeconds;
@@ -90,8 +90,8 @@ void ScaleBGScanLogic::startBGScanTask() {
   task->setSDBoolValue(true);
   task->setWaitTime(scanSeconds_);
   const uint64_t generation = ++generation_;
-  base::Subscription subscription = task->receivedata().watchSignal().subscribeNext(
-      [weak = weakSelf()](const BLEWatchValue& value) {
+  base::Subscription subscription =
+      task->receivedata().watchSignal().subscribeNext([weak = weakSelf()](const BLEWatchValue& value) {
         auto logic = weak.lock();
         const auto* record = std::get_if<std::shared_ptr<BLEPeripheralModal>>(&value);
         if (!logic || !record || !*record) return;

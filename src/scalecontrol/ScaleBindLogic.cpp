@@ -25,9 +25,7 @@ std::string masked(const std::string& identifier) {
 
 }  // namespace
 
-ScaleBindLogic::ScaleBindLogic() {
-  lastScaleStableDMTime_ = platform::Clock::current().now().secondsSince1970;
-}
+ScaleBindLogic::ScaleBindLogic() { lastScaleStableDMTime_ = platform::Clock::current().now().secondsSince1970; }
 
 std::shared_ptr<ScaleBindLogic> ScaleBindLogic::initWithStatusDelegate(std::weak_ptr<ScaleBindStatusDelegate> status) {
   auto logic = std::shared_ptr<ScaleBindLogic>(new ScaleBindLogic());
@@ -114,8 +112,8 @@ void ScaleBindLogic::runScan(uint64_t generation) {
   task->setSDValueForKey(std::string(scale::kScalePeripheralType), kPeripheralType);
   task->setRecognitor(std::static_pointer_cast<BLECenterScanRecognitionProtocol>(
       std::static_pointer_cast<ScaleBindLogic>(shared_from_this())));
-  base::Subscription subscription = task->receivedata().watchSignal().subscribeNext(
-      [weak = weakSelf(), generation](const BLEWatchValue& value) {
+  base::Subscription subscription =
+      task->receivedata().watchSignal().subscribeNext([weak = weakSelf(), generation](const BLEWatchValue& value) {
         auto logic = weak.lock();
         const auto* record = std::get_if<std::shared_ptr<BLEPeripheralModal>>(&value);
         if (logic && record && *record) logic->onScannedScale(generation, *record);

@@ -22,7 +22,7 @@ enum ScaleBindResult : int64_t {
   ScaleBindResultNoScale = 2,          // the scan saw no scale
   ScaleBindResultNoStableReading = 3,  // the scan saw a scale but no new stable reading
   ScaleBindResultBluetoothOff = 4,
-  ScaleBindResultServerFailed = 5,     // the cloud refused or failed the bind
+  ScaleBindResultServerFailed = 5,  // the cloud refused or failed the bind
 };
 
 // The scale controller: hears the states 1 (bind started), 2 (failed), 3 (bound).
@@ -79,8 +79,7 @@ class ScaleBindLogic : public ScaleLogicBase, public BLECenterScanRecognitionPro
                                                   const platform::ble::AdvertisementData& advertisement);
 
   // The connection and device-information step of a bind, on "queue.scale".
-  void tryToConnectRightPeripheralWithBlock(const std::shared_ptr<BLEPeripheralModal>& peripheral,
-                                            ConnectBlock block);
+  void tryToConnectRightPeripheralWithBlock(const std::shared_ptr<BLEPeripheralModal>& peripheral, ConnectBlock block);
 
   void dealScaleState(int64_t state);
   void sendSuccess();

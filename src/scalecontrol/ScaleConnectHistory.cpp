@@ -68,8 +68,8 @@ void ScaleConnectLogic::readScaleHistoryData() {
   isSyncing_.store(true);
   dealScaleState(ScaleStateSyncStarted);
   auto transfer = std::make_shared<Transfer>();
-  base::Subscription subscription = watch->receivedata().watchSignal().subscribeNext(
-      [weak = weakSelf(), transfer](const BLEWatchValue& value) {
+  base::Subscription subscription =
+      watch->receivedata().watchSignal().subscribeNext([weak = weakSelf(), transfer](const BLEWatchValue& value) {
         auto logic = weak.lock();
         const auto* bytes = std::get_if<base::Bytes>(&value);
         if (logic && bytes) logic->onHistoryValue(transfer, *bytes);

@@ -121,8 +121,7 @@ std::string ScaleConnectLogic::curBindedScalePeripheralIdentifer() {
   return KVScaleInfo::defaultScaleInfo()->getScalePeripheralUUID();
 }
 
-std::shared_ptr<BLEPeripheralModal> ScaleConnectLogic::retrievePeripheralWithIdentifier(
-    const std::string& identifier) {
+std::shared_ptr<BLEPeripheralModal> ScaleConnectLogic::retrievePeripheralWithIdentifier(const std::string& identifier) {
   if (identifier.empty()) return nullptr;
   auto uuid = platform::ble::Uuid::parse(identifier);
   if (!uuid) return nullptr;
@@ -176,20 +175,20 @@ bool ScaleConnectLogic::fillScannedPeripheralWithAdvDict(BLEPeripheralModal& per
 void ScaleConnectLogic::connectScaleWithPeripheral(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
   dealScaleState(ScaleStateConnecting);
   isWorkingOn_.store(true);
-  tryToConnectRightPeripheralWithBlock(peripheral, [this](bool success, int64_t code,
-                                                          const std::shared_ptr<BLEPeripheralModal>&) {
-    if (!success) {
-      KVLOG(base::stringWithFormat("scale connection failed, code %@", code));
-      dealScaleState(ScaleStateNotConnected);
-      sendError(ScaleConnectErrorSetUpFailed);
-      return;
-    }
-    readScaleHistoryData();
-    registerLowBatteryNotify();
-    readLowBattery();
-    readAndSetIfNeedTestCharacter();
-    sendSuccess();
-  });
+  tryToConnectRightPeripheralWithBlock(peripheral,
+                                       [this](bool success, int64_t code, const std::shared_ptr<BLEPeripheralModal>&) {
+                                         if (!success) {
+                                           KVLOG(base::stringWithFormat("scale connection failed, code %@", code));
+                                           dealScaleState(ScaleStateNotConnected);
+                                           sendError(ScaleConnectErrorSetUpFailed);
+                                           return;
+                                         }
+                                         readScaleHistoryData();
+                                         registerLowBatteryNotify();
+                                         readLowBattery();
+                                         readAndSetIfNeedTestCharacter();
+                                         sendSuccess();
+                                       });
   isConnecting_.store(false);
 }
 

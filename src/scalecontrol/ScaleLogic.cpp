@@ -32,8 +32,7 @@ void onMainThread(std::function<void()> work) {
 }
 
 base::SharedInstance<ScaleLogic>& slot() {
-  static auto* instance = new base::SharedInstance<ScaleLogic>(
-      [] { return std::shared_ptr<ScaleLogic>(); }, nullptr);
+  static auto* instance = new base::SharedInstance<ScaleLogic>([] { return std::shared_ptr<ScaleLogic>(); }, nullptr);
   return *instance;
 }
 
@@ -55,9 +54,7 @@ ScaleLogic::ScaleLogic() { lastScaleDMTime_ = platform::Clock::current().now().s
 
 ScaleLogic::~ScaleLogic() { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
-std::weak_ptr<ScaleLogic> ScaleLogic::weakSelf() {
-  return std::static_pointer_cast<ScaleLogic>(shared_from_this());
-}
+std::weak_ptr<ScaleLogic> ScaleLogic::weakSelf() { return std::static_pointer_cast<ScaleLogic>(shared_from_this()); }
 
 void ScaleLogic::setUp() {
   auto self = std::static_pointer_cast<ScaleLogic>(shared_from_this());
@@ -160,7 +157,9 @@ std::optional<KVScaleDeviceInfo> ScaleLogic::connectedScaleDeviceInfo() const {
   return room->deviceInfo();
 }
 
-void ScaleLogic::setBindDelegate(std::weak_ptr<ScaleBindDelegate> delegate) { bindLogic_->setDelegate(std::move(delegate)); }
+void ScaleLogic::setBindDelegate(std::weak_ptr<ScaleBindDelegate> delegate) {
+  bindLogic_->setDelegate(std::move(delegate));
+}
 
 void ScaleLogic::setConnectDelegate(std::weak_ptr<ScaleConnectDelegate> delegate) {
   connectLogic_->setDelegate(std::move(delegate));

@@ -41,9 +41,8 @@ void ScaleUnbindLogic::callServerToUnbindScale(Completion completion) {
   request->doUnbindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceCompeletion(
       record->prettyScaleMacAddr(), record->getScaleDeviceID(), kDeviceType, kDeviceSource,
       [request, completion = std::move(completion)](bool success, const std::optional<std::string>& message,
-                                                    const base::json& data, int64_t code) {
-        completion(success, message, data, code);
-      });
+                                                    const base::json& data,
+                                                    int64_t code) { completion(success, message, data, code); });
 }
 
 void ScaleUnbindLogic::finishAfterServer() {

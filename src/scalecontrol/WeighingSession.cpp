@@ -88,8 +88,8 @@ void WeighingSession::take(const ScaleDataModel& reading) {
 void WeighingSession::match(const ScaleDataModel& reading) {
   std::set<std::string> members;
   for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) members.insert(member.memberid());
-  const std::vector<std::string> candidates = weighing::candidateMemberIds(
-      KVBodyfatHandler::bodyfatsGroupByMemberIdLastRecords(), members, reading.kgWeight);
+  const std::vector<std::string> candidates =
+      weighing::candidateMemberIds(KVBodyfatHandler::bodyfatsGroupByMemberIdLastRecords(), members, reading.kgWeight);
   if (candidates.size() == 1) {
     storeFor(candidates.front(), Shown::Cause::matched);
     return;
@@ -114,17 +114,18 @@ void WeighingSession::storeFor(const std::string& memberId, Shown::Cause cause) 
           weighing::impedanceCoefficientOfReading(reading.impedance));
     }
   }
-  const bool inserted = KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading, figures, memberId);
+  const bool inserted =
+      KVBodyfatHandler::insertBodyfatWithScaleDataModelBodyfatModelMemberid(reading, figures, memberId);
   // The owner's member id is the user's identifier, which the console does not show.
   const bool owner = memberId == KVUserInfo::defaultUserInfo()->getUserId();
-  platform::Console::write(base::stringWithFormat("save member = %@,%d",
-                                                  owner ? foundation::maskedIdentity(memberId) : memberId,
-                                                  inserted ? 1 : 0));
+  platform::Console::write(base::stringWithFormat(
+      "save member = %@,%d", owner ? foundation::maskedIdentity(memberId) : memberId, inserted ? 1 : 0));
   if (inserted) {
     storedTimestamp_ = static_cast<int64_t>(reading.time);
     upload(memberId, *storedTimestamp_);
   }
-  publish({.kind = Shown::Kind::stored, .reading = reading, .memberId = memberId, .cause = cause, .inserted = inserted});
+  publish(
+      {.kind = Shown::Kind::stored, .reading = reading, .memberId = memberId, .cause = cause, .inserted = inserted});
 }
 
 void WeighingSession::memberAdded(const std::string& memberId) {

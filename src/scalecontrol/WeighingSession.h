@@ -28,12 +28,12 @@ class WeighingSession : public HTBodyfatDelegate, public std::enable_shared_from
   // One thing the screen shows.
   struct Shown {
     enum class Kind {
-      following,       // a live reading still moving: `reading`
-      overRange,       // beyond the scale's range: `reading`
-      steppedOffEarly, // stepped off before the weight settled
-      steppedOff,      // stepped off after it
-      askForMember,    // no single member matches the kept `reading`
-      stored,          // the kept reading went to `memberId`
+      following,        // a live reading still moving: `reading`
+      overRange,        // beyond the scale's range: `reading`
+      steppedOffEarly,  // stepped off before the weight settled
+      steppedOff,       // stepped off after it
+      askForMember,     // no single member matches the kept `reading`
+      stored,           // the kept reading went to `memberId`
     };
     // Why the kept reading went to its member.
     enum class Cause { matched, picked, memberAdded };

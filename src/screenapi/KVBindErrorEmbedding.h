@@ -14,12 +14,12 @@ class ViewController;
 // Why binding a device failed, as the bind error screen shows it; 0 hides it.
 enum KVBindErrorType : int64_t {
   KVBindErrorTypeNone = 0,
-  KVBindErrorTypeDeviceTooOld = 1,     // the phone model has no Bluetooth LE
-  KVBindErrorTypeNoBluetoothLE = 2,    // a phone without Bluetooth LE at all
+  KVBindErrorTypeDeviceTooOld = 1,   // the phone model has no Bluetooth LE
+  KVBindErrorTypeNoBluetoothLE = 2,  // a phone without Bluetooth LE at all
   KVBindErrorTypeNetwork = 3,
   KVBindErrorTypeBluetoothOff = 4,
   KVBindErrorTypeTooManyDevices = 5,
-  KVBindErrorTypeNearbyError = 6,      // an error near the phone
+  KVBindErrorTypeNearbyError = 6,  // an error near the phone
   KVBindErrorTypeBoundByOthers = 7,
   KVBindErrorTypeNotFound = 8,
 };

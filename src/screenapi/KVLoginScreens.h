@@ -9,7 +9,7 @@ enum KVLoginState : uint64_t {
   KVLoginStatePulling = 1,     // signed in at the ID service; the user's data are being pulled
   KVLoginStateCompleted = 2,
   KVLoginStateFailed = 3,
-  KVLoginStateCancelled = 4,   // by the user at the provider
+  KVLoginStateCancelled = 4,  // by the user at the provider
 };
 
 // The stages a sign-out reports, with an error for 2.
@@ -21,11 +21,11 @@ enum KVLogoutState : uint64_t {
 
 // Where the login manager's routing leads.
 enum KVLoginGotoType : uint64_t {
-  KVLoginGotoTypeMain = 0,         // the main screens become the window's root
-  KVLoginGotoTypeLogin = 1,        // a new sign-in screen becomes the window's root
-  KVLoginGotoTypeWelcome = 2,      // the welcome screen, pushed
-  KVLoginGotoTypeProfile = 3,      // the profile form, first completion, pushed
-  KVLoginGotoTypeBandSearch = 4,   // the band search screen, first completion, pushed
+  KVLoginGotoTypeMain = 0,        // the main screens become the window's root
+  KVLoginGotoTypeLogin = 1,       // a new sign-in screen becomes the window's root
+  KVLoginGotoTypeWelcome = 2,     // the welcome screen, pushed
+  KVLoginGotoTypeProfile = 3,     // the profile form, first completion, pushed
+  KVLoginGotoTypeBandSearch = 4,  // the band search screen, first completion, pushed
 };
 
 // The screens the routing makes by class name ("KVLoginViewController",

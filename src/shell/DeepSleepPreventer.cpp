@@ -66,7 +66,7 @@ void DeepSleepPreventer::stop() {
   if (!player_ || !player_->isPlaying()) return;
   player_->stop();
   (void)platform::audio::AudioSystem::device()->sharedSession().setActive(false,
-                                                                         platform::audio::kNotifyOthersOnDeactivation);
+                                                                          platform::audio::kNotifyOthersOnDeactivation);
 }
 
 bool DeepSleepPreventer::isPlaying() const { return player_ && player_->isPlaying(); }

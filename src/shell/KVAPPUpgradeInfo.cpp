@@ -90,7 +90,8 @@ bool KVAPPUpgradeInfo::needTodayVertionUpdateRemind() {
 void KVAPPUpgradeInfo::showUpdateAlert() {
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
       base::localized("appDelegate_recommend_install_newVertion"), changeLog_, weak_from_this(),
-      base::localized("appDelegate_noUpgrade_newVertion"), {base::localized("appDelegate_rightNow_upgrade_newVertion")});
+      base::localized("appDelegate_noUpgrade_newVertion"),
+      {base::localized("appDelegate_rightNow_upgrade_newVertion")});
   alert->setTag(kRecommendedAlertTag);
   alert->show();
 }
@@ -102,8 +103,7 @@ void KVAPPUpgradeInfo::showForceUpdateAlert() {
   alert->setTag(kForcedAlertTag);
   alert->show();
   ZRStat::logCountEventIDAttributes(
-      "AppUpgradeShowForce",
-      {{"NetStatus", platform::Reachability::sharedManager().isReachableViaWiFi() ? "1" : "0"}});
+      "AppUpgradeShowForce", {{"NetStatus", platform::Reachability::sharedManager().isReachableViaWiFi() ? "1" : "0"}});
 }
 
 void KVAPPUpgradeInfo::alertViewClickedButtonAtIndex(KVAlertView& alertView, long buttonIndex) {

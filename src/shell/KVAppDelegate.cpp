@@ -92,7 +92,8 @@ KVAppDelegate::KVAppDelegate(KVAppDelegateConfig config, KVAppDelegateHooks hook
 KVAppDelegate::~KVAppDelegate() = default;
 
 std::shared_ptr<KVAppDelegate> KVAppDelegate::sharedInstance() {
-  if (auto delegate = std::dynamic_pointer_cast<KVAppDelegate>(platform::ui::Application::sharedApplication().delegate())) {
+  if (auto delegate =
+          std::dynamic_pointer_cast<KVAppDelegate>(platform::ui::Application::sharedApplication().delegate())) {
     return delegate;
   }
   return current().lock();
@@ -103,7 +104,8 @@ bool KVAppDelegate::applicationDidFinishLaunchingWithOptions(const platform::ui:
   // 1, 2: the account service's debug switch and its sign-in screen options.
   KVIDDebugManager::enableDebug(true);
   record("1 enableDebug YES");
-  if (hooks_.configShouldShowRegisterShowForgotPassword) hooks_.configShouldShowRegisterShowForgotPassword(false, false);
+  if (hooks_.configShouldShowRegisterShowForgotPassword)
+    hooks_.configShouldShowRegisterShowForgotPassword(false, false);
   record("2 configShouldShowRegisterShowForgotPassword NO NO");
   // 3: the protocol class claims no request; registering it is the whole step.
   record("3 registerClass KVURLProtocol");
@@ -306,7 +308,8 @@ void KVAppDelegate::regiserRvPushAliasAndSubscribe() {
 void KVAppDelegate::registerRvPushRegidToServer() {
   const std::string userId = KVUserInfo::defaultUserInfo()->getUserId();
   if (userId.empty() || regid_.empty()) return;
-  KVProfileNetworkTask().updateProfileRegidWithUseridCallback(regid_, userId, [](bool, const auto&, const auto&, int64_t) {});
+  KVProfileNetworkTask().updateProfileRegidWithUseridCallback(regid_, userId,
+                                                              [](bool, const auto&, const auto&, int64_t) {});
 }
 
 // --- remote and local notifications
@@ -322,7 +325,7 @@ void KVAppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(
 }
 
 void KVAppDelegate::applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& payload,
-                                                                                 FetchCompletion completion) {
+                                                                                  FetchCompletion completion) {
   ZRStat::logCountEventID("PushOpenApp");
   platform::Console::write(base::stringWithFormat("[Notification]  remote notify %@", payload.dump()));
   record("remote message");
@@ -356,7 +359,8 @@ void KVAppDelegate::doReceiveRemoteNotification(const base::json& payload) {
 void KVAppDelegate::rvPushRequestSuccWithSelectorData(const std::string& selector, const base::json& data) {
   record("push " + selector + " 0");
   if (selector != "bindDeviceToken:") return;
-  if (data.is_object() && data.contains("regid") && data["regid"].is_string()) regid_ = data["regid"].get<std::string>();
+  if (data.is_object() && data.contains("regid") && data["regid"].is_string())
+    regid_ = data["regid"].get<std::string>();
   platform::Console::write(base::stringWithFormat("regid = %@", regid_));
 }
 
@@ -369,10 +373,14 @@ void KVAppDelegate::rvPushRequestErrWithSelectorErrorData(const std::string& sel
 
 std::string KVAppDelegate::getOperateType(const std::string& selector) {
   static const std::map<std::string, std::string> kNames = {
-      {"registerRvPush:", "客户端注册设备"},  {"unregisterRvPush", "客户端设备注销"},
-      {"bindDeviceToken:", "绑定 PushDeviceToken"}, {"setAlias:", "客户端设置别名"},
-      {"unsetAlias:", "客户端取消别名"},      {"subscribe:", "客户端设置主题"},
-      {"unsubscribe:", "客户端取消主题"},     {"openAppNotify:", "统计客户端"},
+      {"registerRvPush:", "客户端注册设备"},
+      {"unregisterRvPush", "客户端设备注销"},
+      {"bindDeviceToken:", "绑定 PushDeviceToken"},
+      {"setAlias:", "客户端设置别名"},
+      {"unsetAlias:", "客户端取消别名"},
+      {"subscribe:", "客户端设置主题"},
+      {"unsubscribe:", "客户端取消主题"},
+      {"openAppNotify:", "统计客户端"},
   };
   auto found = kNames.find(selector);
   return found == kNames.end() ? std::string() : found->second;

@@ -86,7 +86,7 @@ class KVAppDelegate final : public platform::ui::ApplicationDelegate,
   void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const base::Bytes& token) override;
   void applicationDidFailToRegisterForRemoteNotificationsWithError(const base::Error& error) override;
   void applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& payload,
-                                                                    FetchCompletion completion) override;
+                                                                     FetchCompletion completion) override;
   void applicationDidReceiveLocalNotification(const base::json& userInfo) override;
   bool applicationHandleOpenURL(const std::string& url) override;
   bool applicationOpenURLSourceApplicationAnnotation(const std::string& url, const std::string& sourceApplication,

@@ -81,8 +81,11 @@ base::json KVApplicationSettingNetworkTask::dictionaryWith(uint64_t flags) {
   return parameters;
 }
 
-KVApplicationSettingNetworkTask::TaskPtr KVApplicationSettingNetworkTask::applicationSettingWithEntryNameModeDependentCompeletion(
-    const std::string& entryName, const std::string& mode, uint64_t flags, Completion completion) {
+KVApplicationSettingNetworkTask::TaskPtr
+KVApplicationSettingNetworkTask::applicationSettingWithEntryNameModeDependentCompeletion(const std::string& entryName,
+                                                                                         const std::string& mode,
+                                                                                         uint64_t flags,
+                                                                                         Completion completion) {
   base::json parameters = dictionaryWith(flags);
   parameters["settingentryname"] = entryName;
   parameters["mode"] = mode;
@@ -188,10 +191,8 @@ KVStandardModel KVApplicationSettingNetworkTask::standardModelOf(const base::jso
 base::json KVApplicationSettingNetworkTask::suggestionDictionary(const base::json& item, int64_t type, int64_t metric,
                                                                  uint64_t language) {
   const bool useful = type >= KVSuggestionTypeCalory && type <= KVSuggestionTypeSleep;
-  base::json dictionary = {{"isLoad", "0"},
-                           {"type", useful ? type : 0},
-                           {"metricType", useful ? 0 : metric},
-                           {"languageType", language}};
+  base::json dictionary = {
+      {"isLoad", "0"}, {"type", useful ? type : 0}, {"metricType", useful ? 0 : metric}, {"languageType", language}};
   if (item.is_object()) {
     for (const auto& [key, value] : item.items()) dictionary[key] = value;
   }
@@ -235,7 +236,7 @@ std::vector<KVSuggestion> KVApplicationSettingNetworkTask::suggestionRowsOf(cons
 }
 
 std::vector<KVBodyfatSuggestion> KVApplicationSettingNetworkTask::bodyfatRowsOf(const base::json& entries,
-                                                                               uint64_t language) {
+                                                                                uint64_t language) {
   std::vector<KVBodyfatSuggestion> rows;
   for (const base::json& item : listOf(entries, kBodyfatEntry)) {
     if (!item.is_object()) continue;
@@ -286,7 +287,8 @@ void KVApplicationSettingNetworkTask::refillBodyfatSuggestions(const base::json&
   if (listOf(entries, kBodyfatEntry).empty()) return;
   std::vector<KVBodyfatSuggestion> rows = bodyfatRowsOf(entries, currentLanguage());
   const bool saved = KVBodyfatSuggestionTable::replaceRows(rows);
-  for (size_t i = 0; i < rows.size(); ++i) platform::Console::write(base::stringWithFormat("saved suggestion = %d", saved ? 1 : 0));
+  for (size_t i = 0; i < rows.size(); ++i)
+    platform::Console::write(base::stringWithFormat("saved suggestion = %d", saved ? 1 : 0));
   if (!saved) KVERR("KVBodyfatSuggestion was not refilled");
 }
 

@@ -81,8 +81,8 @@ class KVApplicationSettingNetworkTask : public KVBaseNetworkTask {
   // GET kPath on the application host with "settingentryname", "mode" and
   // the flag parameters, the app token and the envelope.
   static TaskPtr applicationSettingWithEntryNameModeDependentCompeletion(const std::string& entryName,
-                                                                        const std::string& mode, uint64_t flags,
-                                                                        Completion completion);
+                                                                         const std::string& mode, uint64_t flags,
+                                                                         Completion completion);
   // GET kNewPath with "settingName", "mode" and the flag parameters, the app
   // token, plain JSON: the reply is the dictionary of entries itself.
   static KVNewNetworkTask::TaskPtr newNetTaskWithEntryNameModeDependentCompeletion(

@@ -219,8 +219,8 @@ void KVBackgroundRefresh::pushGetUpNotifyIfNeed() {
     return;
   }
   const KVBandSummary& summary = *day.value()->summaryOfBand;
-  const int64_t minutes = static_cast<int64_t>(
-      std::trunc(now.timeIntervalSinceDate(base::Calendar::startOfDay(now)) / 60 - static_cast<double>(summary.sleepStop)));
+  const int64_t minutes = static_cast<int64_t>(std::trunc(
+      now.timeIntervalSinceDate(base::Calendar::startOfDay(now)) / 60 - static_cast<double>(summary.sleepStop)));
   const bool synced = KVUserInteractionHistory::shareInstance().boolForKey(std::to_string(summary.sleepStop));
   if (getUpRuleHolds(now, summary.stepTotalCount, summary.sleepStop, synced)) raise(kLocalNotificationGetUp);
   KVLogger::dbgWithFormat(

@@ -30,8 +30,8 @@ UrlParts split(const std::string& url) {
     rest.resize(question);
   }
   if (rest.rfind("//", 0) == 0) {
-    std::string authority = rest.substr(2, rest.find('/', 2) == std::string::npos ? std::string::npos
-                                                                                   : rest.find('/', 2) - 2);
+    std::string authority =
+        rest.substr(2, rest.find('/', 2) == std::string::npos ? std::string::npos : rest.find('/', 2) - 2);
     const size_t at = authority.rfind('@');
     if (at != std::string::npos) authority = authority.substr(at + 1);
     const size_t port = authority.find(':');

@@ -110,8 +110,8 @@ void KVLaunchLogic::applyFrontPageItems(const base::json& data) {
 void KVLaunchLogic::downloadWithLaunchModel(const LaunchModel& model) {
   std::weak_ptr<KVLaunchLogic> weak = weak_from_this();
   platform::web::WebImageDownloader::shared().downloadImage(
-      model.bgImgUrl, [weak, model](std::shared_ptr<const platform::graphics::Image> image,
-                                    const std::optional<base::Error>& error) {
+      model.bgImgUrl,
+      [weak, model](std::shared_ptr<const platform::graphics::Image> image, const std::optional<base::Error>& error) {
         auto self = weak.lock();
         auto bytes = image && !error ? image->pngData() : base::Result<std::string>(base::Error{"launch", 1, "none"});
         if (!self || !bytes) {

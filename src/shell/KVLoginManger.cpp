@@ -57,7 +57,8 @@ std::optional<uint64_t> storedNumber(const char* key) {
 uint64_t animationTypeOf(const std::optional<base::json>& userInfo) {
   if (!userInfo || !userInfo->is_number()) return 0;
   if (userInfo->is_number_unsigned()) return userInfo->get<uint64_t>();
-  if (userInfo->is_number_integer()) return userInfo->get<int64_t>() > 0 ? static_cast<uint64_t>(userInfo->get<int64_t>()) : 0;
+  if (userInfo->is_number_integer())
+    return userInfo->get<int64_t>() > 0 ? static_cast<uint64_t>(userInfo->get<int64_t>()) : 0;
   const double value = userInfo->get<double>();
   return value >= 1 && value < 1.8e19 ? static_cast<uint64_t>(value) : 0;
 }
@@ -91,9 +92,7 @@ std::shared_ptr<KVLoginManger> KVLoginManger::sharedInstance() { return loginMan
 
 // ---- class-level answers
 
-bool KVLoginManger::isLogin() {
-  return KVAccountSDK::isLogin() && !KVUserInfo::defaultUserInfo()->getUserId().empty();
-}
+bool KVLoginManger::isLogin() { return KVAccountSDK::isLogin() && !KVUserInfo::defaultUserInfo()->getUserId().empty(); }
 
 bool KVLoginManger::needPerfectProfile() {
   return !(KVUserInfo::defaultUserInfo()->hasSettingProfile() && KVBandInfo::defaultBandInfo()->hasSettingGoal());
@@ -106,7 +105,7 @@ uint64_t KVLoginManger::currentLoginPlatform() { return storedNumber(kPlatformKe
 // ---- sign-in
 
 bool KVLoginManger::loginWithViewControllerPlatformLoginBlock(std::shared_ptr<platform::ui::ViewController> screen,
-                                                            uint64_t platform, LoginBlock block) {
+                                                              uint64_t platform, LoginBlock block) {
   return loginWithViewControllerPlatformUserInfoLoginBlock(std::move(screen), platform, base::json(), std::move(block));
 }
 
@@ -178,25 +177,26 @@ void KVLoginManger::getUserInfoWithViewControllerLoginItem(const std::shared_ptr
 
   std::weak_ptr<KVLoginManger> weak = weak_from_this();
   std::weak_ptr<platform::ui::ViewController> weakScreen = screen;
-  syncDataHandle_->syncRequiredDataFromServer([weak, weakScreen](bool success, const std::optional<base::Error>& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!success) {
-      self->reportLogin(KVLoginStateFailed, error);
-      self->abandonAcceptedSignIn();
-      return;
-    }
-    if (!KVAccountSDK::save()) {
-      self->reportLogin(KVLoginStateFailed, base::Error{kSaveFailedDomain, -1, ""});
-      self->abandonAcceptedSignIn();
-      return;
-    }
-    self->syncDataHandle_->syncOptionDataFromServer();
-    self->reportLogin(KVLoginStateCompleted, std::nullopt);
-    platform::mainQueue().after(kRoutingDelay, [weak, weakScreen] {
-      if (auto manager = weak.lock()) manager->routeAfterSignIn(weakScreen);
-    });
-  });
+  syncDataHandle_->syncRequiredDataFromServer(
+      [weak, weakScreen](bool success, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!success) {
+          self->reportLogin(KVLoginStateFailed, error);
+          self->abandonAcceptedSignIn();
+          return;
+        }
+        if (!KVAccountSDK::save()) {
+          self->reportLogin(KVLoginStateFailed, base::Error{kSaveFailedDomain, -1, ""});
+          self->abandonAcceptedSignIn();
+          return;
+        }
+        self->syncDataHandle_->syncOptionDataFromServer();
+        self->reportLogin(KVLoginStateCompleted, std::nullopt);
+        platform::mainQueue().after(kRoutingDelay, [weak, weakScreen] {
+          if (auto manager = weak.lock()) manager->routeAfterSignIn(weakScreen);
+        });
+      });
 }
 
 void KVLoginManger::routeAfterSignIn(const std::weak_ptr<platform::ui::ViewController>& screen) {
@@ -248,7 +248,8 @@ void KVLoginManger::reLoginGetUserInfoWithTokenItemCompleteBlock(const KVIDAppTo
   auto failed = [weak = weak_from_this(), block](const std::optional<base::Error>& error) {
     if (block) block(KVLoginStateFailed, error);
     KVAccountSDK::logOutForceComplete(true, nullptr);
-    if (auto self = weak.lock()) self->viewControllerGotoTypeUserInfoAnimated(nullptr, KVLoginGotoTypeLogin, std::nullopt, false);
+    if (auto self = weak.lock())
+      self->viewControllerGotoTypeUserInfoAnimated(nullptr, KVLoginGotoTypeLogin, std::nullopt, false);
   };
   const std::string userId = tokenItem ? tokenItem->userid() : "";
   if (!isSafeFolderName(userId)) return failed(unusableUserId(userId));
@@ -329,8 +330,8 @@ void KVLoginManger::saveLoginPlatform(uint64_t platform) {
 
 // ---- routing
 
-void KVLoginManger::viewControllerGotoTypeAnimated(const std::shared_ptr<platform::ui::NavigationController>& navigation,
-                                                   uint64_t type, bool animated) {
+void KVLoginManger::viewControllerGotoTypeAnimated(
+    const std::shared_ptr<platform::ui::NavigationController>& navigation, uint64_t type, bool animated) {
   viewControllerGotoTypeUserInfoAnimated(navigation, type, std::nullopt, animated);
 }
 

@@ -97,8 +97,7 @@ class KVLoginManger : public std::enable_shared_from_this<KVLoginManger> {
   void viewControllerGotoTypeAnimated(const std::shared_ptr<platform::ui::NavigationController>& navigation,
                                       uint64_t type, bool animated);
   void viewControllerGotoTypeUserInfoAnimated(const std::shared_ptr<platform::ui::NavigationController>& navigation,
-                                              uint64_t type, const std::optional<base::json>& userInfo,
-                                              bool animated);
+                                              uint64_t type, const std::optional<base::json>& userInfo, bool animated);
 
   // Posts "KVDidLoginNotification".
   void didLogin();

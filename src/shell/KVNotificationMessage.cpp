@@ -30,8 +30,8 @@ std::optional<KVNotificationMessage> KVNotificationMessage::initWithNotification
 
 std::optional<base::Date> KVNotificationMessage::dateFormDateString(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  auto parsed = base::Calendar::parse(text, "yyyy-MM-dd HH:mm:ss", base::DateLocale::Fixed,
-                                      base::Calendar::defaultTimeZone());
+  auto parsed =
+      base::Calendar::parse(text, "yyyy-MM-dd HH:mm:ss", base::DateLocale::Fixed, base::Calendar::defaultTimeZone());
   if (!parsed) return std::nullopt;
   return *parsed;
 }

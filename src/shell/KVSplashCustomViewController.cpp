@@ -105,11 +105,20 @@ void KVSplashCustomViewController::viewDidLoad() {
   for (const auto& constraint : root->constraints()) {
     if (constraint->firstItem() != animationImageView_) continue;
     switch (constraint->firstAttribute()) {
-      case Attribute::top: animationTopConstraint = constraint; break;
-      case Attribute::left: animationLeftConstraint = constraint; break;
-      case Attribute::right: animationRightConstraint = constraint; break;
-      case Attribute::bottom: animationBottomConstraint = constraint; break;
-      default: break;
+      case Attribute::top:
+        animationTopConstraint = constraint;
+        break;
+      case Attribute::left:
+        animationLeftConstraint = constraint;
+        break;
+      case Attribute::right:
+        animationRightConstraint = constraint;
+        break;
+      case Attribute::bottom:
+        animationBottomConstraint = constraint;
+        break;
+      default:
+        break;
     }
   }
 

@@ -14,9 +14,7 @@ void KVSplashImageManger::cacheSplashSnapshot(platform::ui::View& view) {
   if (!written) platform::Console::write("KVSplashImageManger: " + written.error().message);
 }
 
-void KVSplashImageManger::removeSplashSnapshot() {
-  (void)platform::Files::fileSystem().removeFile(splashImagePath());
-}
+void KVSplashImageManger::removeSplashSnapshot() { (void)platform::Files::fileSystem().removeFile(splashImagePath()); }
 
 std::shared_ptr<const platform::graphics::Image> KVSplashImageManger::splashImage() {
   auto bytes = platform::Files::readFile(splashImagePath());

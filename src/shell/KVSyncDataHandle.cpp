@@ -200,7 +200,8 @@ void KVSyncDataHandle::getSyncWeightRecordsWithMemberId(const std::string& membe
 bool KVSyncDataHandle::syncBandDataFromServer(std::optional<base::Error>* error) {
   console("begain syncBandDataFromServer");
   std::optional<base::Date> lastSync;
-  if (std::optional<KVBindPeripheralRecord> band = KVBindPeripheralList::defaultPeripheralList()->bandPeriphralRecord()) {
+  if (std::optional<KVBindPeripheralRecord> band =
+          KVBindPeripheralList::defaultPeripheralList()->bandPeriphralRecord()) {
     lastSync = band->dateLastSyncDate();
   }
   const BandWindows windows = bandWindows(lastSync, platform::Clock::current().now());
@@ -238,7 +239,8 @@ bool KVSyncDataHandle::syncCreditDataFromServer(std::optional<base::Error>* erro
   auto credit = std::make_shared<Cell>();
   auto events = std::make_shared<Cell>();
   // The credit reply only ends its wait; the centre keeps what it brings.
-  TLEnergyCenter::getUserCredit([credit](const base::json&, const std::optional<base::Error>&) { credit->done = true; });
+  TLEnergyCenter::getUserCredit(
+      [credit](const base::json&, const std::optional<base::Error>&) { credit->done = true; });
   TLEnergyCenter::getTodaysEventsStatus([events](const base::json&, const std::optional<base::Error>& failure) {
     if (failure) {
       events->fail(base::Error{kCreditErrorDomain, 0, ""});

@@ -64,7 +64,7 @@ class UserStoreHooks {
  private:
   std::vector<UserStoreHook> ordered() const;
 
-  mutable std::mutex mutex_;  // guards hooks_
+  mutable std::mutex mutex_;          // guards hooks_
   std::vector<UserStoreHook> hooks_;  // in running order
 };
 

@@ -93,11 +93,16 @@ bool simplifiedChinese() { return KVAPPLanguage::getCurrentAppLanguage() == KVAp
 
 std::string platformName(uint64_t platform) {
   switch (platform) {
-    case ZRSocialPlatformWeChat: return base::localized("share_blog_weixin");
-    case ZRSocialPlatformFacebook: return base::localized("share_blog_facebook");
-    case ZRSocialPlatformWeibo: return base::localized("share_blog_weibo");
-    case ZRSocialPlatformQQ: return base::localized("share_blog_qq");
-    default: return "";
+    case ZRSocialPlatformWeChat:
+      return base::localized("share_blog_weixin");
+    case ZRSocialPlatformFacebook:
+      return base::localized("share_blog_facebook");
+    case ZRSocialPlatformWeibo:
+      return base::localized("share_blog_weibo");
+    case ZRSocialPlatformQQ:
+      return base::localized("share_blog_qq");
+    default:
+      return "";
   }
 }
 
@@ -190,11 +195,10 @@ void KVShareButton::layoutSubviews() {
   const bool chinese = simplifiedChinese();
   const double wide = chinese ? w / 5 : w / 3;
   const double narrow = chinese ? w / 5 : 0;
-  for (const auto& [constraint, width] : {std::pair{shareWechatWidthConstraint(), wide},
-                                          std::pair{shareFriendsWidthConstraint(), wide},
-                                          std::pair{shareQQwidthConstraint(), narrow},
-                                          std::pair{shareWeiboWidthConstraint(), narrow},
-                                          std::pair{shareQQZoneWidthConstraint(), wide}}) {
+  for (const auto& [constraint, width] :
+       {std::pair{shareWechatWidthConstraint(), wide}, std::pair{shareFriendsWidthConstraint(), wide},
+        std::pair{shareQQwidthConstraint(), narrow}, std::pair{shareWeiboWidthConstraint(), narrow},
+        std::pair{shareQQZoneWidthConstraint(), wide}}) {
     if (constraint) constraint->setConstant(width);
   }
   View::layoutSubviews();

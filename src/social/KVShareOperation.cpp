@@ -54,8 +54,8 @@ void KVShareOperation::share(platform::ui::ViewController& viewController,
   shareProtocol_ = content;
   contentType_ = contentType;
   shareEventHandler_ = std::move(eventHandler);
-  auto item = ZRShareActivityViewItem::initWithShareActivityTypeEnablePlatform(shareActivityType(),
-                                                                               shareActivityPlatform());
+  auto item =
+      ZRShareActivityViewItem::initWithShareActivityTypeEnablePlatform(shareActivityType(), shareActivityPlatform());
   auto sheet = ZRShareActivityView::initWithActivityViewItemDelegate(item, weak_from_this());
   sheet->showInView(viewController.view());
 }

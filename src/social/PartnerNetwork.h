@@ -11,10 +11,10 @@ namespace social {
 // Where the partner firm's services live: settings of the deployment. Every
 // host is an HTTPS origin without a final "/".
 struct PartnerHosts {
-  std::string account = "https://account.ravoni.com";  // passport, captcha images, account pages
+  std::string account = "https://account.ravoni.com";              // passport, captcha images, account pages
   std::string accountTest = "https://account.preview.ravoni.com";  // the passport's test root
-  std::string accountApi = "https://api.account.ravoni.com";  // phone registration
-  std::string open = "https://open.account.ravoni.com";       // the user profile
+  std::string accountApi = "https://api.account.ravoni.com";       // phone registration
+  std::string open = "https://open.account.ravoni.com";            // the user profile
   // The parent domain of the passport host, with a leading ".": the partner's cookies.
   std::string cookieDomain = ".ravoni.com";
   // PEM authorities trusted in place of the system's; peers are always verified.

@@ -16,9 +16,8 @@ std::string lower(std::string_view text) {
 
 bool validScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
-  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-  });
+  return std::all_of(scheme.begin(), scheme.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 }  // namespace
@@ -55,8 +54,7 @@ std::optional<PartnerUrl> PartnerUrl::parse(std::string_view address) {
       std::string_view digits = authority.substr(portMark + 1);
       int port = 0;
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-      if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
-          port > 65535) {
+      if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) {
         return std::nullopt;
       }
       url.port = port;

@@ -71,8 +71,8 @@ PartnerError passportError(long code, const base::json& userInfo = base::json::o
 }
 
 PartnerError malformedReply() {
-  return passportError(QNPassport::kErrorMalformedReply,
-                       {{PartnerError::kLocalizedDescriptionKey, "the passport's reply is not one marked JSON object"}});
+  return passportError(QNPassport::kErrorMalformedReply, {{PartnerError::kLocalizedDescriptionKey,
+                                                           "the passport's reply is not one marked JSON object"}});
 }
 
 // A non-empty text under `key`; "" otherwise.
@@ -179,21 +179,22 @@ void QNPassport::later(std::function<void(QNPassport&)> step) {
 // --- sign-in roads
 
 std::function<void(const PartnerError&)> QNPassport::passwordStepAfterFirstStep(std::string password, bool encrypted,
-                                                                                 std::string verifyCode) {
+                                                                                std::string verifyCode) {
   std::weak_ptr<QNPassport> weak = weak_from_this();
-  return [weak, password = std::move(password), encrypted, verifyCode = std::move(verifyCode)](const PartnerError& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    const base::json& info = error.userInfo();
-    if (error.code() == kCodePasswordNeeded && !info.empty()) {
-      self->qs_ = textAt(info, "qs");
-      self->sign_ = textAt(info, "_sign");
-      self->callbackUrl_ = textAt(info, "callback");
-      self->doLoginWithPasswordEncryptedOrNotVerifyCode(password, encrypted, verifyCode);
-      return;
-    }
-    self->failWithError(error);
-  };
+  return
+      [weak, password = std::move(password), encrypted, verifyCode = std::move(verifyCode)](const PartnerError& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        const base::json& info = error.userInfo();
+        if (error.code() == kCodePasswordNeeded && !info.empty()) {
+          self->qs_ = textAt(info, "qs");
+          self->sign_ = textAt(info, "_sign");
+          self->callbackUrl_ = textAt(info, "callback");
+          self->doLoginWithPasswordEncryptedOrNotVerifyCode(password, encrypted, verifyCode);
+          return;
+        }
+        self->failWithError(error);
+      };
 }
 
 void QNPassport::loginWithPasswordEncryptedOrNot(const std::string& password, bool encrypted) {
@@ -342,9 +343,8 @@ void QNPassport::processPassportLoginResponse(const base::json& reply) {
   sSecurity = textAt(reply, "ssecurity");
 
   QNPassportParams signedParams{{"nonce", std::to_string(nonce)}};
-  std::optional<std::string> clientSign =
-      QNPassportRequest::generateSignatureWithMethodRequestUrlParamsSecurity(std::nullopt, std::nullopt, signedParams,
-                                                                             sSecurity);
+  std::optional<std::string> clientSign = QNPassportRequest::generateSignatureWithMethodRequestUrlParamsSecurity(
+      std::nullopt, std::nullopt, signedParams, sSecurity);
   if (!clientSign) {
     platform::Console::write("failed to get client sign");
     failWithError(passportError(kErrorBadLoginReply));
@@ -367,9 +367,8 @@ std::shared_ptr<QNPassportRequest> QNPassport::requestWithURLParamsHttpMethodDel
   }
   std::vector<platform::net::HTTPCookie> cookies = {partnerCookie("userId", userId_),
                                                     partnerCookie("serviceToken", serviceToken)};
-  return requestWithURLParamsCookiesHttpMethodDelegateNeedSignatureCoder(url, params, std::move(cookies), httpMethod,
-                                                                         std::move(delegate), needSignature,
-                                                                         std::move(coder));
+  return requestWithURLParamsCookiesHttpMethodDelegateNeedSignatureCoder(
+      url, params, std::move(cookies), httpMethod, std::move(delegate), needSignature, std::move(coder));
 }
 
 std::shared_ptr<QNPassportRequest> QNPassport::requestWithURLParamsCookiesHttpMethodDelegateNeedSignatureCoder(
@@ -403,7 +402,8 @@ void QNPassport::failWithError(const PartnerError& error) {
 }
 
 void QNPassport::notifyTokenExpired(std::weak_ptr<QNPassportRequestDelegate> requestDelegate) {
-  const PartnerError error = passportError(kErrorTokenExpired, {{PartnerError::kLocalizedDescriptionKey, "Token expired"}});
+  const PartnerError error =
+      passportError(kErrorTokenExpired, {{PartnerError::kLocalizedDescriptionKey, "Token expired"}});
   auto delegate = sessionDelegate.lock();
   if (delegate && delegate->implements(RPSessionDelegate::Callback::passSessionInvalidOrExpired)) {
     delegate->passportPassSessionInvalidOrExpired(*this, error);
@@ -425,14 +425,15 @@ void QNPassport::settle(QNPassportRequest& request) { settled_.push_back(request
 
 bool QNPassport::isCallbackRequest(const QNPassportRequest& request) const {
   // The one this client started, wherever the reply's location pointed.
-  return callbackRequest_.lock().get() == &request || (!callbackUrl_.empty() && startsWith(request.url(), callbackUrl_));
+  return callbackRequest_.lock().get() == &request ||
+         (!callbackUrl_.empty() && startsWith(request.url(), callbackUrl_));
 }
 
 void QNPassport::requestLoading(QNPassportRequest&) { platform::Console::write("request start loading"); }
 
 void QNPassport::requestDidReceiveResponse(QNPassportRequest& request, const platform::net::HttpResponse& response) {
-  platform::Console::write(base::stringWithFormat("request did receive response, status code: %d",
-                                                  static_cast<int>(response.status)));
+  platform::Console::write(
+      base::stringWithFormat("request did receive response, status code: %d", static_cast<int>(response.status)));
   if (response.status >= 400) {
     settle(request);
     failWithError(passportError(response.status));
@@ -442,8 +443,8 @@ void QNPassport::requestDidReceiveResponse(QNPassportRequest& request, const pla
   const base::Date now = platform::Clock::current().now();
   for (const auto& [name, value] : response.headers) {
     if (lower(name) != "set-cookie") continue;
-    auto cookie = platform::net::CookieStorage::parseSetCookie(value, response.url.empty() ? request.url() : response.url,
-                                                               now);
+    auto cookie =
+        platform::net::CookieStorage::parseSetCookie(value, response.url.empty() ? request.url() : response.url, now);
     if (cookie.ok() && cookie.value().name == "serviceToken") serviceToken = cookie.value().value;
   }
 }
@@ -489,7 +490,8 @@ void QNPassport::requestDidLoad(QNPassportRequest& request, const QNPassportResu
 }
 
 void QNPassport::requestDidFailWithError(QNPassportRequest* request, const PartnerError& error) {
-  platform::Console::write(base::stringWithFormat("request did fail with error code: %d", static_cast<int>(error.code())));
+  platform::Console::write(
+      base::stringWithFormat("request did fail with error code: %d", static_cast<int>(error.code())));
   if (request == nullptr) {
     failWithError(error);
     return;

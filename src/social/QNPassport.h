@@ -199,7 +199,7 @@ class QNPassport : public QNPassportRequestDelegate,
  private:
   // The continuation of the road without a code: on 70016 the password step.
   std::function<void(const social::PartnerError&)> passwordStepAfterFirstStep(std::string password, bool encrypted,
-                                                                               std::string verifyCode);
+                                                                              std::string verifyCode);
   // The handling of a failed request, whoever raised it.
   void requestFailed(const QNPassportRequest& request, social::PartnerError error);
   void fetchCaptchaThenFail(social::PartnerError error);

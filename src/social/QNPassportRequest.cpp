@@ -182,8 +182,8 @@ std::string QNPassportRequest::generatePostBody(bool* hasFile) const {
       files.push_back(&entry);
       continue;
     }
-    appendUTF8BodyDataString(body, "Content-Disposition: form-data; name=\"" + entry.first + "\"\r\n\r\n" + *text +
-                                       "\r\n");
+    appendUTF8BodyDataString(body,
+                             "Content-Disposition: form-data; name=\"" + entry.first + "\"\r\n\r\n" + *text + "\r\n");
     appendUTF8BodyDataString(body, "--" + boundary + "\r\n");
   }
   if (hasFile != nullptr) *hasFile = !files.empty();
@@ -203,7 +203,8 @@ std::string QNPassportRequest::generatePostBody(bool* hasFile) const {
       appendUTF8BodyDataString(body, "Content-Type: content/unknown\r\nContent-Transfer-Encoding: binary\r\n\r\n");
       body.append(bytes.begin(), bytes.end());
     }
-    appendUTF8BodyDataString(body, i + 1 < files.size() ? "\r\n--" + boundary + "\r\n" : "\r\n--" + boundary + "--\r\n");
+    appendUTF8BodyDataString(body,
+                             i + 1 < files.size() ? "\r\n--" + boundary + "\r\n" : "\r\n--" + boundary + "--\r\n");
   }
   return body;
 }
@@ -281,8 +282,7 @@ void QNPassportRequest::handleResponseData(const std::string& data) {
   }
 }
 
-QNPassportRequest::Parsed QNPassportRequest::parseJsonResponseError(const std::string& data,
-                                                                    RPEnDecryptCoder* coder) {
+QNPassportRequest::Parsed QNPassportRequest::parseJsonResponseError(const std::string& data, RPEnDecryptCoder* coder) {
   Parsed parsed;
   if (!isValidUtf8(data)) return parsed;
   std::string text = data;

@@ -26,8 +26,7 @@ class QNPassportRequest;
 
 // A parameter value: a text, or a file part (a byte block or an image, POST
 // only). Numbers travel as their text.
-using QNPassportParamValue =
-    std::variant<std::string, base::Bytes, std::shared_ptr<const platform::graphics::Image>>;
+using QNPassportParamValue = std::variant<std::string, base::Bytes, std::shared_ptr<const platform::graphics::Image>>;
 
 // Parameters in their own order; a key is held once (setting it again
 // replaces the value in place).

@@ -139,8 +139,8 @@ bool QNPassport::handleOpenURL(const std::string& url) {
   isSSO_ = true;
   ssoParams_ = std::move(*params);
   if (isSessionValid()) {
-    innerPassport_ = initWithUserIdSidAndDelegate(userId_, kSsoSid,
-                                                  std::weak_ptr<RPSessionDelegate>(shared_from_this()));
+    innerPassport_ =
+        initWithUserIdSidAndDelegate(userId_, kSsoSid, std::weak_ptr<RPSessionDelegate>(shared_from_this()));
     innerPassport_->setCallbackUrl(social::PartnerNetwork::hosts().account + "/sts?sid=" + kSsoSid);
     innerPassport_->setPassToken(passToken_);
     innerPassport_->reLogin();
@@ -172,8 +172,8 @@ void QNPassport::passportDidLogin(QNPassport& passport) {
 
 void QNPassport::passportFailedWithError(QNPassport& passport, const PartnerError& error) {
   if (&passport != innerPassport_.get()) return;
-  platform::Console::write(base::stringWithFormat("error code: %d,  description: %@", error.code(),
-                                                  nonEmptyText(error.userInfo(), "desc")));
+  platform::Console::write(
+      base::stringWithFormat("error code: %d,  description: %@", error.code(), nonEmptyText(error.userInfo(), "desc")));
   if (passport.sid == kSsoSid) isSSO_ = false;
   later([](QNPassport& self) { self.innerPassport_.reset(); });
 }
@@ -217,7 +217,7 @@ void QNPassport::webViewControllerDidFailWithError(social::PassportWebPage&, con
 
 void QNPassport::webViewControllerDidCancel(social::PassportWebPage&) {
   if (!isSSO_) return;
-  answerCaller(base::stringWithFormat("%@://authorize?sso_error_user_cancelled=true",
-                                      paramOf(ssoParams_, "callback_scheme")));
+  answerCaller(
+      base::stringWithFormat("%@://authorize?sso_error_user_cancelled=true", paramOf(ssoParams_, "callback_scheme")));
   isSSO_ = false;
 }

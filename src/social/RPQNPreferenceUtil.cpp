@@ -9,8 +9,7 @@
 
 namespace {
 
-void store(const std::string& key, const std::optional<base::json>& value, const std::string& userId,
-           bool syncWrite) {
+void store(const std::string& key, const std::optional<base::json>& value, const std::string& userId, bool syncWrite) {
   if (key.empty() || userId.empty()) return;
   platform::Preferences& defaults = platform::Preferences::standard();
   std::optional<base::json> stored = defaults.objectForKey(key);

@@ -29,8 +29,8 @@ using platform::ui::Rect;
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
 // Everything but WeChat is on the phone.
-constexpr uint64_t kWithoutWeChat = ZRShareEnablePlatformAlways | ZRShareEnablePlatformQQ |
-                                    ZRShareEnablePlatformWeibo | ZRShareEnablePlatformFacebook;
+constexpr uint64_t kWithoutWeChat =
+    ZRShareEnablePlatformAlways | ZRShareEnablePlatformQQ | ZRShareEnablePlatformWeibo | ZRShareEnablePlatformFacebook;
 constexpr const char* kLanguagesKey = "AppleLanguages";
 
 // The phone's locale for one entry, given back after its pictures.
@@ -60,8 +60,8 @@ ui::GalleryEntry sheetEntry(const SheetShot& shot) {
   auto locale = std::make_shared<LocaleSwitch>();
   entry.build = [shot, locale](const WindowPtr& window) -> std::shared_ptr<void> {
     locale->set(shot.locale);
-    auto item = ZRShareActivityViewItem::initWithShareActivityTypeEnablePlatform(ZRShareActivityTypeAll,
-                                                                                 kWithoutWeChat);
+    auto item =
+        ZRShareActivityViewItem::initWithShareActivityTypeEnablePlatform(ZRShareActivityTypeAll, kWithoutWeChat);
     auto sheet = ZRShareActivityView::initWithActivityViewItemDelegate(item, {});
     sheet->showInView(window);
     if (shot.tapGreyedMoments) sheet->collectionViewDidSelectItemAtIndexPath(*sheet->myCollectionView(), {0, 1});
@@ -155,8 +155,8 @@ ui::GalleryEntry composeSheetEntry() {
     handler->shareWithControllerShareSceneContentTypeProtocolHandler(
         screen.get(), ZRShareSceneTwitter, ZRShareContentTypeWebPage, std::make_shared<RunPage>(),
         [](uint64_t, uint64_t, uint64_t, const std::optional<base::Error>&) {});
-    return std::make_shared<std::pair<std::shared_ptr<platform::ui::ViewController>, std::shared_ptr<ZRTwitterHandler>>>(
-        screen, handler);
+    return std::make_shared<
+        std::pair<std::shared_ptr<platform::ui::ViewController>, std::shared_ptr<ZRTwitterHandler>>>(screen, handler);
   };
   entry.tearDown = [] {
     platform::social::ComposeSheet::setAvailableForServiceType(platform::social::ComposeSheet::kServiceTypeTwitter,
@@ -172,8 +172,7 @@ base::Status addSocialGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(sheetEntry({"share-sheet-china", "in China, WeChat missing", "zh_CN", {0.5}}));
   entries.push_back(sheetEntry({"share-sheet-elsewhere", "elsewhere, WeChat missing", "en_US", {0.5}}));
   entries.push_back(sheetEntry({"share-sheet-sliding", "sliding in", "en_US", {0.1}}));
-  entries.push_back(
-      sheetEntry({"share-sheet-please-install", "Moments tapped without WeChat", "en_US", {0.5}, true}));
+  entries.push_back(sheetEntry({"share-sheet-please-install", "Moments tapped without WeChat", "en_US", {0.5}, true}));
   entries.push_back(barEntry("share-bar-five", "simplified Chinese: five buttons", "zh-Hans"));
   entries.push_back(barEntry("share-bar-three", "other languages: three buttons", "en"));
   entries.push_back(composeSheetEntry());

@@ -40,9 +40,7 @@ std::optional<base::Bytes> encode(const Image& image, double quality) {
   return base::Bytes(bytes.begin(), bytes.end());
 }
 
-std::string_view viewOf(const base::Bytes& data) {
-  return {reinterpret_cast<const char*>(data.data()), data.size()};
-}
+std::string_view viewOf(const base::Bytes& data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
 bool quarterTurned(Image::Orientation orientation) {
   return orientation == Image::Orientation::left || orientation == Image::Orientation::right ||
@@ -114,14 +112,13 @@ void UIImageZoom::setEncoder(Encoder encoder) {
   encoderSlot().encoder = std::move(encoder);
 }
 
-std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const std::optional<base::Bytes>& data,
-                                                              double maxBytes, uint64_t type) {
+std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const std::optional<base::Bytes>& data, double maxBytes,
+                                                              uint64_t type) {
   if (!data) return std::nullopt;
   return imageDataMaxBytesType(*data, maxBytes, type);
 }
 
-std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes& data, double maxBytes,
-                                                              uint64_t type) {
+std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes& data, double maxBytes, uint64_t type) {
   if (data.empty()) {
     platform::Console::write("UIImageZoom: no image data to size");
     return std::nullopt;
@@ -132,8 +129,7 @@ std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes&
   // Decoded no larger than needed: a photo is shrunk while it is read. Small
   // data is decoded too, though handed on as it is: bytes that are no
   // picture must not reach a platform as one.
-  base::Result<platform::graphics::DecodedImage> decoded =
-      platform::graphics::decodeShrinking(viewOf(data), longSide);
+  base::Result<platform::graphics::DecodedImage> decoded = platform::graphics::decodeShrinking(viewOf(data), longSide);
   if (!decoded.ok()) {
     platform::Console::write("UIImageZoom: the share image cannot be sized: " + decoded.error().message);
     return std::nullopt;
@@ -144,8 +140,8 @@ std::optional<base::Bytes> UIImageZoom::imageDataMaxBytesType(const base::Bytes&
   double w = decoded.value().fileWidth, h = decoded.value().fileHeight;
   if (quarterTurned(orientation)) std::swap(w, h);
   const double side = longSide;
-  const platform::graphics::Size size = w > h ? platform::graphics::Size{side, h * (side / w)}
-                                              : platform::graphics::Size{w * (side / h), side};
+  const platform::graphics::Size size =
+      w > h ? platform::graphics::Size{side, h * (side / w)} : platform::graphics::Size{w * (side / h), side};
 
   Image& picture = decoded.value().image;
   std::optional<Image> resized;

@@ -34,12 +34,17 @@ constexpr double kCancelFontSize = 16;
 std::string platformTitleOfTarget(uint64_t type) {
   switch (type) {
     case ZRShareActivityTypeWeChat:
-    case ZRShareActivityTypeMoments: return base::localized("share_blog_weixin");
-    case ZRShareActivityTypeWeibo: return base::localized("share_blog_weibo");
+    case ZRShareActivityTypeMoments:
+      return base::localized("share_blog_weixin");
+    case ZRShareActivityTypeWeibo:
+      return base::localized("share_blog_weibo");
     case ZRShareActivityTypeQQ:
-    case ZRShareActivityTypeQZone: return base::localized("share_blog_qq");
-    case ZRShareActivityTypeFacebook: return base::localized("share_blog_facebook");
-    default: return "";
+    case ZRShareActivityTypeQZone:
+      return base::localized("share_blog_qq");
+    case ZRShareActivityTypeFacebook:
+      return base::localized("share_blog_facebook");
+    default:
+      return "";
   }
 }
 
@@ -176,8 +181,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> ZRShareActivityView::collectio
   return cell;
 }
 
-void ZRShareActivityView::collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&,
-                                                                 const IndexPath& path) {
+void ZRShareActivityView::collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&, const IndexPath& path) {
   if (!activityViewItem_ || path.row >= activityViewItem_->shareCCCellItems.size()) return;
   const std::shared_ptr<ZRShareCollectionViewCellItem> item = activityViewItem_->shareCCCellItems[path.row];
   if (!item->enable) {

@@ -20,17 +20,16 @@ struct Target {
 constexpr Target kTargets[] = {
     {ZRShareActivityTypeWeChat, "share_blog_weixin", "zr_share_wechat_icon", "zr_share_wechat_highlighted_icon",
      "zr_share_wechat_dis_icon", ZRShareEnablePlatformWeChat, Region::any},
-    {ZRShareActivityTypeMoments, "share_blog_pengyouquan", "zr_share_friends_icon",
-     "zr_share_friends_highlighted_icon", "zr_share_friends_dis_icon", ZRShareEnablePlatformWeChat, Region::any},
+    {ZRShareActivityTypeMoments, "share_blog_pengyouquan", "zr_share_friends_icon", "zr_share_friends_highlighted_icon",
+     "zr_share_friends_dis_icon", ZRShareEnablePlatformWeChat, Region::any},
     {ZRShareActivityTypeWeibo, "share_blog_weibo", "zr_share_weibo_icon", "zr_share_weibo_highlighted_icon",
      "zr_share_weibo_dis_icon", ZRShareEnablePlatformWeibo, Region::any},
     {ZRShareActivityTypeQQ, "share_blog_qq", "zr_share_qq_icon", "zr_share_qq_highlighted_icon", "zr_share_qq_dis_icon",
      ZRShareEnablePlatformQQ, Region::any},
     {ZRShareActivityTypeQZone, "share_blog_qq_zone", "zr_share_qqzone_icon", "zr_share_qqzone_highlighted_icon",
      "zr_share_qqzone_dis_icon", ZRShareEnablePlatformQQ, Region::china},
-    {ZRShareActivityTypeFacebook, "share_blog_facebook", "zr_share_facebook_icon",
-     "zr_share_facebook_highlighted_icon", "zr_share_facebook_dis_icon", ZRShareEnablePlatformFacebook,
-     Region::elsewhere},
+    {ZRShareActivityTypeFacebook, "share_blog_facebook", "zr_share_facebook_icon", "zr_share_facebook_highlighted_icon",
+     "zr_share_facebook_dis_icon", ZRShareEnablePlatformFacebook, Region::elsewhere},
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ class ZRShareActivityViewItem {
   using CellItems = std::vector<std::shared_ptr<ZRShareCollectionViewCellItem>>;
 
   static std::shared_ptr<ZRShareActivityViewItem> initWithShareActivityTypeEnablePlatform(uint64_t shareActivityType,
-                                                                                         uint64_t enablePlatform);
+                                                                                          uint64_t enablePlatform);
   static CellItems shareCollectionViewCellItemsWithTypeEnablePlatform(uint64_t shareActivityType,
                                                                       uint64_t enablePlatform);
 

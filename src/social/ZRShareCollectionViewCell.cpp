@@ -27,8 +27,8 @@ std::shared_ptr<const platform::graphics::Image> named(const std::string& name) 
 // The interface file: the icon centred at the top, the title under it across
 // the cell.
 std::shared_ptr<View> buildCell() {
-  auto cell = platform::ui::CollectionViewCell::make<ZRShareCollectionViewCell>(
-      ZRShareCollectionViewCell::kReuseIdentifier);
+  auto cell =
+      platform::ui::CollectionViewCell::make<ZRShareCollectionViewCell>(ZRShareCollectionViewCell::kReuseIdentifier);
   const auto& content = cell->contentView();
   auto icon = platform::ui::ImageView::create();
   icon->setAccessibilityIdentifier("iconImageView");
@@ -41,8 +41,8 @@ std::shared_ptr<View> buildCell() {
   content->addSubview(title);
   auto equal = [&content](const std::shared_ptr<View>& view, Attribute attribute, const std::shared_ptr<View>& to,
                           Attribute toAttribute, double constant) {
-    content->addConstraint(LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to,
-                                                  toAttribute, 1, constant));
+    content->addConstraint(
+        LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, 1, constant));
   };
   equal(icon, Attribute::centerX, content, Attribute::centerX, 0);
   equal(icon, Attribute::top, content, Attribute::top, kIconTop);

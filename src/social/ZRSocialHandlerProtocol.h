@@ -27,7 +27,7 @@ enum ZRSocialPlatform : uint64_t {
   ZRSocialPlatformWeChat = 1,
   ZRSocialPlatformQQ = 2,
   ZRSocialPlatformWeibo = 3,
-  ZRSocialPlatformRV = 4,  // the partner account
+  ZRSocialPlatformRV = 4,      // the partner account
   ZRSocialPlatformDelvan = 5,  // the partner chat product
   ZRSocialPlatformFacebook = 6,
   ZRSocialPlatformTwitter = 7,
@@ -109,7 +109,7 @@ class ZRSocialShareWebPageProtocol : public virtual ZRSocialShareContentProtocol
 class ZRLinkupItem {
  public:
   static std::shared_ptr<ZRLinkupItem> initWithUserNameExtMsgType(std::string username, std::string extMsg,
-                                                                 uint64_t linkupType) {
+                                                                  uint64_t linkupType) {
     return std::make_shared<ZRLinkupItem>(std::move(username), std::move(extMsg), linkupType);
   }
   ZRLinkupItem(std::string username, std::string extMsg, uint64_t linkupType)
@@ -129,8 +129,8 @@ class ZRLinkupItem {
 using ZRAuthHandler = ::ZRSocialShareHandler::AuthHandler;
 using ZRUserInfoHandler =
     std::function<void(const std::shared_ptr<ZRUserInfoItem>& item, const std::optional<base::Error>& error)>;
-using ZRShareHandler = std::function<void(uint64_t platform, uint64_t scene, uint64_t state,
-                                          const std::optional<base::Error>& error)>;
+using ZRShareHandler =
+    std::function<void(uint64_t platform, uint64_t scene, uint64_t state, const std::optional<base::Error>& error)>;
 
 // One platform's handler. Every operation is optional: the defaults answer
 // "not implemented" (none, or false for registration), which the hub tells
@@ -150,15 +150,15 @@ class ZRSocialHandlerProtocol {
 
   // Takes the registration values; false: not implemented.
   virtual bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& /*appKey*/,
-                                                                   const std::string& /*appSecret*/,
-                                                                   const std::string& /*redirectURL*/,
-                                                                   const std::string& /*appDescription*/) {
+                                                                    const std::string& /*appSecret*/,
+                                                                    const std::string& /*redirectURL*/,
+                                                                    const std::string& /*appDescription*/) {
     return false;
   }
   // Offered every URL the application opens: whether the library took it.
   virtual std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(
-      platform::ui::Application& /*application*/, const std::string& /*url*/,
-      const std::string& /*sourceApplication*/, const base::json& /*annotation*/) {
+      platform::ui::Application& /*application*/, const std::string& /*url*/, const std::string& /*sourceApplication*/,
+      const base::json& /*annotation*/) {
     return std::nullopt;
   }
   virtual std::optional<bool> authWithModeControllerHandler(uint64_t /*mode*/, ViewController* /*controller*/,

@@ -13,16 +13,16 @@ namespace {
 // The class name looked up for each platform number (index); 5 and 8 name
 // classes the application does not have.
 constexpr const char* kHandlerClassNames[] = {
-    nullptr,             "ZRWeChatHandler",   "ZRTencentHandler", "ZRSinaHandler",   "ZRRVHandler",
-    "ZRDelvanHandler",   "ZRFacebookHandler", "ZRTwitterHandler", "ZRGoogleHandler",
+    nullptr,           "ZRWeChatHandler",   "ZRTencentHandler", "ZRSinaHandler",   "ZRRVHandler",
+    "ZRDelvanHandler", "ZRFacebookHandler", "ZRTwitterHandler", "ZRGoogleHandler",
 };
 constexpr uint64_t kLastPlatform = ZRSocialPlatformGoogle;
 
 // The platform each scene belongs to (index: scene).
 constexpr uint64_t kSceneOwners[] = {
-    ZRSocialPlatformWeChat, ZRSocialPlatformWeChat, ZRSocialPlatformQQ,       ZRSocialPlatformQQ,
-    ZRSocialPlatformWeibo,  ZRSocialPlatformDelvan, ZRSocialPlatformDelvan,   ZRSocialPlatformFacebook,
-    ZRSocialPlatformTwitter,
+    ZRSocialPlatformWeChat, ZRSocialPlatformWeChat,   ZRSocialPlatformQQ,
+    ZRSocialPlatformQQ,     ZRSocialPlatformWeibo,    ZRSocialPlatformDelvan,
+    ZRSocialPlatformDelvan, ZRSocialPlatformFacebook, ZRSocialPlatformTwitter,
 };
 
 bool validPlatform(uint64_t platform) { return platform >= 1 && platform <= kLastPlatform; }
@@ -89,9 +89,11 @@ void ZRSocialShareHandler::registerPlatformAppKeyRedirectURL(uint64_t platform, 
   registerPlatformAppKeyAppSecretRedirectURLAppDescription(platform, appKey, "", redirectURL, "");
 }
 
-void ZRSocialShareHandler::registerPlatformAppKeyAppSecretRedirectURLAppDescription(
-    uint64_t platform, const std::string& appKey, const std::string& appSecret, const std::string& redirectURL,
-    const std::string& appDescription) {
+void ZRSocialShareHandler::registerPlatformAppKeyAppSecretRedirectURLAppDescription(uint64_t platform,
+                                                                                    const std::string& appKey,
+                                                                                    const std::string& appSecret,
+                                                                                    const std::string& redirectURL,
+                                                                                    const std::string& appDescription) {
   if (HandlerPtr handler = registerHandlerWithPlatForm(platform)) {
     handler->registerWithAppKeyAppSecretRedirectURLAppDescription(appKey, appSecret, redirectURL, appDescription);
   }
@@ -152,8 +154,7 @@ bool ZRSocialShareHandler::getUserInfoWithPlatformAuthItemHandler(uint64_t platf
                                                                   const std::shared_ptr<ZRAuthItem>& item,
                                                                   ZRUserInfoHandler handler) {
   HandlerPtr target = handlerWithPlatForm(platform);
-  std::optional<bool> answer =
-      target ? target->getUserInfoWithAuthItemHandler(item, std::move(handler)) : std::nullopt;
+  std::optional<bool> answer = target ? target->getUserInfoWithAuthItemHandler(item, std::move(handler)) : std::nullopt;
   if (!answer) refuse("%@ 暂不支持获取用户信息或者未实现registerPlatform方法", platform);
   return answer.value_or(false);
 }

@@ -56,8 +56,7 @@ class ZRSocialShareHandler final : public ::ZRSocialShareHandler {
   void registerPlatform(uint64_t platform);
   void registerPlatformAppKey(uint64_t platform, const std::string& appKey);
   void registerPlatformAppKeyAppSecret(uint64_t platform, const std::string& appKey, const std::string& appSecret);
-  void registerPlatformAppKeyRedirectURL(uint64_t platform, const std::string& appKey,
-                                         const std::string& redirectURL);
+  void registerPlatformAppKeyRedirectURL(uint64_t platform, const std::string& appKey, const std::string& redirectURL);
   void registerPlatformAppKeyAppSecretRedirectURLAppDescription(uint64_t platform, const std::string& appKey,
                                                                 const std::string& appSecret,
                                                                 const std::string& redirectURL,

@@ -16,12 +16,18 @@ using platform::analytics::UsageAnalytics;
 
 const char* labelOfScene(uint64_t scene) {
   switch (scene) {
-    case 0: return "wechat";
-    case 1: return "monment";
-    case 2: return "qq";
-    case 3: return "Qzone";
-    case 4: return "weibo";
-    default: return nullptr;
+    case 0:
+      return "wechat";
+    case 1:
+      return "monment";
+    case 2:
+      return "qq";
+    case 3:
+      return "Qzone";
+    case 4:
+      return "weibo";
+    default:
+      return nullptr;
   }
 }
 

@@ -22,9 +22,12 @@ constexpr char kThreadKeyPrefix[] = "kvSport_currentCalendar_";
 // The platform's calendar identifiers where their ICU keyword differs.
 std::string icuCalendarKeyword(const std::string& identifier) {
   static const std::map<std::string, std::string> kKeywords = {
-      {"ethiopicAmeteMihret", "ethiopic"},   {"ethiopicAmeteAlem", "ethiopic-amete-alem"},
-      {"ISO8601", "iso8601"},                {"islamicCivil", "islamic-civil"},
-      {"islamicTabular", "islamic-tbla"},    {"islamicUmmAlQura", "islamic-umalqura"},
+      {"ethiopicAmeteMihret", "ethiopic"},
+      {"ethiopicAmeteAlem", "ethiopic-amete-alem"},
+      {"ISO8601", "iso8601"},
+      {"islamicCivil", "islamic-civil"},
+      {"islamicTabular", "islamic-tbla"},
+      {"islamicUmmAlQura", "islamic-umalqura"},
       {"republicOfChina", "roc"},
   };
   const auto it = kKeywords.find(identifier);

@@ -51,6 +51,4 @@ base::json KVSportActivityDataItem::dictionary() const {
                     {"stepLength", stepLength_}};
 }
 
-std::string KVSportActivityDataItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportActivityDataItem::description() const { return base::stringWithFormat("%@", dictionary()); }

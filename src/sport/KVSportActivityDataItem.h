@@ -61,19 +61,58 @@ class KVSportActivityDataItem {
   double stepLength() const { return stepLength_; }
 
   void setTrackId(int64_t v) { trackId_ = v; }
-  void setState(int64_t v) { state_ = v; set_ |= kState; }
-  void setIndex(int64_t v) { index_ = v; set_ |= kIndex; }
-  void setLongitude(double v) { longitude_ = v; set_ |= kLongitude; }
-  void setLatitude(double v) { latitude_ = v; set_ |= kLatitude; }
-  void setAltitude(double v) { altitude_ = v; set_ |= kAltitude; }
-  void setPace(double v) { pace_ = v; set_ |= kPace; }
-  void setTimestamp(double v) { timestamp_ = v; set_ |= kTimestamp; }
-  void setHorizontalAccuracy(double v) { horizontalAccuracy_ = v; set_ |= kHorizontalAccuracy; }
-  void setVerticalAccuracy(double v) { verticalAccuracy_ = v; set_ |= kVerticalAccuracy; }
-  void setCourse(double v) { course_ = v; set_ |= kCourse; }
-  void setRunTime(int32_t v) { runTime_ = v; set_ |= kRunTime; }
-  void setStepCount(int32_t v) { stepCount_ = v; set_ |= kStepCount; }
-  void setStepLength(double v) { stepLength_ = v; set_ |= kStepLength; }
+  void setState(int64_t v) {
+    state_ = v;
+    set_ |= kState;
+  }
+  void setIndex(int64_t v) {
+    index_ = v;
+    set_ |= kIndex;
+  }
+  void setLongitude(double v) {
+    longitude_ = v;
+    set_ |= kLongitude;
+  }
+  void setLatitude(double v) {
+    latitude_ = v;
+    set_ |= kLatitude;
+  }
+  void setAltitude(double v) {
+    altitude_ = v;
+    set_ |= kAltitude;
+  }
+  void setPace(double v) {
+    pace_ = v;
+    set_ |= kPace;
+  }
+  void setTimestamp(double v) {
+    timestamp_ = v;
+    set_ |= kTimestamp;
+  }
+  void setHorizontalAccuracy(double v) {
+    horizontalAccuracy_ = v;
+    set_ |= kHorizontalAccuracy;
+  }
+  void setVerticalAccuracy(double v) {
+    verticalAccuracy_ = v;
+    set_ |= kVerticalAccuracy;
+  }
+  void setCourse(double v) {
+    course_ = v;
+    set_ |= kCourse;
+  }
+  void setRunTime(int32_t v) {
+    runTime_ = v;
+    set_ |= kRunTime;
+  }
+  void setStepCount(int32_t v) {
+    stepCount_ = v;
+    set_ |= kStepCount;
+  }
+  void setStepLength(double v) {
+    stepLength_ = v;
+    set_ |= kStepLength;
+  }
 
  private:
   int64_t trackId_ = 0;

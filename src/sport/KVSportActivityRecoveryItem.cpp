@@ -84,9 +84,7 @@ List listOf(const T* array, int32_t last, double scale) {
   return out;
 }
 
-double element(const List& list, size_t i) {
-  return list && i < list->size() ? (*list)[i] : 0;
-}
+double element(const List& list, size_t i) { return list && i < list->size() ? (*list)[i] : 0; }
 
 uint64_t toMilliseconds(double seconds) {
   if (!(seconds > 0)) return 0;
@@ -277,9 +275,7 @@ std::string KVSportActivityRecoveryItem::toJson() const {
   return kvSport_DictionaryToJsonStringTrimError(toDictionary(), true).value_or("");
 }
 
-std::string KVSportActivityRecoveryItem::description() const {
-  return base::stringWithFormat("%@", toDictionary());
-}
+std::string KVSportActivityRecoveryItem::description() const { return base::stringWithFormat("%@", toDictionary()); }
 
 KVSportActivityRecoveryItem KVSportActivityRecoveryItem::initWithDictionary(const base::json& d) {
   R r;

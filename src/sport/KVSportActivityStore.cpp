@@ -28,8 +28,8 @@ void save(const std::shared_ptr<ObjectContext>& context) {
 
 // Upsert of a point by index: the last match gets the item's set fields.
 bool upsertPoint(ObjectContext& context, const KVSportActivityDataItem& item, const char* format) {
-  auto found = fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), format, {item.index()}),
-                          kPointFault);
+  auto found =
+      fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), format, {item.index()}), kPointFault);
   if (!found) return false;
   if (!found->empty()) {
     KVSportActivityTrack(found->back()).updateWithItem(item);
@@ -54,9 +54,8 @@ bool upsertPoints(ObjectContext& context, const std::vector<KVSportActivityDataI
     }
     return true;
   }
-  auto found = fetchOrLog(context, fetchRequest(KVSportActivityTrack::entityName(), "index>=%d AND index<=%d",
-                                                {from, to}),
-                          kPointFault);
+  auto found = fetchOrLog(
+      context, fetchRequest(KVSportActivityTrack::entityName(), "index>=%d AND index<=%d", {from, to}), kPointFault);
   if (!found) return false;
   // The last match of an index, as the single fetch answers it.
   std::unordered_map<int64_t, platform::objectstore::ManagedObjectPtr> byIndex;
@@ -256,15 +255,15 @@ void KVSportActivityStore::insertHeartRateWithTrackIdTimeHeartRate(int64_t track
   auto context = mainContextOrLog("insertHeartRate");
   if (!context) return;
   context->performBlock([context, trackId, time, heartRate] {
-    auto found = fetchOrLog(*context, fetchRequest(KVSportActivityHeartRate::entityName(),
-                                                   "trackId==%@ AND time==%@", {trackId, time}),
-                            kHeartRateFault);
+    auto found = fetchOrLog(
+        *context, fetchRequest(KVSportActivityHeartRate::entityName(), "trackId==%@ AND time==%@", {trackId, time}),
+        kHeartRateFault);
     if (!found) return;
     if (!found->empty()) {
       KVSportActivityHeartRate(found->front()).setHeartRate(heartRate);
     } else {
       KVSportActivityHeartRate::insertNewObjectWithTrackIdTimeHeartRateInManagedObjectContext(trackId, time, heartRate,
-                                                                                             *context);
+                                                                                              *context);
     }
     save(context);
   });

@@ -25,8 +25,8 @@
 // store fault. Any other failed fetch is logged and the operation gives up.
 class KVSportActivityStore {
  public:
-  using PointsHandler = std::function<void(const std::vector<KVSportActivityDataItem>& points,
-                                           const std::optional<base::Error>& error)>;
+  using PointsHandler =
+      std::function<void(const std::vector<KVSportActivityDataItem>& points, const std::optional<base::Error>& error)>;
   using HeartRatesHandler = std::function<void(const std::vector<KVSportActivityHeartRateItem>& samples,
                                                const std::optional<base::Error>& error)>;
 

@@ -129,13 +129,12 @@ void KVSportAlgorithmHandle::receiveSensorStepDeviceStepTimestamp(int32_t sensor
                                                                   double timestamp) {
   if (begainDeviceStep_ == 0) begainDeviceStep_ = deviceStep;
   if (begainSensorStep_ == 0) begainSensorStep_ = sensorStep;
-  engine_->api_receiveSensorAndDeviceStep(millisecondsFromSeconds(timestamp),
-                                          stepsAbove(sensorStep, begainSensorStep_),
+  engine_->api_receiveSensorAndDeviceStep(millisecondsFromSeconds(timestamp), stepsAbove(sensorStep, begainSensorStep_),
                                           stepsAbove(deviceStep, begainDeviceStep_), kStepInputFused);
 }
 
-void KVSportAlgorithmHandle::recevieOriginLocationRealSensorStepDeviceStep(
-    const platform::location::Location& location, int32_t sensorStep, int32_t deviceStep) {
+void KVSportAlgorithmHandle::recevieOriginLocationRealSensorStepDeviceStep(const platform::location::Location& location,
+                                                                           int32_t sensorStep, int32_t deviceStep) {
   const double timestamp = location.timestamp.secondsSince1970;
   receiveSensorStepDeviceStepTimestamp(sensorStep, deviceStep, timestamp);
   const double latitude = location.coordinate.latitude;
@@ -143,8 +142,8 @@ void KVSportAlgorithmHandle::recevieOriginLocationRealSensorStepDeviceStep(
   const bool valid = sport::detail::isValidCoordinate(latitude, longitude) && std::isfinite(location.altitude) &&
                      std::isfinite(location.horizontalAccuracy);
   const GpsSampleResult result =
-      engine_->api_showStep(millisecondsFromSeconds(timestamp), valid ? 0 : 1, longitude, latitude,
-                            location.altitude, static_cast<float>(location.horizontalAccuracy));
+      engine_->api_showStep(millisecondsFromSeconds(timestamp), valid ? 0 : 1, longitude, latitude, location.altitude,
+                            static_cast<float>(location.horizontalAccuracy));
   KVLOG(base::stringWithFormat(
       "\n********i:%ld longitude:%f latitude:%f altitude:%f timestamp:%f accuracy:%f sensorStep:%d deviceStep:%d "
       "speed:%f course:%f\n",
@@ -242,7 +241,8 @@ std::vector<KVSportActivityDataItem> KVSportAlgorithmHandle::getRevisedLocationL
 }
 
 KVSportActivityRecoveryItem KVSportAlgorithmHandle::getRecoveryItem() {
-  KVSportActivityRecoveryItem item = KVSportActivityRecoveryItem::initWithTrackStatistics(*engine_->api_getTrackStatistics());
+  KVSportActivityRecoveryItem item =
+      KVSportActivityRecoveryItem::initWithTrackStatistics(*engine_->api_getTrackStatistics());
   item.trackId = trackId_;
   // The baselines travel with the statistics, so a restarted run keeps
   // counting steps from where it left off.

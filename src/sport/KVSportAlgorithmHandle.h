@@ -74,13 +74,12 @@ class KVSportAlgorithmHandle {
   void stopOptimizeAlgorithmWithTime(double time);
   // Continues a run after a restart from its saved statistics (none: from
   // zero) and the index of its last stored point.
-  void recoveryFromTrackStatisticsLastIndex(const std::optional<KVSportActivityRecoveryItem>& item,
-                                            int64_t lastIndex);
+  void recoveryFromTrackStatisticsLastIndex(const std::optional<KVSportActivityRecoveryItem>& item, int64_t lastIndex);
 
   // A fix with the phone's and the band's step totals. A fix outside the
   // globe's coordinates (or with a NaN) marks lost signal.
-  void recevieOriginLocationRealSensorStepDeviceStep(const platform::location::Location& location,
-                                                     int32_t sensorStep, int32_t deviceStep);
+  void recevieOriginLocationRealSensorStepDeviceStep(const platform::location::Location& location, int32_t sensorStep,
+                                                     int32_t deviceStep);
   void receiveSensorStepDeviceStepTimestamp(int32_t sensorStep, int32_t deviceStep, double timestamp);
   // In g; clamped to the 16-bit range of 1/1024 g, a NaN sample dropped.
   void reciveAccXYZ(double x, double y, double z);

@@ -43,20 +43,16 @@ std::string serverMessage(const base::json& envelope) {
 
 KVSportBaseRequestDelegate::~KVSportBaseRequestDelegate() = default;
 void KVSportBaseRequestDelegate::requestDidFinished(const std::shared_ptr<KVSportBaseRequest>&) {}
-void KVSportBaseRequestDelegate::requestDidFailedError(const std::shared_ptr<KVSportBaseRequest>&,
-                                                       const base::Error&) {}
+void KVSportBaseRequestDelegate::requestDidFailedError(const std::shared_ptr<KVSportBaseRequest>&, const base::Error&) {
+}
 
 KVSportBaseRequest::KVSportBaseRequest() : source(std::string(KVSportPhoneRunSource)) {}
 
 KVSportBaseRequest::~KVSportBaseRequest() = default;
 
-std::string KVSportBaseRequest::baseUrl() const {
-  return KVNetworkCommon::appRunServerHost();
-}
+std::string KVSportBaseRequest::baseUrl() const { return KVNetworkCommon::appRunServerHost(); }
 
-std::optional<std::string> KVSportBaseRequest::apiName() const {
-  return std::nullopt;
-}
+std::optional<std::string> KVSportBaseRequest::apiName() const { return std::nullopt; }
 
 std::string KVSportBaseRequest::requestUrlString() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -69,9 +65,7 @@ std::string KVSportBaseRequest::requestUrlString() {
   return *url_;
 }
 
-std::optional<base::json> KVSportBaseRequest::requestDefaultHeaderFieldValueDictionary() const {
-  return std::nullopt;
-}
+std::optional<base::json> KVSportBaseRequest::requestDefaultHeaderFieldValueDictionary() const { return std::nullopt; }
 
 std::optional<base::Error> KVSportBaseRequest::requestLocalCheckParamValidity() const {
   if (KVAccountSDK::uniqueDeviceIdentifier().empty()) return kvSport_LocalParamErrorkey("r");
@@ -180,25 +174,21 @@ void KVSportBaseRequest::complateHandleWithDataError(const std::optional<std::st
     getApptokenError(item);
     handleError(item->error());
   } else {
-    handleError(kvSport_ErrorWithTitleDescriptionCode(kKVSportRemoteServerErrorDomain, message, static_cast<long>(value)));
+    handleError(
+        kvSport_ErrorWithTitleDescriptionCode(kKVSportRemoteServerErrorDomain, message, static_cast<long>(value)));
   }
 }
 
-std::optional<base::Error> KVSportBaseRequest::handleWithDictionary(const base::json&) {
-  return std::nullopt;
-}
+std::optional<base::Error> KVSportBaseRequest::handleWithDictionary(const base::json&) { return std::nullopt; }
 
-std::optional<base::Error> KVSportBaseRequest::handleWithArray(const base::json&) {
-  return std::nullopt;
-}
+std::optional<base::Error> KVSportBaseRequest::handleWithArray(const base::json&) { return std::nullopt; }
 
-std::optional<base::Error> KVSportBaseRequest::handleSucessWithoutData() {
-  return std::nullopt;
-}
+std::optional<base::Error> KVSportBaseRequest::handleSucessWithoutData() { return std::nullopt; }
 
 void KVSportBaseRequest::handleError(const std::optional<base::Error>& error) {
   if (error) {
-    std::string text = sport::detail::maskDeviceIdentifier(base::stringWithFormat("\nrequest error:%@\n", error->toString()));
+    std::string text =
+        sport::detail::maskDeviceIdentifier(base::stringWithFormat("\nrequest error:%@\n", error->toString()));
     platform::Console::write(text);
     KVLogger::err(text);
   }
@@ -220,8 +210,10 @@ void KVSportBaseRequest::finish(const std::optional<base::Error>& error) {
     }
     auto delegate = self->delegate.lock();
     if (!delegate) return;
-    if (error) delegate->requestDidFailedError(self, *error);
-    else delegate->requestDidFinished(self);
+    if (error)
+      delegate->requestDidFailedError(self, *error);
+    else
+      delegate->requestDidFinished(self);
   });
 }
 

@@ -13,8 +13,10 @@ struct KVSportRectangle {
   double North = 0;
 
   KVSportRectangle(double eastLongitude, double westLongitude, double southLatitude, double northLatitude);
-  static KVSportRectangle rectangleWithEastLongitudeWestLongitudeSouthLatitudeNorthLatitude(
-      double eastLongitude, double westLongitude, double southLatitude, double northLatitude);
+  static KVSportRectangle rectangleWithEastLongitudeWestLongitudeSouthLatitudeNorthLatitude(double eastLongitude,
+                                                                                            double westLongitude,
+                                                                                            double southLatitude,
+                                                                                            double northLatitude);
 };
 
 // Whether a coordinate lies in mainland China, approximated by six region

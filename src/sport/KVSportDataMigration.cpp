@@ -41,9 +41,7 @@ base::SharedInstance<KVSportDataMigration>& shared() {
   return *instance;
 }
 
-void log(const std::string& line) {
-  platform::Console::write(line);
-}
+void log(const std::string& line) { platform::Console::write(line); }
 
 // A JSON text read for a conversion; none (logged) when it does not parse.
 std::optional<base::json> jsonObjectWithJsonString(const std::optional<std::string>& text) {
@@ -84,9 +82,7 @@ struct KVSportDataMigration::TrackLoc {
   std::optional<std::string> extra;
 };
 
-std::shared_ptr<KVSportDataMigration> KVSportDataMigration::sharedInstance() {
-  return shared().get();
-}
+std::shared_ptr<KVSportDataMigration> KVSportDataMigration::sharedInstance() { return shared().get(); }
 
 KVSportDataMigration::KVSportDataMigration() = default;
 
@@ -99,14 +95,33 @@ std::shared_ptr<const Model> KVSportDataMigration::tracksModel() {
   constexpr AttributeKind kDouble = AttributeKind::Double;
   constexpr AttributeKind kText = AttributeKind::String;
   auto model = std::make_shared<Model>("TracksModel", 1);
-  model->add({"TrackInfo", "", false,
-              {{"trackId", kInt}, {"type", kInt}, {"distance", kDouble}, {"usedTime", kDouble}, {"steps", kInt},
-               {"sync", kInt}, {"month", kText}, {"groupCnt", kInt}, {"summary", kText}, {"data", kText},
+  model->add({"TrackInfo",
+              "",
+              false,
+              {{"trackId", kInt},
+               {"type", kInt},
+               {"distance", kDouble},
+               {"usedTime", kDouble},
+               {"steps", kInt},
+               {"sync", kInt},
+               {"month", kText},
+               {"groupCnt", kInt},
+               {"summary", kText},
+               {"data", kText},
                {"mile_data", kText}}});
-  model->add({"TrackLoc", "", false,
-              {{"trackId", kInt}, {"latitude", kDouble}, {"longitude", kDouble}, {"altitude", kDouble},
-               {"timeStamp", kDouble}, {"extra", kText}, {"trackInfo", kInt, true}, {"trackInfoOrder", kInt},
-               {"trackInfoOriginal", kInt, true}, {"trackInfoOriginalOrder", kInt}}});
+  model->add({"TrackLoc",
+              "",
+              false,
+              {{"trackId", kInt},
+               {"latitude", kDouble},
+               {"longitude", kDouble},
+               {"altitude", kDouble},
+               {"timeStamp", kDouble},
+               {"extra", kText},
+               {"trackInfo", kInt, true},
+               {"trackInfoOrder", kInt},
+               {"trackInfoOriginal", kInt, true},
+               {"trackInfoOriginalOrder", kInt}}});
   return model;
 }
 
@@ -273,12 +288,12 @@ std::vector<KVSportActivityDataItem> KVSportDataMigration::activityDataItemWithT
 
 void KVSportDataMigration::convertTrackSummaryWithTrackInfoInManagedObjectContext(const TrackInfo& run,
                                                                                   ObjectContext& context) {
-  auto found = sport::detail::fetchOrLog(
-      context, fetchRequest(KVSportTrackSummary::entityName(), "trackId==%d", {run.trackId}),
-      "查询KVSportTrackSummary error：%@");
+  auto found =
+      sport::detail::fetchOrLog(context, fetchRequest(KVSportTrackSummary::entityName(), "trackId==%d", {run.trackId}),
+                                "查询KVSportTrackSummary error：%@");
   if (!found) return;
-  auto object = found->empty() ? context.insertNewObjectForEntityForName(KVSportTrackSummary::entityName())
-                               : found->back();
+  auto object =
+      found->empty() ? context.insertNewObjectForEntityForName(KVSportTrackSummary::entityName()) : found->back();
   if (!object) return;
   base::json summary = objectOrEmpty(jsonObjectWithJsonString(run.summary));
   auto& formatter = KVSportDateFormatter::shareInstance();
@@ -325,9 +340,9 @@ void KVSportDataMigration::convertTrackDetailWithTrackInfoInManagedObjectContext
     }
   }
   detail.kilo_pace = kiloPace;
-  auto found = sport::detail::fetchOrLog(
-      context, fetchRequest(KVSportTrackDetail::entityName(), "trackId==%d", {run.trackId}),
-      "查询KVSportTrackDetail error：%@");
+  auto found =
+      sport::detail::fetchOrLog(context, fetchRequest(KVSportTrackDetail::entityName(), "trackId==%d", {run.trackId}),
+                                "查询KVSportTrackDetail error：%@");
   if (!found) return;
   if (found->empty()) {
     KVSportTrackDetail::insertNewObjectItemInManagedObjectContext(&detail, context);

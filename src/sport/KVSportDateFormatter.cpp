@@ -8,8 +8,7 @@ KVSportDateFormatter& KVSportDateFormatter::shareInstance() {
   return instance;
 }
 
-std::string KVSportDateFormatter::dateStringWithFormatterTimestamp(const std::string& format,
-                                                                   double timestamp) const {
+std::string KVSportDateFormatter::dateStringWithFormatterTimestamp(const std::string& format, double timestamp) const {
   return base::Calendar::format(base::Date{timestamp}, format, base::DateLocale::Fixed);
 }
 

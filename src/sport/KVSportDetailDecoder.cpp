@@ -218,8 +218,8 @@ base::Result<KVSportDetailDecoder::Decoded> KVSportDetailDecoder::decodeDetailTe
   const std::vector<std::string_view> times = split(textOf(detail.time), ';');
   const std::vector<std::string_view> accuracies = split(textOf(detail.accuracy), ';');
   const std::vector<std::string_view> flags = split(textOf(detail.flag), ';');
-  const std::vector<base::json> segments = decoderPauseWithPauseString(textOf(detail.pause)).value_or(
-      std::vector<base::json>{});
+  const std::vector<base::json> segments =
+      decoderPauseWithPauseString(textOf(detail.pause)).value_or(std::vector<base::json>{});
   if (auto error = validWithLongitudeLatitudesAltitudesTimestampsHorizontalsFlags(
           coordinates.size(), altitudes.size(), times.size(), accuracies.size(), flags.size())) {
     return *error;

@@ -52,9 +52,9 @@ class KVSportDetailDecoder {
   using SuccessHandler = std::function<void(const std::vector<KVSportActivityDataItem>& points, int64_t climb,
                                             const KVSportCoordinateRegion& region)>;
   using FailedHandler = std::function<void(const base::Error& error)>;
-  using CoordinatesHandler = std::function<void(const std::vector<sport::Coordinate2D>& coordinates,
-                                                const std::vector<std::string>& flags,
-                                                const KVSportCoordinateRegion& region)>;
+  using CoordinatesHandler =
+      std::function<void(const std::vector<sport::Coordinate2D>& coordinates, const std::vector<std::string>& flags,
+                         const KVSportCoordinateRegion& region)>;
 
   // Off the main queue; one of the handlers then runs on the main queue. Old
   // and watch runs without mile splits get them (set on the record and
@@ -75,8 +75,8 @@ class KVSportDetailDecoder {
 
   // Synchronous: the handler runs before the call returns.
   static void decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(std::string_view longitudeLatitude,
-                                                                         std::string_view flags,
-                                                                         const CoordinatesHandler& handler);
+                                                                          std::string_view flags,
+                                                                          const CoordinatesHandler& handler);
   // "kilometer", "time", "totalTime" (running sum), "geohash", "index",
   // "heartRate" per record; none for an empty text.
   static std::optional<std::vector<base::json>> decodeKilometerInfoWithKiloPaceString(std::string_view kiloPace);
@@ -85,7 +85,7 @@ class KVSportDetailDecoder {
   static std::optional<base::Error> validWithLongitudeLatitudesAltitudesTimestampsHorizontalsFlags(
       size_t longitudeLatitudes, size_t altitudes, size_t timestamps, size_t horizontals, size_t flags);
   static ScaledCoordinate decodeCoordinate2DWithLastLongitudeLatitudeString(ScaledCoordinate last,
-                                                                           std::string_view record);
+                                                                            std::string_view record);
   // The record plus the previous time, or plus trackId when there is none (-1).
   static int64_t decodeTimeStampWithLastTrackIdTimeString(int64_t last, int64_t trackId, std::string_view record);
   static double decodeAltitudeWithLastAltitudeString(double last, std::string_view record);

@@ -151,10 +151,10 @@ KVSportRunDetailItem KVSportDetailEncoder::detailItemWithActivityDataItems(
 }
 
 void KVSportDetailEncoder::encodedDetailItemWithTrackIdSourceKiloPaceMilePaceHandler(int64_t trackId,
-                                                                                    const std::string& source,
-                                                                                    const std::string& kiloPace,
-                                                                                    const std::string& milePace,
-                                                                                    Handler handler) {
+                                                                                     const std::string& source,
+                                                                                     const std::string& kiloPace,
+                                                                                     const std::string& milePace,
+                                                                                     Handler handler) {
   if (!handler) return;
   auto detail = std::make_shared<KVSportRunDetailItem>();
   detail->trackId = trackId;

@@ -18,8 +18,8 @@
 // removed. All operations are class-level; the record writers are pure.
 class KVSportDetailEncoder {
  public:
-  using Handler = std::function<void(const std::optional<KVSportRunDetailItem>& item,
-                                     const std::optional<base::Error>& error)>;
+  using Handler =
+      std::function<void(const std::optional<KVSportRunDetailItem>& item, const std::optional<base::Error>& error)>;
 
   // Degrees x 10^8 cut toward zero (0 for a value that is not finite,
   // clamped to 64 bits).
@@ -60,6 +60,6 @@ class KVSportDetailEncoder {
   // point read is a store fault: nothing is stored and the handler is not
   // called. Nothing without a handler.
   static void encodedDetailItemWithTrackIdSourceKiloPaceMilePaceHandler(int64_t trackId, const std::string& source,
-                                                                       const std::string& kiloPace,
-                                                                       const std::string& milePace, Handler handler);
+                                                                        const std::string& kiloPace,
+                                                                        const std::string& milePace, Handler handler);
 };

@@ -79,9 +79,7 @@ std::shared_ptr<platform::DispatchQueue> KVSportDeviceStepCounter::operationQueu
 
 base::Date KVSportDeviceStepCounter::startDate() const { return base::Date{startDate_.load()}; }
 
-void KVSportDeviceStepCounter::startConfiguration() {
-  startDate_ = platform::Clock::current().now().secondsSince1970;
-}
+void KVSportDeviceStepCounter::startConfiguration() { startDate_ = platform::Clock::current().now().secondsSince1970; }
 
 KVSportDeviceStepCounter::Handler KVSportDeviceStepCounter::raisingHandler() const {
   std::shared_ptr<std::atomic<int64_t>> steps = steps_;
@@ -142,8 +140,9 @@ void KVSportDeviceStepCounter::queryStepCountStartingFromToWithHandler(base::Dat
         });
   } else {
     pedometer().queryPedometerDataFromDateToDate(
-        from, to, [item, handler](const std::optional<platform::motion::PedometerData>& data,
-                                  const std::optional<base::Error>& error) {
+        from, to,
+        [item, handler](const std::optional<platform::motion::PedometerData>& data,
+                        const std::optional<base::Error>& error) {
           if (data) item->updateWithPedometerData(*data);
           if (handler) handler(item, error);
         });

@@ -36,8 +36,8 @@ struct KVSportDeviceStepItem {
 // (answers arriving together never lower it).
 class KVSportDeviceStepCounter {
  public:
-  using Handler = std::function<void(const std::shared_ptr<KVSportDeviceStepItem>& item,
-                                     const std::optional<base::Error>& error)>;
+  using Handler =
+      std::function<void(const std::shared_ptr<KVSportDeviceStepItem>& item, const std::optional<base::Error>& error)>;
 
   static constexpr int64_t kLiveUpdateInterval = 2147483647;  // steps
 

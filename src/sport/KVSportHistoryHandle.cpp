@@ -30,17 +30,13 @@ namespace {
 
 using Answer = std::optional<base::Error>;
 
-double now() {
-  return platform::Clock::current().now().timeIntervalSince1970();
-}
+double now() { return platform::Clock::current().now().timeIntervalSince1970(); }
 
 std::string yearMonth(double timestamp) {
   return KVSportDateFormatter::shareInstance().dateYYYYMMStringWithTimestamp(timestamp);
 }
 
-void onMain(std::function<void()> work) {
-  platform::mainQueue().async(std::move(work));
-}
+void onMain(std::function<void()> work) { platform::mainQueue().async(std::move(work)); }
 
 }  // namespace
 
@@ -121,8 +117,7 @@ std::shared_ptr<KVSportHistoryHandle> KVSportHistoryHandle::createWithTableView(
 }
 
 KVSportHistoryHandle::KVSportHistoryHandle()
-    : serialQueue_("com.korva.synchistoryqueue"),
-      recordManager_(KVSportRecordManager::create()) {}
+    : serialQueue_("com.korva.synchistoryqueue"), recordManager_(KVSportRecordManager::create()) {}
 
 KVSportHistoryHandle::~KVSportHistoryHandle() = default;
 
@@ -151,7 +146,9 @@ std::shared_ptr<FetchedResultsController> KVSportHistoryHandle::fetchResultContr
   fetchResultController_->delegate = listObserver_;
   base::Status fetched = fetchResultController_->performFetch();
   // The list starts empty then and fills at the next change of the store.
-  if (!fetched.ok()) platform::Console::write(base::stringWithFormat("Unresolved error %@, %@", fetched.error().toString(), fetched.error().message));
+  if (!fetched.ok())
+    platform::Console::write(
+        base::stringWithFormat("Unresolved error %@, %@", fetched.error().toString(), fetched.error().message));
   return fetchResultController_;
 }
 
@@ -179,9 +176,7 @@ std::optional<KVSportRunSummaryItem> KVSportHistoryHandle::itemWithIndexPath(con
   return KVSportTrackSummary(object).runSummaryItem();
 }
 
-bool KVSportHistoryHandle::hasHistoryRecord() {
-  return sectionCount() > 0;
-}
+bool KVSportHistoryHandle::hasHistoryRecord() { return sectionCount() > 0; }
 
 // --- requests
 
@@ -225,7 +220,8 @@ std::shared_ptr<KVSportRunGetHistoryRequest> KVSportHistoryHandle::watchHistoryR
 std::string KVSportHistoryHandle::monthsSince(double since) {
   auto& formatter = KVSportDateFormatter::shareInstance();
   std::string last = formatter.dateStringWithFormatterTimestamp("yyyyMM", now());
-  base::Date month = base::Date::fromTimeIntervalSince1970(formatter.timeIntervalWithFormatterTimestamp("yyyy-MM", since));
+  base::Date month =
+      base::Date::fromTimeIntervalSince1970(formatter.timeIntervalWithFormatterTimestamp("yyyy-MM", since));
   std::string out;
   for (;;) {
     std::string text = formatter.dateStringWithFormatterTimestamp("yyyyMM", month.secondsSince1970);
@@ -240,7 +236,8 @@ void KVSportHistoryHandle::refreshMonthsSince(double since) {
   std::string months = monthsSince(since);
   auto manager = recordManager_;
   await<bool>([&manager, &months](std::function<void(bool)> done) {
-    manager->getMonthStatWithDateUseLocalCompleteHandle(months, false, [done](const auto&, const auto&) { done(true); });
+    manager->getMonthStatWithDateUseLocalCompleteHandle(months, false,
+                                                        [done](const auto&, const auto&) { done(true); });
   });
 }
 
@@ -331,7 +328,9 @@ void KVSportHistoryHandle::deleteItemAtIndexpathCompleteHandle(const IndexPath& 
     using Totals = std::pair<std::optional<KVSportStatItem>, Answer>;
     auto manager = self->recordManager_;
     Totals totals = await<Totals>([&manager](std::function<void(Totals)> done) {
-      manager->getTotalStatUseLocalHandler(false, [done](const auto& item, const Answer& error) { done({item, error}); });
+      manager->getTotalStatUseLocalHandler(false, [done](const auto& item, const Answer& error) {
+        done({item, error});
+      });
     });
     if (totals.second) return finish(std::nullopt, totals.second);
     std::string month = KVSportDateFormatter::shareInstance().dateStringWithFormatterTimestamp(
@@ -346,12 +345,10 @@ void KVSportHistoryHandle::deleteItemAtIndexpathCompleteHandle(const IndexPath& 
 
 bool KVSportHistoryHandle::hasUnSyncedData() {
   bool found = false;
-  trackStore_.fetchDetailWithSyncedCompleteHandler(false, [&found](const auto& items, const auto&) {
-    found = found || !items.empty();
-  });
-  trackStore_.fetchSummaryWithSyncedCompleteHandler(false, [&found](const auto& items, const auto&) {
-    found = found || !items.empty();
-  });
+  trackStore_.fetchDetailWithSyncedCompleteHandler(
+      false, [&found](const auto& items, const auto&) { found = found || !items.empty(); });
+  trackStore_.fetchSummaryWithSyncedCompleteHandler(
+      false, [&found](const auto& items, const auto&) { found = found || !items.empty(); });
   return found;
 }
 
@@ -362,9 +359,10 @@ void KVSportHistoryHandle::syncLocalDataProgressCompleteHandle(Progress progress
   }
   std::vector<KVSportRunDetailItem> details;
   std::vector<KVSportRunSummaryItem> summaries;
-  trackStore_.fetchDetailWithSyncedCompleteHandler(false, [&details](const auto& items, const auto&) { details = items; });
-  trackStore_.fetchSummaryWithSyncedCompleteHandler(false,
-                                                    [&summaries](const auto& items, const auto&) { summaries = items; });
+  trackStore_.fetchDetailWithSyncedCompleteHandler(false,
+                                                   [&details](const auto& items, const auto&) { details = items; });
+  trackStore_.fetchSummaryWithSyncedCompleteHandler(
+      false, [&summaries](const auto& items, const auto&) { summaries = items; });
   int64_t total = static_cast<int64_t>(details.size() + summaries.size());
   int64_t succeeded = 0, failed = 0;
   Answer lastError;
@@ -410,7 +408,8 @@ void KVSportHistoryHandle::diffSummaryItemsFromServerCompleteHandle(ErrorHandler
   };
   if (platform::isMainThread()) return complete(sport::detail::mainThreadRefusal("diffSummaryItemsFromServer"));
   std::vector<KVSportRunSummaryItem> synced;
-  trackStore_.fetchSummaryWithSyncedCompleteHandler(true, [&synced](const auto& items, const auto&) { synced = items; });
+  trackStore_.fetchSummaryWithSyncedCompleteHandler(true,
+                                                    [&synced](const auto& items, const auto&) { synced = items; });
 
   auto manager = recordManager_;
   await<bool>([&manager](std::function<void(bool)> done) {

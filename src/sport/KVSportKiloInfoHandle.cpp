@@ -37,9 +37,8 @@ KVSportKiloInfoHandle::KVSportKiloInfoHandle(int64_t type, bool keepsFile)
       fileName_(type == kMile ? kMileFileName : kKilometerFileName),
       keepsFile_(keepsFile) {
   terminateObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-      this, kApplicationWillTerminateNotification, [this](const base::Notification&) {
-        applicationWillTerminateNotification();
-      });
+      this, kApplicationWillTerminateNotification,
+      [this](const base::Notification&) { applicationWillTerminateNotification(); });
 }
 
 KVSportKiloInfoHandle::~KVSportKiloInfoHandle() {

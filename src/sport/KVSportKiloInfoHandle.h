@@ -78,7 +78,7 @@ class KVSportKiloInfoHandle {
   double lastUpdateTime_ = 0;
   bool hasHeartRate_ = false;
   int32_t currentAverageHeartRate_ = 0;
-  std::unique_ptr<base::json> totalKiloInfoDictionary_;  // the saved state
+  std::unique_ptr<base::json> totalKiloInfoDictionary_;          // the saved state
   std::optional<platform::location::Location> pendingLocation_;  // never written to the file
   std::string fileName_;
   bool keepsFile_;

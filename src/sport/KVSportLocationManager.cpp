@@ -144,7 +144,7 @@ Location KVSportLocationManager::lostSignalLocation() {
 
 KVSportGPSSignal KVSportLocationManager::signalForAccuracy(double horizontalAccuracy) {
   return horizontalAccuracy > 0 && horizontalAccuracy < kStrongAccuracyLimit ? KVSportGPSSignalStrong
-                                                                               : KVSportGPSSignalWeak;
+                                                                             : KVSportGPSSignalWeak;
 }
 
 void KVSportLocationManager::didUpdateLocations(const std::vector<Location>& locations) {

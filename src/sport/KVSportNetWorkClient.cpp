@@ -39,9 +39,7 @@ base::json headersForConsole(const platform::net::HttpHeaders& headers) {
 
 }  // namespace
 
-std::shared_ptr<KVSportNetWorkClient> KVSportNetWorkClient::shareClient() {
-  return shared().get();
-}
+std::shared_ptr<KVSportNetWorkClient> KVSportNetWorkClient::shareClient() { return shared().get(); }
 
 KVSportNetWorkClient::KVSportNetWorkClient() = default;
 
@@ -156,8 +154,8 @@ void KVSportNetWorkClient::loadRequest(const std::shared_ptr<KVSportBaseRequest>
   }
   std::weak_ptr<KVSportNetWorkClient> weakSelf = weak_from_this();
   auto task = session.transport->dataTask(
-      std::move(http), [weakSelf, request, key](const platform::net::HttpResponse& response,
-                                                const std::optional<base::Error>& error) {
+      std::move(http),
+      [weakSelf, request, key](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
         request->complateHandleWithDataError(error ? std::nullopt : std::optional<std::string>(response.body), error);
         if (auto self = weakSelf.lock()) {
           std::lock_guard<std::mutex> lock(self->mutex_);

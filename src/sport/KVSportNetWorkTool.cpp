@@ -44,9 +44,7 @@ void escapeInto(const std::string& bytes, std::string& out) {
   out += KVIDNetWorkTool::percentEscapedStringFromString(bytes);
 }
 
-bool startsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -54,13 +52,9 @@ std::string KVSportNetWorkTool::callid() {
   return base::stringWithFormat("%.0f", platform::Clock::current().now().timeIntervalSince1970() * 1000.0);
 }
 
-std::string KVSportNetWorkTool::countryCode() {
-  return KVNetworkCommon::currentCountryCode();
-}
+std::string KVSportNetWorkTool::countryCode() { return KVNetworkCommon::currentCountryCode(); }
 
-std::string KVSportNetWorkTool::systemTimeZone() {
-  return KVNetworkCommon::curTimeZone();
-}
+std::string KVSportNetWorkTool::systemTimeZone() { return KVNetworkCommon::curTimeZone(); }
 
 std::string KVSportNetWorkTool::systemLanguage() {
   auto languages = platform::preferredLanguages();
@@ -78,9 +72,7 @@ std::string KVSportNetWorkTool::deviceType() {
   return base::stringWithFormat("%@_%@", "ios", platform::kPhoneIdiom ? "phone" : "pad");
 }
 
-std::string KVSportNetWorkTool::appShortVersion() {
-  return KVAppCommon::appShortVersion();
-}
+std::string KVSportNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
 platform::net::HttpHeaders KVSportNetWorkTool::defaultHTTPHeaders() {
   platform::net::HttpHeaders headers;
@@ -98,9 +90,9 @@ platform::net::HttpHeaders KVSportNetWorkTool::defaultHTTPHeaders() {
                          .value_or(platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or(""));
   std::string version = KVAppCommon::appShortVersion();
   if (version.empty()) version = KVAppCommon::appBuildVersion();
-  std::string userAgent = base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version,
-                                                 platform::Device::model(), platform::Device::systemVersion(),
-                                                 platform::ui::Screen::main().scale());
+  std::string userAgent =
+      base::stringWithFormat("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, version, platform::Device::model(),
+                             platform::Device::systemVersion(), platform::ui::Screen::main().scale());
   if (!isAscii(userAgent)) {
     if (auto ascii = asciiTransliteration(userAgent)) userAgent = *ascii;
   }
@@ -111,7 +103,8 @@ platform::net::HttpHeaders KVSportNetWorkTool::defaultHTTPHeaders() {
 std::string KVSportNetWorkTool::percentEscapedStringFromString(const std::string& text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   std::string out;
   if (U_FAILURE(status) || !characters) {
     escapeInto(text, out);

@@ -25,15 +25,13 @@ std::string joinPath(const std::string& directory, const std::string& name) {
 }
 
 void logSaveFault(const char* level, const base::Error& error) {
-  platform::Console::write(base::stringWithFormat("%@ Unresolved error in saving context! %@, %@", level,
-                                                  error.toString(), error.message));
+  platform::Console::write(
+      base::stringWithFormat("%@ Unresolved error in saving context! %@, %@", level, error.toString(), error.message));
 }
 
 }  // namespace
 
-std::shared_ptr<KVSportPersistenceStack> KVSportPersistenceStack::sharedInstance() {
-  return sharedStack().get();
-}
+std::shared_ptr<KVSportPersistenceStack> KVSportPersistenceStack::sharedInstance() { return sharedStack().get(); }
 
 void KVSportPersistenceStack::setupStoreDirectoryURLFileNameModelURL(const std::string& directoryURL,
                                                                      const std::string& fileName,
@@ -65,15 +63,15 @@ void KVSportPersistenceStack::setupManagedObjectContext() {
   auto writer = ObjectContext::create(ConcurrencyType::PrivateQueue, "KVSportPersistenceStack.writer");
   writer->setModel(model);
   if (!model) {
-    platform::Console::write(base::stringWithFormat("create persistentStoreCoordinator error：%@",
-                                                    "no object model at " + modelURL));
+    platform::Console::write(
+        base::stringWithFormat("create persistentStoreCoordinator error：%@", "no object model at " + modelURL));
   } else {
     auto store = platform::objectstore::SqlitePersistentStore::open(storeURL, model);
     if (!store.ok()) {
       // The contexts still exist, without a store: every fetch through them
       // fails and is logged by its operation.
-      platform::Console::write(base::stringWithFormat("create persistentStoreCoordinator error：%@",
-                                                      store.error().toString()));
+      platform::Console::write(
+          base::stringWithFormat("create persistentStoreCoordinator error：%@", store.error().toString()));
     } else {
       std::shared_ptr<platform::objectstore::PersistentStore> opened = store.value();
       writer->setPersistentStoreCoordinator(wrapper ? wrapper(opened) : opened);

@@ -21,8 +21,8 @@ void KVSportPersonBestStore::insertItems(const std::vector<KVSportPersonalBestIt
     // Collect every target first, so a fault in the middle changes nothing.
     std::vector<std::optional<KVSportPersonBest>> targets;
     for (const KVSportPersonalBestItem& item : items) {
-      auto found = fetchOrLog(*context, fetchRequest(KVSportPersonBest::entityName(), "pb_type==%@", {item.pb_type}),
-                              kFault);
+      auto found =
+          fetchOrLog(*context, fetchRequest(KVSportPersonBest::entityName(), "pb_type==%@", {item.pb_type}), kFault);
       if (!found) return;
       targets.push_back(found->empty() ? std::nullopt : std::optional<KVSportPersonBest>(found->back()));
     }
@@ -48,7 +48,8 @@ std::vector<KVSportPersonalBestItem> KVSportPersonBestStore::fetchAllItems() con
   context->performBlockAndWait([&] {
     auto found = fetchOrLog(*context, fetchRequest(KVSportPersonBest::entityName()), kFault);
     if (!found) return;
-    for (const auto& object : *found) items.push_back(KVSportPersonalBestItem::initWithPersonBest(KVSportPersonBest(object)));
+    for (const auto& object : *found)
+      items.push_back(KVSportPersonalBestItem::initWithPersonBest(KVSportPersonBest(object)));
   });
   return items;
 }

@@ -34,6 +34,4 @@ base::json KVSportPersonalBestItem::dictionary() const {
   return out;
 }
 
-std::string KVSportPersonalBestItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportPersonalBestItem::description() const { return base::stringWithFormat("%@", dictionary()); }

@@ -59,9 +59,7 @@ std::string joinDates(const std::vector<std::string>& dates) {
   return out;
 }
 
-void onMain(std::function<void()> work) {
-  platform::mainQueue().async(std::move(work));
-}
+void onMain(std::function<void()> work) { platform::mainQueue().async(std::move(work)); }
 
 }  // namespace
 
@@ -69,8 +67,7 @@ std::shared_ptr<KVSportRecordManager> KVSportRecordManager::create() {
   return std::shared_ptr<KVSportRecordManager>(new KVSportRecordManager());
 }
 
-KVSportRecordManager::KVSportRecordManager()
-    : serialQueue_("com.korva.syncstatqueue") {}
+KVSportRecordManager::KVSportRecordManager() : serialQueue_("com.korva.syncstatqueue") {}
 
 KVSportRecordManager::~KVSportRecordManager() = default;
 
@@ -93,8 +90,7 @@ void KVSportRecordManager::uploadRunSummaryItemDetailItemCompleteHandle(const KV
     std::string month = KVSportDateFormatter::shareInstance().dateStringWithFormatterTimestamp(
         "yyyyMM", static_cast<double>(summaryItem.trackId));
     await<bool>([&self, &month](std::function<void(bool)> done) {
-      self->getMonthStatWithDateUseLocalCompleteHandle(month, false,
-                                                       [done](const auto&, const auto&) { done(true); });
+      self->getMonthStatWithDateUseLocalCompleteHandle(month, false, [done](const auto&, const auto&) { done(true); });
     });
     finish(std::nullopt);
   });
@@ -134,16 +130,16 @@ void getStoredOrRequest(std::shared_ptr<KVSportRecordManager> self, std::optiona
 
 void KVSportRecordManager::getRunSummaryWithTrackIdSourceCompleteHandle(int64_t trackId, const std::string& source,
                                                                         SummaryHandle completeHandle) {
-  getStoredOrRequest<KVSportRunGetSummaryRequest>(
-      shared_from_this(), KVSportTrackStore().summaryItemFetchByTrackIdSource(trackId, source), trackId, source,
-      std::move(completeHandle));
+  getStoredOrRequest<KVSportRunGetSummaryRequest>(shared_from_this(),
+                                                  KVSportTrackStore().summaryItemFetchByTrackIdSource(trackId, source),
+                                                  trackId, source, std::move(completeHandle));
 }
 
 void KVSportRecordManager::getRunDetailWithTrackIdSourceCompleteHandle(int64_t trackId, const std::string& source,
                                                                        DetailHandle completeHandle) {
-  getStoredOrRequest<KVSportRunGetDetailRequest>(
-      shared_from_this(), KVSportTrackStore().detailItemFetchByTrackIdSource(trackId, source), trackId, source,
-      std::move(completeHandle));
+  getStoredOrRequest<KVSportRunGetDetailRequest>(shared_from_this(),
+                                                 KVSportTrackStore().detailItemFetchByTrackIdSource(trackId, source),
+                                                 trackId, source, std::move(completeHandle));
 }
 
 std::vector<KVSportRunSummaryItem> KVSportRecordManager::fetchSummaryItemsFromTrackIdToTrackIdSource(
@@ -151,9 +147,7 @@ std::vector<KVSportRunSummaryItem> KVSportRecordManager::fetchSummaryItemsFromTr
   return KVSportTrackStore().fetchSummaryItemsFromTrackIdToTrackIdSource(from, to, source);
 }
 
-int64_t KVSportRecordManager::totalSummaryCount() const {
-  return KVSportTrackStore().totalSummaryCount();
-}
+int64_t KVSportRecordManager::totalSummaryCount() const { return KVSportTrackStore().totalSummaryCount(); }
 
 void KVSportRecordManager::getTotalStatUseLocalHandler(bool useLocal, TotalHandle handler) {
   if (!handler) return;
@@ -234,7 +228,8 @@ void KVSportRecordManager::getStatWithTypeDateCompleteHandle(int64_t type, const
     if (completeHandle) onMain([completeHandle, items, error] { completeHandle(items, error); });
   };
   std::vector<std::string> periods = splitDates(dates);
-  if (type != KVSportStatTypeMonth && type != KVSportStatTypeDay) return finish(std::nullopt, kvSport_LocalParamErrorkey("type"));
+  if (type != KVSportStatTypeMonth && type != KVSportStatTypeDay)
+    return finish(std::nullopt, kvSport_LocalParamErrorkey("type"));
   if (periods.empty()) return finish(std::nullopt, kvSport_LocalParamErrorkey("date"));
   auto self = shared_from_this();
   serialQueue()->async([self, type, dates, periods, completeHandle, finish] {
@@ -246,8 +241,10 @@ void KVSportRecordManager::getStatWithTypeDateCompleteHandle(int64_t type, const
         [self, completeHandle](const std::vector<KVSportStatItem>& found, const std::vector<std::string>&,
                                const std::optional<base::Error>& error) {
           if (!completeHandle) return;
-          if (error) completeHandle(std::nullopt, error);
-          else completeHandle(found, std::nullopt);
+          if (error)
+            completeHandle(std::nullopt, error);
+          else
+            completeHandle(found, std::nullopt);
         });
   });
 }

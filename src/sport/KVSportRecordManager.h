@@ -13,7 +13,6 @@
 #include "sport/KVSportRunItem.h"
 #include "sport/KVSportStatItem.h"
 
-
 // The facade to run records and run statistics: uploads a finished run, gets
 // a run from the run store or else the run service, deletes a run on the
 // service, and fetches totals, period statistics and personal bests. It keeps
@@ -48,8 +47,7 @@ class KVSportRecordManager : public std::enable_shared_from_this<KVSportRecordMa
   // from the service; the first failing request ends it with its error. A
   // failed month statistic is not reported.
   void uploadRunSummaryItemDetailItemCompleteHandle(const KVSportRunSummaryItem& summaryItem,
-                                                    const KVSportRunDetailItem& detailItem,
-                                                    ErrorHandle completeHandle);
+                                                    const KVSportRunDetailItem& detailItem, ErrorHandle completeHandle);
   // Deletes the phone run on the service, then (on success) in the store.
   void deleteRunSummaryWithTrackIdCompleteHandle(int64_t trackId, ErrorHandle completeHandle);
   // The stored record, else the service's (which is then stored).
@@ -66,8 +64,7 @@ class KVSportRecordManager : public std::enable_shared_from_this<KVSportRecordMa
   // watch source and stored. Nothing without a handler.
   void getTotalStatUseLocalHandler(bool useLocal, TotalHandle handler);
   // Months "yyyyMM" / days "yyyyMMdd" joined by "," (empty parts ignored).
-  void getMonthStatWithDateUseLocalCompleteHandle(const std::string& dates, bool useLocal,
-                                                  StatsHandle completeHandle);
+  void getMonthStatWithDateUseLocalCompleteHandle(const std::string& dates, bool useLocal, StatsHandle completeHandle);
   void getDayStatWithDateUseLocalCompleteHandle(const std::string& dates, bool useLocal, StatsHandle completeHandle);
   // Local first: the stored periods, and the missing ones from the service
   // after them. Not local: all from the service. Nothing without a

@@ -29,9 +29,7 @@ base::json KVSportRunItem::dictionary() const {
   return out;
 }
 
-std::string KVSportRunItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportRunItem::description() const { return base::stringWithFormat("%@", dictionary()); }
 
 KVSportRunSummaryItem KVSportRunSummaryItem::initWithDictionary(const base::json& d) {
   KVSportRunSummaryItem item;
@@ -88,9 +86,7 @@ base::json KVSportRunSummaryItem::dictionary() const {
   return out;
 }
 
-std::string KVSportRunSummaryItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportRunSummaryItem::description() const { return base::stringWithFormat("%@", dictionary()); }
 
 KVSportRunDetailItem KVSportRunDetailItem::initWithDictionary(const base::json& d) {
   KVSportRunDetailItem item;
@@ -107,6 +103,4 @@ base::json KVSportRunDetailItem::dictionary() const {
   return out;
 }
 
-std::string KVSportRunDetailItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportRunDetailItem::description() const { return base::stringWithFormat("%@", dictionary()); }

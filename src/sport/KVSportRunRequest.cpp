@@ -16,9 +16,7 @@ void fillIdentity(KVSportRunItem& item, int64_t trackid, const std::optional<std
   if (!item.source || item.source->empty()) item.source = source;
 }
 
-void logBadHistory(const std::string& what) {
-  KVLogger::errWithFormat("[Sport history] %@", what);
-}
+void logBadHistory(const std::string& what) { KVLogger::errWithFormat("[Sport history] %@", what); }
 
 }  // namespace
 
@@ -103,9 +101,7 @@ std::optional<base::Error> KVSportRunDeleteSummaryRequest::handleSucessWithoutDa
   return std::nullopt;
 }
 
-KVSportRunGetHistoryRequest::KVSportRunGetHistoryRequest() {
-  ignoreCheckTrackId = true;
-}
+KVSportRunGetHistoryRequest::KVSportRunGetHistoryRequest() { ignoreCheckTrackId = true; }
 
 base::json KVSportRunGetHistoryRequest::requestParamDictionary() const {
   base::json parameters = KVSportRunRequest::requestParamDictionary();

@@ -26,6 +26,4 @@ base::json KVSportStatItem::dictionary() const {
   return out;
 }
 
-std::string KVSportStatItem::description() const {
-  return base::stringWithFormat("%@", dictionary());
-}
+std::string KVSportStatItem::description() const { return base::stringWithFormat("%@", dictionary()); }

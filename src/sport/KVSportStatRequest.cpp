@@ -7,9 +7,7 @@
 
 namespace {
 
-bool missing(const std::optional<std::string>& text) {
-  return !text || text->empty();
-}
+bool missing(const std::optional<std::string>& text) { return !text || text->empty(); }
 
 base::Error wrongShape(const std::string& what) {
   return kvSport_ErrorWithTitleDescriptionCode(kKVSportRemoteServerErrorDomain, what, kKVSportMissingCode);

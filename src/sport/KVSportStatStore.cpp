@@ -17,9 +17,7 @@ namespace {
 constexpr const char* kInsertFault = "查询KVSportStat error：%@";
 constexpr const char* kReadFault = "查询KVSportStat Error:%@";
 
-Value textOrNone(const std::optional<std::string>& text) {
-  return text ? Value{*text} : Value{};
-}
+Value textOrNone(const std::optional<std::string>& text) { return text ? Value{*text} : Value{}; }
 
 void addTo(KVSportStatItem& sum, const KVSportStatItem& row) {
   sum.run_time += row.run_time;
@@ -36,8 +34,9 @@ void KVSportStatStore::insertItems(const std::vector<KVSportStatItem>& items) co
   if (!context) return;
   context->performBlock([context, items] {
     for (const KVSportStatItem& item : items) {
-      auto found = fetchOrLog(*context, fetchRequest(KVSportStat::entityName(), "date==%@ AND type==%@ AND source==%@",
-                                                     {textOrNone(item.date), item.type, textOrNone(item.source)}),
+      auto found = fetchOrLog(*context,
+                              fetchRequest(KVSportStat::entityName(), "date==%@ AND type==%@ AND source==%@",
+                                           {textOrNone(item.date), item.type, textOrNone(item.source)}),
                               kInsertFault);
       if (!found) return;
       if (!found->empty()) {
@@ -68,7 +67,9 @@ void KVSportStatStore::fetchItemsWithTypeDatesCompleteHandle(int64_t type, const
   if (!handler || dates.empty()) return;
   auto context = mainContextOrLog("fetchItemsWithType");
   if (!context) {
-    platform::mainQueue().async([handler] { handler({}, {}, base::Error{"KVSportStatStore", 1, "run store not set up"}); });
+    platform::mainQueue().async([handler] {
+      handler({}, {}, base::Error{"KVSportStatStore", 1, "run store not set up"});
+    });
     return;
   }
   context->performBlock([context, type, dates, handler] {

@@ -13,9 +13,9 @@
 // stack's main context. A failed fetch is logged and the operation gives up.
 class KVSportStatStore {
  public:
-  using ItemsHandler = std::function<void(const std::vector<KVSportStatItem>& found,
-                                          const std::vector<std::string>& missingDates,
-                                          const std::optional<base::Error>& error)>;
+  using ItemsHandler =
+      std::function<void(const std::vector<KVSportStatItem>& found, const std::vector<std::string>& missingDates,
+                         const std::optional<base::Error>& error)>;
 
   // Upsert of each by date, type and source, asynchronously; one save.
   void insertItems(const std::vector<KVSportStatItem>& items) const;

@@ -29,8 +29,8 @@ double cutToSixDecimals(double value) {
 }
 
 int32_t saturate32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -49,10 +49,12 @@ void KVSportTrackManagerDelegate::kvSportTrackManagerDidUpdateDataItem(KVSportTr
 void KVSportTrackManagerDelegate::kvSportTrackManagerDidOptimizingDataItems(
     KVSportTrackManager&, const std::vector<KVSportActivityDataItem>&) {}
 void KVSportTrackManagerDelegate::kvSportTrackManagerUpdateRunTime(KVSportTrackManager&, int64_t) {}
-void KVSportTrackManagerDelegate::kvSportTrackManagerUpdateRealPaceRealStepSpeed(KVSportTrackManager&, double,
-                                                                                 double) {}
-void KVSportTrackManagerDelegate::kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
-    KVSportTrackManager&, int64_t, int64_t, int64_t, int64_t, int64_t) {}
+void KVSportTrackManagerDelegate::kvSportTrackManagerUpdateRealPaceRealStepSpeed(KVSportTrackManager&, double, double) {
+}
+void KVSportTrackManagerDelegate::
+    kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(KVSportTrackManager&,
+                                                                                            int64_t, int64_t, int64_t,
+                                                                                            int64_t, int64_t) {}
 void KVSportTrackManagerDelegate::kvSportTrackManagerDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(
     KVSportTrackManager&, int64_t, int64_t, int64_t, int64_t, int64_t) {}
 
@@ -73,8 +75,7 @@ std::shared_ptr<KVSportTrackManager> KVSportTrackManager::create(int64_t age, in
   manager->locationManager_->setShouldCompensateWhenLoseLocation(true);
   manager->algorithmHandle_->setDelegate(std::weak_ptr<KVSportAlgorithmHandleDelegate>(manager));
   const double wholeKilograms = std::isfinite(weight) ? std::trunc(weight) : 0;
-  manager->algorithmHandle_->setPersonInfoWithAgeSexHeightWeight(saturate32(age), saturate32(sex),
-                                                                 saturate32(height),
+  manager->algorithmHandle_->setPersonInfoWithAgeSexHeightWeight(saturate32(age), saturate32(sex), saturate32(height),
                                                                  static_cast<float>(wholeKilograms));
   if (KVSportDeviceStepCounter::isStepCountingAvailable()) {
     manager->stepCounter_ = std::make_unique<KVSportDeviceStepCounter>();
@@ -280,8 +281,7 @@ void KVSportTrackManager::runTimerFireMethod() {
   if (auto delegate = delegate_.lock()) delegate->kvSportTrackManagerUpdateRunTime(*this, runTime());
 }
 
-void KVSportTrackManager::updateSummaryWithRecoveryItemIsPause(const KVSportActivityRecoveryItem* item,
-                                                               bool isPause) {
+void KVSportTrackManager::updateSummaryWithRecoveryItemIsPause(const KVSportActivityRecoveryItem* item, bool isPause) {
   if (!item) return;
   if (item->mTotalDistance >= static_cast<float>(minEffectiveDistance_)) {
     summaryItem_.dis = saturate32(static_cast<int64_t>(item->mTotalDistance));
@@ -292,15 +292,14 @@ void KVSportTrackManager::updateSummaryWithRecoveryItemIsPause(const KVSportActi
   }
   const double pace = cutToSixDecimals(item->mRealtimePace);
   if (pace > 0) {
-    summaryItem_.max_pace =
-        summaryItem_.max_pace > 0 ? std::max(summaryItem_.max_pace, static_cast<float>(pace)) : static_cast<float>(pace);
-    summaryItem_.min_pace =
-        summaryItem_.min_pace > 0 ? std::min(summaryItem_.min_pace, static_cast<float>(pace)) : static_cast<float>(pace);
+    summaryItem_.max_pace = summaryItem_.max_pace > 0 ? std::max(summaryItem_.max_pace, static_cast<float>(pace))
+                                                      : static_cast<float>(pace);
+    summaryItem_.min_pace = summaryItem_.min_pace > 0 ? std::min(summaryItem_.min_pace, static_cast<float>(pace))
+                                                      : static_cast<float>(pace);
   }
   if (!isPause) {
     if (auto delegate = delegate_.lock()) {
-      delegate->kvSportTrackManagerUpdateRealPaceRealStepSpeed(*this, pace,
-                                                               cutToSixDecimals(item->mRealtimeStepSpeed));
+      delegate->kvSportTrackManagerUpdateRealPaceRealStepSpeed(*this, pace, cutToSixDecimals(item->mRealtimeStepSpeed));
     }
   }
 }

@@ -121,9 +121,11 @@ class KVSportTrackManager : public KVSportAlgorithmHandleDelegate,
   void kvSportAlgorithmDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
       KVSportAlgorithmHandle& handle, int64_t kilometer, int64_t timeCost, int64_t stepSpeed, int64_t avgHeartRate,
       int64_t lastKilometerTimeConst) override;
-  void kvSportAlgorithmDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(
-      KVSportAlgorithmHandle& handle, int64_t mile, int64_t timeCost, int64_t stepSpeed, int64_t avgHeartRate,
-      int64_t lastMileTimeConst) override;
+  void kvSportAlgorithmDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(KVSportAlgorithmHandle& handle,
+                                                                                  int64_t mile, int64_t timeCost,
+                                                                                  int64_t stepSpeed,
+                                                                                  int64_t avgHeartRate,
+                                                                                  int64_t lastMileTimeConst) override;
 
   // The location source's callbacks.
   void kvLocationManagerDidFailWithError(KVSportLocationManager& manager, const base::Error& error) override;

@@ -48,8 +48,8 @@ void save(const std::shared_ptr<ObjectContext>& context) {
 // insert. False on a store fault.
 template <typename Entity, typename Item>
 bool upsert(ObjectContext& context, const Item& item, const char* fault) {
-  auto found = fetchOrLog(context, fetchRequest(Entity::entityName(), kKeyPredicate, key(item.trackId, item.source)),
-                          fault);
+  auto found =
+      fetchOrLog(context, fetchRequest(Entity::entityName(), kKeyPredicate, key(item.trackId, item.source)), fault);
   if (!found) return false;
   if (!found->empty()) {
     Entity(found->front()).updateWithItem(item);
@@ -137,13 +137,11 @@ void KVSportTrackStore::deleteSummaryItemWithTrackIdSource(int64_t trackId, cons
   auto context = mainContextOrLog("deleteSummaryItem");
   if (!context) return;
   stack()->performOrderedWriteAndWait([&] {
-    auto summaries = fetchOrLog(*context, fetchRequest(KVSportTrackSummary::entityName(), kKeyPredicate,
-                                                       key(trackId, source)),
-                                kSummaryFault);
+    auto summaries = fetchOrLog(
+        *context, fetchRequest(KVSportTrackSummary::entityName(), kKeyPredicate, key(trackId, source)), kSummaryFault);
     if (!summaries) return;
-    auto details = fetchOrLog(*context, fetchRequest(KVSportTrackDetail::entityName(), kKeyPredicate,
-                                                     key(trackId, source)),
-                              kDetailFault);
+    auto details = fetchOrLog(
+        *context, fetchRequest(KVSportTrackDetail::entityName(), kKeyPredicate, key(trackId, source)), kDetailFault);
     if (!details) return;
     for (const auto& object : *summaries) context->deleteObject(object);
     for (const auto& object : *details) context->deleteObject(object);
@@ -164,8 +162,7 @@ void KVSportTrackStore::clearTrackStoreAndInsertSummaryItems(const std::vector<K
         return;
       }
       std::vector<KVSportRunSummaryItem> given = items;
-      std::stable_sort(given.begin(), given.end(),
-                       [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
+      std::stable_sort(given.begin(), given.end(), [](const auto& a, const auto& b) { return a.trackId > b.trackId; });
       size_t cursor = 0;
       auto trackIdAt = [&](size_t i) { return platform::objectstore::integerOf((*stored)[i]->value("trackId")); };
       for (const KVSportRunSummaryItem& item : given) {
@@ -264,7 +261,7 @@ void KVSportTrackStore::updateDetailItemWithTrackIdSourceIsSynced(int64_t trackI
 }
 
 std::optional<KVSportRunDetailItem> KVSportTrackStore::detailItemFetchByTrackIdSource(int64_t trackId,
-                                                                                     const std::string& source) const {
+                                                                                      const std::string& source) const {
   return fetchOne<KVSportTrackDetail, KVSportRunDetailItem>(
       trackId, source, kDetailFault, [](const KVSportTrackDetail& d) { return d.runDetailItem(); });
 }

@@ -42,7 +42,7 @@ class KVSportTrackStore {
   int64_t totalSummaryCount() const;
   int64_t fetchMinExistTrackID() const;
   std::optional<KVSportRunSummaryItem> summaryItemFetchByTrackIdSource(int64_t trackId,
-                                                                      const std::string& source) const;
+                                                                       const std::string& source) const;
   // from <= trackId <= to, of one source when given.
   std::vector<KVSportRunSummaryItem> fetchSummaryItemsFromTrackIdToTrackIdSource(
       int64_t from, int64_t to, const std::optional<std::string>& source) const;

@@ -25,8 +25,7 @@ class KVSportUnitsTool {
   // The distance text in the number font and colour, then the unit text in the
   // system font in black at 0.54 opacity.
   static sport::AttributedText distanceAttributedStringByMeterUnitStringColorNumberFontSizeTextFontSize(
-      double meters, const std::string& unitString, sport::Color color, double numberFontSize,
-      double textFontSize);
+      double meters, const std::string& unitString, sport::Color color, double numberFontSize, double textFontSize);
   // mm'ss" with more than 6000 s shown as 5999 s.
   static std::string paceStringByTime(int64_t seconds);
   // Pace in s/m as the time per kilometre or mile, floored to whole seconds.
@@ -36,6 +35,7 @@ class KVSportUnitsTool {
   static std::string averageHearrateStringWithAverageHearrate(int64_t heartRate);
   // 00:00:ss, 00:mm:ss, hh:mm:ss.
   static std::string spentTimeStringByTime(int64_t seconds);
-  static std::string strideFrequencyStringByAvgFrequencyMaxAvgFrequencyDefaultString(
-      int64_t frequency, int64_t maxFrequency, const std::string& defaultString);
+  static std::string strideFrequencyStringByAvgFrequencyMaxAvgFrequencyDefaultString(int64_t frequency,
+                                                                                     int64_t maxFrequency,
+                                                                                     const std::string& defaultString);
 };

@@ -130,8 +130,8 @@ std::optional<std::string> KVSportVoiceFilePathTool::audioFilePathWithBaseKilome
 
 std::optional<std::string> KVSportVoiceFilePathTool::audioFilePathWithBaseIntegerNumber(int64_t number) {
   if (hasNumberClip(number)) return filePathWithName(std::to_string(number));
-  platform::Console::write(base::stringWithFormat(
-      "not found base audio file name :%ld , you should joint by yourself", static_cast<long>(number)));
+  platform::Console::write(base::stringWithFormat("not found base audio file name :%ld , you should joint by yourself",
+                                                  static_cast<long>(number)));
   return std::nullopt;
 }
 

@@ -80,9 +80,10 @@ void KVSportVoiceService::kvSportPlayerDidStartPlay(KVSportAudioPlayer&) {
   KVSportAudioSession::activeAudioSession();
   if (interruptionObserver_) return;
   std::weak_ptr<KVSportVoiceService> weak = weak_from_this();
-  interruptionObserver_ = audio_->sharedSession().addInterruptionObserver([weak](platform::audio::InterruptionType type) {
-    if (auto self = weak.lock()) self->audioSessionInterruptionNotification(type);
-  });
+  interruptionObserver_ =
+      audio_->sharedSession().addInterruptionObserver([weak](platform::audio::InterruptionType type) {
+        if (auto self = weak.lock()) self->audioSessionInterruptionNotification(type);
+      });
 }
 
 void KVSportVoiceService::kvSportPlayerDidFinishPlay(KVSportAudioPlayer&) {

@@ -36,9 +36,9 @@ class KVSportVoiceService : public KVSportPlayerProtocol, public std::enable_sha
   // kilometre took time, "last kilometre" and its time, and praise when it
   // was not above the great pace. The cadence is not spoken.
   void playKilometersTotalTimeCostCurrentStepLastKilometerTimeCostGreatPace(int64_t kilometers, int64_t totalTimeCost,
-                                                                           int64_t currentStep,
-                                                                           int64_t lastKilometerTimeCost,
-                                                                           int64_t greatPace);
+                                                                            int64_t currentStep,
+                                                                            int64_t lastKilometerTimeCost,
+                                                                            int64_t greatPace);
   void playSoundWithFilePaths(std::vector<std::string> paths);
 
   void kvSportPlayerDidStartPlay(KVSportAudioPlayer& player) override;

@@ -31,9 +31,7 @@ void encodeText(foundation::StoreCoder& coder, const std::optional<std::string>&
   if (text) coder.encodeString(*text, key);
 }
 
-std::string presentOrNull(const std::optional<std::string>& text) {
-  return text && !text->empty() ? *text : "NULL";
-}
+std::string presentOrNull(const std::optional<std::string>& text) { return text && !text->empty() ? *text : "NULL"; }
 
 std::string timeString(double seconds) {
   if (seconds <= 0) return "NULL";
@@ -89,14 +87,13 @@ RvACMAppInfo RvACMAppInfo::init() {
   info.strPath = platform::Files::bundleResourceDirectory() + "/" +
                  platform::BundleInfo::stringForKey("CFBundleExecutable").value_or("");
   info.strIdentifier = platform::BundleInfo::stringForKey("CFBundleIdentifier").value_or("(null)");
-  info.strVersion =
-      base::stringWithFormat("%@ (%@)", KVAppCommon::appShortVersion(), KVAppCommon::appBuildVersion());
+  info.strVersion = base::stringWithFormat("%@ (%@)", KVAppCommon::appShortVersion(), KVAppCommon::appBuildVersion());
   info.strCodeType = architectureName();
   info.strParentProcess =
       base::stringWithFormat("%@ [%@]", RvStatCoreParam::getProcessName(), base::stringWithFormat("%d", pid));
-  info.strOSVerion = base::stringWithFormat("%@ %@ (%@)", RvStatCoreParam::getSysCTL("kern.ostype"),
-                                            platform::Device::systemVersion(),
-                                            RvStatCoreParam::getSysCTL("kern.osversion"));
+  info.strOSVerion =
+      base::stringWithFormat("%@ %@ (%@)", RvStatCoreParam::getSysCTL("kern.ostype"), platform::Device::systemVersion(),
+                             RvStatCoreParam::getSysCTL("kern.osversion"));
   info.strReportVersion = "104";
   return info;
 }
@@ -175,8 +172,7 @@ std::string RvACMException::description() const {
     }
     stack += ")";
   }
-  return "\n" + line(kTypeKey, objectText(strType)) + line(kDescKey, objectText(strDesc)) +
-         line(kCallStackKey, stack);
+  return "\n" + line(kTypeKey, objectText(strType)) + line(kDescKey, objectText(strDesc)) + line(kCallStackKey, stack);
 }
 
 void RvACrashMessage::encodeWithCoder(foundation::StoreCoder& coder) const {

@@ -33,9 +33,9 @@ class Interceptor : public std::enable_shared_from_this<Interceptor> {
       nStart_ = interceptNowSeconds();
       platform::net::HttpRequest copy = request_;
       platform::net::setHeaderValue(copy.headers, kRvAURLMarkerHeader, "");
-      objConnection_ = connection = transport_.dataTask(
-          std::move(copy), [self = shared_from_this()](const platform::net::HttpResponse& response,
-                                                       const std::optional<base::Error>& error) {
+      objConnection_ = connection =
+          transport_.dataTask(std::move(copy), [self = shared_from_this()](const platform::net::HttpResponse& response,
+                                                                           const std::optional<base::Error>& error) {
             if (error) {
               self->connectionDidFailWithError(*error);
             } else {
@@ -131,7 +131,8 @@ bool RvAURLIntercept::canInitWithRequest(const platform::net::HttpRequest& reque
   return canInitWithRequestStatic(request);
 }
 
-platform::net::HttpRequest RvAURLIntercept::canonicalRequestForRequest(const platform::net::HttpRequest& request) const {
+platform::net::HttpRequest RvAURLIntercept::canonicalRequestForRequest(
+    const platform::net::HttpRequest& request) const {
   return request;
 }
 
@@ -140,8 +141,8 @@ std::shared_ptr<platform::net::HttpTask> RvAURLIntercept::taskForRequest(
     platform::net::HttpTransport::Completion completion) {
   auto interceptor = std::make_shared<Interceptor>(transport, request, std::move(completion));
   return std::make_shared<platform::net::HttpTask>(
-      nextTaskIdentifier.fetch_add(1), std::move(request),
-      [interceptor](uint64_t) { interceptor->startLoading(); }, [interceptor](uint64_t) { interceptor->cancel(); });
+      nextTaskIdentifier.fetch_add(1), std::move(request), [interceptor](uint64_t) { interceptor->startLoading(); },
+      [interceptor](uint64_t) { interceptor->cancel(); });
 }
 
 std::string RvAURLIntercept::recordedURL(const std::string& url) {

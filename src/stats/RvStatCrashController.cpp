@@ -167,8 +167,6 @@ void RvStatCrashReporter::enabledCrashReportWithMode(int32_t mode) {
   controller->installExceptionHandler();
 }
 
-bool RvStatCrashReporter::hasPendingCrashReport() {
-  return RvStatCrashController::shareSingletion()->hasCrashReport();
-}
+bool RvStatCrashReporter::hasPendingCrashReport() { return RvStatCrashController::shareSingletion()->hasCrashReport(); }
 
 void RvStatCrashReporter::triggerUploadCrashReport() { RvStatCrashController::shareSingletion()->uploadCrashReport(); }

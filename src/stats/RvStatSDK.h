@@ -50,9 +50,8 @@ class RvStatSDK {
                                             int64_t value);
   static void recordCalculateEventKeyValue(const std::optional<std::string>& category, const std::string& key,
                                            int64_t value);
-  static void recordCalculateEventKeyValueDictionary(const std::optional<std::string>& category,
-                                                     const std::string& key, int64_t value,
-                                                     const base::json& dictionary);
+  static void recordCalculateEventKeyValueDictionary(const std::optional<std::string>& category, const std::string& key,
+                                                     int64_t value, const base::json& dictionary);
   static void recordCountEventKey(const std::optional<std::string>& category, const std::string& key);
   static void recordCountEventKeyDictionary(const std::optional<std::string>& category, const std::string& key,
                                             const base::json& dictionary);

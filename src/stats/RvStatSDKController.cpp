@@ -87,9 +87,10 @@ void RvStatSDKController::init() {
 void RvStatSDKController::registerNotifyCenter() {
   base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
   std::weak_ptr<RvStatSDKController> weak = weak_from_this();
-  center.addObserver(this, platform::ui::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
-    if (auto self = weak.lock()) self->doAppWillEnterForeground();
-  });
+  center.addObserver(this, platform::ui::kApplicationWillEnterForegroundNotification,
+                     [weak](const base::Notification&) {
+                       if (auto self = weak.lock()) self->doAppWillEnterForeground();
+                     });
   center.addObserver(this, platform::ui::kApplicationDidEnterBackgroundNotification, [weak](const base::Notification&) {
     if (auto self = weak.lock()) self->doAppDidEnterBackground();
   });
@@ -115,7 +116,9 @@ void RvStatSDKController::setSendType(int32_t policy) {
   sendNetRequestTask();
 }
 
-void RvStatSDKController::setChannel(const std::optional<std::string>& channel) { RvStatCoreParam::setChannel(channel); }
+void RvStatSDKController::setChannel(const std::optional<std::string>& channel) {
+  RvStatCoreParam::setChannel(channel);
+}
 
 void RvStatSDKController::setSendInterval(double seconds) {
   if (!std::isfinite(seconds)) return;
@@ -161,8 +164,9 @@ void RvStatSDKController::commit() {
 void RvStatSDKController::checkAndCommit() {
   if (nSendType_ == RvStatUploadPolicyRealTime) {
     commit();
-  } else if (nSendType_ == RvStatUploadPolicyRealTimeOnWiFi && platform::Reachability::sharedManager().currentNetworkStatus() ==
-                                    platform::Reachability::kStatusReachableViaWiFi) {
+  } else if (nSendType_ == RvStatUploadPolicyRealTimeOnWiFi &&
+             platform::Reachability::sharedManager().currentNetworkStatus() ==
+                 platform::Reachability::kStatusReachableViaWiFi) {
     commit();
   }
 }
@@ -196,7 +200,7 @@ void RvStatSDKController::sendPointDidFinishStateContent(RvAPointUpload&, int32_
 }
 
 void RvStatSDKController::sendNetRequestDidFinishStateContent(RvAPointUpload&, int32_t state,
-                                                               const base::json& content) {
+                                                              const base::json& content) {
   platform::Console::write(base::stringWithFormat("net(%d) %@", state, content));
   platform::mainQueue().async([weak = weak_from_this(), state, content] {
     if (auto self = weak.lock()) self->finishNetReport(state, content);

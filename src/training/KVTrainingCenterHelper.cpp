@@ -5,8 +5,10 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-platform::graphics::AttributedString KVTrainingCenterHelper::centerAttributedStringWithLeftTextWithMiddleTextWithRightText(
-    const std::string& leftText, const std::string& middleText, const std::string& rightText) {
+platform::graphics::AttributedString
+KVTrainingCenterHelper::centerAttributedStringWithLeftTextWithMiddleTextWithRightText(const std::string& leftText,
+                                                                                      const std::string& middleText,
+                                                                                      const std::string& rightText) {
   using platform::graphics::AttributedString;
   using platform::graphics::TextAttributes;
   const TextAttributes side{.font = platform::graphics::Font::fontWithNameSize(kSideFontName, kSideFontSize),

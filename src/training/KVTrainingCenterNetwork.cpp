@@ -39,8 +39,8 @@ bool plainFileName(const std::string& name) {
 
 std::string temporaryPathFor(const std::string& filename) {
   static std::atomic<uint64_t> next{1};
-  return training::mediaFilePath(base::stringWithFormat(".%@.%llu.download", filename,
-                                                        static_cast<unsigned long long>(next++)));
+  return training::mediaFilePath(
+      base::stringWithFormat(".%@.%llu.download", filename, static_cast<unsigned long long>(next++)));
 }
 
 }  // namespace
@@ -85,13 +85,13 @@ KVNewNetworkTask::TaskPtr KVTrainingCenterNetwork::getUserPopularTopicsItemTopic
     const base::json& topicId, Completion completion) {
   std::optional<std::string> topic = pathSegment(topicId);
   if (!topic) return refuse(completion, "a topic's trainings");
-  return GETParametersNeedAppTokenCompeletion(urlForPath("popularTopics/" + *topic + "/trainings"), std::nullopt,
-                                              true, std::move(completion));
+  return GETParametersNeedAppTokenCompeletion(urlForPath("popularTopics/" + *topic + "/trainings"), std::nullopt, true,
+                                              std::move(completion));
 }
 
 KVNewNetworkTask::TaskPtr KVTrainingCenterNetwork::getUserTrainingHistoriesCompeletion(Completion completion) {
-  return GETParametersNeedAppTokenCompeletion(urlForPath("users/" + userSegment() + "/trainingHistories"),
-                                              std::nullopt, true, std::move(completion));
+  return GETParametersNeedAppTokenCompeletion(urlForPath("users/" + userSegment() + "/trainingHistories"), std::nullopt,
+                                              true, std::move(completion));
 }
 
 KVNewNetworkTask::TaskPtr KVTrainingCenterNetwork::getUserTrainingDetailCompeletionTrainingID(
@@ -106,9 +106,8 @@ KVNewNetworkTask::TaskPtr KVTrainingCenterNetwork::saveUserTrainigsTrainingIdIsF
     const base::json& trainingId, bool isFinished, Completion completion) {
   std::optional<std::string> training = pathSegment(trainingId);
   if (!training) return refuse(completion, "a training's report");
-  return patchParametersRawCompeletion(urlForPath("users/" + userSegment() + "/trainings/" + *training),
-                                       std::nullopt, prettyBody({{"isFinished", isFinished}}),
-                                       std::move(completion));
+  return patchParametersRawCompeletion(urlForPath("users/" + userSegment() + "/trainings/" + *training), std::nullopt,
+                                       prettyBody({{"isFinished", isFinished}}), std::move(completion));
 }
 
 KVNewNetworkTask::TaskPtr KVTrainingCenterNetwork::showUserHistoriesTrainingIdIsShowCompeletion(
@@ -124,8 +123,8 @@ void KVTrainingCenterNetwork::patchUserTrainingHistoriesCompeletionTrainingID(Co
 
 void KVTrainingCenterNetwork::downloadFileWithURLFilenameSuccessFailureProgressCompeletion(
     const std::string& url, const std::string& filename, std::optional<size_t> expectedBytes,
-    std::function<void()> success, std::function<void(const base::Error&)> failure,
-    std::function<void(float)> progress, std::function<void(const TaskPtr&)> completion) {
+    std::function<void()> success, std::function<void(const base::Error&)> failure, std::function<void(float)> progress,
+    std::function<void(const TaskPtr&)> completion) {
   if (!plainFileName(filename)) {
     if (completion) completion(nullptr);
     platform::mainQueue().async([failure, filename] {
@@ -147,11 +146,11 @@ void KVTrainingCenterNetwork::downloadFileWithURLFilenameSuccessFailureProgressC
         if (!error && expectedBytes && length != *expectedBytes) {
           fs::remove(temporary, error);
           if (failure) {
-            failure(base::Error{kErrorDomain, kErrorWrongLength,
-                                base::stringWithFormat("%@ came with %llu bytes, not the declared %llu",
-                                                       fs::path(target).filename().string(),
-                                                       static_cast<unsigned long long>(length),
-                                                       static_cast<unsigned long long>(*expectedBytes))});
+            failure(base::Error{
+                kErrorDomain, kErrorWrongLength,
+                base::stringWithFormat("%@ came with %llu bytes, not the declared %llu",
+                                       fs::path(target).filename().string(), static_cast<unsigned long long>(length),
+                                       static_cast<unsigned long long>(*expectedBytes))});
           }
           return;
         }

@@ -62,10 +62,12 @@ class KVTrainingCenterNetwork : public KVNewNetworkTask {
   // most kMaxUndeclaredMediaBytes are taken (a declared 0 declares nothing). `completion` gets the started
   // transfer at once (to cancel it); progress, success and failure run on the
   // main queue.
-  void downloadFileWithURLFilenameSuccessFailureProgressCompeletion(
-      const std::string& url, const std::string& filename, std::optional<size_t> expectedBytes,
-      std::function<void()> success, std::function<void(const base::Error&)> failure,
-      std::function<void(float)> progress, std::function<void(const TaskPtr&)> completion);
+  void downloadFileWithURLFilenameSuccessFailureProgressCompeletion(const std::string& url, const std::string& filename,
+                                                                    std::optional<size_t> expectedBytes,
+                                                                    std::function<void()> success,
+                                                                    std::function<void(const base::Error&)> failure,
+                                                                    std::function<void(float)> progress,
+                                                                    std::function<void(const TaskPtr&)> completion);
 
   // The address of a path under the application host; the segment of an
   // identifier (nothing for a value that is neither a number nor a text).

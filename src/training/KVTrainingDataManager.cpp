@@ -46,7 +46,8 @@ std::string fileIn(const std::string& folder, const std::string& key) {
 // a failed write leaves the previous cache and a reader never sees a part.
 bool writeDocument(const std::string& folder, const std::string& key, const char* className, base::json root) {
   if (folder.empty()) return false;
-  base::json document = {{"version", KVTrainingDataManager::kCacheVersion}, {"class", className}, {"root", std::move(root)}};
+  base::json document = {
+      {"version", KVTrainingDataManager::kCacheVersion}, {"class", className}, {"root", std::move(root)}};
   base::Status written = platform::Files::writeFileAtomically(fileIn(folder, key), document.dump());
   if (!written.ok()) KVLogger::errWithFormat("training cache: %@", written.error().toString());
   return written.ok();
@@ -275,8 +276,8 @@ base::json KVTrainingDataManager::flattenedStatistics(const base::json& reply) {
   }
   if (reply.contains("backgroundImage")) flat["backgroundImage"] = reply["backgroundImage"];
   const bool newUser = reply.contains("newUser");
-  const base::json& entries = reply.contains(newUser ? "newUser" : "oldUser") ? reply[newUser ? "newUser" : "oldUser"]
-                                                                               : base::json::object();
+  const base::json& entries =
+      reply.contains(newUser ? "newUser" : "oldUser") ? reply[newUser ? "newUser" : "oldUser"] : base::json::object();
   if (entries.is_object()) {
     for (const auto& [key, value] : entries.items()) flat[key] = value;
   }
@@ -326,7 +327,7 @@ void KVTrainingDataManager::getNetworkDataUserPopularTopicsCompeletion(ListCompl
 }
 
 void KVTrainingDataManager::getNetworkDataUserPopularTopicsItemTopicTopicIdCompeletion(const base::json& topicId,
-                                                                                      ListCompletion completion) {
+                                                                                       ListCompletion completion) {
   loadList(ListKind::topicTrainings, topicId, std::move(completion));
 }
 
@@ -464,8 +465,7 @@ void KVTrainingDataManager::endPass(bool finished) {
   });
 }
 
-void KVTrainingDataManager::removeSavedTrainingDataTrainingIdKey(const base::json& trainingId,
-                                                                 const std::string& key) {
+void KVTrainingDataManager::removeSavedTrainingDataTrainingIdKey(const base::json& trainingId, const std::string& key) {
   if (key != kUnUploadCompleteKey && key != kUnUploadUnFinishKey) return;
   const std::string folder = dataDocumentFilePath();
   std::vector<base::json> ids = identifiersIn(folder, key);

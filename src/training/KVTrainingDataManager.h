@@ -94,8 +94,7 @@ class KVTrainingDataManager : public std::enable_shared_from_this<KVTrainingData
   // With "gender"; completion, then write.
   void getNetworkDataUserPopularTopicsCompeletion(ListCompletion completion);
   // Completion only (the topic screen caches it).
-  void getNetworkDataUserPopularTopicsItemTopicTopicIdCompeletion(const base::json& topicId,
-                                                                  ListCompletion completion);
+  void getNetworkDataUserPopularTopicsItemTopicTopicIdCompeletion(const base::json& topicId, ListCompletion completion);
 
   // --- pending training results
   void uploadCompleteSavedTrainingData();

@@ -89,12 +89,9 @@ void KVTrainingDetailModel::applyMode(int64_t videoGender, const std::optional<s
 }
 
 base::json KVTrainingDetailModel::actionEntry() const {
-  return {{"actionName", textOrNull(name)},
-          {"actionAudioPath", textOrNull(audioPath)},
-          {"actionVideoPath", textOrNull(videoPath)},
-          {"keepType", keepType},
-          {"needRepeatCount", needRepeatCount},
-          {"nextRestTime", nextRestTime}};
+  return {{"actionName", textOrNull(name)},           {"actionAudioPath", textOrNull(audioPath)},
+          {"actionVideoPath", textOrNull(videoPath)}, {"keepType", keepType},
+          {"needRepeatCount", needRepeatCount},       {"nextRestTime", nextRestTime}};
 }
 
 base::json KVTrainingDetailModel::movementEntry(bool isDownloaded) const {

@@ -19,7 +19,9 @@ const training::detail::KeyField<KVTraningMovementsModel> kMovementFields[] = {
 
 }  // namespace
 
-base::json* KVTraningMovementsModel::field(const std::string& key) { return training::detail::fieldNamed(*this, kMovementFields, key); }
+base::json* KVTraningMovementsModel::field(const std::string& key) {
+  return training::detail::fieldNamed(*this, kMovementFields, key);
+}
 
 void KVTraningMovementsModel::setValueForKey(const base::json& value, const std::string& key) {
   if (base::json* target = field(key)) *target = value;

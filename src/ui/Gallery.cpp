@@ -52,11 +52,20 @@ std::string escapeHtml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -82,9 +91,9 @@ std::string indexHtml(const std::vector<const GalleryEntry*>& entries, const std
     const std::string state = entry->state.empty() ? std::string() : entry->state + ", ";
     for (const GalleryShot& shot : shots) {
       if (shot.entry != entry->name) continue;
-      html += base::stringWithFormat("<figure><img src=\"%@\"><figcaption>%@%@ at %@ s, %d x %d</figcaption></figure>\n",
-                                     shot.file, escapeHtml(state), shot.profile, instantText(shot.instant),
-                                     shot.pixelWidth, shot.pixelHeight);
+      html += base::stringWithFormat(
+          "<figure><img src=\"%@\"><figcaption>%@%@ at %@ s, %d x %d</figcaption></figure>\n", shot.file,
+          escapeHtml(state), shot.profile, instantText(shot.instant), shot.pixelWidth, shot.pixelHeight);
     }
   }
   if (open) html += "</section>\n";
@@ -95,7 +104,8 @@ std::string indexHtml(const std::vector<const GalleryEntry*>& entries, const std
 
 std::shared_ptr<platform::ui::NavigationController> showInNavigation(
     const std::shared_ptr<platform::ui::Window>& window, std::shared_ptr<platform::ui::ViewController> screen) {
-  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(std::move(screen));
+  auto navigation =
+      platform::ui::NavigationController::withRootViewController<KVNavigationController>(std::move(screen));
   window->setRootViewController(navigation);
   return navigation;
 }
@@ -142,8 +152,7 @@ base::Status Gallery::add(GalleryEntry entry) {
   return base::Status{};
 }
 
-base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder,
-                                                       const RenderOptions& options) const {
+base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder, const RenderOptions& options) const {
   auto* clock = dynamic_cast<platform::VirtualClock*>(&platform::Clock::current());
   if (clock == nullptr)
     return base::Error{kErrorDomain, 5, "the gallery draws on a virtual clock; a real one is installed"};
@@ -248,9 +257,8 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
   }
   platform::ui::DeviceProfile::install(previous);
   if (!failed.ok()) return failed.error();
-  if (base::Status written =
-          platform::Files::writeFileAtomically((std::filesystem::path(folder) / kIndexFile).string(),
-                                               indexHtml(chosen, shots));
+  if (base::Status written = platform::Files::writeFileAtomically((std::filesystem::path(folder) / kIndexFile).string(),
+                                                                  indexHtml(chosen, shots));
       !written.ok()) {
     return written.error();
   }

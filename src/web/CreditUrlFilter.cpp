@@ -57,7 +57,8 @@ CreditUrlFilter::Decision CreditUrlFilter::decide(std::string_view url) {
     const size_t at = url.find(word);
     if (at == std::string_view::npos) continue;
     decision.command = word;
-    decision.changedUrl = std::string(url.substr(0, at)) + "none" + std::string(url.substr(at + std::string_view(word).size()));
+    decision.changedUrl =
+        std::string(url.substr(0, at)) + "none" + std::string(url.substr(at + std::string_view(word).size()));
     break;
   }
   return decision;

@@ -20,7 +20,7 @@
 class CreditUrlFilter {
  public:
   static constexpr std::array<const char*, 5> kCommandWords = {"dbnewopen", "dbbackrefresh", "dbbackrootrefresh",
-                                                                "dbbackroot", "dbback"};
+                                                               "dbbackroot", "dbback"};
   static constexpr const char* kAutologinVisit = "duiba-autologin-visit";
   static constexpr const char* kLoginClick = "duiba-login-click";
   static constexpr const char* kShareClick = "duiba-share-click";

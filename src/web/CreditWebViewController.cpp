@@ -109,8 +109,10 @@ std::optional<std::string> CreditWebViewController::defaultUserAgent() { return 
 void CreditWebViewController::observeCommands() {
   using Handler = void (CreditWebViewController::*)(const base::Notification&);
   static constexpr Handler kHandlers[] = {
-      &CreditWebViewController::shouldNewOpen,  &CreditWebViewController::shouldBackRefresh,
-      &CreditWebViewController::shouldBackRootRefresh, &CreditWebViewController::shouldBackRoot,
+      &CreditWebViewController::shouldNewOpen,
+      &CreditWebViewController::shouldBackRefresh,
+      &CreditWebViewController::shouldBackRootRefresh,
+      &CreditWebViewController::shouldBackRoot,
       &CreditWebViewController::shouldBack,
   };
   std::weak_ptr<CreditWebViewController> weak = weakSelfAs<CreditWebViewController>();
@@ -118,7 +120,8 @@ void CreditWebViewController::observeCommands() {
     const Handler handler = kHandlers[i];
     base::NotificationCenter::defaultCenter().addObserver(this, CreditUrlFilter::kCommandWords[i],
                                                           [weak, handler](const base::Notification& notification) {
-                                                            if (auto self = weak.lock()) ((*self).*handler)(notification);
+                                                            if (auto self = weak.lock())
+                                                              ((*self).*handler)(notification);
                                                           });
   }
 }
@@ -200,7 +203,8 @@ void CreditWebViewController::viewDidLoad() {
   std::weak_ptr<CreditWebViewController> weak = weakSelfAs<CreditWebViewController>();
   base::NotificationCenter::defaultCenter().addObserver(this, CreditUrlFilter::kAutologinVisit,
                                                         [weak](const base::Notification& notification) {
-                                                          if (auto self = weak.lock()) self->setRefreshCurrentUrl(notification);
+                                                          if (auto self = weak.lock())
+                                                            self->setRefreshCurrentUrl(notification);
                                                         });
   const Rect bounds = view()->bounds();
   webView = CreditWebView::initWithFrameAndUrl(bounds, request ? request->url : std::string());

@@ -39,8 +39,7 @@ class CreditWebViewController : public platform::ui::ViewController, public plat
   static constexpr const char* kLoadingTitle = "加载中";
   static constexpr const char* kCloseTitle = "返回";
   static constexpr const char* kShareTitle = "分享";
-  static constexpr const char* kShareScript =
-      "document.getElementById('duiba-share-url').getAttribute('content');";
+  static constexpr const char* kShareScript = "document.getElementById('duiba-share-url').getAttribute('content');";
   static constexpr double kIndicatorSide = 10;
 
   static std::shared_ptr<CreditWebViewController> initWithUrlRequestByPresent(const platform::web::URLRequest& request);

@@ -57,7 +57,9 @@ std::shared_ptr<platform::ui::View> KVWealCenterViewController::buildLayout() {
   return root;
 }
 
-KVWealCenterViewController::~KVWealCenterViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+KVWealCenterViewController::~KVWealCenterViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::optional<std::string> KVWealCenterViewController::defaultUserAgent() { return welfareAgent(); }
 
@@ -74,17 +76,20 @@ void KVWealCenterViewController::viewDidLoad() {
   }
   using Handler = void (KVWealCenterViewController::*)(const base::Notification&);
   static constexpr Handler kHandlers[] = {
-      &KVWealCenterViewController::shouldNewOpen,  &KVWealCenterViewController::shouldBackRefresh,
-      &KVWealCenterViewController::shouldBackRootRefresh, &KVWealCenterViewController::shouldBackRoot,
+      &KVWealCenterViewController::shouldNewOpen,
+      &KVWealCenterViewController::shouldBackRefresh,
+      &KVWealCenterViewController::shouldBackRootRefresh,
+      &KVWealCenterViewController::shouldBackRoot,
       &KVWealCenterViewController::shouldBack,
   };
   for (size_t i = 0; i < CreditUrlFilter::kCommandWords.size(); ++i) {
     const Handler handler = kHandlers[i];
-    base::NotificationCenter::defaultCenter().addObserver(
-        this, CreditUrlFilter::kCommandWords[i], [weak, handler](const base::Notification& notification) {
-          auto self = weak.lock();
-          if (self && self->isFirstWelfarePage()) ((*self).*handler)(notification);
-        });
+    base::NotificationCenter::defaultCenter().addObserver(this, CreditUrlFilter::kCommandWords[i],
+                                                          [weak, handler](const base::Notification& notification) {
+                                                            auto self = weak.lock();
+                                                            if (self && self->isFirstWelfarePage())
+                                                              ((*self).*handler)(notification);
+                                                          });
   }
   const Rect screen = platform::ui::Screen::main().bounds();
   webView = KLWebView::initWithFrame(Rect::make(0, kTop, screen.size.width, screen.size.height - kTop));

@@ -55,8 +55,8 @@ class KVWealCenterViewController : public platform::ui::ViewController, public K
   void viewWillDisappear(bool animated) override;
 
   std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(KLWebView& webView,
-                                                                     const platform::web::URLRequest& request,
-                                                                     int64_t navigationType) override;
+                                                                      const platform::web::URLRequest& request,
+                                                                      int64_t navigationType) override;
 
  private:
   // Whether this page carries out the stack's commands.

@@ -21,21 +21,23 @@ namespace {
 using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
 ui::GalleryEntry mallEntry() {
-  return scriptedEntry("points-mall-share", "points-mall", "entry page with its share button", [](const WindowPtr& window) {
-    auto opener = platform::ui::ViewController::create();
-    window->setRootViewController(opener);
-    auto root = CreditWebViewController::initWithUrlByPresent("https://mall.example/index");
-    auto mall = platform::ui::NavigationController::withRootViewController<CreditNavigationController>(root);
-    mall->setNavColorStyle(UIColorExtension::colorWithHEXStr(CreditNavigationController::kMallBarColor));
-    opener->presentViewController(mall, false);
-    platform::runUntilIdle();
-    platform::web::WebScript script(*root->webView);
-    script.start();
-    script.answerScript("document.title", "积分商城");
-    script.answerScript(CreditWebViewController::kShareScript, "https://mall.example/s|https://mall.example/t.png|积分商城|好礼");
-    script.finish();
-    return opener;
-  });
+  return scriptedEntry(
+      "points-mall-share", "points-mall", "entry page with its share button", [](const WindowPtr& window) {
+        auto opener = platform::ui::ViewController::create();
+        window->setRootViewController(opener);
+        auto root = CreditWebViewController::initWithUrlByPresent("https://mall.example/index");
+        auto mall = platform::ui::NavigationController::withRootViewController<CreditNavigationController>(root);
+        mall->setNavColorStyle(UIColorExtension::colorWithHEXStr(CreditNavigationController::kMallBarColor));
+        opener->presentViewController(mall, false);
+        platform::runUntilIdle();
+        platform::web::WebScript script(*root->webView);
+        script.start();
+        script.answerScript("document.title", "积分商城");
+        script.answerScript(CreditWebViewController::kShareScript,
+                            "https://mall.example/s|https://mall.example/t.png|积分商城|好礼");
+        script.finish();
+        return opener;
+      });
 }
 
 ui::GalleryEntry discoveryPageEntry(bool loaded) {

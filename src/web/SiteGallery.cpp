@@ -65,40 +65,37 @@ ui::GalleryEntry generalPage(const std::string& name, const std::string& state, 
 
 // The energy explanation, HTML text of the application's resources.
 ui::GalleryEntry energyExplanation() {
-  return onDataWorld("web-site-energy-explanation", "general-web-page", "the energy explanation (HTML text)",
-                     [](const WindowPtr& window) {
-                       auto page = std::make_shared<KVWebViewController>();
-                       page->setTitleText("能量说明");
-                       auto html = platform::Files::readFile(platform::Files::bundleResourceDirectory() +
-                                                             "/energyIntroduction.html");
-                       page->setHtmlString(html.ok() ? html.value() : "");
-                       return pushed(window, page);
-                     });
+  return onDataWorld(
+      "web-site-energy-explanation", "general-web-page", "the energy explanation (HTML text)",
+      [](const WindowPtr& window) {
+        auto page = std::make_shared<KVWebViewController>();
+        page->setTitleText("能量说明");
+        auto html = platform::Files::readFile(platform::Files::bundleResourceDirectory() + "/energyIntroduction.html");
+        page->setHtmlString(html.ok() ? html.value() : "");
+        return pushed(window, page);
+      });
 }
 
 // The points mall as the missions screen opens it; with `item`, its first
 // item opened by the mall's command word, as a tap on it does.
 ui::GalleryEntry mall(bool item) {
-  return onDataWorld(item ? "points-mall-item-page" : "points-mall-entry-page", "points-mall",
-                     item ? "an item page opened by \"dbnewopen\", its share button" : "entry page from the cloud, its share button",
-                     [item](const WindowPtr& window) {
-                       auto opener = platform::ui::ViewController::create();
-                       window->setRootViewController(opener);
-                       presentPointsMall(opener);
-                       platform::runUntilIdle();
-                       if (item) {
-                         auto mall = std::dynamic_pointer_cast<platform::ui::NavigationController>(
-                             opener->presentedViewController());
-                         auto root = mall ? std::dynamic_pointer_cast<CreditWebViewController>(
-                                                mall->topViewController())
-                                          : nullptr;
-                         if (root && root->webView) {
-                           platform::web::WebScript(*root->webView)
-                               .navigate(cloudPage("web/mall/item-1?dbnewopen"));
-                         }
-                       }
-                       return opener;
-                     });
+  return onDataWorld(
+      item ? "points-mall-item-page" : "points-mall-entry-page", "points-mall",
+      item ? "an item page opened by \"dbnewopen\", its share button" : "entry page from the cloud, its share button",
+      [item](const WindowPtr& window) {
+        auto opener = platform::ui::ViewController::create();
+        window->setRootViewController(opener);
+        presentPointsMall(opener);
+        platform::runUntilIdle();
+        if (item) {
+          auto mall = std::dynamic_pointer_cast<platform::ui::NavigationController>(opener->presentedViewController());
+          auto root = mall ? std::dynamic_pointer_cast<CreditWebViewController>(mall->topViewController()) : nullptr;
+          if (root && root->webView) {
+            platform::web::WebScript(*root->webView).navigate(cloudPage("web/mall/item-1?dbnewopen"));
+          }
+        }
+        return opener;
+      });
 }
 
 ui::GalleryEntry discoveryPage(const std::string& name, const std::string& title, const std::string& path) {
@@ -116,7 +113,8 @@ ui::GalleryEntry discoveryPage(const std::string& name, const std::string& title
 base::Status addSiteGalleryEntries(ui::Gallery& gallery) {
   const std::vector<ui::GalleryEntry> entries = {
       generalPage("help-centre", "the help centre from the cloud", "帮助", "web/helpcenter"),
-      generalPage("help-centre-scrolled", "the help centre scrolled to its last sections", "帮助", "web/helpcenter", 260),
+      generalPage("help-centre-scrolled", "the help centre scrolled to its last sections", "帮助", "web/helpcenter",
+                  260),
       generalPage("help-topic", "a help topic, reached by its link", "帮助", "web/helpcenter/sync"),
       generalPage("band-shop", "the band's product page", "手环", "web/shop/zentrix-band"),
       generalPage("privacy", "the privacy page of the about page", "隐私政策", "v1/agreement.json"),

@@ -17,8 +17,9 @@
 
 namespace web {
 
-ui::GalleryEntry scriptedEntry(std::string name, std::string screen, std::string state,
-                               std::function<std::shared_ptr<void>(const std::shared_ptr<platform::ui::Window>&)> build) {
+ui::GalleryEntry scriptedEntry(
+    std::string name, std::string screen, std::string state,
+    std::function<std::shared_ptr<void>(const std::shared_ptr<platform::ui::Window>&)> build) {
   // The engine the build found, given back in the tear-down.
   struct ScriptedEngine {
     std::shared_ptr<platform::net::HttpTransport> transport;

@@ -48,10 +48,10 @@ std::shared_ptr<platform::ui::View> WebPageLayout::build(const std::string& pref
   auto title = KVNavigationBarView::titleLabel(width);
   title->setAccessibilityIdentifier(prefix + ".title");
   row->addSubview(title);
-  auto share = platform::ui::Button::create(
-      Rect::make(width - kShareWidth, KVNavigationBarView::kStatusBarHeight, kShareWidth, KVNavigationBarView::kBarHeight));
+  auto share = platform::ui::Button::create(Rect::make(width - kShareWidth, KVNavigationBarView::kStatusBarHeight,
+                                                       kShareWidth, KVNavigationBarView::kBarHeight));
   share->setImage(platform::graphics::ImageCatalog::shared().named(kShareIcon, platform::ui::Screen::main().scale()),
-                 platform::ui::ControlState::normal);
+                  platform::ui::ControlState::normal);
   share->setAccessibilityIdentifier(prefix + ".share");
   row->addSubview(share);
 

@@ -50,7 +50,8 @@ void climbProgress(platform::ui::ProgressView& bar, double step) {
 }
 
 void applyLoadProgress(bool finished, platform::ui::ProgressView* bar, platform::ui::View* page,
-                       std::shared_ptr<platform::ui::Timer>& timer, std::weak_ptr<void> owner, std::function<void()> tick) {
+                       std::shared_ptr<platform::ui::Timer>& timer, std::weak_ptr<void> owner,
+                       std::function<void()> tick) {
   if (finished) {
     if (bar) bar->setHidden(true);
     if (page) page->setHidden(false);

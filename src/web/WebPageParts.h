@@ -41,7 +41,8 @@ void climbProgress(platform::ui::ProgressView& bar, double step);
 // given) and stops the timer; not finished shows the bar from 0 and
 // restarts the timer calling `tick`.
 void applyLoadProgress(bool finished, platform::ui::ProgressView* bar, platform::ui::View* page,
-                       std::shared_ptr<platform::ui::Timer>& timer, std::weak_ptr<void> owner, std::function<void()> tick);
+                       std::shared_ptr<platform::ui::Timer>& timer, std::weak_ptr<void> owner,
+                       std::function<void()> tick);
 // `work` on a later turn of the main queue, while `owner` lives.
 void laterOnMain(std::weak_ptr<void> owner, std::function<void()> work);
 

@@ -171,9 +171,10 @@ TEST_F(ActivityLogicTest, TodaysTimelineStartsWithTheNightAndEndsWithTheWeekdayG
   ASSERT_NE(mission, items.end());
   const auto& event = std::static_pointer_cast<ActivityEventFinish>(*mission)->event;
   EXPECT_EQ(event.eventId, "1000001");
-  EXPECT_FLOAT_EQ((*mission)->timeStart, static_cast<float>((now().timeIntervalSince1970() -
-                                                             base::Calendar::startOfDay(now()).timeIntervalSince1970()) /
-                                                            60));
+  EXPECT_FLOAT_EQ(
+      (*mission)->timeStart,
+      static_cast<float>((now().timeIntervalSince1970() - base::Calendar::startOfDay(now()).timeIntervalSince1970()) /
+                         60));
   base::Calendar::setDefaultLocale(tarlin::test::kLocale);
 
   auto data = KVBandDataManager::shared();
@@ -203,8 +204,8 @@ TEST_F(ActivityLogicTest, TheSleepCardIsEmptyOnANightWithoutSleepOnlyWhileABandI
 }
 
 TEST_F(ActivityLogicTest, FirstDayPromptsFollowTheGreetingAndAServerGreetingReplacesOnlyTheWeekday) {
-  base::json shop = base::json::array({{{"shopping_id", 7}, {"shopping_name", "Band shop"},
-                                        {"jump_url", "https://shop.example.com/band"}}});
+  base::json shop = base::json::array(
+      {{{"shopping_id", 7}, {"shopping_name", "Band shop"}, {"jump_url", "https://shop.example.com/band"}}});
   ASSERT_TRUE(KVDiscoveryDataManager::shareInstance().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(
       shop, KVDiscoveryShopItem::kListKey, 0));
   const auto second = static_cast<int64_t>(now().timeIntervalSince1970());

@@ -75,24 +75,36 @@ TEST(ActivityTimelineItemsTest, DistancesTruncateTowardZeroWithinSixtyFourBits) 
     double metres;
     int64_t whole;
   };
-  for (const Case& c : {Case{1234.9, 1234}, Case{0.6, 0}, Case{-0.6, 0}, Case{-7.9, -7}, Case{NAN, 0},
-                        Case{1e30, std::numeric_limits<int64_t>::max()},
-                        Case{-1e30, std::numeric_limits<int64_t>::min()}}) {
+  for (const Case& c :
+       {Case{1234.9, 1234}, Case{0.6, 0}, Case{-0.6, 0}, Case{-7.9, -7}, Case{NAN, 0},
+        Case{1e30, std::numeric_limits<int64_t>::max()}, Case{-1e30, std::numeric_limits<int64_t>::min()}}) {
     EXPECT_EQ(truncatedMetres(c.metres), c.whole) << c.metres;
   }
 }
 
 TEST(ActivityTimelineItemsTest, TheDayListIsWalkedBackwardsSkippingUnknownTypes) {
   const base::json list = {
-      {{"type", "sleepSummary"}, {"startTime", -95}, {"endTime", 410}, {"sleepAllTime", 480},
-       {"deepSleepTime", 130}, {"lightSleepTime", 350}},
-      {{"type", "walkSummary"}, {"startTime", 600}, {"endTime", 620}, {"stepsNum", 2100}, {"distanceNum", 1500},
+      {{"type", "sleepSummary"},
+       {"startTime", -95},
+       {"endTime", 410},
+       {"sleepAllTime", 480},
+       {"deepSleepTime", 130},
+       {"lightSleepTime", 350}},
+      {{"type", "walkSummary"},
+       {"startTime", 600},
+       {"endTime", 620},
+       {"stepsNum", 2100},
+       {"distanceNum", 1500},
        {"caloriesNum", 80}},
       {{"type", "walkSummary"}, {"startTime", 600}, {"endTime", 610}, {"stepsNum", 900}},
       {{"type", "swimSummary"}, {"startTime", 700}},
       "not an entry",
       {{"startTime", 710}},
-      {{"type", "runSummary"}, {"startTime", 720}, {"endTime", 750}, {"stepsNum", 4800}, {"distanceNum", 5000},
+      {{"type", "runSummary"},
+       {"startTime", 720},
+       {"endTime", 750},
+       {"stepsNum", 4800},
+       {"distanceNum", 5000},
        {"caloriesNum", 310.8}},
       {{"type", "walkSummary"}, {"startTime", "late"}, {"stepsNum", -5}},
   };
@@ -120,11 +132,21 @@ TEST(ActivityTimelineItemsTest, TheDayListIsWalkedBackwardsSkippingUnknownTypes)
 ActivityTimelineItem item(char kind, float start) {
   ActivityTimelineItem made;
   switch (kind) {
-    case 's': made = std::make_shared<ActivitySleeps>(); break;
-    case 'r': made = std::make_shared<ActivityRunWithBand>(); break;
-    case 'g': made = std::make_shared<ActivityStepsReachGoal>(); break;
-    case 'm': made = std::make_shared<ActivityEventFinish>(); break;
-    default: made = std::make_shared<ActivitySteps>(); break;
+    case 's':
+      made = std::make_shared<ActivitySleeps>();
+      break;
+    case 'r':
+      made = std::make_shared<ActivityRunWithBand>();
+      break;
+    case 'g':
+      made = std::make_shared<ActivityStepsReachGoal>();
+      break;
+    case 'm':
+      made = std::make_shared<ActivityEventFinish>();
+      break;
+    default:
+      made = std::make_shared<ActivitySteps>();
+      break;
   }
   made->timeStart = start;
   return made;

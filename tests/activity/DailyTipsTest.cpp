@@ -54,8 +54,9 @@ class DailyTipsTest : public tarlin::test::SignedInWorld {
         {Task::kSuggestionStepKey, stepItems.dump()},
         {Task::kSuggestionCaloryKey, base::json::array({{{"title", "eat"}, {"content", "less"}}}).dump()},
         {Task::kSuggestionBadSleepKey,
-         base::json::array({{{"metric", 3},
-                             {"suggestions", {{{"title", "late"}, {"content", "bed"}}, {{"title", "later"}, {"content", "x"}}}}}})
+         base::json::array(
+             {{{"metric", 3},
+               {"suggestions", {{{"title", "late"}, {"content", "bed"}}, {{"title", "later"}, {"content", "x"}}}}}})
              .dump()},
     };
     Task::refillSuggestions(entries);

@@ -58,12 +58,12 @@ TEST_F(HomeSyncModelTest, BandStatesReachTheRingOnlyWhileTheControllerSynchronis
     std::optional<Ring> ring;
   };
   const Case cases[] = {
-      {kBandStateConnecting, Ring::connecting},     {kBandStateConnectFailed, Ring::connectFailed},
-      {kBandStateConnected, Ring::connected},       {kBandStateSyncStarted, Ring::syncStarted},
-      {kBandStateSyncFailed, Ring::syncFailed},     {kBandStateSyncSucceeded, Ring::syncSucceeded},
-      {kBandStateUnbindStarted, std::nullopt},      {kBandStateUnbindFailed, std::nullopt},
-      {kBandStateUnbound, std::nullopt},            {kBandStateBluetoothOff, std::nullopt},
-      {kBandStateBluetoothOn, std::nullopt},        {kBandStateDisconnected, std::nullopt},
+      {kBandStateConnecting, Ring::connecting}, {kBandStateConnectFailed, Ring::connectFailed},
+      {kBandStateConnected, Ring::connected},   {kBandStateSyncStarted, Ring::syncStarted},
+      {kBandStateSyncFailed, Ring::syncFailed}, {kBandStateSyncSucceeded, Ring::syncSucceeded},
+      {kBandStateUnbindStarted, std::nullopt},  {kBandStateUnbindFailed, std::nullopt},
+      {kBandStateUnbound, std::nullopt},        {kBandStateBluetoothOff, std::nullopt},
+      {kBandStateBluetoothOn, std::nullopt},    {kBandStateDisconnected, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -95,7 +95,8 @@ TEST_F(HomeSyncModelTest, ABandSynchronisationChangesTheDayAfterTheRingClosesFor
   heard.clear();
   bandStates.sendNext(kBandStateSyncFailed);
   bandStates.sendNext(kBandStateConnectFailed);
-  EXPECT_EQ(heard, (std::vector<std::string>{ring(Ring::syncFailed), ring(Ring::connectFailed)})) << "a failure changes nothing";
+  EXPECT_EQ(heard, (std::vector<std::string>{ring(Ring::syncFailed), ring(Ring::connectFailed)}))
+      << "a failure changes nothing";
 
   heard.clear();
   signedIn = false;

@@ -47,7 +47,8 @@ class KVDayDetailChartMarksTest : public ::testing::Test {
 TEST_F(KVDayDetailChartMarksTest, TheBubbleWidensForLongContentAndKeepsItsTipOverThePointNearBothEdges) {
   EXPECT_EQ(KVDayDetailChartPopView::initWithTimeWithContent(text(4), text(32))->popViewWidth(), 175);
   EXPECT_EQ(KVDayDetailChartPopView::initWithTimeWithContent(text(4), text(18))->popViewWidth(), 115);
-  EXPECT_EQ(KVDayDetailChartPopView::initWithTimeWithContent(text(4), text(20))->popViewWidth(), 115) << "100 is not wider";
+  EXPECT_EQ(KVDayDetailChartPopView::initWithTimeWithContent(text(4), text(20))->popViewWidth(), 115)
+      << "100 is not wider";
 
   struct Case {
     double hostWidth;

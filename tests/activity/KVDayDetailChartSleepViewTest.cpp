@@ -28,7 +28,8 @@ struct Stage {
 
 std::shared_ptr<const KVDayDetailSleepModel> night(const std::vector<Stage>& stages) {
   base::json array = base::json::array();
-  for (const Stage& s : stages) array.push_back({{"startTime", s.start}, {"stopTime", s.stop}, {"isDeepSleep", s.code}});
+  for (const Stage& s : stages)
+    array.push_back({{"startTime", s.start}, {"stopTime", s.stop}, {"isDeepSleep", s.code}});
   return KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel({{"sleepArray", array}}, nullptr);
 }
 
@@ -39,8 +40,8 @@ const std::vector<Stage> kThreeStages = {{0, 60, 0}, {61, 91, 1}, {92, 97, 2}};
 class KVDayDetailChartSleepViewTest : public ::testing::Test {
  protected:
   std::shared_ptr<KVDayDetailChartSleepView> show(const std::vector<Stage>& stages, bool interactive) {
-    auto chart = KVDayDetailChartSleepView::initWithFrameWithSleepDataPopSleepDetailEnable(
-        {{0, 200}, {375, 130}}, night(stages), interactive);
+    auto chart = KVDayDetailChartSleepView::initWithFrameWithSleepDataPopSleepDetailEnable({{0, 200}, {375, 130}},
+                                                                                           night(stages), interactive);
     world_.keyWindow()->addSubview(chart);
     world_.settle();
     return chart;

@@ -32,7 +32,8 @@ class KVDayDetailCurveGraphViewTest : public ::testing::Test {
     graph->isConsumeType = calories;
     base::json hours = base::json::array();
     for (size_t h = 0; h < values.size(); ++h) {
-      hours.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", values[h]}, {"calories", values[h]}});
+      hours.push_back(
+          {{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", values[h]}, {"calories", values[h]}});
     }
     graph->dataArray = hours;
     graph->usePointsArray = values;
@@ -150,9 +151,8 @@ TEST_F(KVDayDetailCurveGraphViewTest, TheCurveShowsOnlyBetweenTheDaysEndsWhereTh
   ASSERT_TRUE(activity::registerActivityInterfaceFiles().ok());
   auto axis = KVDayDetailCoordinateAxisView::initWithFrame({{0, 0}, {375, 20}});
   axis->layoutIfNeeded();
-  const std::shared_ptr<platform::ui::Label> labels[] = {axis->axisFirstLabel, axis->axisSecondLabel,
-                                                         axis->axisThirdLabel, axis->axisNextLabel,
-                                                         axis->axisLastLabel};
+  const std::shared_ptr<platform::ui::Label> labels[] = {
+      axis->axisFirstLabel, axis->axisSecondLabel, axis->axisThirdLabel, axis->axisNextLabel, axis->axisLastLabel};
   for (size_t k = 0; k < 5; ++k) {
     ASSERT_TRUE(labels[k]);
     EXPECT_DOUBLE_EQ(labels[k]->frame().midX(), KVDayDetailCurveGraphView::xOfHour(6.0 * static_cast<double>(k))) << k;

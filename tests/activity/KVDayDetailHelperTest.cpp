@@ -36,10 +36,10 @@ TEST(KVDayDetailHelperTest, AwakeGapsAreFilledBetweenNeighboursOfTheGivenOrder) 
       {"adjacent", {segment(0, 59, 0), segment(60, 100, 1)}, {{0, 59, 0}, {60, 100, 1}}},
       {"a one-minute gap", {segment(0, 100, 0), segment(102, 200, 1)}, {{0, 100, 0}, {101, 101, 2}, {102, 200, 1}}},
       {"overlapping", {segment(0, 100, 0), segment(50, 200, 1)}, {{0, 100, 0}, {50, 200, 1}}},
-      {"before midnight", {segment(-120, -61, 0), segment(-30, 10, 1)},
-       {{-120, -61, 0}, {-60, -31, 2}, {-30, 10, 1}}},
+      {"before midnight", {segment(-120, -61, 0), segment(-30, 10, 1)}, {{-120, -61, 0}, {-60, -31, 2}, {-30, 10, 1}}},
       // Out of order: gaps only between given neighbours, then sorted.
-      {"out of order", {segment(200, 300, 0), segment(0, 100, 1), segment(103, 150, 0)},
+      {"out of order",
+       {segment(200, 300, 0), segment(0, 100, 1), segment(103, 150, 0)},
        {{0, 100, 1}, {101, 102, 2}, {103, 150, 0}, {200, 300, 0}}},
       {"empty", base::json::array(), {}},
   };
@@ -62,7 +62,7 @@ TEST(KVDayDetailHelperTest, SortKeepsEqualStartsInTheirOrder) {
 
 TEST(KVDayDetailHelperTest, ClockTimes) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "00:00"}, {605, "10:05"}, {-1, "23:59"},  {-30, "23:30"}, {-60, "23:00"},
+      {0, "00:00"},   {605, "10:05"},  {-1, "23:59"},   {-30, "23:30"},   {-60, "23:00"},
       {-90, "22:30"}, {1500, "25:00"}, {1439, "23:59"}, {-1440, "00:00"},
   };
   for (auto [minutes, text] : cases) EXPECT_EQ(Helper::timeConvertToClockTime(minutes), text) << minutes;

@@ -21,7 +21,7 @@ class KVDayDetailSleepModelTest : public tarlin::test::TempHome {
 
 TEST_F(KVDayDetailSleepModelTest, ScoreRoundsHalvesAwayFromZeroAndBeatsItsShare) {
   const std::tuple<base::json, const char*, const char*> cases[] = {
-      {89.5, "90", "81"}, {59.4, "59", "17"}, {79.5, "80", "56"}, {120, "120", "0"},
+      {89.5, "90", "81"}, {59.4, "59", "17"}, {79.5, "80", "56"},       {120, "120", "0"},
       {-0.5, "-1", "1"},  {32, "32", "1"},    {base::json(), "0", "1"},
   };
   for (const auto& [index, score, beaten] : cases) {
@@ -34,7 +34,7 @@ TEST_F(KVDayDetailSleepModelTest, ScoreRoundsHalvesAwayFromZeroAndBeatsItsShare)
 }
 
 TEST_F(KVDayDetailSleepModelTest, TextsAreTheDictionarysNumbersOrZero) {
-  base::json dict = {{"sleepStartTime", -35}, {"sleepAllTime", 437},  {"awakeCount", 35},
+  base::json dict = {{"sleepStartTime", -35},      {"sleepAllTime", 437},         {"awakeCount", 35},
                      {"sleepDurationScore", 18.5}, {"deepSleepRatioScore", 20.0}, {"lightSleepTime", "x"},
                      {"dataDate", 1772294400}};
   auto model = KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel(dict, nullptr);

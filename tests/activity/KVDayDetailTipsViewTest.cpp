@@ -58,7 +58,8 @@ TEST(KVDayDetailTipsViewTest, GridLinesAreOneDevicePixelHigh) {
     auto lines = KVDayDetailLineView::initWithFrame({{0, 0}, {300, 90}});
     world.keyWindow()->addSubview(lines);
     world.settle();
-    for (const auto& line : {lines->headerLineView, lines->centerLineView, lines->footLineView, lines->bottomLineView}) {
+    for (const auto& line :
+         {lines->headerLineView, lines->centerLineView, lines->footLineView, lines->bottomLineView}) {
       ASSERT_TRUE(line);
       EXPECT_NEAR(line->frame().size.height, height, 1e-9);
       EXPECT_EQ(line->backgroundColor(), UIColorExtension::colorWithHEXStrAlpha("FA8F2B", 0.12));

@@ -121,7 +121,8 @@ TEST_F(KVDayHistogramViewTest, SleepBarsByStageWithGapsOfMoreThanAMinute) {
   for (const auto& m : chart->histogramView.lock()->dataList()) {
     if (m.pillarDirection == 1) sleepStyles.push_back(m.detailStyle);
   }
-  EXPECT_EQ(sleepStyles, (std::vector<uint64_t>{8, 1, 3, 2, 3, 5, 7})) << "a one-minute step has no gap, two minutes do";
+  EXPECT_EQ(sleepStyles, (std::vector<uint64_t>{8, 1, 3, 2, 3, 5, 7}))
+      << "a one-minute step has no gap, two minutes do";
   EXPECT_EQ(chart->sleepStartTime, -60);
   EXPECT_EQ(chart->sleepEndTime, 400);
   EXPECT_EQ(chart->allDayModelArray.size(), 5u + 2 + 24) << "entries and bars line up";
@@ -168,10 +169,17 @@ TEST_F(KVDayHistogramViewTest, DescriptionsOfGroupsOfOneTwoAndThree) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"one deep-sleep bar", {model(7, 0, 90)}, {{{"startTime", 0}, {"stopTime", 90}}}, "00:00-01:30深睡了1 小时30 分钟"},
-      {"one step bar", {model(6, 600, 659)}, {{{"startTime", 600}, {"stopTime", 659}, {"stepsNum", 1500}}},
+      {"one deep-sleep bar",
+       {model(7, 0, 90)},
+       {{{"startTime", 0}, {"stopTime", 90}}},
+       "00:00-01:30深睡了1 小时30 分钟"},
+      {"one step bar",
+       {model(6, 600, 659)},
+       {{{"startTime", 600}, {"stopTime", 659}, {"stepsNum", 1500}}},
        "10:00-10:59走了 1500 步"},
-      {"one gap bar", {model(3, 101, 101)}, {{{"startTime", 101}, {"stopTime", 101}, {"isDeepSleep", 3}}},
+      {"one gap bar",
+       {model(3, 101, 101)},
+       {{{"startTime", 101}, {"stopTime", 101}, {"isDeepSleep", 3}}},
        "01:41-01:41清醒了0 分钟"},
       {"steps across the night's edge with its first stage",
        {model(5, 0, 59), model(7, -30, 30)},
@@ -181,11 +189,14 @@ TEST_F(KVDayHistogramViewTest, DescriptionsOfGroupsOfOneTwoAndThree) {
        {model(3, 100, 110), model(4, 60, 119)},
        {base::json::object(), {{"stepsNum", 30}}},
        "01:40-01:50清醒了10 分钟,走了 30 步"},
-      {"three around a gap", {model(2, 40, 99), model(3, 100, 110), model(4, 60, 119)},
-       {base::json::object(), base::json::object(), {{"stepsNum", 12}}}, "01:40-01:50清醒了10 分钟,走了 12 步"},
+      {"three around a gap",
+       {model(2, 40, 99), model(3, 100, 110), model(4, 60, 119)},
+       {base::json::object(), base::json::object(), {{"stepsNum", 12}}},
+       "01:40-01:50清醒了10 分钟,走了 12 步"},
       {"three without a gap: the whole span, deep sleep and the steps",
        {model(7, -30, 30), model(5, 0, 59), model(8, 50, 80)},
-       {base::json::object(), {{"stepsNum", 8}}, base::json::object()}, "23:30-01:20走了 8 步,深睡了"},
+       {base::json::object(), {{"stepsNum", 8}}, base::json::object()},
+       "23:30-01:20走了 8 步,深睡了"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KVDayHistogramView::descriptionOf(c.models, c.entries).string(), c.text) << c.name;

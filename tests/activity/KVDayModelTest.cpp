@@ -54,10 +54,20 @@ TEST_F(KVDayModelTest, PastDaysGetFillersWhereHoursAreMissing) {
   const Case cases[] = {
       {"today stays as given", base::json::array({hour(180, 239, 10, 0)}), kToday, 1, {{180, 239, 0}}},
       {"24 buckets whose first has calories", full, kYesterday, 24, {{0, 59, 5}, {60, 119, 0}}},
-      {"first at minute 180", base::json::array({hour(180, 239, 10, 7)}), kYesterday, 24,
+      {"first at minute 180",
+       base::json::array({hour(180, 239, 10, 7)}),
+       kYesterday,
+       24,
        {{0, 59, 41}, {60, 119, 41}, {120, 179, 41}, {180, 239, 7}, {240, 299, 41}}},
-      {"first at minute 30 keeps index 0", base::json::array({hour(30, 89, 10, 7)}), kYesterday, 24, {{30, 89, 7}, {60, 119, 41}}},
-      {"a gap of two hours", {hour(0, 59, 1, 3), hour(180, 239, 2, 0)}, kYesterday, 24,
+      {"first at minute 30 keeps index 0",
+       base::json::array({hour(30, 89, 10, 7)}),
+       kYesterday,
+       24,
+       {{30, 89, 7}, {60, 119, 41}}},
+      {"a gap of two hours",
+       {hour(0, 59, 1, 3), hour(180, 239, 2, 0)},
+       kYesterday,
+       24,
        {{0, 59, 3}, {60, 119, 41}, {120, 179, 41}, {180, 239, 41}, {240, 299, 41}}},
   };
   for (const Case& c : cases) {
@@ -115,12 +125,14 @@ TEST_F(KVDayModelTest, BadSleepMetricFollowsTheScoresInOrder) {
     int64_t metric;
   };
   const Case cases[] = {
-      {10, 420, 0, 0, 0, 0},   {10, 300, 50, 50, 50, 1}, {10, 600, 50, 50, 50, 2}, {20, 420, 5, 5, 0, 3},
-      {20, 420, 10, 5, 0, 4},  {20, 420, 10, 10, 2, 5},  {20, 420, 10, 10, 3, 0},  {0, 0, 0, 0, 0, 1},
+      {10, 420, 0, 0, 0, 0},  {10, 300, 50, 50, 50, 1}, {10, 600, 50, 50, 50, 2}, {20, 420, 5, 5, 0, 3},
+      {20, 420, 10, 5, 0, 4}, {20, 420, 10, 10, 2, 5},  {20, 420, 10, 10, 3, 0},  {0, 0, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    base::json dict = {{"sleepDurationScore", c.duration}, {"sleepAllTime", c.asleep},
-                       {"sleepStartScore", c.start},        {"awakeDurationScore", c.awake},
+    base::json dict = {{"sleepDurationScore", c.duration},
+                       {"sleepAllTime", c.asleep},
+                       {"sleepStartScore", c.start},
+                       {"awakeDurationScore", c.awake},
                        {"deepSleepRatioScore", c.deep}};
     auto model = KVDayModel::initWithDicWithTypeWithDataDate(dict, 0, kYesterday);
     EXPECT_EQ(model->getBadSleepMetricType(), c.metric) << c.duration << " " << c.asleep;
@@ -128,7 +140,9 @@ TEST_F(KVDayModelTest, BadSleepMetricFollowsTheScoresInOrder) {
 }
 
 TEST_F(KVDayModelTest, NumbersAreReadAs32BitFloatsAndCardsShareTheDaysRow) {
-  base::json dict = {{"dayStepsNum", 16777217}, {"caloriesNum", 1500}, {"basalCaloriesNum", 1800},
+  base::json dict = {{"dayStepsNum", 16777217},
+                     {"caloriesNum", 1500},
+                     {"basalCaloriesNum", 1800},
                      {"stepsArray", {hour(0, 59, 5, 0)}}};
   auto model = KVDayModel::initWithDicWithTypeWithDataDate(dict, 0, kYesterday);
   EXPECT_EQ(model->dayStepsNum, 16777216) << "seven significant digits";

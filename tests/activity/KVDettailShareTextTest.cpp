@@ -33,18 +33,38 @@ TEST(KVDettailShareTextTest, TheDaySentenceCollectsItsCandidatesByTheThresholds)
   };
   const std::vector<Case> cases = {
       {"a special count ignores every rule", 10000, 20000, 700, -100, 300, {"dayDetail_steps_10000"}},
-      {"no steps against a goal of 0", 0, 0, 0, 0, 0,
+      {"no steps against a goal of 0",
+       0,
+       0,
+       0,
+       0,
+       0,
        {"dayDetail_steps_target_1", "dayDetail_steps_target_2", "dayDetail_steps_0"}},
       {"no sleep record and the goal missed", 5000, 8000, 0, 0, 0, {"dayDetail_steps_default"}},
       {"a wake time of 360 is before six", 5000, 8000, 0, 0, 360, {"dayDetail_sleep_beforeSix"}},
       {"a wake time of 600 is after ten", 5000, 8000, 0, 0, 600, {"dayDetail_sleep_afterTen"}},
-      {"a bedtime of -60 is before eleven", 5000, 8000, 0, -60, 0,
+      {"a bedtime of -60 is before eleven",
+       5000,
+       8000,
+       0,
+       -60,
+       0,
        {"dayDetail_sleep_beforeEleven_1", "dayDetail_sleep_beforeEleven_2"}},
       {"a bedtime of -59 is not", 5000, 8000, 0, -59, 0, {"dayDetail_steps_default"}},
       {"a bedtime of 120 is after two", 5000, 8000, 0, 120, 0, {"dayDetail_sleep_afterTwo"}},
-      {"600 minutes asleep is more than ten hours", 5000, 8000, 600, 0, 0,
+      {"600 minutes asleep is more than ten hours",
+       5000,
+       8000,
+       600,
+       0,
+       0,
        {"dayDetail_sleep_moreThanTen_1", "dayDetail_sleep_moreThanTen_2", "dayDetail_sleep_moreThanTen_3"}},
-      {"300 minutes asleep is less than five", 5000, 8000, 300, 0, 0,
+      {"300 minutes asleep is less than five",
+       5000,
+       8000,
+       300,
+       0,
+       0,
        {"dayDetail_sleep_lessThanFive_1", "dayDetail_sleep_lessThanFive_2", "dayDetail_sleep_lessThanFive_3"}},
   };
   for (const Case& c : cases) {
@@ -54,7 +74,8 @@ TEST(KVDettailShareTextTest, TheDaySentenceCollectsItsCandidatesByTheThresholds)
 }
 
 TEST(KVDettailShareTextTest, TheWeekSentencesFollowTheirFirstMatchingRow) {
-  EXPECT_EQ(keysOf([] { return Text::weekStepsKey(7); }), (Keys{"weekDetail_steps_target7_1", "weekDetail_steps_target7_2"}));
+  EXPECT_EQ(keysOf([] { return Text::weekStepsKey(7); }),
+            (Keys{"weekDetail_steps_target7_1", "weekDetail_steps_target7_2"}));
   EXPECT_EQ(keysOf([] { return Text::weekStepsKey(0); }), Keys{"weekDetail_steps_target0"});
   EXPECT_EQ(keysOf([] { return Text::weekStepsKey(3); }), Keys{"weekDetail_steps_default"});
   EXPECT_EQ(keysOf([] { return Text::weekSleepKey(0, 400, 30); }), Keys{"weekDetail_sleep_beforeSeven"});

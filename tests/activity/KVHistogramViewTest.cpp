@@ -64,7 +64,8 @@ TEST(KVHistogramGroupsTest, BarsThatBelongTogetherInTimeFormGroupsByThePlaceOfTh
        {{0}, {1, 2}, {1, 2}, {3, 2}, {4}}},
       {"styles that do not pair stay alone", {bar(1, 0, 100), bar(2, 10, 90), bar(6, 20, 80)}, {{0}, {1}, {2}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(KVHistogramView::kvDetailComputeNeedBackViewsIndexs(c.bars), c.groups) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(KVHistogramView::kvDetailComputeNeedBackViewsIndexs(c.bars), c.groups) << c.name;
 }
 
 class Recorder final : public KVHistogramViewDelegate {
@@ -119,8 +120,8 @@ TEST_F(KVHistogramViewTest, BarsGrowOneAfterAnotherFourPointsATick) {
     for (const auto& pillar : view->pillarViewList()) now.push_back(pillar->frame().size.height);
     heights.push_back(now);
   }
-  EXPECT_EQ(heights, (std::vector<std::vector<double>>{
-                         {0, 0, 0}, {0, 4, 0}, {0, 8, 0}, {0, 10, 0}, {0, 10, 4}, {0, 10, 5}}))
+  EXPECT_EQ(heights,
+            (std::vector<std::vector<double>>{{0, 0, 0}, {0, 4, 0}, {0, 8, 0}, {0, 10, 0}, {0, 10, 4}, {0, 10, 5}}))
       << "a bar of height 0 takes one tick";
   EXPECT_EQ(view->pillarViewList()[1]->frame().origin.y, 90) << "grown up from the base line";
   EXPECT_TRUE(view->pillarViewList()[1]->layer()->mask()) << "its free end rounded";
@@ -177,7 +178,7 @@ class KVWeekHistogramViewTest : public KVHistogramViewTest {
   void SetUp() override { ZRStat::startWithAppKeyReportPolicyChannelInterval("", 0, "AppStore", 1); }
   std::shared_ptr<KVWeekHistogramView> week(std::vector<double> values, int64_t type, double height = 132) {
     auto chart = KVWeekHistogramView::initWithFrameAndModelArrayHistogramViewType({{10, 200}, {355, height}},
-                                                                               std::move(values), type);
+                                                                                  std::move(values), type);
     world_.keyWindow()->addSubview(chart);
     chart->showWeekHisViewWithAnimated(false);
     world_.settle();
@@ -217,7 +218,8 @@ TEST_F(KVWeekHistogramViewTest, GeometryFollowsTheChartHeightWithAMinimumBarAndT
     ASSERT_TRUE(chart->maxHeightImageView);
     EXPECT_EQ(chart->maxHeightImageView->frame(),
               (Rect{{bars[1].placeX + bars[1].width / 2 - 10, c.baseline - c.full - 20}, {20, 20}}));
-    EXPECT_EQ(chart->darkLineView->frame(), (Rect{{0, c.height - 22}, {355, 1 / platform::ui::Screen::main().scale()}}));
+    EXPECT_EQ(chart->darkLineView->frame(),
+              (Rect{{0, c.height - 22}, {355, 1 / platform::ui::Screen::main().scale()}}));
     chart->removeFromSuperview();
   }
   auto zeros = week({0, 0, 0, 0, 0, 0, 0, 9, 9}, KVWeekHistogramView::kTypeSleep);

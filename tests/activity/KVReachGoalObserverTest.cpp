@@ -32,8 +32,8 @@ class RawStepRow final : public foundation::DbObject {
   static std::string getPrimaryKey() { return "date"; }
   static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return KVStepReachGoal::getUsingDatabase(); }
   static const std::vector<foundation::ModelColumn>& columns() {
-    static const auto* c = new std::vector<foundation::ModelColumn>{foundation::column("date", &RawStepRow::date),
-                                                                     foundation::column("isReach", &RawStepRow::isReach)};
+    static const auto* c = new std::vector<foundation::ModelColumn>{
+        foundation::column("date", &RawStepRow::date), foundation::column("isReach", &RawStepRow::isReach)};
     return *c;
   }
   const std::vector<foundation::ModelColumn>& modelColumns() const override { return columns(); }
@@ -148,8 +148,9 @@ TEST_F(KVReachGoalObserverTest, ARowWhoseDateCannotBeReadCountsAsNoRow) {
     const char* text;
     bool readable;
   };
-  for (const Case& c : {Case{"2026-03-02 09:05", true}, Case{"", false}, Case{"2026-03-02", false},
-                        Case{"2026-03-02 25:00", false}, Case{"2026-3-2 9:05", false}, Case{"2026-03-02 09:05:00", false}}) {
+  for (const Case& c :
+       {Case{"2026-03-02 09:05", true}, Case{"", false}, Case{"2026-03-02", false}, Case{"2026-03-02 25:00", false},
+        Case{"2026-3-2 9:05", false}, Case{"2026-03-02 09:05:00", false}}) {
     EXPECT_EQ(KVReachGoalRow::dateFromText(c.text).has_value(), c.readable) << c.text;
   }
 }
@@ -165,7 +166,8 @@ TEST_F(KVReachGoalObserverTest, StreaksCountPastDaysStrictlyAboveTheirStoredGoal
   const std::vector<Case> cases = {
       {"yesterday above, the day before exactly at its goal", {{10001, 10000}, {10000, 10000}}, 2},
       {"yesterday exactly at its goal", {{10000, 10000}, {20000, 10000}}, 1},
-      {"every stored day above: the week ends the count", {{9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}},
+      {"every stored day above: the week ends the count",
+       {{9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}},
        static_cast<uint64_t>(kDays)},
   };
   for (const Case& c : cases) {
@@ -214,8 +216,9 @@ TEST_F(KVReachGoalObserverTest, OnASuccessfulSyncTheObserverUpdatesBeforeALaterS
   // The synchronisation brought today's steps past the goal.
   setTodaySteps(KVUserGoalHandler::stepGoalOnDate(platform::Clock::current().now()));
   std::vector<bool> seen;
-  auto screen = BandLogic::shareInstance()->bandStateSignal().subscribeNext(
-      [&seen](const int64_t&) { seen.push_back(KVReachGoalObserver::shareInstance()->timeLineStepReachGoal() != nullptr); });
+  auto screen = BandLogic::shareInstance()->bandStateSignal().subscribeNext([&seen](const int64_t&) {
+    seen.push_back(KVReachGoalObserver::shareInstance()->timeLineStepReachGoal() != nullptr);
+  });
   BandLogic::shareInstance()->bandStateSignal().sendNext(3);
   BandLogic::shareInstance()->bandStateSignal().sendNext(5);
   EXPECT_EQ(seen, (std::vector<bool>{false, true})) << "state 3 changes nothing; 5 updates first";

@@ -27,10 +27,15 @@ TEST(KVWeekModelTest, KindsAndTheirDates) {
 }
 
 TEST(KVWeekModelTest, AWeekWithOnlyItsWednesday) {
-  base::json dict = {{"weekStepsArray", {0, 0, 8000, 0, 0, 0, 0}}, {"weekSleepArray", {0, 0, 0, 0, 0, 0, 0}},
-                     {"weekGoalsArray", {0, 0, 10000, 0, 0, 0, 0}}, {"weekStepsNum", 8000},
-                     {"weekDistanceNum", 5600}, {"weekCaloriesNum", 1234.9}, {"averageSleepTime", 0},
-                     {"lastSleepTime", 0}, {"earlyWakeTime", 0}};
+  base::json dict = {{"weekStepsArray", {0, 0, 8000, 0, 0, 0, 0}},
+                     {"weekSleepArray", {0, 0, 0, 0, 0, 0, 0}},
+                     {"weekGoalsArray", {0, 0, 10000, 0, 0, 0, 0}},
+                     {"weekStepsNum", 8000},
+                     {"weekDistanceNum", 5600},
+                     {"weekCaloriesNum", 1234.9},
+                     {"averageSleepTime", 0},
+                     {"lastSleepTime", 0},
+                     {"earlyWakeTime", 0}};
   auto week = KVWeekModel::initWithDicWithTypeWithDataDate(dict, 0, kMonday);
   EXPECT_EQ(week->type, 0);
   EXPECT_EQ(week->weekGoalsArray, base::json({0, 0, 10000, 0, 0, 0, 0}));
@@ -49,8 +54,8 @@ TEST(KVWeekModelTest, AWeekWithOnlyItsWednesday) {
 
 TEST(KVWeekModelTest, TimesOfDay) {
   const std::pair<int64_t, const char*> cases[] = {
-      {-90, "22: 30"}, {1380, "23: 00"}, {0, "00: 00"}, {1440, "00: 00"}, {-1440, "00: 00"},
-      {1500, "01: 00"}, {-1, "23: 59"},  {INT64_MIN, "05: 52"},
+      {-90, "22: 30"},   {1380, "23: 00"}, {0, "00: 00"},  {1440, "00: 00"},
+      {-1440, "00: 00"}, {1500, "01: 00"}, {-1, "23: 59"}, {INT64_MIN, "05: 52"},
   };
   for (auto [minutes, text] : cases) {
     EXPECT_EQ(KVWeekDetailTabModel::dayTimePointAttributedStringWithMinutesFontNum(minutes, 19).string(), text)

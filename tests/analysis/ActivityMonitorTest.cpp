@@ -33,7 +33,7 @@ TEST(ActivityMonitorTest, ClassifiesMinutesByTheirSteps) {
   };
   const Case cases[] = {
       {1, 14, 0}, {1, 15, 1}, {1, 131, 1}, {1, 132, 2}, {2, 131, 1}, {2, 132, 2}, {2, 0, 1},
-      {7, 14, 0}, {7, 15, 1}, {7, 132, 2}, {0, 200, 0}, {4, 50, 4}, {3, 200, 3}, {126, 0, 126},
+      {7, 14, 0}, {7, 15, 1}, {7, 132, 2}, {0, 200, 0}, {4, 50, 4},  {3, 200, 3}, {126, 0, 126},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ActivityMonitor::classify_minute(c.mode, c.steps), c.expected)
@@ -103,8 +103,7 @@ TEST(ActivityMonitorTest, ClearsOnlyOneMinuteRunsOfLevels) {
     std::vector<uint8_t> expected;
   };
   const Case cases[] = {
-      {{0, 3, 0, 0}, {0, 0, 0, 0}},
-      {{0, 3, 4, 0}, {0, 3, 4, 0}},
+      {{0, 3, 0, 0}, {0, 0, 0, 0}}, {{0, 3, 4, 0}, {0, 3, 4, 0}},
       {{5, 0, 0, 0}, {0, 0, 0, 0}},  // no previous minute in the scan
       {{0, 0, 0, 5}, {0, 0, 0, 0}},  // no next minute at all
       {{2, 0, 6, 6}, {0, 0, 6, 6}},
@@ -138,8 +137,7 @@ TEST(ActivityMonitorTest, SeparatorsAreLongIdleRunsAndNonMovingModes) {
   };
   for (const Case& c : cases) {
     const auto minutes = pattern(c.modes);
-    EXPECT_EQ(ActivityMonitor::find_separators(minutes, 0, c.today, static_cast<int32_t>(minutes.size())),
-              c.expected)
+    EXPECT_EQ(ActivityMonitor::find_separators(minutes, 0, c.today, static_cast<int32_t>(minutes.size())), c.expected)
         << c.modes;
   }
 }
@@ -162,12 +160,12 @@ TEST(ActivityMonitorTest, AcceptsSpansWithEnoughMovement) {
       {"WW", std::nullopt},
       {"RRR", MinuteSpan{0, 2}},
       {"000", std::nullopt},
-      {"WW00WW", std::nullopt},                      // W = 4
-      {"00WWW0", MinuteSpan{2, 4}},                  // idle ends trimmed
-      {"W0W0W0W0W", MinuteSpan{0, 8}},               // five scattered of nine
-      {"W000W000W000W000W", std::nullopt},           // five scattered of seventeen
-      {"W0W00W00W0W", MinuteSpan{0, 10}},            // five of eleven: 11 / 2 = 5
-      {"W0W000W000WW", std::nullopt},                // five of twelve
+      {"WW00WW", std::nullopt},             // W = 4
+      {"00WWW0", MinuteSpan{2, 4}},         // idle ends trimmed
+      {"W0W0W0W0W", MinuteSpan{0, 8}},      // five scattered of nine
+      {"W000W000W000W000W", std::nullopt},  // five scattered of seventeen
+      {"W0W00W00W0W", MinuteSpan{0, 10}},   // five of eleven: 11 / 2 = 5
+      {"W0W000W000WW", std::nullopt},       // five of twelve
       {"WWRR", std::nullopt},
       {"WWRRW", MinuteSpan{0, 4}},
       {"0WRWRW00", MinuteSpan{1, 5}},
@@ -186,9 +184,9 @@ TEST(ActivityMonitorTest, SegmentKindNeedsThreeRunMinutesInARow) {
     int32_t kind;
   };
   const Case cases[] = {
-      {"WWW", 3, ActivitySegment::kWalk},     {"RRR", 15, ActivitySegment::kRun},
-      {"RRWRR", 10, ActivitySegment::kWalk},  {"RRRW", 10, ActivitySegment::kRun},
-      {"WRRR", 10, ActivitySegment::kRun},    {"RRRWRR", 10, ActivitySegment::kRun},
+      {"WWW", 3, ActivitySegment::kWalk},        {"RRR", 15, ActivitySegment::kRun},
+      {"RRWRR", 10, ActivitySegment::kWalk},     {"RRRW", 10, ActivitySegment::kRun},
+      {"WRRR", 10, ActivitySegment::kRun},       {"RRRWRR", 10, ActivitySegment::kRun},
       {"RRRR", 24, ActivitySegment::kFullLevel}, {"RRRR", 23, ActivitySegment::kRun},
   };
   for (const Case& c : cases) {

@@ -28,20 +28,18 @@ TEST_P(UnpackTest, UnpacksOneSample) {
   EXPECT_EQ(records[0].intensity, c.keepsFigures ? c.intensity : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, UnpackTest,
-    testing::Values(
-        UnpackCase{"StepsTurnModeTwelveIntoWalk", 0x8C, 30, 20, 1, 8, 1, true},
-        UnpackCase{"ModeTwelveWithoutStepsStays", 0x0C, 30, 0, 12, 0, 0, true},
-        UnpackCase{"NinetyNineIsIgnored", 0x63, 30, 20, 0, 0, 0, false},
-        UnpackCase{"HundredFourteenCountsAsRun", 0x72, 40, 20, 2, 7, 0, true},
-        UnpackCase{"LevelNeedsSteps", 0x72, 40, 0, 2, 0, 0, true},
-        UnpackCase{"NoDataKeepsOnlyTheMode", 126, 40, 20, 126, 0, 0, false},
-        UnpackCase{"HundredTwentySevenIsIgnored", 127, 40, 20, 0, 0, 0, false},
-        UnpackCase{"NoDataWithBitSevenIsIgnored", 0xFE, 40, 20, 0, 0, 1, false},
-        UnpackCase{"WalkWithLevel", 0x31, 50, 100, 1, 3, 0, true},
-        UnpackCase{"HighModeWithBitSeven", 0x98, 50, 10, 8, 9, 1, true}),
-    [](const testing::TestParamInfo<UnpackCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, UnpackTest,
+                         testing::Values(UnpackCase{"StepsTurnModeTwelveIntoWalk", 0x8C, 30, 20, 1, 8, 1, true},
+                                         UnpackCase{"ModeTwelveWithoutStepsStays", 0x0C, 30, 0, 12, 0, 0, true},
+                                         UnpackCase{"NinetyNineIsIgnored", 0x63, 30, 20, 0, 0, 0, false},
+                                         UnpackCase{"HundredFourteenCountsAsRun", 0x72, 40, 20, 2, 7, 0, true},
+                                         UnpackCase{"LevelNeedsSteps", 0x72, 40, 0, 2, 0, 0, true},
+                                         UnpackCase{"NoDataKeepsOnlyTheMode", 126, 40, 20, 126, 0, 0, false},
+                                         UnpackCase{"HundredTwentySevenIsIgnored", 127, 40, 20, 0, 0, 0, false},
+                                         UnpackCase{"NoDataWithBitSevenIsIgnored", 0xFE, 40, 20, 0, 0, 1, false},
+                                         UnpackCase{"WalkWithLevel", 0x31, 50, 100, 1, 3, 0, true},
+                                         UnpackCase{"HighModeWithBitSeven", 0x98, 50, 10, 8, 9, 1, true}),
+                         [](const testing::TestParamInfo<UnpackCase>& info) { return std::string(info.param.name); });
 
 TEST(UnpackRawMinutesTest, IgnoresATrailingPartialSample) {
   const std::vector<uint8_t> samples{0x01, 10, 20, 0x02, 30};

@@ -25,7 +25,9 @@ int count_mode(const std::vector<int>& modes, int mode, int first, int last) {
   return n;
 }
 
-std::vector<MinuteRecord> still_minutes(int count) { return std::vector<MinuteRecord>(count, MinuteRecord{0, 0, 0, 0}); }
+std::vector<MinuteRecord> still_minutes(int count) {
+  return std::vector<MinuteRecord>(count, MinuteRecord{0, 0, 0, 0});
+}
 
 TEST(SleepMonitorTest, MinutesWithoutDataBeforeTheLastRecordedOneAreNotWorn) {
   Copy copy = copy_of(6, 0);
@@ -77,11 +79,8 @@ TEST(SleepMonitorTest, QuietAfterActivityIsNotWorn) {
     bool notWorn;
   };
   const Case cases[] = {
-      {"drop of 1200", 60, 10, 10, true},
-      {"drop of 1180", 59, 10, 10, false},
-      {"nine quiet minutes", 60, 9, 9, false},
-      {"85 % still", 70, 20, 17, true},
-      {"80 % still", 70, 20, 16, false},
+      {"drop of 1200", 60, 10, 10, true}, {"drop of 1180", 59, 10, 10, false}, {"nine quiet minutes", 60, 9, 9, false},
+      {"85 % still", 70, 20, 17, true},   {"80 % still", 70, 20, 16, false},
   };
   for (const Case& c : cases) {
     Copy copy = busy_then_quiet(c.busy, c.quiet, c.zeros);
@@ -233,7 +232,7 @@ TEST(SleepMonitorTest, ShortStillRunsCountOnlyAsAfternoonNaps) {
 
 TEST(SleepMonitorTest, CandidatesAreOnTheMinuteArrayAndOpenRunsNeedAnHour) {
   std::vector<int> intensity(1800, 10);
-  for (int i = 300; i < 360; ++i) intensity[i] = 0;  // yesterday 23:00, position 1380
+  for (int i = 300; i < 360; ++i) intensity[i] = 0;    // yesterday 23:00, position 1380
   for (int i = 1741; i < 1800; ++i) intensity[i] = 0;  // 59 minutes open at the end
   auto found = SleepMonitor::find_candidates(intensity, 1800, 1080, 0);
   ASSERT_EQ(found.size(), 1u);
@@ -345,7 +344,7 @@ TEST(SleepMonitorTest, BusyPairsWithinTenMinutesOfTheLastMarkSpreadTheWaking) {
 
 TEST(SleepMonitorTest, TrimmingToTwentyOneMinutesKeepsAndToTwentyRemoves) {
   auto minutes = still_minutes(200);
-  for (int i = 10; i < 29; ++i) minutes[i].mode = 7;   // 19 leading awake minutes of 40
+  for (int i = 10; i < 29; ++i) minutes[i].mode = 7;    // 19 leading awake minutes of 40
   for (int i = 100; i < 120; ++i) minutes[i].mode = 7;  // 20 leading awake minutes of 40
   for (int i = 150; i < 190; ++i) minutes[i].mode = 7;  // awake throughout
   std::vector<SleepCandidate> candidates{{10, 40, 49}, {100, 40, 139}, {150, 40, 189}};

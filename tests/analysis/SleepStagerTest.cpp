@@ -23,7 +23,9 @@ std::string pattern_of(const std::vector<int>& modes) {
 
 std::string repeat(char c, int n) { return std::string(n, c); }
 
-std::vector<MinuteRecord> quiet_minutes(int count) { return std::vector<MinuteRecord>(count, MinuteRecord{0, 0, 0, 0}); }
+std::vector<MinuteRecord> quiet_minutes(int count) {
+  return std::vector<MinuteRecord>(count, MinuteRecord{0, 0, 0, 0});
+}
 
 TEST(SleepStagerTest, MovingMeansStayInsideTheCandidate) {
   const std::vector<int> intensity{0, 3, 6, 0, 0};
@@ -49,9 +51,8 @@ TEST(SleepStagerTest, StillFractionChoosesTheStagingWindow) {
     double base;
   };
   const Case cases[] = {
-      {100, 0.0, 6, 1.0, 0.05},          {55, 0.44, 6, 1.0, 0.222 * 0.44 + 0.05},
-      {54, 0.45, 8, 0.5, 0.333 * 0.45},  {24, 0.75, 8, 0.5, 0.333 * 0.75},
-      {23, 0.76, 10, 0.0, 0.76 - 0.5},   {0, 1.0, 10, 0.0, 0.5},
+      {100, 0.0, 6, 1.0, 0.05},         {55, 0.44, 6, 1.0, 0.222 * 0.44 + 0.05}, {54, 0.45, 8, 0.5, 0.333 * 0.45},
+      {24, 0.75, 8, 0.5, 0.333 * 0.75}, {23, 0.76, 10, 0.0, 0.76 - 0.5},         {0, 1.0, 10, 0.0, 0.5},
   };
   for (const Case& c : cases) {
     auto minutes = quiet_minutes(100);
@@ -138,8 +139,8 @@ TEST(SleepStagerTest, ShortLightRunsAtTheEdgesStay) {
 TEST(SleepStagerTest, EdgesAndMinutesAroundAwakeStretchesAreLight) {
   auto modes = modes_of(repeat('D', 30) + repeat('A', 3) + repeat('D', 27));
   SleepStager::lighten_edges(modes);
-  EXPECT_EQ(pattern_of(modes), repeat('L', 10) + repeat('D', 15) + repeat('L', 5) + repeat('A', 3) +
-                                   repeat('L', 5) + repeat('D', 12) + repeat('L', 10));
+  EXPECT_EQ(pattern_of(modes), repeat('L', 10) + repeat('D', 15) + repeat('L', 5) + repeat('A', 3) + repeat('L', 5) +
+                                   repeat('D', 12) + repeat('L', 10));
 
   modes = modes_of(repeat('D', 10) + "A" + repeat('D', 49));
   SleepStager::lighten_edges(modes);
@@ -148,8 +149,8 @@ TEST(SleepStagerTest, EdgesAndMinutesAroundAwakeStretchesAreLight) {
 }
 
 TEST(SleepStagerTest, DeepRunsShorterThanTenMinutesBecomeLight) {
-  auto modes = modes_of(repeat('L', 5) + repeat('D', 9) + repeat('L', 5) + repeat('D', 10) + repeat('L', 3) +
-                        repeat('D', 9));
+  auto modes =
+      modes_of(repeat('L', 5) + repeat('D', 9) + repeat('L', 5) + repeat('D', 10) + repeat('L', 3) + repeat('D', 9));
   SleepStager::clear_short_deep_runs(modes);
   EXPECT_EQ(pattern_of(modes), repeat('L', 19) + repeat('D', 10) + repeat('L', 12));
 }

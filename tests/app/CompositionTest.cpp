@@ -107,8 +107,8 @@ TEST_F(CompositionTest, PointsEveryCloudClientAtTheGivenAddress) {
   EXPECT_EQ(KVNetworkCommon::appServerHost(), url + "/");
   EXPECT_EQ(KVUSRequestTask::serviceHost(), url + "/");
   cloud::IdServiceHosts hosts = KVIDNetWorkClient::shareClient()->serviceHosts();
-  for (const std::string& host : {hosts.production, hosts.test, hosts.globalProduction, hosts.globalTest,
-                                  hosts.usLive, hosts.usTest}) {
+  for (const std::string& host :
+       {hosts.production, hosts.test, hosts.globalProduction, hosts.globalTest, hosts.usLive, hosts.usTest}) {
     EXPECT_EQ(host, url);
   }
   EXPECT_EQ(social::apiHosts().qq, url);
@@ -181,8 +181,7 @@ TEST_F(CompositionTest, RegistersWhatTheLowerLayersDeclared) {
   BLEBandTask::getTaskbyActionType("read.DeviceInfo")->doRegister();
   BLEScaleTask::getTaskbyActionType("scaleDiscoverService")->doRegister();
   EXPECT_NE(std::dynamic_pointer_cast<BLEORBand>(BLEHospital::defaultInstance()->curORWithType("orBand")), nullptr);
-  EXPECT_NE(std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale")),
-            nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale")), nullptr);
   // The band controller drives the unbind and firmware-upgrade operations.
   EXPECT_NE(std::dynamic_pointer_cast<BandUnbindLogic>(BandLogic::shareInstance()->unbindLogic()), nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<BandFwUpgradeLogic>(BandLogic::shareInstance()->fwUpgradeLogic()), nullptr);
@@ -240,7 +239,8 @@ TEST_F(CompositionTest, WiresTheAccountFlows) {
   tabbar->showRunningInterface();
   platform::runFor(1);
   bool recorded = false;
-  for (const auto& event : platform::analytics::UsageAnalytics::shared()->events()) recorded |= event.name == "HomeRunTab";
+  for (const auto& event : platform::analytics::UsageAnalytics::shared()->events())
+    recorded |= event.name == "HomeRunTab";
   EXPECT_TRUE(recorded);
   KVTabbarViewController::resetForTesting();
   started.value().reset();

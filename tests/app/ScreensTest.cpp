@@ -28,7 +28,8 @@ TEST_F(ScreensTest, ASecondRegistrationIsRefusedAndTheAreasAddTheirGalleryEntrie
   ASSERT_TRUE(app::addGalleryEntries(gallery).ok());
   std::set<std::string> names;
   for (const ui::GalleryEntry& entry : gallery.entries()) names.insert(entry.name);
-  for (const char* name : {"tab-bar", "photo-albums", "laboratory-list", "help-band-binding", "about-page"}) EXPECT_EQ(names.count(name), 1u) << name;
+  for (const char* name : {"tab-bar", "photo-albums", "laboratory-list", "help-band-binding", "about-page"})
+    EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 // Screens of different areas reach each other only through these names:

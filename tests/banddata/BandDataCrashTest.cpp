@@ -24,10 +24,10 @@ using crash::KillPoint;
 
 struct Crash {
   KillPoint point;
-  int dayRow;          // for midDayBatch: the day row written at which it dies
-  size_t sections;     // section rows that survive
-  size_t days;         // day rows that survive
-  int64_t dayState;    // their cloud mark
+  int dayRow;        // for midDayBatch: the day row written at which it dies
+  size_t sections;   // section rows that survive
+  size_t days;       // day rows that survive
+  int64_t dayState;  // their cloud mark
 };
 
 // Six blocks across midnights give twelve sections over seven days: the
@@ -35,9 +35,9 @@ struct Crash {
 // rows.
 const Crash kCrashes[] = {
     {KillPoint::afterSections, 0, 12, 0, 0},
-    {KillPoint::midDayBatch, 1, 12, 0, 0},    // the first analysed day
+    {KillPoint::midDayBatch, 1, 12, 0, 0},  // the first analysed day
     {KillPoint::midDayBatch, 4, 12, 0, 0},
-    {KillPoint::midDayBatch, 7, 12, 0, 0},    // the last analysed day, before the commit
+    {KillPoint::midDayBatch, 7, 12, 0, 0},  // the last analysed day, before the commit
     {KillPoint::beforeAckMoves, 0, 12, 7, 1},
 };
 

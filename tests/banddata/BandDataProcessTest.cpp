@@ -22,7 +22,6 @@
 
 namespace {
 
-
 struct LibraryRun {
   SleepResult sleep;
   ActivityResult activity;
@@ -47,7 +46,8 @@ class BandDataProcessTest : public tarlin::test::BandDataHome {
     return run;
   }
 
-  static KVBandDataModel analysed(const std::string& date, const base::Bytes& today, const base::Bytes& yesterday = {}) {
+  static KVBandDataModel analysed(const std::string& date, const base::Bytes& today,
+                                  const base::Bytes& yesterday = {}) {
     KVBandDataModel row(day(date));
     row.dataOfBand = KVBandData::initWithRawData(today).value();
     EXPECT_TRUE(new_data_post_process(row, yesterday, today, {}).ok());
@@ -64,8 +64,7 @@ TEST_F(BandDataProcessTest, TodayIsScaledToTheTimeOfDay) {
   KVBandDataModel today = analysed("2026-03-02", minutes);
   const KVBandSummary& s = *today.summaryOfBand;
   EXPECT_DOUBLE_EQ(s.basalCalories, lib.activity.basalCalories * 630.0 / 1440.0);
-  EXPECT_DOUBLE_EQ(s.totalCalories,
-                   s.basalCalories + lib.activity.activityCalories + lib.activity.activeBasalCalories);
+  EXPECT_DOUBLE_EQ(s.totalCalories, s.basalCalories + lib.activity.activityCalories + lib.activity.activeBasalCalories);
   ASSERT_EQ(s.stepStages.size(), 11u) << "hours 0 to 10";
   EXPECT_GT(lib.activity.hourly[10].calories, 1);
   EXPECT_EQ(s.stepStages[10].calories, static_cast<int64_t>(lib.activity.hourly[10].calories * 0.5));
@@ -97,8 +96,8 @@ TEST_F(BandDataProcessTest, TodayIsTheCalendarDayOfTheClock) {
     base::Date date;
     bool today;
   } cases[] = {
-      {at("2026-03-02", 0, 0), true},   {at("2026-03-02", 23, 59), true}, {at("2026-03-02", 10, 31), true},
-      {at("2026-03-01", 23, 59), false}, {at("2026-03-03", 0, 0), false}, {at("2025-03-02", 10, 30), false},
+      {at("2026-03-02", 0, 0), true},    {at("2026-03-02", 23, 59), true}, {at("2026-03-02", 10, 31), true},
+      {at("2026-03-01", 23, 59), false}, {at("2026-03-03", 0, 0), false},  {at("2025-03-02", 10, 30), false},
   };
   for (const auto& c : cases) {
     KVBandDataModel row(c.date);
@@ -218,15 +217,16 @@ TEST_F(BandDataProcessTest, DebugLinesOfADayReadAsTheirFormatsPrintThem) {
         base::stringWithFormat("stop Sleep: %d", lib.sleep.sleepStop),
         base::stringWithFormat("has Sleep: %d", lib.sleep.hasSleep)};
     for (const SleepStageNode& node : lib.sleep.stages) {
-      results.push_back(base::stringWithFormat("sleep stage: start = %d, stop = %d, mode = %d", node.start, node.end,
-                                               node.mode));
+      results.push_back(
+          base::stringWithFormat("sleep stage: start = %d, stop = %d, mode = %d", node.start, node.end, node.mode));
     }
     results.push_back(base::stringWithFormat("[******DATA PROCESS******]steps: %d", lib.activity.steps));
     results.push_back(base::stringWithFormat("walktime: %d", lib.activity.walkMinutes));
     results.push_back(base::stringWithFormat("runtime: %d", lib.activity.runMinutes));
     for (const ActivitySegment& segment : lib.activity.segments) {
-      results.push_back(base::stringWithFormat("active list: start = %d, stop = %d, mode = %d, flag = %d, distance = %d",
-                                               segment.start, segment.end, segment.kind, 0, segment.distance));
+      results.push_back(
+          base::stringWithFormat("active list: start = %d, stop = %d, mode = %d, flag = %d, distance = %d",
+                                 segment.start, segment.end, segment.kind, 0, segment.distance));
     }
     for (const HourlyActivity& hour : lib.activity.hourly) {
       results.push_back(base::stringWithFormat("stage steps: hour = %d, steps = %d", hour.hour, hour.steps));
@@ -307,7 +307,8 @@ TEST_F(BandDataProcessTest, DefaultCalorieGoalFollowsTheDayAndIsSaved) {
 
   update_default_calories_goal();
   PersonInfo person = banddata::personFromProfile(0);
-  EXPECT_EQ(profile->getDefaultDailyCaloriesGoal(), banddata::roundDownToTens(ActivityMonitor::daily_calories(&person)));
+  EXPECT_EQ(profile->getDefaultDailyCaloriesGoal(),
+            banddata::roundDownToTens(ActivityMonitor::daily_calories(&person)));
 
   struct Case {
     double calories;
@@ -344,7 +345,8 @@ TEST_F(BandDataProcessTest, RefusedDaysLeaveTheRecordAlone) {
 }
 
 TEST_F(BandDataProcessTest, HourOfImpossibleStepsGivesNoHourlyOrActiveStages) {
-  const base::Bytes minutes = DayBuffer::awake().walk(400, 420).fill(720, 779, DayBuffer::kWalkCategory, 60, 255).bytes();
+  const base::Bytes minutes =
+      DayBuffer::awake().walk(400, 420).fill(720, 779, DayBuffer::kWalkCategory, 60, 255).bytes();
   const LibraryRun lib = library({}, minutes);
   ASSERT_EQ(lib.activity.status, ActivityMonitor::kStatusInvalidData);
   KVBandDataModel row = analysed("2026-02-27", minutes);

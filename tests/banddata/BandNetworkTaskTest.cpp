@@ -100,8 +100,8 @@ class BandNetworkTaskTest : public BandCloudHome {
 TEST_F(BandNetworkTaskTest, BindQuerySendsTheChecksumAsDecimalAndReadsWhoHoldsTheBand) {
   auto ask = [&] {
     auto reply = std::make_shared<Reply>();
-    BandNetworkTask().queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDeviceSourceCompeletion(
-        "band-77", "A5", 0, 6, record(reply));
+    BandNetworkTask().queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDeviceSourceCompeletion("band-77", "A5", 0,
+                                                                                                   6, record(reply));
     platform::runUntilIdle();
     return reply;
   };
@@ -123,8 +123,9 @@ TEST_F(BandNetworkTaskTest, BindQuerySendsTheChecksumAsDecimalAndReadsWhoHoldsTh
 
 TEST_F(BandNetworkTaskTest, RegistrationAndUnbindReachTheCloudAndKeepIdentifiersOffTheConsole) {
   auto reply = std::make_shared<Reply>();
-  BandNetworkTask().updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
-      "AABBCCDDEEFF", "band-77", 0, 6, "1.2.3.4", "0b", base::Date{1772409600.5}, record(reply));
+  BandNetworkTask()
+      .updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
+          "AABBCCDDEEFF", "band-77", 0, 6, "1.2.3.4", "0b", base::Date{1772409600.5}, record(reply));
   platform::runUntilIdle();
   ASSERT_TRUE(reply->success) << reply->message.value_or("");
   auto sent = cloud.lastRequest(kBind);
@@ -144,7 +145,7 @@ TEST_F(BandNetworkTaskTest, RegistrationAndUnbindReachTheCloudAndKeepIdentifiers
 
   auto unbound = std::make_shared<Reply>();
   BandNetworkTask().doUnbindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceCompeletion("AABBCCDDEEFF", "band-77",
-                                                                                          0, 6, record(unbound));
+                                                                                            0, 6, record(unbound));
   platform::runUntilIdle();
   EXPECT_TRUE(unbound->success);
   auto unbind = cloud.lastRequest("/v1/device/unbind.json");
@@ -163,7 +164,7 @@ TEST_F(BandNetworkTaskTest, UnbindOfABandHeldByAnotherAccountFails) {
   band->setBinding("band-77", devcloud::BandDataService::Binding{"1999999999", 0, 6, "", "", 0, ""});
   auto reply = std::make_shared<Reply>();
   BandNetworkTask().doUnbindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceCompeletion("", "band-77", 0, 6,
-                                                                                          record(reply));
+                                                                                            record(reply));
   platform::runUntilIdle();
   EXPECT_FALSE(reply->success);
   EXPECT_EQ(reply->code, 3);
@@ -197,15 +198,15 @@ TEST(BandNetworkTaskCodes, RankPercentageIsCutToWholePercent) {
 
 TEST(BandNetworkTaskCodes, LogCopiesMaskIdentifiersAtAnyDepth) {
   // The upload carries its day records as JSON text, itself holding JSON text.
-  const base::json dayRecords = base::json::array(
-      {{{"date", "2026-12-11"},
-        {"summary", base::json{{"mac", "band-4"}, {"goal", 8000}}.dump()},
-        {"data", base::json::array({{{"deviceid", "band-3"}, {"start", 0}}})}}});
+  const base::json dayRecords =
+      base::json::array({{{"date", "2026-12-11"},
+                          {"summary", base::json{{"mac", "band-4"}, {"goal", 8000}}.dump()},
+                          {"data", base::json::array({{{"deviceid", "band-3"}, {"start", 0}}})}}});
   base::json masked = BandNetworkTask::maskedForLog({{"uuid", "phone-1"},
-                                                    {"deviceid", "band-1"},
-                                                    {"data", {{{"deviceid", "band-2"}, {"start", 3}}}},
-                                                    {"data_json", dayRecords.dump()},
-                                                    {"note", "[not JSON"}});
+                                                     {"deviceid", "band-1"},
+                                                     {"data", {{{"deviceid", "band-2"}, {"start", 3}}}},
+                                                     {"data_json", dayRecords.dump()},
+                                                     {"note", "[not JSON"}});
   std::string text = masked.dump();
   for (const char* secret : {"phone-1", "band-1", "band-2", "band-3", "band-4"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
@@ -372,9 +373,8 @@ TEST_F(BandNetworkTaskTest, DetailsMergeWithTheCloudPreferredAndAreAnalysed) {
   row.dataOfBand = KVBandData::initWithRawData(local.bytes()).value();
   ASSERT_TRUE(row.save().ok());
   DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
-  answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}},
-       {{"date_time", "2026-02-11"}, {"data", base::base64Encode(remote.bytes())}}}));
+  answerDownloadWith(base::json::array({{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}},
+                                        {{"date_time", "2026-02-11"}, {"data", base::base64Encode(remote.bytes())}}}));
   std::shared_ptr<Reply> reply = fetch(false, "2026-02-07", "2026-03-02");
   ASSERT_EQ(reply->calls, 1);
   EXPECT_TRUE(reply->success);
@@ -409,8 +409,7 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   broken.dataOfBand = KVBandData::initWithLocalJson(R"({"raw":"fgAA"})").value();
   ASSERT_TRUE(broken.save().ok());
   DayBuffer remote = DayBuffer::awake().walk(480, 509, 100);
-  answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
+  answerDownloadWith(base::json::array({{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
   fetch(false, "2026-02-07", "2026-03-02");
   KVBandDataModel row = storedDay("2026-02-10");
   EXPECT_EQ(row.dataOfBand->raw(), remote.bytes());
@@ -418,8 +417,8 @@ TEST_F(BandNetworkTaskTest, DetailsReplaceAStoredDayThatCannotBeRead) {
   EXPECT_EQ(row.state, 2);
   // The unreadable minutes were kept aside first, beside the database.
   const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-10.corrupt-1");
-  EXPECT_NE(console->text().find("stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); kept in " + aside +
-                                 "; replaced by an empty day"),
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-10 unreadable (3 bytes, a day holds 4320); kept in " +
+                                 aside + "; replaced by an empty day"),
             std::string::npos)
       << console->text();
   base::Result<std::string> kept = platform::Files::readFile(aside);
@@ -435,9 +434,9 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
   ASSERT_EQ(waiting.summaryOfBand->stepTotalCount, 3000);
   DayBuffer remote = DayBuffer().run(1080, 1109, 160);
   std::string data = base::base64Encode(remote.bytes());
-  answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}},
-       {{"date_time", "2026-02-11"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}}}));
+  answerDownloadWith(
+      base::json::array({{{"date_time", "2026-02-10"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}},
+                         {{"date_time", "2026-02-11"}, {"summary", summaryWithGoal(8000, 4800)}, {"data", data}}}));
 
   fetch(true, "2026-02-01", "2026-03-02");
   EXPECT_EQ(storedDay("2026-02-10"), waiting) << "its own summary, still to be uploaded";
@@ -455,8 +454,7 @@ TEST_F(BandNetworkTaskTest, DownloadsLeaveADayWaitingForUploadToBeUploaded) {
 
 TEST_F(BandNetworkTaskTest, SynchronousFetchReturnsAfterTheRowsAreWritten) {
   DayBuffer remote = DayBuffer::awake();
-  answerDownloadWith(base::json::array(
-      {{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
+  answerDownloadWith(base::json::array({{{"date_time", "2026-02-10"}, {"data", base::base64Encode(remote.bytes())}}}));
   auto caller = platform::DispatchQueue::create("caller");
   auto seenOnReturn = std::make_shared<bool>(false);
   caller->async([seenOnReturn] {
@@ -538,8 +536,10 @@ TEST_F(BandNetworkTaskTest, UploadTextsAreTheLibrarysPrintAndTheLogLineMasksThem
     const char* deviceId;
     const char* first;
     const char* second;
-  } cases[] = {{"band-77", "2026-02-10", "2026-02-11"}, {"", "2026-02-12", "2026-02-13"},
-               {"******", "2026-02-14", "2026-02-15"}, {"band \"7\\7\"", "2026-02-16", "2026-02-17"},
+  } cases[] = {{"band-77", "2026-02-10", "2026-02-11"},
+               {"", "2026-02-12", "2026-02-13"},
+               {"******", "2026-02-14", "2026-02-15"},
+               {"band \"7\\7\"", "2026-02-16", "2026-02-17"},
                {"b\xc3\xa4nd\t7", "2026-02-18", "2026-02-19"}};
   for (const auto& c : cases) {
     KVBandInfo::defaultBandInfo()->updateDeviceIDCurrentMACIDCurrentUUID(c.deviceId, "AABBCCDDEEFF", "uuid-1");
@@ -646,7 +646,9 @@ TEST_F(BandNetworkTaskTest, FailedUploadMarksNothing) {
   KVBandDataModel listed = bandDay("2026-02-11", 700);
   const devcloud::Handler failures[] = {
       [](const devcloud::Request&) { return devcloud::envelopeReply(2, "bad", nullptr); },
-      [](const devcloud::Request&) { return devcloud::Reply{500, {}, "oops", "text/plain"}; },
+      [](const devcloud::Request&) {
+        return devcloud::Reply{500, {}, "oops", "text/plain"};
+      },
   };
   for (const auto& failure : failures) {
     cloud.setHandler("POST", kBand, failure);
@@ -708,14 +710,18 @@ TEST_F(BandNetworkTaskTest, TheCloudRefusesMalformedUploadsWhole) {
       "{}",
       "[" + good + ", {\"date\": \"2026-2-11\", \"summary\": \"{}\"}]",
       "[" + good + ", {\"date\": \"2026-02-11\"}]",
-      "[" + good + ", {\"date\": \"2026-02-11\", \"summary\": \"\", \"data\": [{\"start\": 0, \"stop\": 1, \"value\": \"AAAA\"}]}]",
-      "[" + good + ", {\"date\": \"2026-02-11\", \"summary\": \"\", \"data\": [{\"start\": 1439, \"stop\": 1440, \"value\": \"AAAAAAAA\"}]}]",
+      "[" + good +
+          ", {\"date\": \"2026-02-11\", \"summary\": \"\", \"data\": [{\"start\": 0, \"stop\": 1, \"value\": "
+          "\"AAAA\"}]}]",
+      "[" + good +
+          ", {\"date\": \"2026-02-11\", \"summary\": \"\", \"data\": [{\"start\": 1439, \"stop\": 1440, \"value\": "
+          "\"AAAAAAAA\"}]}]",
   };
   for (const std::string& list : lists) {
     auto reply = std::make_shared<Reply>();
-    BandNetworkTask().POSTParametersNeedAppTokenCompeletion(
-        cloud.baseUrl() + "/" + BandNetworkTask::kBandDataPath,
-        base::json{{"data_json", list}, {"last_sync_data_time", 5}}, true, record(reply));
+    BandNetworkTask().POSTParametersNeedAppTokenCompeletion(cloud.baseUrl() + "/" + BandNetworkTask::kBandDataPath,
+                                                            base::json{{"data_json", list}, {"last_sync_data_time", 5}},
+                                                            true, record(reply));
     platform::runUntilIdle();
     EXPECT_EQ(reply->code, 2) << list;
     EXPECT_TRUE(band->days(userId).empty()) << list;

@@ -39,9 +39,11 @@ constexpr const char* kBand = "/v1/data/band.json";
 // Records the partner health posts.
 struct Posts : KVQQHealthPoster {
   std::vector<std::vector<int32_t>> figures;
-  bool postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(
-      int32_t time, int32_t distance, int32_t steps, int32_t duration, int32_t calories, int32_t achieve,
-      int32_t target, std::function<void(bool)>) override {
+  bool postQQStepsWithTimeDistanceStepsDurationCaloriesAchieveTargetCompeletion(int32_t time, int32_t distance,
+                                                                                int32_t steps, int32_t duration,
+                                                                                int32_t calories, int32_t achieve,
+                                                                                int32_t target,
+                                                                                std::function<void(bool)>) override {
     figures.push_back({time, distance, steps, duration, calories, achieve, target});
     return true;
   }
@@ -78,9 +80,7 @@ class BandRawDataPipelineTest : public BandCloudHome {
     platform::runUntilIdle();
   }
 
-  void markFirstDownloadDone() {
-    KVAppCommonInfo::defaultAppCommonInfo()->updateFetchAllBandData(true);
-  }
+  void markFirstDownloadDone() { KVAppCommonInfo::defaultAppCommonInfo()->updateFetchAllBandData(true); }
 
   static KVBandDataModel storedDay(const std::string& text) {
     auto row = KVBandDataModel::modelOfDate(day(text));
@@ -259,7 +259,9 @@ TEST_F(BandRawDataPipelineTest, PastDaysGoToTheHealthStoreAndTheCloud) {
     EXPECT_FALSE(row.hkUnsynced) << text;
     ASSERT_TRUE(row.summaryOfBand) << text;
     for (const auto& stage : row.summaryOfBand->sleepStages) EXPECT_TRUE(stage.hkSynced) << text;
-    for (const auto& stage : row.summaryOfBand->stepStages) EXPECT_TRUE(stage.hkSynced) << text << " " << stage.startTime << "-" << stage.endTime << " steps " << stage.stepCount << " cal " << stage.calories;
+    for (const auto& stage : row.summaryOfBand->stepStages)
+      EXPECT_TRUE(stage.hkSynced) << text << " " << stage.startTime << "-" << stage.endTime << " steps "
+                                  << stage.stepCount << " cal " << stage.calories;
   }
   KVBandSummary day2 = *storedDay("2026-03-01").summaryOfBand;
   ASSERT_FALSE(day2.sleepStages.empty());
@@ -591,8 +593,8 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
   EXPECT_EQ(row.summaryOfBand->stepTotalCount, 20 * 99);
   // The unreadable minutes were kept aside first, beside the database.
   const std::string aside = KVProductCommon::userHomePathWithFileName("BandData-2026-02-28.corrupt-1");
-  EXPECT_NE(console->text().find("stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); kept in " + aside +
-                                 "; replaced by an empty day"),
+  EXPECT_NE(console->text().find("stored minutes of 2026-02-28 unreadable (3 bytes, a day holds 4320); kept in " +
+                                 aside + "; replaced by an empty day"),
             std::string::npos)
       << console->text();
   base::Result<std::string> kept = platform::Files::readFile(aside);
@@ -606,10 +608,8 @@ TEST_F(BandRawDataPipelineTest, AStoredDayThatIsNotAWholeDayIsReplacedAndTakesTh
 TEST_F(BandRawDataPipelineTest, AFailedUploadAfterTheFirstDownloadLeavesTheBandsMinutesToSend) {
   DayBuffer cloudDay = DayBuffer().walk(480, 509, 100);
   std::string cloudSummary = nlohmann::json{{"v", 8}, {"goal", 9000}, {"stp", {{"ttl", 3000}}}}.dump();
-  band->setDay(userId, "2026-03-01",
-               {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
-  band->setDay(userId, "2026-02-27",
-               {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
+  band->setDay(userId, "2026-03-01", {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
+  band->setDay(userId, "2026-02-27", {cloudSummary, std::string(cloudDay.bytes().begin(), cloudDay.bytes().end())});
   DayBuffer evening = DayBuffer::awake().run(1080, 1109, 160);
   cloud.setHandler("POST", kBand, [](const devcloud::Request&) { return devcloud::envelopeReply(2, "busy", nullptr); });
   deal({bandBlock("2026-03-01", 16, 40, minutesOf(evening.bytes(), 1000, 1200))});

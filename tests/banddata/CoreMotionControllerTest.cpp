@@ -24,9 +24,9 @@ struct SampleCase {
 
 TEST(CoreMotionSamples, ACountBecomesOneBandMinute) {
   const SampleCase cases[] = {
-      {0, {0, 120, 0}},      {9, {0, 120, 9}},       {14, {0, 120, 14}},   {15, {1, 120, 15}},
-      {100, {1, 120, 100}},  {131, {1, 120, 131}},   {132, {98, 120, 132}}, {150, {98, 120, 150}},
-      {255, {98, 120, 255}}, {256, {98, 120, 255}},  {300, {98, 120, 255}}, {-5, {0, 120, 0}},
+      {0, {0, 120, 0}},      {9, {0, 120, 9}},      {14, {0, 120, 14}},    {15, {1, 120, 15}},
+      {100, {1, 120, 100}},  {131, {1, 120, 131}},  {132, {98, 120, 132}}, {150, {98, 120, 150}},
+      {255, {98, 120, 255}}, {256, {98, 120, 255}}, {300, {98, 120, 255}}, {-5, {0, 120, 0}},
   };
   for (const SampleCase& c : cases) EXPECT_EQ(CoreMotionController::sampleForCount(c.count), c.sample) << c.count;
 }
@@ -129,9 +129,9 @@ TEST_F(CoreMotionControllerTest, AFetchAsksInTenMinuteChunksAndStoresTheAnalysed
   fetchAt(at(10, 37, 20), at(10, 0));
 
   EXPECT_EQ(motion->queries(), (std::vector<Query>{{"stepCounter", at(10, 0), at(10, 10)},
-                                                  {"stepCounter", at(10, 10), at(10, 20)},
-                                                  {"stepCounter", at(10, 20), at(10, 30)},
-                                                  {"stepCounter", at(10, 30), at(10, 37)}}));
+                                                   {"stepCounter", at(10, 10), at(10, 20)},
+                                                   {"stepCounter", at(10, 20), at(10, 30)},
+                                                   {"stepCounter", at(10, 30), at(10, 37)}}));
   EXPECT_EQ(lastFetched(), at(10, 37));
   EXPECT_EQ(states, (std::vector<int64_t>{1, 2}));
   EXPECT_TRUE(controller->dataArr().empty());
@@ -259,8 +259,7 @@ TEST_F(CoreMotionControllerTest, NotUsedWithABoundBandOrWithoutAStepCounter) {
 TEST_F(CoreMotionControllerTest, MinutesAcrossMidnightFillTwoDaysAnalysedInOrder) {
   motion->addSteps(BandDataHome::at("2026-03-02", 23, 55), 50);
   motion->addSteps(BandDataHome::at("2026-03-03", 0, 5), 60);
-  fetchAt(BandDataHome::at("2026-03-03", 0, 10).dateByAddingTimeInterval(30),
-          BandDataHome::at("2026-03-02", 23, 50));
+  fetchAt(BandDataHome::at("2026-03-03", 0, 10).dateByAddingTimeInterval(30), BandDataHome::at("2026-03-02", 23, 50));
   KVBandDataModel evening = storedDay("2026-03-02");
   KVBandDataModel morning = storedDay("2026-03-03");
   EXPECT_EQ(evening.newDataEndIndex, 1439);

@@ -7,10 +7,14 @@ namespace tarlin::test::crash {
 
 const char* nameOf(KillPoint point) {
   switch (point) {
-    case KillPoint::none: return "none";
-    case KillPoint::afterSections: return "after-sections";
-    case KillPoint::midDayBatch: return "mid-day-batch";
-    case KillPoint::beforeAckMoves: return "before-ack";
+    case KillPoint::none:
+      return "none";
+    case KillPoint::afterSections:
+      return "after-sections";
+    case KillPoint::midDayBatch:
+      return "mid-day-batch";
+    case KillPoint::beforeAckMoves:
+      return "before-ack";
   }
   return "none";
 }

@@ -11,10 +11,10 @@ namespace tarlin::test::crash {
 // Where the child running a synchronisation's storage kills itself (SIGKILL,
 // no clean-up of any kind).
 enum class KillPoint {
-  none,             // runs to the end and acknowledges the minutes
-  afterSections,    // right after the sections' commit
-  midDayBatch,      // at the n-th day row written, inside a batch
-  beforeAckMoves,   // after the pipeline answered, before the last sync date is saved
+  none,            // runs to the end and acknowledges the minutes
+  afterSections,   // right after the sections' commit
+  midDayBatch,     // at the n-th day row written, inside a batch
+  beforeAckMoves,  // after the pipeline answered, before the last sync date is saved
 };
 
 // "none", "after-sections", "mid-day-batch", "before-ack".

@@ -90,12 +90,9 @@ TEST(JsonTextTest, ObjectsPrintTheirMembersInTheLibrarysKeyOrder) {
                            .addJson("name", stringText("x\"y"))
                            .addInt("alphabet", INT64_MAX)
                            .text();
-    json expected = {{"zeta", real},
-                     {"Zeta", INT64_MIN},
-                     {"alpha", false},
-                     {"list", json::array({{{"b", -1}, {"a", true}}, json::array()})},
-                     {"name", "x\"y"},
-                     {"alphabet", INT64_MAX}};
+    json expected = {{"zeta", real},   {"Zeta", INT64_MIN},
+                     {"alpha", false}, {"list", json::array({{{"b", -1}, {"a", true}}, json::array()})},
+                     {"name", "x\"y"}, {"alphabet", INT64_MAX}};
     EXPECT_EQ(text, printed(expected)) << real;
   }
   EXPECT_EQ(ObjectText().text(), "{}");
@@ -104,8 +101,24 @@ TEST(JsonTextTest, ObjectsPrintTheirMembersInTheLibrarysKeyOrder) {
 
 TEST(JsonTextTest, RealsArePrintedAsTheLibraryPrintsThem) {
   const double kInf = std::numeric_limits<double>::infinity();
-  std::vector<double> reals = {0.0, -0.0, 1.0, -1.0, 0.1, 1e15, 1e16, 1e17, 1e21, 1e22, 1e-5, 1e-6, 5e-324,
-                               1.7976931348623157e308, 9007199254740993.0, static_cast<float>(81.3), kInf, -kInf,
+  std::vector<double> reals = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.1,
+                               1e15,
+                               1e16,
+                               1e17,
+                               1e21,
+                               1e22,
+                               1e-5,
+                               1e-6,
+                               5e-324,
+                               1.7976931348623157e308,
+                               9007199254740993.0,
+                               static_cast<float>(81.3),
+                               kInf,
+                               -kInf,
                                std::nan("")};
   std::mt19937_64 random(21);
   for (int i = 0; i < 5000; ++i) {

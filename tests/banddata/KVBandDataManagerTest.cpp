@@ -58,9 +58,9 @@ class KVBandDataManagerDictTest : public BandDataHome {
 };
 
 TEST_F(KVBandDataManagerDictTest, ADayDictionaryCarriesTheSummaryAndTheGoalInForce) {
-  KVBandSummary s = sleepDay(-60, 420, 20,
-                             {KVSleepStage::initWithStartEndIsDeep(-60, 99, true),
-                              KVSleepStage::initWithStartEndIsDeep(100, 420, false)});
+  KVBandSummary s = sleepDay(
+      -60, 420, 20,
+      {KVSleepStage::initWithStartEndIsDeep(-60, 99, true), KVSleepStage::initWithStartEndIsDeep(100, 420, false)});
   s.sleepDeepCount = 160;
   s.sleepLightCount = 300;
   s.sleepQualityIndex = 81.5;
@@ -116,11 +116,11 @@ TEST_F(KVBandDataManagerDictTest, AWeekPlacesItsDaysMondayFirstWithZerosBetween)
   tuesday.sleepStart = -90;
   tuesday.sleepStop = 400;
   tuesday.sleepStages = {KVSleepStage::initWithStartEndIsDeep(-90, 329, true)};  // 420 minutes
-  KVBandSummary friday = stepDay(7000, 2100.6, 1900);  // 200.6 active
+  KVBandSummary friday = stepDay(7000, 2100.6, 1900);                            // 200.6 active
   friday.sleepStart = -1441;
   friday.sleepStop = 380;
   friday.sleepStages = {KVSleepStage::initWithStartEndIsDeep(-20, 379, false)};  // 400 minutes
-  KVBandSummary saturday = stepDay(100);  // no sleep
+  KVBandSummary saturday = stepDay(100);                                         // no sleep
   std::optional<base::json> week = KVBandDataManager::bandDataModelsToRetDictWithMonday(
       {row("2026-03-03", tuesday), row("2026-03-06", friday), row("2026-03-07", saturday)},
       BandDataHome::at("2026-03-05", 15, 0));
@@ -157,8 +157,9 @@ TEST_F(KVBandDataManagerDictTest, TheTimelineHasOneSleepItemByLengthAndTheActivi
     std::optional<std::string> type;
   };
   const Case cases[] = {
-      {0, 119, 0, "sleepCount"}, {0, 130, 10, "sleepSummary"}, {0, 125, 6, "sleepCount"},
-      {kNoSleep, kNoSleep, 0, std::nullopt}, {10, 10, 0, std::nullopt},
+      {0, 119, 0, "sleepCount"}, {0, 130, 10, "sleepSummary"},
+      {0, 125, 6, "sleepCount"}, {kNoSleep, kNoSleep, 0, std::nullopt},
+      {10, 10, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     KVBandDataModel day = row("2026-03-02", sleepDay(c.start, c.stop, c.awake));
@@ -459,10 +460,12 @@ TEST_F(KVBandDataManagerTest, RanksAreStoredOnlyWhenTheRequestSucceeds) {
   profile->updateUserDailyStepRank(40);
   profile->updateUserWeekStepRank(30);
   std::optional<int64_t> daily, weekly;
-  EXPECT_EQ(manager->dailyRankRateOfStepsWithCallback(5000, [&](int64_t code, int64_t rank) {
-    EXPECT_EQ(code, 0);
-    daily = rank;
-  }), 40);
+  EXPECT_EQ(manager->dailyRankRateOfStepsWithCallback(5000,
+                                                      [&](int64_t code, int64_t rank) {
+                                                        EXPECT_EQ(code, 0);
+                                                        daily = rank;
+                                                      }),
+            40);
   EXPECT_EQ(manager->weekRankRateOfStepsWithCallback(30000, [&](int64_t, int64_t rank) { weekly = rank; }), 30);
   platform::runUntilIdle();
   ASSERT_TRUE(daily && weekly);

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 class KVBandDataModelTest : public tarlin::test::BandDataHome {
  protected:
   KVBandDataModel stored(const std::string& text) {
@@ -145,8 +144,8 @@ TEST_F(KVBandDataModelTest, MarkQueriesSelectTheirRows) {
     bool hk;
   };
   std::vector<KVBandDataModel> rows;
-  for (const Mark& m : {Mark{"2026-02-25", 0, 0, false}, Mark{"2026-02-26", 1, 2, true}, Mark{"2026-02-27", 2, 1, false},
-                        Mark{"2026-02-28", 1, 1, true}}) {
+  for (const Mark& m : {Mark{"2026-02-25", 0, 0, false}, Mark{"2026-02-26", 1, 2, true},
+                        Mark{"2026-02-27", 2, 1, false}, Mark{"2026-02-28", 1, 1, true}}) {
     KVBandDataModel row(day(m.date));
     row.state = m.state;
     row.qqHealthState = m.qq;
@@ -333,12 +332,13 @@ TEST_F(KVBandDataModelTest, RowsFollowTheSignedInUser) {
 
 TEST_F(KVBandDataModelTest, ProcessRefusesADayWithoutWholeMinutes) {
   KVBandInfo::defaultBandInfo()->updateCuurentDeviceID("D1");
-  tarlin::test::execOnFile(databasePath(), "CREATE TABLE IF NOT EXISTS \"BandData\" (\"date\" TEXT PRIMARY KEY, "
-                                           "\"band_indices\" TEXT, \"band_data\" TEXT, \"band_summary\" TEXT, "
-                                           "\"heartrate_data\" TEXT, \"heartrate_summary\" TEXT, \"source\" INTEGER, "
-                                           "\"deviceid\" TEXT, \"new_start_index\" INTEGER, \"new_end_index\" INTEGER, "
-                                           "\"state\" INTEGER, \"qqHealthState\" INTEGER, "
-                                           "\"apple_health_unsynced\" INTEGER)");
+  tarlin::test::execOnFile(databasePath(),
+                           "CREATE TABLE IF NOT EXISTS \"BandData\" (\"date\" TEXT PRIMARY KEY, "
+                           "\"band_indices\" TEXT, \"band_data\" TEXT, \"band_summary\" TEXT, "
+                           "\"heartrate_data\" TEXT, \"heartrate_summary\" TEXT, \"source\" INTEGER, "
+                           "\"deviceid\" TEXT, \"new_start_index\" INTEGER, \"new_end_index\" INTEGER, "
+                           "\"state\" INTEGER, \"qqHealthState\" INTEGER, "
+                           "\"apple_health_unsynced\" INTEGER)");
   tarlin::test::execOnFile(databasePath(),
                            "INSERT INTO \"BandData\" VALUES ('2026-02-25', '', 'garbage', '', '', '', 6, 'old', 0, 0, "
                            "2, 2, 0), ('2026-02-26', '', '{\"raw\":\"fgAA\"}', '', '', '', 6, 'old', 0, 0, 2, 2, 0)");

@@ -58,8 +58,8 @@ TEST_F(KVBandInfoTest, GoalsOutsideTheRangeAreIgnored) {
     int64_t goal;
     bool taken;
   };
-  for (const Case& c : {Case{1999, false}, Case{30001, false}, Case{-2000, false}, Case{2000, true},
-                        Case{30000, true}}) {
+  for (const Case& c :
+       {Case{1999, false}, Case{30001, false}, Case{-2000, false}, Case{2000, true}, Case{30000, true}}) {
     KVBandInfo::resetForTesting();
     KVDayGoalSource::registerSource(nullptr);
     info()->updateGoal(c.goal);

@@ -52,22 +52,26 @@ KVBandSummary fullSummary() {
 KVBandSummary randomSummary(std::mt19937_64& random) {
   auto real = [&] {
     switch (random() % 4) {
-      case 0: return std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 200) - 100);
-      case 1: return static_cast<double>(static_cast<int64_t>(random() % 20000)) / 7 - 1000;
-      case 2: return std::bit_cast<double>(random());
-      default: return static_cast<double>(static_cast<int32_t>(random()));
+      case 0:
+        return std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 200) - 100);
+      case 1:
+        return static_cast<double>(static_cast<int64_t>(random() % 20000)) / 7 - 1000;
+      case 2:
+        return std::bit_cast<double>(random());
+      default:
+        return static_cast<double>(static_cast<int32_t>(random()));
     }
   };
   auto whole = [&] { return static_cast<int64_t>(random()); };
   KVBandSummary s;
-  for (int64_t* n : {&s.version, &s.sleepStart, &s.sleepStop, &s.sleepAwakeCount, &s.sleepDeepCount,
-                     &s.sleepLightCount, &s.stepTotalCount, &s.stepGoal, &s.stepDistance, &s.stepWalkTime,
-                     &s.stepRunTime, &s.stepRunDistance}) {
+  for (int64_t* n :
+       {&s.version, &s.sleepStart, &s.sleepStop, &s.sleepAwakeCount, &s.sleepDeepCount, &s.sleepLightCount,
+        &s.stepTotalCount, &s.stepGoal, &s.stepDistance, &s.stepWalkTime, &s.stepRunTime, &s.stepRunDistance}) {
     *n = whole();
   }
   for (double* d : {&s.sleepQualityIndex, &s.sleepDurationScore, &s.sleepStartScore, &s.deepSleepRatioScore,
-                    &s.awakeDurationScore, &s.awakeNumScore, &s.remRatioScore, &s.questionaireScore,
-                    &s.totalCalories, &s.runCalories, &s.walkCalories, &s.basalCalories, &s.caloriesGoal}) {
+                    &s.awakeDurationScore, &s.awakeNumScore, &s.remRatioScore, &s.questionaireScore, &s.totalCalories,
+                    &s.runCalories, &s.walkCalories, &s.basalCalories, &s.caloriesGoal}) {
     *d = real();
   }
   for (int k = static_cast<int>(random() % 4); k > 0; --k) {
@@ -84,36 +88,62 @@ KVBandSummary randomSummary(std::mt19937_64& random) {
 json localTree(const KVBandSummary& s) {
   json sleeps = json::array();
   for (const KVSleepStage& e : s.sleepStages) {
-    sleeps.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"isDeepSleep", e.isDeepSleep},
-                      {"hkSynced", e.hkSynced}});
+    sleeps.push_back(
+        {{"startTime", e.startTime}, {"endTime", e.endTime}, {"isDeepSleep", e.isDeepSleep}, {"hkSynced", e.hkSynced}});
   }
   json steps = json::array();
   for (const KVStepStage& e : s.stepStages) {
-    steps.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"stepCount", e.stepCount},
-                     {"calories", e.calories}, {"hkSynced", e.hkSynced}});
+    steps.push_back({{"startTime", e.startTime},
+                     {"endTime", e.endTime},
+                     {"stepCount", e.stepCount},
+                     {"calories", e.calories},
+                     {"hkSynced", e.hkSynced}});
   }
   json sections = json::array();
   for (const KVSleepSection& e : s.sleepSections) {
-    sections.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"lightSleepTime", e.lightSleepTime},
+    sections.push_back({{"startTime", e.startTime},
+                        {"endTime", e.endTime},
+                        {"lightSleepTime", e.lightSleepTime},
                         {"deepSleepTime", e.deepSleepTime}});
   }
   json actives = json::array();
   for (const KVActiveStage& e : s.activeStages) {
-    actives.push_back({{"startTime", e.startTime}, {"endTime", e.endTime}, {"stepCount", e.stepCount},
-                       {"stepDistance", e.stepDistance}, {"stepCalories", e.stepCalories}, {"isRun", e.isRun}});
+    actives.push_back({{"startTime", e.startTime},
+                       {"endTime", e.endTime},
+                       {"stepCount", e.stepCount},
+                       {"stepDistance", e.stepDistance},
+                       {"stepCalories", e.stepCalories},
+                       {"isRun", e.isRun}});
   }
-  return {{"version", s.version}, {"sleepStart", s.sleepStart}, {"sleepStop", s.sleepStop},
-          {"sleepAwakeCount", s.sleepAwakeCount}, {"sleepDeepCount", s.sleepDeepCount},
-          {"sleepLightCount", s.sleepLightCount}, {"sleepQualityIndex", s.sleepQualityIndex},
-          {"sleepDurationScore", s.sleepDurationScore}, {"sleepStartScore", s.sleepStartScore},
-          {"deepSleepRatioScore", s.deepSleepRatioScore}, {"awakeDurationScore", s.awakeDurationScore},
-          {"awakeNumScore", s.awakeNumScore}, {"remRatioScore", s.remRatioScore},
-          {"questionaireScore", s.questionaireScore}, {"stepTotalCount", s.stepTotalCount},
-          {"stepGoal", s.stepGoal}, {"stepDistance", s.stepDistance}, {"stepCalories", s.totalCalories},
-          {"runCalories", s.runCalories}, {"walkCalories", s.walkCalories}, {"basalCalories", s.basalCalories},
-          {"stepWalkTime", s.stepWalkTime}, {"stepRunTime", s.stepRunTime}, {"stepRunDistance", s.stepRunDistance},
-          {"caloriesGoal", s.caloriesGoal}, {"sleepStages", sleeps}, {"stepStages", steps},
-          {"sleepSections", sections}, {"activeStages", actives}};
+  return {{"version", s.version},
+          {"sleepStart", s.sleepStart},
+          {"sleepStop", s.sleepStop},
+          {"sleepAwakeCount", s.sleepAwakeCount},
+          {"sleepDeepCount", s.sleepDeepCount},
+          {"sleepLightCount", s.sleepLightCount},
+          {"sleepQualityIndex", s.sleepQualityIndex},
+          {"sleepDurationScore", s.sleepDurationScore},
+          {"sleepStartScore", s.sleepStartScore},
+          {"deepSleepRatioScore", s.deepSleepRatioScore},
+          {"awakeDurationScore", s.awakeDurationScore},
+          {"awakeNumScore", s.awakeNumScore},
+          {"remRatioScore", s.remRatioScore},
+          {"questionaireScore", s.questionaireScore},
+          {"stepTotalCount", s.stepTotalCount},
+          {"stepGoal", s.stepGoal},
+          {"stepDistance", s.stepDistance},
+          {"stepCalories", s.totalCalories},
+          {"runCalories", s.runCalories},
+          {"walkCalories", s.walkCalories},
+          {"basalCalories", s.basalCalories},
+          {"stepWalkTime", s.stepWalkTime},
+          {"stepRunTime", s.stepRunTime},
+          {"stepRunDistance", s.stepRunDistance},
+          {"caloriesGoal", s.caloriesGoal},
+          {"sleepStages", sleeps},
+          {"stepStages", steps},
+          {"sleepSections", sections},
+          {"activeStages", actives}};
 }
 
 json cloudTree(const KVBandSummary& s, int64_t goal, int64_t calorieGoal) {
@@ -126,14 +156,32 @@ json cloudTree(const KVBandSummary& s, int64_t goal, int64_t calorieGoal) {
     if (e.stepCount > 0) steps.push_back({{"time", e.startTime / 60}, {"step", e.stepCount}, {"cal", e.calories}});
   }
   return {{"v", s.version},
-          {"slp", {{"st", s.sleepStart}, {"ed", s.sleepStop}, {"wk", s.sleepAwakeCount}, {"dp", s.sleepDeepCount},
-                   {"lt", s.sleepLightCount}, {"sqi", s.sleepQualityIndex}, {"sds", s.sleepDurationScore},
-                   {"sss", s.sleepStartScore}, {"dsrs", s.deepSleepRatioScore}, {"ads", s.awakeDurationScore},
-                   {"ans", s.awakeNumScore}, {"rrs", s.remRatioScore}, {"qs", s.questionaireScore},
-                   {"stage", sleeps}}},
-          {"stp", {{"ttl", s.stepTotalCount}, {"dis", s.stepDistance}, {"cal", s.totalCalories},
-                   {"rcal", s.runCalories}, {"wcal", s.walkCalories}, {"bcal", s.basalCalories},
-                   {"wk", s.stepWalkTime}, {"rn", s.stepRunTime}, {"runDist", s.stepRunDistance}, {"stage", steps}}},
+          {"slp",
+           {{"st", s.sleepStart},
+            {"ed", s.sleepStop},
+            {"wk", s.sleepAwakeCount},
+            {"dp", s.sleepDeepCount},
+            {"lt", s.sleepLightCount},
+            {"sqi", s.sleepQualityIndex},
+            {"sds", s.sleepDurationScore},
+            {"sss", s.sleepStartScore},
+            {"dsrs", s.deepSleepRatioScore},
+            {"ads", s.awakeDurationScore},
+            {"ans", s.awakeNumScore},
+            {"rrs", s.remRatioScore},
+            {"qs", s.questionaireScore},
+            {"stage", sleeps}}},
+          {"stp",
+           {{"ttl", s.stepTotalCount},
+            {"dis", s.stepDistance},
+            {"cal", s.totalCalories},
+            {"rcal", s.runCalories},
+            {"wcal", s.walkCalories},
+            {"bcal", s.basalCalories},
+            {"wk", s.stepWalkTime},
+            {"rn", s.stepRunTime},
+            {"runDist", s.stepRunDistance},
+            {"stage", steps}}},
           {"goal", goal},
           {"calGoal", static_cast<double>(calorieGoal)}};
 }
@@ -177,9 +225,28 @@ TEST(KVBandSummaryTest, LocalFormRoundTripKeepsIntegersFlagsAndOrderButCutsCalor
 TEST(KVBandSummaryTest, AsStoredIsTheLocalFormRoundTrip) {
   auto roundTrip = [](const KVBandSummary& s) { return KVBandSummary::initWithLocalJson(s.localJson()); };
   const double kInf = std::numeric_limits<double>::infinity();
-  const double kEdges[] = {0.0, -0.0, 0.4999, -0.5, 1234.9, -1234.9, 1e-310, 3.4028234e38, 3.5e38, -1e39, 1e300,
-                           9.1999e18, 9.2e18, -9.2e18, 1.8e19, -1e19, 9007199254740993.0, kInf, -kInf,
-                           std::numeric_limits<double>::quiet_NaN(), 16777217.0, 0.1};
+  const double kEdges[] = {0.0,
+                           -0.0,
+                           0.4999,
+                           -0.5,
+                           1234.9,
+                           -1234.9,
+                           1e-310,
+                           3.4028234e38,
+                           3.5e38,
+                           -1e39,
+                           1e300,
+                           9.1999e18,
+                           9.2e18,
+                           -9.2e18,
+                           1.8e19,
+                           -1e19,
+                           9007199254740993.0,
+                           kInf,
+                           -kInf,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           16777217.0,
+                           0.1};
   for (double v : kEdges) {
     KVBandSummary s = fullSummary();
     s.sleepQualityIndex = v;
@@ -229,8 +296,10 @@ TEST_F(KVBandSummaryCloudTest, CloudFormCarriesStagesModesAndTheGoalHistorysGoal
   EXPECT_EQ(cloud["goal"], 12000) << "from the goal history, not stepGoal";
   EXPECT_EQ(cloud["calGoal"], 2100.0);
   EXPECT_TRUE(cloud["calGoal"].is_number_float());
-  EXPECT_EQ(cloud["slp"]["stage"], json::parse(R"([{"start":30,"stop":95,"mode":5},{"start":96,"stop":140,"mode":4}])"));
-  EXPECT_EQ(cloud["stp"]["stage"], json::parse(R"([{"time":7,"step":700,"cal":33}])")) << "stages without steps stay out";
+  EXPECT_EQ(cloud["slp"]["stage"],
+            json::parse(R"([{"start":30,"stop":95,"mode":5},{"start":96,"stop":140,"mode":4}])"));
+  EXPECT_EQ(cloud["stp"]["stage"], json::parse(R"([{"time":7,"step":700,"cal":33}])"))
+      << "stages without steps stay out";
   EXPECT_EQ(cloud["stp"]["cal"], 1234.9);
   EXPECT_EQ(cloud.size(), 5u);
 
@@ -287,9 +356,28 @@ TEST(KVBandSummaryTest, CloudStagesArrivingOutOfOrderAreStoredAscending) {
 // the JSON library prints for the same members (stored rows compare by text).
 TEST_F(KVBandSummaryCloudTest, TextsAreTheJsonLibrarysPrintOfTheSameMembers) {
   const double kInf = std::numeric_limits<double>::infinity();
-  const double kEdges[] = {0.0, -0.0, 1.0, -1.0, 0.1, 1234.9, 1e-5, 1e-4, 1e15, 1e16, 1e17, 123456789012345680.0,
-                           1e-310, 5e-324, 1.7976931348623157e308, 3.4028234e38, 9007199254740993.0, 2.5e-7,
-                           static_cast<float>(81.3), kInf, -kInf, std::numeric_limits<double>::quiet_NaN()};
+  const double kEdges[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.1,
+                           1234.9,
+                           1e-5,
+                           1e-4,
+                           1e15,
+                           1e16,
+                           1e17,
+                           123456789012345680.0,
+                           1e-310,
+                           5e-324,
+                           1.7976931348623157e308,
+                           3.4028234e38,
+                           9007199254740993.0,
+                           2.5e-7,
+                           static_cast<float>(81.3),
+                           kInf,
+                           -kInf,
+                           std::numeric_limits<double>::quiet_NaN()};
   const int64_t kWholes[] = {0, -1, INT64_MIN, INT64_MAX, KVBandSummary::kNoSleep};
   std::vector<KVBandSummary> cases = {KVBandSummary(), fullSummary()};
   for (size_t i = 0; i < std::size(kEdges); ++i) {
@@ -315,7 +403,8 @@ TEST_F(KVBandSummaryCloudTest, TextsAreTheJsonLibrarysPrintOfTheSameMembers) {
 
 TEST(KVBandSummaryTest, StageSleepItemDictionary) {
   EXPECT_EQ(StageSleepItem::itemWithDictionary(json::object()), (StageSleepItem{0, 0, 0}));
-  StageSleepItem item = StageSleepItem::itemWithDictionary(json{{"startTime", -30}, {"stopTime", 45}, {"isDeepSleep", 2}});
+  StageSleepItem item =
+      StageSleepItem::itemWithDictionary(json{{"startTime", -30}, {"stopTime", 45}, {"isDeepSleep", 2}});
   EXPECT_EQ(item, (StageSleepItem{-30, 45, 2}));
   EXPECT_EQ(item.dictionary(), (json{{"startTime", -30}, {"stopTime", 45}, {"isDeepSleep", 2}}));
 }

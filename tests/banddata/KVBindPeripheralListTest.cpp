@@ -85,7 +85,8 @@ TEST_F(KVBindPeripheralListTest, LookupsAnswerTheLatestRecordOfAKind) {
       {"device_source": 6, "device_type": 0, "binding_status": 1, "deviceid": "early", "mac": "A", "last_update_time": 10},
       {"device_source": 400, "device_type": 4, "binding_status": 2, "deviceid": "watch", "last_update_time": 40}])"));
   std::vector<std::string> order;
-  const std::vector<KVBindPeripheralRecord> records = list()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
+  const std::vector<KVBindPeripheralRecord> records =
+      list()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
   for (const KVBindPeripheralRecord& r : records) order.push_back(r.deviceID.value_or("?"));
   EXPECT_EQ(order, (std::vector<std::string>{"early", "scale", "late", "watch"})) << "sorted by update time";
   EXPECT_EQ(list()->bandPeriphralRecord()->deviceID, "late") << "the later bind superseded the earlier band";

@@ -21,8 +21,7 @@ using nlohmann::json;
 
 // A block as the synchronisation hands it over: header fields and 3 bytes a
 // minute (minute k carries steps k % 256).
-BandRawData block(int year, int month, int dayOfMonth, int hour, int minute, int64_t minutes,
-                  int64_t carried = -1) {
+BandRawData block(int year, int month, int dayOfMonth, int hour, int minute, int64_t minutes, int64_t carried = -1) {
   BandRawData b;
   b.setYear(year);
   b.setMonth(month);
@@ -93,14 +92,19 @@ TEST_F(KVSectionalDataTest, CutsTable) {
     std::vector<banddata::DaySlice> slices;
   };
   const std::vector<Case> cases{
-      {"3,000 minutes from midnight", block(2026, 2, 27, 0, 0, 3000),
+      {"3,000 minutes from midnight",
+       block(2026, 2, 27, 0, 0, 3000),
        {{day("2026-02-27"), 0, 1440, 0}, {day("2026-02-28"), 0, 1440, 4320}, {day("2026-03-01"), 0, 120, 8640}}},
       {"ends on the last minute", block(2026, 2, 27, 23, 0, 60), {{day("2026-02-27"), 1380, 60, 0}}},
       {"a leap day", block(2028, 2, 28, 23, 59, 2), {{day("2028-02-28"), 1439, 1, 0}, {day("2028-02-29"), 0, 1, 3}}},
-      {"far in the future", block(2099, 12, 31, 23, 59, 2), {{day("2099-12-31"), 1439, 1, 0}, {day("2100-01-01"), 0, 1, 3}}},
+      {"far in the future",
+       block(2099, 12, 31, 23, 59, 2),
+       {{day("2099-12-31"), 1439, 1, 0}, {day("2100-01-01"), 0, 1, 3}}},
       {"far in the past", block(2000, 1, 1, 0, 0, 1), {{day("2000-01-01"), 0, 1, 0}}},
       {"no minutes", block(2026, 2, 27, 10, 0, 0), {}},
-      {"bytes end early", block(2026, 2, 27, 23, 59, 10, 4), {{day("2026-02-27"), 1439, 1, 0}, {day("2026-02-28"), 0, 3, 3}}},
+      {"bytes end early",
+       block(2026, 2, 27, 23, 59, 10, 4),
+       {{day("2026-02-27"), 1439, 1, 0}, {day("2026-02-28"), 0, 3, 3}}},
   };
   for (const Case& c : cases) {
     auto slices = banddata::sliceBlockByDay(c.input);
@@ -221,8 +225,17 @@ TEST_F(KVSectionalDataTest, DayTextIsBoundNotFormatted) {
 // decoding and encoding it again: for every stored text, what it sends must be
 // what that round trip gives (the upload forms read the bytes, then encode).
 TEST_F(KVSectionalDataTest, PendingSectionsCarryTheRoundTripOfTheirStoredText) {
-  std::vector<std::string> texts = {"",     "Zg==", "Zh==", "QR==", "Zm9v", "Zm9", "Zg=a", "not base64!",
-                                    "Zm8=", "Zm9=", base::base64Encode(minuteBytes(0, 840))};
+  std::vector<std::string> texts = {"",
+                                    "Zg==",
+                                    "Zh==",
+                                    "QR==",
+                                    "Zm9v",
+                                    "Zm9",
+                                    "Zg=a",
+                                    "not base64!",
+                                    "Zm8=",
+                                    "Zm9=",
+                                    base::base64Encode(minuteBytes(0, 840))};
   std::mt19937 random(21);
   for (int k = 0; k < 40; ++k) {
     base::Bytes bytes(random() % 12);
@@ -252,7 +265,8 @@ TEST_F(KVSectionalDataTest, PendingSectionsCarryTheRoundTripOfTheirStoredText) {
   ASSERT_TRUE(pending.ok());
   ASSERT_EQ(pending.value().size(), 3u);
   EXPECT_TRUE(pending.value()[1].empty());
-  for (const auto& [day, sections] : {std::pair{kDays[1], pending.value()[0]}, std::pair{kDays[0], pending.value()[2]}}) {
+  for (const auto& [day, sections] :
+       {std::pair{kDays[1], pending.value()[0]}, std::pair{kDays[0], pending.value()[2]}}) {
     auto forms = KVSectionalDataHandler::sectionalDatasUploadedForServerWithDate(day);
     ASSERT_TRUE(forms.ok());
     ASSERT_EQ(sections.size(), forms.value().size()) << day;
@@ -275,7 +289,8 @@ TEST_F(KVSectionalDataTest, AFailedBatchStoresNoSection) {
   tarlin::test::execOnFile(databasePath(),
                            "CREATE TRIGGER refuse BEFORE INSERT ON \"SectionalData\" WHEN NEW.\"date\" = '2026-02-28' "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END");
-  EXPECT_FALSE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray({block(2026, 2, 27, 23, 0, 120)}).ok());
+  EXPECT_FALSE(
+      KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray({block(2026, 2, 27, 23, 0, 120)}).ok());
   EXPECT_EQ(all().size(), 1u) << "the first day's section was rolled back with the second";
 
   EXPECT_FALSE(KVSectionalDataHandler::generateSectionalDataWithBandRawDataArray(

@@ -17,7 +17,7 @@ namespace {
 struct Counts {
   std::mutex mutex;  // guards the fields below
   std::map<std::string, SyncSpyVfs::File> files;
-  std::string prefix;     // of the files recorded; "" while not recording
+  std::string prefix;  // of the files recorded; "" while not recording
   bool recording = false;
   std::vector<SyncSpyVfs::Event> events;
   std::string holdQueue;  // syncs from other queues wait while this is set
@@ -122,10 +122,25 @@ int spyShmUnmap(sqlite3_file* f, int deleteFlag) {
 
 // Without memory-mapped reads (xFetch), so every page goes through xRead.
 const sqlite3_io_methods kSpyMethods = {
-    2,           spyClose,         spyRead,    spyWrite,     spyTruncate,    spySync,
-    spyFileSize, spyLock,          spyUnlock,  spyCheckReservedLock,         spyFileControl,
-    spySectorSize, spyDeviceCharacteristics, spyShmMap, spyShmLock, spyShmBarrier, spyShmUnmap,
-    nullptr,     nullptr,
+    2,
+    spyClose,
+    spyRead,
+    spyWrite,
+    spyTruncate,
+    spySync,
+    spyFileSize,
+    spyLock,
+    spyUnlock,
+    spyCheckReservedLock,
+    spyFileControl,
+    spySectorSize,
+    spyDeviceCharacteristics,
+    spyShmMap,
+    spyShmLock,
+    spyShmBarrier,
+    spyShmUnmap,
+    nullptr,
+    nullptr,
 };
 
 int spyOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {

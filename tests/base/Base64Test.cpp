@@ -59,17 +59,16 @@ TEST(Base64Test, AnyBytesEncodeAsTheirSextetsAndReadBack) {
 
 TEST(Base64Test, RefusesTextThatIsNotPaddedStandardBase64) {
   const char* bad[] = {
-      "Zg",         // unpadded
-      "Zg=",        // short padding
-      "Z===",       // too much padding
-      "====",       // padding only
-      "Zg==Zm8=",   // padding before the end
-      "Zm=v",       // padding inside a group
-      "Zm9v\nYmFy", // line break
-      "Zm9 v",      // blank
-      "Zm9-",       // URL alphabet
-      "Zm9_",
-      "not base64!",
+      "Zg",          // unpadded
+      "Zg=",         // short padding
+      "Z===",        // too much padding
+      "====",        // padding only
+      "Zg==Zm8=",    // padding before the end
+      "Zm=v",        // padding inside a group
+      "Zm9v\nYmFy",  // line break
+      "Zm9 v",       // blank
+      "Zm9-",        // URL alphabet
+      "Zm9_",       "not base64!",
   };
   for (const char* text : bad) EXPECT_EQ(base::base64Decode(text), std::nullopt) << text;
 }
@@ -85,11 +84,11 @@ TEST(Base64Test, CanonicalTextIsExactlyWhatTheEncoderWrites) {
     const char* text;
     bool canonical;
   } cases[] = {
-      {"", true},           {"Zg==", true},      {"Zm8=", true},      {"Zm9v", true},
-      {"AP/+Pj8=", true},   {"Zh==", false},     {"Zm9=", false},     {"QR==", false},
-      {"Zm+/", true},       {"Zg", false},       {"Zg=", false},      {"Z===", false},
-      {"====", false},      {"Zg==Zm8=", false}, {"Zm=v", false},     {"Zm9v\nYmFy", false},
-      {"Zm9-", false},      {"Zm9 ", false},     {"Zm9\xc3", false}, {"Zg=a", false},
+      {"", true},         {"Zg==", true},      {"Zm8=", true},     {"Zm9v", true},
+      {"AP/+Pj8=", true}, {"Zh==", false},     {"Zm9=", false},    {"QR==", false},
+      {"Zm+/", true},     {"Zg", false},       {"Zg=", false},     {"Z===", false},
+      {"====", false},    {"Zg==Zm8=", false}, {"Zm=v", false},    {"Zm9v\nYmFy", false},
+      {"Zm9-", false},    {"Zm9 ", false},     {"Zm9\xc3", false}, {"Zg=a", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base::isCanonicalBase64(c.text), c.canonical) << c.text;
@@ -125,8 +124,8 @@ TEST(Base64Test, TheServicesReadingSkipsBlanksAndPaddingAndRefusesStrayCharacter
       {"Zm9v\nYmE=", "fooba"},
       {" Zm 9v\tYg==\r\n", "foob"},
       {"Zg=\n=", "f"},
-      {"Zm=9v", "foo"},        // "=" inside the text is skipped
-      {"Zm9vY", "foo"},        // a last lone character adds no byte
+      {"Zm=9v", "foo"},          // "=" inside the text is skipped
+      {"Zm9vY", "foo"},          // a last lone character adds no byte
       {"Zm9vY=", std::nullopt},  // but one "=" after it alone is refused
       {"Zm9v*", std::nullopt},
       {"Zm9v\xc3\xa9", std::nullopt},

@@ -15,7 +15,8 @@ using base::Bytes;
 using base::ByteWriter;
 
 TEST(BytesTest, WriterAndReaderAgreeOnLittleAndBigEndian) {
-  Bytes b = ByteWriter().u8(0x01).u16le(0x0302).u16be(0x0405).u24le(0x080706).u32le(0x0c0b0a09).u32be(0x0d0e0f10).take();
+  Bytes b =
+      ByteWriter().u8(0x01).u16le(0x0302).u16be(0x0405).u24le(0x080706).u32le(0x0c0b0a09).u32be(0x0d0e0f10).take();
   EXPECT_EQ(b, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   ByteReader r(b);
   EXPECT_EQ(*r.u8(), 0x01);

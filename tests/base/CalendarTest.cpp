@@ -149,9 +149,9 @@ TEST_F(CalendarDaysTest, DaysBetweenCountsCalendarDaysAcrossBothChanges) {
   };
   const Case cases[] = {
       {at(2026, 3, 28, 23, 30), at(2026, 3, 29, 0, 10), 1},  // half an hour apart, another day
-      {at(2026, 3, 29), at(2026, 3, 30), 1},                   // a 23-hour day
+      {at(2026, 3, 29), at(2026, 3, 30), 1},                 // a 23-hour day
       {at(2026, 3, 1), at(2026, 4, 1, 12), 31},
-      {at(2026, 10, 25), at(2026, 10, 26), 1},                 // a 25-hour day
+      {at(2026, 10, 25), at(2026, 10, 26), 1},  // a 25-hour day
       {at(2026, 10, 26, 0, 30), at(2026, 10, 25, 23, 0), -1},
       {at(2026, 1, 1), at(2026, 12, 31, 23, 59), 364},
       {at(2026, 5, 5, 8), at(2026, 5, 5, 20), 0},
@@ -190,10 +190,10 @@ TEST_F(CalendarDaysTest, MonthsTheirDaysAndTheirWeeks) {
     int weeks;
   };
   const Case cases[] = {
-      {at(2026, 3, 29, 12), at(2026, 3, 1), at(2026, 3, 31), 6},   // starts on a Sunday
+      {at(2026, 3, 29, 12), at(2026, 3, 1), at(2026, 3, 31), 6},  // starts on a Sunday
       {at(2026, 2, 14), at(2026, 2, 1), at(2026, 2, 28), 5},
-      {at(2027, 2, 3), at(2027, 2, 1), at(2027, 2, 28), 4},        // Monday 1st to Sunday 28th
-      {at(2028, 2, 29, 23), at(2028, 2, 1), at(2028, 2, 29), 5},   // a leap day
+      {at(2027, 2, 3), at(2027, 2, 1), at(2027, 2, 28), 4},       // Monday 1st to Sunday 28th
+      {at(2028, 2, 29, 23), at(2028, 2, 1), at(2028, 2, 29), 5},  // a leap day
       {at(2026, 10, 25, 12), at(2026, 10, 1), at(2026, 10, 31), 5},
   };
   for (const Case& c : cases) {

@@ -78,10 +78,9 @@ TEST(FormatTest, BareIntegerConversionsPrintAsPrintfDoes) {
     EXPECT_EQ(stringWithFormat("%i", v), printf1("%i", static_cast<int32_t>(u))) << v;
     EXPECT_EQ(stringWithFormat("%hhd", v), printf1("%hhd", static_cast<signed char>(u))) << v;
     EXPECT_EQ(stringWithFormat("%hd", v), printf1("%hd", static_cast<int16_t>(u))) << v;
-    EXPECT_EQ(stringWithFormat("%ld|%lld|%qd|%zd", v, v, v, v), printf1("%lld", static_cast<long long>(v)) + "|" +
-                                                                     printf1("%lld", static_cast<long long>(v)) + "|" +
-                                                                     printf1("%lld", static_cast<long long>(v)) + "|" +
-                                                                     printf1("%lld", static_cast<long long>(v)))
+    EXPECT_EQ(stringWithFormat("%ld|%lld|%qd|%zd", v, v, v, v),
+              printf1("%lld", static_cast<long long>(v)) + "|" + printf1("%lld", static_cast<long long>(v)) + "|" +
+                  printf1("%lld", static_cast<long long>(v)) + "|" + printf1("%lld", static_cast<long long>(v)))
         << v;
     EXPECT_EQ(stringWithFormat("%u", v), printf1("%u", static_cast<uint32_t>(u))) << v;
     EXPECT_EQ(stringWithFormat("%hhu|%hu", v, v),

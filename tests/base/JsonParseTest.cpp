@@ -24,10 +24,12 @@ TEST(JsonParseTest, RefusesNestingPastTheLimitAndKeepsEverythingWithinIt) {
   const Case cases[] = {
       {"arrays at the limit", nested(base::kMaxJsonDepth), true},
       {"arrays one past", nested(base::kMaxJsonDepth + 1), false},
-      {"objects at the limit", objects.substr(0, objects.size() - base::kMaxJsonDepth) + "1" +
-                                   std::string(base::kMaxJsonDepth, '}'), true},
-      {"objects one past", "[" + objects.substr(0, objects.size() - base::kMaxJsonDepth) + "1" +
-                               std::string(base::kMaxJsonDepth, '}') + "]", false},
+      {"objects at the limit",
+       objects.substr(0, objects.size() - base::kMaxJsonDepth) + "1" + std::string(base::kMaxJsonDepth, '}'), true},
+      {"objects one past",
+       "[" + objects.substr(0, objects.size() - base::kMaxJsonDepth) + "1" + std::string(base::kMaxJsonDepth, '}') +
+           "]",
+       false},
       {"brackets inside strings", "{\"k\":\"" + std::string(10000, '[') + "\"}", true},
       {"escaped quote keeps the string open", "[\"\\\"" + std::string(500, '{') + "\"]", true},
       {"siblings do not add up", "[" + nested(100) + "," + nested(100) + "]", true},

@@ -56,14 +56,14 @@ TEST_F(LocalizationTest, FallsBackToTheKey) {
     const char* table;
   };
   const Case cases[] = {
-      {"en", "missing", "Table"},   // no such key
-      {"en", "number", "Table"},    // not a text
-      {"en", "hello", "Nowhere"},   // no such table
-      {"en", "hello", "Broken"},    // unreadable JSON
-      {"en", "hello", "List"},      // not an object
+      {"en", "missing", "Table"},      // no such key
+      {"en", "number", "Table"},       // not a text
+      {"en", "hello", "Nowhere"},      // no such table
+      {"en", "hello", "Broken"},       // unreadable JSON
+      {"en", "hello", "List"},         // not an object
       {"en", "hello", "../en/Table"},  // a path is never followed
-      {"ko", "hello", "Table"},     // no such language
-      {"zh-Hans", "both", "Table"}, // no fallback to another language
+      {"ko", "hello", "Table"},        // no such language
+      {"zh-Hans", "both", "Table"},    // no fallback to another language
   };
   for (const auto& c : cases) {
     base::setLocalizationLanguage(c.language);

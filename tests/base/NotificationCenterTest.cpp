@@ -24,8 +24,7 @@ class NotificationCenterTest : public ::testing::Test {
 
 TEST_F(NotificationCenterTest, PostReachesObserversOfThatNameWithTheUserInfo) {
   nlohmann::json got;
-  center_.addObserver(this, "network_invalidate_auth_notification",
-                      [&](const Notification& n) { got = n.userInfo(); });
+  center_.addObserver(this, "network_invalidate_auth_notification", [&](const Notification& n) { got = n.userInfo(); });
   center_.addObserver(this, "KVDidLoginNotification", record("login"));
   center_.postNotificationName("network_invalidate_auth_notification", {{"KVIDError", {{"code", 2001}}}});
   EXPECT_EQ(got["KVIDError"]["code"], 2001);

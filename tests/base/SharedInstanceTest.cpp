@@ -56,12 +56,12 @@ TEST(SharedInstanceTest, SetUpAfterMakingMayUseTheGetter) {
     std::shared_ptr<Linked> self;
   };
   static int setUps = 0;
-  static base::SharedInstance<Linked>* slot = new base::SharedInstance<Linked>(
-      [] { return std::make_shared<Linked>(); },
-      [](const std::shared_ptr<Linked>& made) {
-        ++setUps;
-        made->self = slot->get();
-      });
+  static base::SharedInstance<Linked>* slot =
+      new base::SharedInstance<Linked>([] { return std::make_shared<Linked>(); },
+                                       [](const std::shared_ptr<Linked>& made) {
+                                         ++setUps;
+                                         made->self = slot->get();
+                                       });
   slot->reset();
   setUps = 0;
   auto linked = slot->get();

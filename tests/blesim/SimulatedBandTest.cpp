@@ -31,9 +31,9 @@ std::string SimulatedBleRecorderHex(const base::Bytes& b) {
   return out;
 }
 
+using blesim::SimulatedBand;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using blesim::SimulatedBand;
 
 TEST(SimulatedBandAdvertisement, AdvertisesAsTheBandRecogniserExpects) {
   auto band = SimulatedBand::create("Zentrix", {0xC8, 0x0F, 0x10, 0xAA, 0xBB, 0xCC});

@@ -16,9 +16,9 @@
 namespace blesim {
 namespace {
 
+using tarlin::test::SimulatedBleRecorder;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using tarlin::test::SimulatedBleRecorder;
 using namespace platform::ble;
 using platform::DispatchQueue;
 using platform::runFor;
@@ -131,9 +131,9 @@ TEST_F(SimulatedScaleTest, RefusesMalformedCommands) {
   write(ScaleGatt::kHistory, {1, 0});
   write(ScaleGatt::kCurrentTime, {0xEA, 0x07, 13, 1, 0, 0, 0, 0, 0, 0});
   const std::string error = " error " + std::to_string(static_cast<long>(BleErrc::writeNotPermitted));
-  EXPECT_THAT(recorder_->events(), ElementsAre("write " + ScaleGatt::kHistory.toString() + error,
-                                               "write " + ScaleGatt::kHistory.toString() + error,
-                                               "write 2A2B" + error));
+  EXPECT_THAT(recorder_->events(),
+              ElementsAre("write " + ScaleGatt::kHistory.toString() + error,
+                          "write " + ScaleGatt::kHistory.toString() + error, "write 2A2B" + error));
   EXPECT_THAT(scale_->received(), Contains("write " + ScaleGatt::kHistory.toString() + " 09"));
 }
 
@@ -268,15 +268,17 @@ class SimulatedScaleFirmwareTest : public SimulatedScaleTest {
           {0x01, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16)});
     write(ScaleGatt::kFirmwareControl, {0x03});
     for (size_t off = 0; off < n; off += 20) {
-      write(ScaleGatt::kFirmwareData,
-            base::Bytes(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(std::min(n, off + 20))),
-            WriteType::withoutResponse);
+      write(
+          ScaleGatt::kFirmwareData,
+          base::Bytes(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(std::min(n, off + 20))),
+          WriteType::withoutResponse);
     }
     write(ScaleGatt::kFirmwareControl, {0x04, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)});
     write(ScaleGatt::kFirmwareControl, {0x05});
     std::vector<std::string> control;
     for (const auto& e : recorder_->events()) {
-      if (e.rfind("value " + ScaleGatt::kFirmwareControl.toString(), 0) == 0) control.push_back(e.substr(e.rfind(' ') + 1));
+      if (e.rfind("value " + ScaleGatt::kFirmwareControl.toString(), 0) == 0)
+        control.push_back(e.substr(e.rfind(' ') + 1));
       if (e.rfind("disconnect", 0) == 0) control.push_back("disconnect");
     }
     return control;

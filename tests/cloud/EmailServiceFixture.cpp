@@ -31,12 +31,12 @@ std::string EmailServiceTest::redirectAddress() const { return cloud.baseUrl() +
 
 std::shared_ptr<EmailOutcome> EmailServiceTest::loadAndWait(const std::shared_ptr<WSBaseRequest>& request) {
   auto outcome = std::make_shared<EmailOutcome>();
-  request->loadWithComplateHandle([outcome](const std::shared_ptr<WSBaseRequest>&,
-                                            const std::optional<cloud::WSError>& error) {
-    ++outcome->calls;
-    outcome->error = error;
-    outcome->onMainThread = platform::isMainThread();
-  });
+  request->loadWithComplateHandle(
+      [outcome](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        ++outcome->calls;
+        outcome->error = error;
+        outcome->onMainThread = platform::isMainThread();
+      });
   platform::runUntilIdle();
   return outcome;
 }

@@ -57,7 +57,7 @@ class KVAccountSDKTest : public IdServiceTest {
 
   bool login(uint64_t platform, const base::json& userInfo = base::json()) {
     return KVAccountSDK::loginWithPlatFormViewControllerUserInfoCompleteHandle(platform, screen, userInfo,
-                                                                              events.handler());
+                                                                               events.handler());
   }
 
   std::shared_ptr<HubDouble> hub = std::make_shared<HubDouble>();
@@ -74,8 +74,8 @@ TEST(KVAccountSDKTableTest, MapsEachProviderToTheHubAndTheServicesName) {
     std::optional<std::string> name;
   };
   const Row rows[] = {
-      {0, 4, 0, "rv"},       {1, 1, 0, "wechat"},   {2, 2, 1, "qq"},           {3, 3, 1, "weibo"},
-      {4, 6, 1, "facebook"}, {5, 0, 1, "email"},    {6, 0, 1, std::nullopt},   {9, 0, 1, std::nullopt},
+      {0, 4, 0, "rv"},       {1, 1, 0, "wechat"}, {2, 2, 1, "qq"},         {3, 3, 1, "weibo"},
+      {4, 6, 1, "facebook"}, {5, 0, 1, "email"},  {6, 0, 1, std::nullopt}, {9, 0, 1, std::nullopt},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(KVAccountSDK::authPlatformWithPlatForm(row.platform), row.hub) << row.platform;

@@ -42,16 +42,16 @@ class KVBaseNetworkTaskTest : public MakersCloudTest {
   }
 
   KVBaseNetworkTask::Completion record(std::shared_ptr<Outcome> outcome) {
-    return [this, outcome](bool success, const std::optional<std::string>& message, const base::json& data,
-                           int64_t code) {
-      ++outcome->calls;
-      outcome->success = success;
-      outcome->message = message;
-      outcome->data = data;
-      outcome->code = code;
-      outcome->onMainThread = platform::isMainThread();
-      outcome->notesBefore = notes.size();
-    };
+    return
+        [this, outcome](bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
+          ++outcome->calls;
+          outcome->success = success;
+          outcome->message = message;
+          outcome->data = data;
+          outcome->code = code;
+          outcome->onMainThread = platform::isMainThread();
+          outcome->notesBefore = notes.size();
+        };
   }
 
   // The envelope the endpoint "/v1/test" answers from now on.
@@ -128,8 +128,8 @@ TEST_F(KVBaseNetworkTaskTest, TheConflictNotificationCarriesTheOtherSignInTime) 
 }
 
 TEST_F(KVBaseNetworkTaskTest, RepliesThatAreNoEnvelopeFailWithAMessageAndNeverSignOut) {
-  const std::vector<base::json> replies = {"text", 12, true, {{"code", "abc"}}, {{"code", true}},
-                                           {{"code", 0.5}}, {{"code", {{"x", 1}}}}, {{"code", {0}}}};
+  const std::vector<base::json> replies = {
+      "text", 12, true, {{"code", "abc"}}, {{"code", true}}, {{"code", 0.5}}, {{"code", {{"x", 1}}}}, {{"code", {0}}}};
   for (const base::json& reply : replies) {
     SCOPED_TRACE(reply.dump());
     auto outcome = std::make_shared<Outcome>();
@@ -192,8 +192,8 @@ TEST_F(KVBaseNetworkTaskTest, AGetCarriesTheCommonHeadersInOrderAndThePublicPara
   answer(devcloud::envelope(1, "ok", {{"n", 1}}));
   auto outcome = std::make_shared<Outcome>();
   KVBaseNetworkTask task;
-  auto started = task.GETParametersNeedAppTokenCompeletion(url(), base::json{{"memberId", "5"}, {"t", "caller"}},
-                                                          true, record(outcome));
+  auto started = task.GETParametersNeedAppTokenCompeletion(url(), base::json{{"memberId", "5"}, {"t", "caller"}}, true,
+                                                           record(outcome));
   EXPECT_TRUE(started) << "a fresh token starts the request at once";
   platform::runUntilIdle();
 
@@ -237,9 +237,9 @@ TEST_F(KVBaseNetworkTaskTest, APostSendsItsParametersAsAFormAfterTheCommonHeader
   EXPECT_EQ(request->param("userid"), login.appToken.userId);
   EXPECT_EQ(request->param("t"), "1772409600000");
   auto headers = headersNamed(*request, tarlin::test::kLayerHeaderNames);
-  EXPECT_EQ(headerNames(headers), (std::vector<std::string>{"appname", "callid", "country", "timezone", "lang",
-                                                            "channel", "appplatform", "cv", "v", "apptoken",
-                                                            "Content-Type"}));
+  EXPECT_EQ(headerNames(headers),
+            (std::vector<std::string>{"appname", "callid", "country", "timezone", "lang", "channel", "appplatform",
+                                      "cv", "v", "apptoken", "Content-Type"}));
   EXPECT_EQ(request->header("lang"), "zh_CN");
   EXPECT_EQ(request->header("Content-Type"), "application/x-www-form-urlencoded");
 }
@@ -386,8 +386,8 @@ TEST_F(KVBaseNetworkTaskTest, PublicParametersAreElevenEntriesWithTheirOwnLangua
   base::json dict = base::json::object();
   KVBaseNetworkTask::addPublicParameterToDict(&dict);
   EXPECT_EQ(dict.size(), 11u);
-  for (const char* key : {"appname", "userid", "callid", "country", "timezone", "device_type", "cv", "v", "device",
-                          "channel", "lang"}) {
+  for (const char* key :
+       {"appname", "userid", "callid", "country", "timezone", "device_type", "cv", "v", "device", "channel", "lang"}) {
     EXPECT_TRUE(dict.contains(key)) << key;
   }
   EXPECT_EQ(dict["device_type"], "ios_phone");
@@ -405,9 +405,9 @@ TEST_F(KVBaseNetworkTaskTest, PublicParametersAreElevenEntriesWithTheirOwnLangua
     const char* header;
     const char* parameter;
   };
-  for (const Case& c : {Case{"zh-Hans", "zh_CN", "zh_CN"}, Case{"zh-Hant", "zh_TW", "zh_TW"},
-                        Case{"zh-Hant-HK", "zh_HK", "zh_HK"}, Case{"ko", "ko_KR", "en"}, Case{"en", "en_US", "en"},
-                        Case{"fr", "en_US", "en"}}) {
+  for (const Case& c :
+       {Case{"zh-Hans", "zh_CN", "zh_CN"}, Case{"zh-Hant", "zh_TW", "zh_TW"}, Case{"zh-Hant-HK", "zh_HK", "zh_HK"},
+        Case{"ko", "ko_KR", "en"}, Case{"en", "en_US", "en"}, Case{"fr", "en_US", "en"}}) {
     EXPECT_EQ(KVBaseNetworkTask::headerLanguage(c.language), c.header) << c.language;
     EXPECT_EQ(KVBaseNetworkTask::publicParameterLanguage(c.language), c.parameter) << c.language;
   }

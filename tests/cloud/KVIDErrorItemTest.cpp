@@ -32,8 +32,11 @@ TEST_P(KVIDErrorItemCodeTable, ClassifiesTheServiceCode) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, KVIDErrorItemCodeTable,
     ::testing::Values(
-        CodeCase{{{"error_code", "0100"}}, 100, 100,
-                 "Invalid request data, e.g., null required data or wrong data format (0100)", 2001},
+        CodeCase{{{"error_code", "0100"}},
+                 100,
+                 100,
+                 "Invalid request data, e.g., null required data or wrong data format (0100)",
+                 2001},
         CodeCase{{{"error_code", "0101"}}, 101, 101, "Invalid app_name(0101)", 2001},
         CodeCase{{{"error_code", "0102"}}, 102, 102, "Invalid app_token (0102)", 2001},
         CodeCase{{{"error_code", "0103"}}, 103, 103, "Invalid verification code (0103)", 2001},

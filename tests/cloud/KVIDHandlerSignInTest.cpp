@@ -12,9 +12,9 @@
 
 namespace {
 
+using devcloud::TokenKind;
 using tarlin::test::IdServiceTest;
 using tarlin::test::LoginEvents;
-using devcloud::TokenKind;
 
 constexpr const char* kDeadHost = "http://127.0.0.1:1";
 
@@ -32,8 +32,8 @@ class KVIDHandlerSignInTest : public IdServiceTest {
   }
 
   void signIn(const std::string& thirdName, bool useCode, uint64_t options, const KVIDAuthItem& credential) {
-    EXPECT_TRUE(handler()->loginWithThirdnameUseCodeOptionsAuthItemEventHandler(thirdName, useCode, options,
-                                                                                credential, events.handler()));
+    EXPECT_TRUE(handler()->loginWithThirdnameUseCodeOptionsAuthItemEventHandler(thirdName, useCode, options, credential,
+                                                                                events.handler()));
     platform::runUntilIdle();
   }
 

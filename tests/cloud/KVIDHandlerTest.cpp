@@ -16,8 +16,8 @@
 
 namespace {
 
-using tarlin::test::IdServiceTest;
 using devcloud::TokenKind;
+using tarlin::test::IdServiceTest;
 using tarlin::test::kStartDate;
 using tarlin::test::virtualClock;
 
@@ -197,8 +197,9 @@ TEST_F(KVIDHandlerTokenTest, AStaleLoginTokenWithAFreshAppTokenIsOnlyRenewed) {
 TEST_F(KVIDHandlerTokenTest, AFailedFetchGivesEveryWaiterTheSameErrorAndTheNextCallTriesAgain) {
   auto login = signInDirectly();
   setWallOffset(6000);
-  cloud.setHandler("GET", "/v1/client/app_tokens",
-                   [](const devcloud::Request&) { return devcloud::Reply::json(503, {{"busy", true}}); });
+  cloud.setHandler("GET", "/v1/client/app_tokens", [](const devcloud::Request&) {
+    return devcloud::Reply::json(503, {{"busy", true}});
+  });
   for (int i = 0; i < 3; ++i) ask(i);
   platform::runUntilIdle();
   ASSERT_EQ(answers.size(), 3u);
@@ -240,9 +241,8 @@ TEST_F(KVIDHandlerTokenTest, AWaiterThatAsksAgainDuringTheHandOutIsAnsweredAtOnc
   signInDirectly();
   setWallOffset(6000);
   bool nestedAtOnce = false;
-  handler()->getAppTokenEventHandler([&](const KVIDAppTokenItemPtr&, const KVIDErrorItemPtr&) {
-    nestedAtOnce = ask(1);
-  });
+  handler()->getAppTokenEventHandler(
+      [&](const KVIDAppTokenItemPtr&, const KVIDErrorItemPtr&) { nestedAtOnce = ask(1); });
   platform::runUntilIdle();
   EXPECT_TRUE(nestedAtOnce);
 
@@ -321,9 +321,9 @@ TEST_F(KVIDHandlerTokenTest, VersionAndEnvironmentReachTheClient) {
 TEST_F(KVIDHandlerTokenTest, TheAppNameIsTheSchemeOfTheKVAccountUrlType) {
   EXPECT_EQ(handler()->appName(), "tarlin");
   base::json info = platform::BundleInfo::infoDictionary();
-  info["CFBundleURLTypes"] = base::json::array(
-      {{{"CFBundleURLName", "other"}, {"CFBundleURLSchemes", {"no"}}},
-       {{"CFBundleURLName", "KVAccount"}, {"CFBundleURLSchemes", {"first", "second"}}}});
+  info["CFBundleURLTypes"] =
+      base::json::array({{{"CFBundleURLName", "other"}, {"CFBundleURLSchemes", {"no"}}},
+                         {{"CFBundleURLName", "KVAccount"}, {"CFBundleURLSchemes", {"first", "second"}}}});
   platform::BundleInfo::setInfoDictionary(info);
   KVIDHandler::resetSharedInstance();
   EXPECT_EQ(handler()->appName(), "first");

@@ -35,12 +35,9 @@ TEST_F(KVIDLoginItemTest, WithoutARegionTheUserIdDecides) {
     uint64_t region;
   };
   const Case cases[] = {
-      {base::json::object(), "1000001", KVLoginRegionCN},
-      {base::json::object(), "2000001", KVLoginRegionUS},
-      {{{"region", ""}}, "1000001", KVLoginRegionCN},
-      {{{"region", "us"}}, "1000001", KVLoginRegionUS},
-      {{{"region", "eu"}}, "1000001", KVLoginRegionUS},
-      {{{"region", "cN"}}, "2000001", KVLoginRegionCN},
+      {base::json::object(), "1000001", KVLoginRegionCN}, {base::json::object(), "2000001", KVLoginRegionUS},
+      {{{"region", ""}}, "1000001", KVLoginRegionCN},     {{{"region", "us"}}, "1000001", KVLoginRegionUS},
+      {{{"region", "eu"}}, "1000001", KVLoginRegionUS},   {{{"region", "cN"}}, "2000001", KVLoginRegionCN},
   };
   for (const Case& c : cases) {
     auto item = KVIDLoginItem::initWithDict(

@@ -140,8 +140,7 @@ TEST_F(IdServiceTest, RepliesOtherThanASuccessfulJsonObjectBecomeErrorItems) {
       {devcloud::Reply{200, {}, "<html>", "text/html"}, kKVIDReplyErrorDomain, kKVIDReplyFormatErrorCode, 2000},
       {devcloud::Reply{200, {}, "", "text/plain"}, kKVIDReplyErrorDomain, kKVIDReplyFormatErrorCode, 2000},
       {devcloud::Reply{200, {}, "[1,2]", "application/json"}, kKVIDReplyErrorDomain, kKVIDReplyFormatErrorCode, 2000},
-      {devcloud::Reply{200, {}, "{\"error_code\":\"0105\"}", "application/json"}, "ID System Remote Error", 2001,
-       2001},
+      {devcloud::Reply{200, {}, "{\"error_code\":\"0105\"}", "application/json"}, "ID System Remote Error", 2001, 2001},
   };
   for (const Case& c : cases) {
     cloud.setHandler("POST", "/v1/client/logout", [&c](const devcloud::Request&) { return c.reply; });
@@ -261,7 +260,7 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
   auto relogin = KVIDReloginRequest::initWithLoginTokenAppName("SECRET-LT2", "tarlin");
   loadObserved(relogin);
   auto signIn = KVIDLoginRequest::initWithAppNameThirdNameThirdTokenThirdTokenId("tarlin", "wechat", "SECRET-TT",
-                                                                                "provider-user-7");
+                                                                                 "provider-user-7");
   loadObserved(signIn);
   loadObserved(KVIDVerifyAppTokenRequest::initWithAppTokenAppName("SECRET-AT", "tarlin"));
   loadObserved(KVIDSearchRequest::initWithAppNameThirdNameThirdCode("tarlin", "wechat", "SECRET-CODE"));
@@ -275,8 +274,8 @@ TEST_F(IdServiceTest, NoCredentialReachesTheConsoleOrAnErrorDescription) {
   std::string description = refused->error->description();
   EXPECT_NE(description.find("500"), std::string::npos);
   EXPECT_NE(console.find("linked"), std::string::npos) << "the reply with the array was dumped";
-  for (const char* secret : {"SECRET-LT", "SECRET-TT", "SECRET-AT", "SECRET-CODE", "SECRET-CONVERTED", "SECRET-ID",
-                             "SECRET-IN-ARRAY"}) {
+  for (const char* secret :
+       {"SECRET-LT", "SECRET-TT", "SECRET-AT", "SECRET-CODE", "SECRET-CONVERTED", "SECRET-ID", "SECRET-IN-ARRAY"}) {
     EXPECT_EQ(console.find(secret), std::string::npos) << secret;
     EXPECT_EQ(description.find(secret), std::string::npos) << secret;
   }

@@ -25,8 +25,8 @@ class KVIDNetWorkToolTest : public tarlin::test::TempHome {
 
 TEST_F(KVIDNetWorkToolTest, TheSystemLanguageIsTheServicesCodeForTheFirstPreferredLanguage) {
   const std::pair<const char*, const char*> cases[] = {
-      {"zh-Hans-CN", "zh_CN"}, {"zh-Hans", "zh_CN"},  {"zh-Hant-HK", "zh_HK"}, {"zh-Hant-TW", "zh_TW"},
-      {"zh-Hant", "zh_TW"},    {"de-DE", "de-DE"},    {"en-US", "en-US"},
+      {"zh-Hans-CN", "zh_CN"}, {"zh-Hans", "zh_CN"}, {"zh-Hant-HK", "zh_HK"}, {"zh-Hant-TW", "zh_TW"},
+      {"zh-Hant", "zh_TW"},    {"de-DE", "de-DE"},   {"en-US", "en-US"},
   };
   for (const auto& [language, expected] : cases) {
     setLanguages({language, "fr-FR"});

@@ -58,8 +58,8 @@ TEST_F(IdServiceTest, EachRequestSendsItsMethodPathAndParameters) {
   };
   const WireCase cases[] = {
       {"login by code",
-       [] { return KVIDLoginByTokenRequest::initWithAppNameThirdNameThirdCode("tarlin", "wechat", "code-1"); },
-       "POST", "/v1/client/login_by_request_token",
+       [] { return KVIDLoginByTokenRequest::initWithAppNameThirdNameThirdCode("tarlin", "wechat", "code-1"); }, "POST",
+       "/v1/client/login_by_request_token",
        with({"os_version", "third_name", "request_token", "app_name", "device_id_type", "device_id"}, client)},
       {"login with token",
        [] {
@@ -71,20 +71,31 @@ TEST_F(IdServiceTest, EachRequestSendsItsMethodPathAndParameters) {
        with({"os_version", "third_name", "grant_type", "third_token", "third_token_id", "app_name", "device_id_type",
              "device_id", "user_region"},
             client)},
-      {"login with code",
-       [] { return KVIDLoginRequest::initWithAppNameThirdNameThirdCode("tarlin", "qq", "code"); }, "POST",
-       "/v1/client/login",
+      {"login with code", [] { return KVIDLoginRequest::initWithAppNameThirdNameThirdCode("tarlin", "qq", "code"); },
+       "POST", "/v1/client/login",
        with({"os_version", "third_name", "grant_type", "third_token", "app_name", "device_id_type", "device_id"},
             client)},
       {"re-login", [] { return KVIDReloginRequest::initWithLoginTokenAppName("lt", "tarlin"); }, "POST",
        "/v1/client/re_login", with({"os_version", "login_token", "app_name", "device_id_type", "device_id"}, client)},
-      {"renew", [] { return KVIDRenewLoginTokenRequest::initWithLoginToken("lt"); }, "GET",
-       "/v1/client/renew_login_token", {"os_version", "login_token"}},
-      {"app token", [] { return KVIDRequireAppTokenRequest::initWithLoginTokenAppName("lt", "tarlin"); }, "GET",
-       "/v1/client/app_tokens", {"os_version", "login_token", "app_name"}},
-      {"verify", [] { return KVIDVerifyAppTokenRequest::initWithAppTokenAppName("at", "tarlin"); }, "POST",
-       "/v1/client/verify_app_token", {"os_version", "app_token", "app_name"}},
-      {"logout", [] { return KVIDLogoutRequest::initWithLoginToken("lt"); }, "POST", "/v1/client/logout",
+      {"renew",
+       [] { return KVIDRenewLoginTokenRequest::initWithLoginToken("lt"); },
+       "GET",
+       "/v1/client/renew_login_token",
+       {"os_version", "login_token"}},
+      {"app token",
+       [] { return KVIDRequireAppTokenRequest::initWithLoginTokenAppName("lt", "tarlin"); },
+       "GET",
+       "/v1/client/app_tokens",
+       {"os_version", "login_token", "app_name"}},
+      {"verify",
+       [] { return KVIDVerifyAppTokenRequest::initWithAppTokenAppName("at", "tarlin"); },
+       "POST",
+       "/v1/client/verify_app_token",
+       {"os_version", "app_token", "app_name"}},
+      {"logout",
+       [] { return KVIDLogoutRequest::initWithLoginToken("lt"); },
+       "POST",
+       "/v1/client/logout",
        {"os_version", "login_token"}},
       {"search", [] { return KVIDSearchRequest::initWithAppNameThirdNameThirdToken("tarlin", "qq", "tok"); }, "POST",
        "/v1/client/search",
@@ -292,9 +303,8 @@ TEST_F(IdServiceTest, ARepliesWithoutWhatTheRequestReadsFailAndStoreNothing) {
       {{"other", 1}},
   };
   for (const base::json& body : bodies) {
-    cloud.setHandler("GET", "/v1/client/app_tokens", [&body](const devcloud::Request&) {
-      return devcloud::Reply::json(200, body);
-    });
+    cloud.setHandler("GET", "/v1/client/app_tokens",
+                     [&body](const devcloud::Request&) { return devcloud::Reply::json(200, body); });
     auto error = run(KVIDRequireAppTokenRequest::initWithLoginTokenAppName(login.loginToken.token, "tarlin"));
     ASSERT_TRUE(error) << body.dump();
     EXPECT_EQ(error->responseStatus(), 2000u);

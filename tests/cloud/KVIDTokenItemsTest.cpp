@@ -65,8 +65,8 @@ TEST_F(TokenItemsTest, ALifetimePastTheRangeSaturatesTheExpiry) {
   auto login = KVIDLoginTokenItem::initWithLoginTokenDict({{"login_token", "lt"}, {"ttl", kMax}});
   EXPECT_EQ(login->loginTokenExpiresIn(), kMax);
   EXPECT_TRUE(login->hasLogin());
-  auto app = KVIDAppTokenItem::initWithAppTokenDict({{"app_token", "at"}, {"app_ttl", "99999999999999999999"},
-                                                     {"user_id", "1"}});
+  auto app = KVIDAppTokenItem::initWithAppTokenDict(
+      {{"app_token", "at"}, {"app_ttl", "99999999999999999999"}, {"user_id", "1"}});
   EXPECT_EQ(app->appTokenExpiresIn(), kMax);
 }
 

@@ -16,8 +16,8 @@ platform::net::HttpResponse reply(long status, const std::string& contentType, c
 
 TEST(KVJSONResponseSerializerTest, ParsesJsonOfEveryAcceptedContentTypeHtmlIncluded) {
   KVJSONResponseSerializer serializer;
-  for (const char* type : {"application/json", "text/json", "text/javascript", "text/html",
-                           "text/html; charset=UTF-8", "Application/JSON;charset=utf-8"}) {
+  for (const char* type : {"application/json", "text/json", "text/javascript", "text/html", "text/html; charset=UTF-8",
+                           "Application/JSON;charset=utf-8"}) {
     SCOPED_TRACE(type);
     base::Result<base::json> parsed = serializer.responseObjectForResponse(reply(200, type, R"({"code":1})"));
     ASSERT_TRUE(parsed.ok()) << parsed.error().toString();
@@ -56,7 +56,8 @@ TEST(KVJSONResponseSerializerTest, RefusesBadStatusesUnacceptableTypesAndBodiesT
       {reply(200, "text/html", "<html></html>"), KVJSONResponseSerializer::kCocoaErrorDomain,
        KVJSONResponseSerializer::kPropertyListReadCorruptError},
       // 200 KB nested 100,000 deep: refused before any walk can overflow the stack.
-      {reply(200, "application/json", R"({"code":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}"),
+      {reply(200, "application/json",
+             R"({"code":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}"),
        KVJSONResponseSerializer::kCocoaErrorDomain, KVJSONResponseSerializer::kPropertyListReadCorruptError},
   };
   for (const Case& c : cases) {

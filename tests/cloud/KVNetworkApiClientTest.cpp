@@ -15,9 +15,9 @@ namespace {
 
 using cloud::detail::MultipartFile;
 
-const base::json kParameters = {{"b", "2"},     {"a", "x y"},     {"n", 5},          {"f", 1.5},
-                                {"t", true},    {"z", nullptr},   {"nested", {{"k", "v"}}},
-                                {"arr", {1, 2}}, {"esc", "&=+ /?é"}};
+const base::json kParameters = {
+    {"b", "2"},      {"a", "x y"},      {"n", 5}, {"f", 1.5}, {"t", true}, {"z", nullptr}, {"nested", {{"k", "v"}}},
+    {"arr", {1, 2}}, {"esc", "&=+ /?é"}};
 constexpr const char* kEncoded =
     "a=x%20y&arr%5B%5D=1&arr%5B%5D=2&b=2&esc=%26%3D%2B%20/?%C3%A9&f=1.5&n=5&nested%5Bk%5D=v&t=1&z";
 
@@ -107,8 +107,13 @@ std::string referenceQuery(const base::json& parameters) {
 }
 
 TEST(KVNetworkApiClientTest, FormEscapingMatchesTheByteByByteReading) {
-  const std::string cases[] = {"",       "aZ09-._~/?",          ":#[]@!$&'()*+,;= %", "健👍",
-                               "\t\r\n", std::string("\0\x7F\x80\xFF", 4), "{\"value\":\"QUJD+/==\"}"};
+  const std::string cases[] = {"",
+                               "aZ09-._~/?",
+                               ":#[]@!$&'()*+,;= %",
+                               "健👍",
+                               "\t\r\n",
+                               std::string("\0\x7F\x80\xFF", 4),
+                               "{\"value\":\"QUJD+/==\"}"};
   for (const std::string& text : cases) EXPECT_EQ(cloud::detail::percentEscape(text), referenceEscape(text)) << text;
 
   // Every byte value, in texts of any length and in nested parameters.

@@ -63,7 +63,7 @@ TEST_F(KVNewNetworkTaskTest, AGetSendsTheParametersInTheQueryWithSecondsForT) {
   echo();
   auto outcome = std::make_shared<Outcome>();
   EXPECT_TRUE(KVNewNetworkTask().GETParametersNeedAppTokenCompeletion(url(), base::json{{"memberId", "5"}}, true,
-                                                                     record(outcome)));
+                                                                      record(outcome)));
   platform::runUntilIdle();
   ASSERT_EQ(outcome->calls, 1);
   EXPECT_FALSE(outcome->error);
@@ -71,11 +71,10 @@ TEST_F(KVNewNetworkTaskTest, AGetSendsTheParametersInTheQueryWithSecondsForT) {
   EXPECT_TRUE(outcome->onMainThread);
   auto request = cloud.lastRequest("/v1/members");
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->query,
-            (devcloud::Fields{{"memberId", "5"},
-                              {"r", "900150983cd24fb0d6963f7d28e17f72"},
-                              {"t", "1772409600"},
-                              {"userid", login.appToken.userId}}));
+  EXPECT_EQ(request->query, (devcloud::Fields{{"memberId", "5"},
+                                              {"r", "900150983cd24fb0d6963f7d28e17f72"},
+                                              {"t", "1772409600"},
+                                              {"userid", login.appToken.userId}}));
   EXPECT_EQ(headersNamed(*request, tarlin::test::kLayerHeaderNames),
             (devcloud::Fields{{"appname", "com.korva.borvale"},
                               {"callid", "1772409600000"},

@@ -96,9 +96,8 @@ class KVProfileNetworkTaskTest : public MakersCloudTest {
   }
 
   void failPath(const std::string& method, const std::string& path) {
-    cloud.setHandler(method, path, [](const devcloud::Request&) {
-      return devcloud::envelopeReply(7, "try later", nullptr);
-    });
+    cloud.setHandler(method, path,
+                     [](const devcloud::Request&) { return devcloud::envelopeReply(7, "try later", nullptr); });
   }
 
   std::string userId;
@@ -111,10 +110,18 @@ class KVProfileNetworkTaskTest : public MakersCloudTest {
 TEST(KVProfileNetworkTaskPure, VersionCodesNeverOverflow) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const std::pair<const char*, int64_t> cases[] = {
-      {"2.1.5", 2001005},         {"3.0", 3000},       {"10.2.3", 10002003},   {"1", 1},
-      {"", 0},                    {"1..2", 1000002},   {"1.2b.x", 1002000},    {"1.-2", 1000},
-      {"1.2.3.4.5.6.7", 1002003004005006007},             {"1.2.3.4.5.6.7.8.9", kMax},
-      {"99999999999999999999", kMax},                  {"9223372036854775807.1", kMax},
+      {"2.1.5", 2001005},
+      {"3.0", 3000},
+      {"10.2.3", 10002003},
+      {"1", 1},
+      {"", 0},
+      {"1..2", 1000002},
+      {"1.2b.x", 1002000},
+      {"1.-2", 1000},
+      {"1.2.3.4.5.6.7", 1002003004005006007},
+      {"1.2.3.4.5.6.7.8.9", kMax},
+      {"99999999999999999999", kMax},
+      {"9223372036854775807.1", kMax},
   };
   for (const auto& [version, code] : cases) EXPECT_EQ(KVProfileNetworkTask::versionCodeOf(version), code) << version;
   KVAppCommon::setBundleVersions("4.7.1", "88");
@@ -194,9 +201,8 @@ TEST_F(KVProfileNetworkTaskTest, TheProfileAnswerFillsTheProfileTheBandStoresAnd
   EXPECT_EQ(stores->bindLists[0][0]["mac"], "AABBCCDDEEFF");
   EXPECT_EQ(stores->bindLists[0][0]["binding_status"], 1);
   ASSERT_EQ(stores->identities.size(), 1u);
-  EXPECT_EQ(stores->identities[0],
-            std::make_tuple(std::string("band-1"), std::string("AABBCCDDEEFF"),
-                            std::optional<base::Date>(base::Date{1700000100})));
+  EXPECT_EQ(stores->identities[0], std::make_tuple(std::string("band-1"), std::string("AABBCCDDEEFF"),
+                                                   std::optional<base::Date>(base::Date{1700000100})));
   EXPECT_EQ(stores->watchFlags, std::vector<bool>{false});
 }
 
@@ -220,7 +226,9 @@ TEST_F(KVProfileNetworkTaskTest, WithoutDeviceSettingsTheBandOnlyGetsItsDefaultA
 
 TEST_F(KVProfileNetworkTaskTest, MalformedAnswersTakeOnlyWhatIsValid) {
   const char* answers[] = {
-      R"(null)", R"([1, 2])", R"({"userinfo": {}, "bindinfo": {"deviceid": "x"}})",
+      R"(null)",
+      R"([1, 2])",
+      R"({"userinfo": {}, "bindinfo": {"deviceid": "x"}})",
       R"({"userinfo": [], "deviceinfo": "x", "bindinfo": null})",
   };
   KVUserInfo::defaultUserInfo()->updateUserNickName("Kept");
@@ -416,7 +424,8 @@ TEST_F(KVProfileNetworkTaskTest, FeedbackSendsTheLogArchiveOnlyWhenAskedAndDelet
 }
 
 TEST_F(KVProfileNetworkTaskTest, LoginTagPushIdAndUpdateCheck) {
-  auto tag = run([](KVProfileNetworkTask task, auto done) { task.addLoginTagWithDeviceIdWithCallBack("phone-9", done); });
+  auto tag =
+      run([](KVProfileNetworkTask task, auto done) { task.addLoginTagWithDeviceIdWithCallBack("phone-9", done); });
   EXPECT_TRUE(tag->success);
   auto tags = profile->loginTags(userId);
   ASSERT_EQ(tags.size(), 1u);
@@ -442,9 +451,8 @@ TEST_F(KVProfileNetworkTaskTest, LoginTagPushIdAndUpdateCheck) {
   EXPECT_EQ(update->data["upgrade"], true);
 
   KVUserInfo::defaultUserInfo()->setUserid("");
-  auto signedOut = run([](KVProfileNetworkTask task, auto done) {
-    task.addLoginTagWithDeviceIdWithCallBack("phone-9", done);
-  });
+  auto signedOut =
+      run([](KVProfileNetworkTask task, auto done) { task.addLoginTagWithDeviceIdWithCallBack("phone-9", done); });
   EXPECT_FALSE(signedOut->success);
   EXPECT_EQ(signedOut->message, "not logined!!");
   EXPECT_EQ(signedOut->code, 0);

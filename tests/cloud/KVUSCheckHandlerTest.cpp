@@ -108,22 +108,22 @@ TEST_F(KVUSCheckHandlerTest, BelowThirteenComparesYearsThenMonths) {
     std::string birthMonth;
     bool below;
   };
-  for (const Case& c : {Case{"2013-03", false}, Case{"2013-04", true}, Case{"2013-02", false},
-                        Case{"2013-12", true}, Case{"2012-12", false}, Case{"2026-03", true}, Case{"1980-07", false},
-                        Case{"", false}, Case{"2013", false}, Case{"2013-13", false}, Case{"03-2013", false},
-                        Case{"2013-04-01", false}}) {
+  for (const Case& c :
+       {Case{"2013-03", false}, Case{"2013-04", true}, Case{"2013-02", false}, Case{"2013-12", true},
+        Case{"2012-12", false}, Case{"2026-03", true}, Case{"1980-07", false}, Case{"", false}, Case{"2013", false},
+        Case{"2013-13", false}, Case{"03-2013", false}, Case{"2013-04-01", false}}) {
     EXPECT_EQ(KVUSCheckHandler::checkIsBelowThirteen(c.birthMonth), c.below) << c.birthMonth;
   }
   EXPECT_EQ(KVUSCheckHandler::ageWithDateOfBirth(at(31, 23, 0)), 0);
-  EXPECT_EQ(KVUSCheckHandler::ageWithDateOfBirth(*base::Calendar::dateFromComponents({2000, 3, 31, 0, 0, 0, 0, 0})),
-            26) << "days are not compared";
-  EXPECT_EQ(KVUSCheckHandler::ageWithDateOfBirth(*base::Calendar::dateFromComponents({2000, 4, 1, 0, 0, 0, 0, 0})),
-            25);
+  EXPECT_EQ(KVUSCheckHandler::ageWithDateOfBirth(*base::Calendar::dateFromComponents({2000, 3, 31, 0, 0, 0, 0, 0})), 26)
+      << "days are not compared";
+  EXPECT_EQ(KVUSCheckHandler::ageWithDateOfBirth(*base::Calendar::dateFromComponents({2000, 4, 1, 0, 0, 0, 0, 0})), 25);
 }
 
 TEST_F(KVUSCheckHandlerTest, TheAgeNoticeReportsTheChoiceToTheBlock) {
   std::vector<long> choices;
-  KVUSCheckHandler::showProhibitViewIsFormLoginConfirmBlock(false, [&choices](long choice) { choices.push_back(choice); });
+  KVUSCheckHandler::showProhibitViewIsFormLoginConfirmBlock(false,
+                                                            [&choices](long choice) { choices.push_back(choice); });
   ASSERT_EQ(notices->prohibitFromLogin, std::vector<bool>{false});
   notices->prohibitHandler(1);
   EXPECT_EQ(choices, std::vector<long>{1});

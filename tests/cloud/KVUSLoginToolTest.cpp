@@ -103,17 +103,18 @@ TEST_F(KVUSLoginToolTest, StyledTextsCarryTheirFontsColoursAndSpacing) {
   cloud::StyledText tip = KVUSLoginTool::errorTipAttributeStringWithString("Email invalid");
   EXPECT_EQ(tip.lineSpacing, 1.5);
   ASSERT_EQ(tip.runs.size(), 1u);
-  EXPECT_EQ(tip.runs[0], (cloud::StyledText::Run{"Email invalid", 13, false, {231 / 255.0, 31 / 255.0, 19 / 255.0, 1}}));
+  EXPECT_EQ(tip.runs[0],
+            (cloud::StyledText::Run{"Email invalid", 13, false, {231 / 255.0, 31 / 255.0, 19 / 255.0, 1}}));
 
   const cloud::TextColor soft{0, 0, 0, 0.87};
   const cloud::TextColor black{0, 0, 0, 1};
   cloud::StyledText mail = KVUSLoginTool::attributeStringWithStringBoldString("Sent to a@b.io and a@b.io", "a@b.io");
   EXPECT_EQ(mail.lineSpacing, 4);
-  EXPECT_EQ(mail.runs, (std::vector<cloud::StyledText::Run>{{"Sent to ", 14, false, soft},
-                                                            {"a@b.io", 14, true, black},
-                                                            {" and a@b.io", 14, false, soft}}));
-  for (const std::optional<std::string>& bold : {std::optional<std::string>(), std::optional<std::string>("zzz"),
-                                                 std::optional<std::string>("")}) {
+  EXPECT_EQ(mail.runs,
+            (std::vector<cloud::StyledText::Run>{
+                {"Sent to ", 14, false, soft}, {"a@b.io", 14, true, black}, {" and a@b.io", 14, false, soft}}));
+  for (const std::optional<std::string>& bold :
+       {std::optional<std::string>(), std::optional<std::string>("zzz"), std::optional<std::string>("")}) {
     cloud::StyledText plain = KVUSLoginTool::attributeStringWithStringBoldString("Hello", bold);
     EXPECT_EQ(plain.runs, (std::vector<cloud::StyledText::Run>{{"Hello", 14, false, soft}}));
   }

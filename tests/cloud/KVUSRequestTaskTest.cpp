@@ -18,9 +18,9 @@
 
 namespace {
 
-using tarlin::test::EmailOutcome;
 using devcloud::Reply;
 using devcloud::Request;
+using tarlin::test::EmailOutcome;
 
 KVUSAuthTokenPtr tokenOf(const WSBaseRequest& request) {
   std::any result = request.resultObject();
@@ -67,9 +67,10 @@ TEST_F(KVUSRequestTaskTest, SignUpFollowsNoRedirectAndTakesTheTokenFromTheLocati
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "POST");
   EXPECT_EQ(sent[0].body, "");
-  EXPECT_EQ(sent[0].target, "/registrations/Ann+fit%40mail.example.com?client_id=KorVa&marketing=ZenTrix&name=Ann"
-                            "&password=secret-123&redirect_uri=" + escapedRedirect() +
-                                "&region=us-west-2&state=REDIRECTION&subscriptions=marketing&token=access");
+  EXPECT_EQ(sent[0].target,
+            "/registrations/Ann+fit%40mail.example.com?client_id=KorVa&marketing=ZenTrix&name=Ann"
+            "&password=secret-123&redirect_uri=" +
+                escapedRedirect() + "&region=us-west-2&state=REDIRECTION&subscriptions=marketing&token=access");
   // The redirect's target was never asked for.
   EXPECT_TRUE(requestsTo("/signin/success").empty());
 
@@ -185,10 +186,10 @@ TEST_F(KVUSRequestTaskTest, EveryOtherReplyToASignUpOrSignInIsAnHttpErrorWithIts
 
 // The token is read as a URL query value: decoded, its base64 padding kept.
 TEST_F(KVUSRequestTaskTest, SignInGivesTheTokenTheLocationCarriesDecoded) {
-  answerAccountPosts("x@mail.example.com",
-                     Reply::redirect(303, redirectAddress() +
-                                              "?access=a%2Bbc==&region=us-west-2&expiration=1772409600.5"
-                                              "&state=REDIRECTION&sub=s-1&note=error-free#frag"));
+  answerAccountPosts(
+      "x@mail.example.com",
+      Reply::redirect(303, redirectAddress() + "?access=a%2Bbc==&region=us-west-2&expiration=1772409600.5"
+                                               "&state=REDIRECTION&sub=s-1&note=error-free#frag"));
   auto request = signIn("x@mail.example.com", "password1");
   auto outcome = loadAndWait(request);
   ASSERT_FALSE(outcome->error) << outcome->error->description();
@@ -211,9 +212,10 @@ TEST_F(KVUSRequestTaskTest, SignInAgainstTheServiceAndItsRefusals) {
   EXPECT_EQ(tokenOf(*request)->access(), cloud.accounts().lastIssuedToken(devcloud::TokenKind::EmailAccess)->token);
   std::vector<Request> sent = requestsTo("/registrations/ANN@mail.example.com/tokens");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].target, "/registrations/ANN%40mail.example.com/tokens?client_id=KorVa&password=password1"
-                            "&redirect_uri=" + escapedRedirect() +
-                                "&region=us-west-2&state=REDIRECTION&token=access");
+  EXPECT_EQ(sent[0].target,
+            "/registrations/ANN%40mail.example.com/tokens?client_id=KorVa&password=password1"
+            "&redirect_uri=" +
+                escapedRedirect() + "&region=us-west-2&state=REDIRECTION&token=access");
 
   auto wrong = loadAndWait(signIn("ann@mail.example.com", "password2"));
   ASSERT_TRUE(wrong->error);
@@ -288,10 +290,8 @@ TEST_F(KVUSRequestTaskTest, StatusRequestsSucceedOn2xxAndOtherwiseAreServerError
       {"reset mail", reset("ann@mail.example.com"), std::nullopt, false},
       {"reset for nobody", reset("eve@mail.example.com"), 404, true},
       {"wrong old password", change("ann@mail.example.com", "nope-nope", "password2", "password2"), 401, true},
-      {"new password not repeated", change("ann@mail.example.com", "password1", "password2", "password3"), 400,
-       true},
-      {"password changed", change("ann@mail.example.com", "password1", "password2", "password2"), std::nullopt,
-       false},
+      {"new password not repeated", change("ann@mail.example.com", "password1", "password2", "password3"), 400, true},
+      {"password changed", change("ann@mail.example.com", "password1", "password2", "password2"), std::nullopt, false},
   };
   for (const Case& c : cases) {
     auto outcome = loadAndWait(c.request);
@@ -356,11 +356,11 @@ TEST_F(KVUSRequestTaskTest, MissingFieldsFailTheLocalCheckAndSendNothing) {
            Case{changeWith("a", "b", ""), "new"},
        }) {
     auto outcome = std::make_shared<EmailOutcome>();
-    c.request->loadWithComplateHandle([outcome](const std::shared_ptr<WSBaseRequest>&,
-                                                const std::optional<cloud::WSError>& error) {
-      ++outcome->calls;
-      outcome->error = error;
-    });
+    c.request->loadWithComplateHandle(
+        [outcome](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+          ++outcome->calls;
+          outcome->error = error;
+        });
     ASSERT_EQ(outcome->calls, 1) << c.key;
     EXPECT_EQ(outcome->error->code(), 701);
     EXPECT_EQ(outcome->error->localizedDescription(), "local require parameter error");
@@ -377,9 +377,8 @@ TEST_F(KVUSRequestTaskTest, MissingFieldsFailTheLocalCheckAndSendNothing) {
 
 TEST_F(KVUSRequestTaskTest, TransportFailuresReachTheCallerUnchanged) {
   KVUSRequestTask::setServiceHost("http://127.0.0.1:1/");
-  for (const std::shared_ptr<KVUSRequestTask>& request :
-       std::vector<std::shared_ptr<KVUSRequestTask>>{signUp("a@b.example", "A", "password1"),
-                                                     signIn("a@b.example", "password1")}) {
+  for (const std::shared_ptr<KVUSRequestTask>& request : std::vector<std::shared_ptr<KVUSRequestTask>>{
+           signUp("a@b.example", "A", "password1"), signIn("a@b.example", "password1")}) {
     auto outcome = loadAndWait(request);
     ASSERT_TRUE(outcome->error) << request->className();
     EXPECT_EQ(outcome->error->domain(), platform::net::kURLErrorDomain);

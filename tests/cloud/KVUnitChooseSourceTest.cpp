@@ -23,7 +23,9 @@ class KVUnitChooseSourceTest : public MakersCloudTest {
     login = signIn();
     KVUserSetting::registerUnitSettingsReader();
   }
-  static void korean() { platform::Preferences::standard().setObjectForKey(base::json::array({"ko"}), "AppleLanguages"); }
+  static void korean() {
+    platform::Preferences::standard().setObjectForKey(base::json::array({"ko"}), "AppleLanguages");
+  }
   static void storeUnits(int64_t distance, int64_t weight, int64_t height) {
     KVUserSetting setting;
     KVUserSettingUnit unit;
@@ -53,25 +55,21 @@ TEST_F(KVUnitChooseSourceTest, SectionsAndRowsFollowTheInterfaceLanguage) {
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(2), 2);
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(7), 2);
   EXPECT_EQ(KVUnitChooseSource::getUnitSectionTitle(), (std::vector<std::string>{"Distance", "Weight", "Height"}));
-  EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(0),
-            (std::vector<std::string>{"Kilometres (km)", "Miles (mi)"}));
+  EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(0), (std::vector<std::string>{"Kilometres (km)", "Miles (mi)"}));
   EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(1),
             (std::vector<std::string>{"Jin", "Kilograms (kg)", "Pounds (lb)"}));
   EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(2),
             (std::vector<std::string>{"Centimetres (cm)", "Inches (in)"}));
   korean();
   EXPECT_EQ(KVUnitChooseSource::getCellCountInSection(1), 2);
-  EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(1),
-            (std::vector<std::string>{"Kilograms (kg)", "Pounds (lb)"}));
+  EXPECT_EQ(KVUnitChooseSource::getCellTitleInSection(1), (std::vector<std::string>{"Kilograms (kg)", "Pounds (lb)"}));
 }
 
 TEST_F(KVUnitChooseSourceTest, TheProfilesUnitsShowAsRows) {
   storeUnits(1, 2, 0);
-  EXPECT_EQ(KVUnitChooseSource::getUnitSettingsFormUserInfo(),
-            (std::vector<KVUnitIndexPath>{{0, 1}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(KVUnitChooseSource::getUnitSettingsFormUserInfo(), (std::vector<KVUnitIndexPath>{{0, 1}, {1, 0}, {2, 0}}));
   storeUnits(0, 1, 1);
-  EXPECT_EQ(KVUnitChooseSource::getUnitSettingsFormUserInfo(),
-            (std::vector<KVUnitIndexPath>{{0, 0}, {1, 2}, {2, 1}}));
+  EXPECT_EQ(KVUnitChooseSource::getUnitSettingsFormUserInfo(), (std::vector<KVUnitIndexPath>{{0, 0}, {1, 2}, {2, 1}}));
   korean();
   storeUnits(0, 2, 0);
   EXPECT_EQ(KVUnitChooseSource::getUnitSettingsFormUserInfo()[1], (KVUnitIndexPath{1, 0})) << "jin shows as kg";

@@ -17,8 +17,7 @@ TEST(NSErrorWebServieTest, LocalErrorsCarryTitleReasonAndCode) {
            Case{NSErrorWebServie::wsLocalHeaderErrorMessage("no token"), "local check header error", "no token", 700},
            Case{NSErrorWebServie::wsLocalParamErrorkey("email"), "local require parameter error",
                 "email 必填项不能为空", 701},
-           Case{NSErrorWebServie::wsLocalParamErrorMessage("too long"), "local check parameter error", "too long",
-                701},
+           Case{NSErrorWebServie::wsLocalParamErrorMessage("too long"), "local check parameter error", "too long", 701},
            Case{NSErrorWebServie::wsLocalResponseErrorMessage("no list"), "local check response struct error",
                 "no list", 702},
        }) {

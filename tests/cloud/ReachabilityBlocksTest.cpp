@@ -40,7 +40,6 @@ TEST_F(ReachabilityBlocksTest, SplitReachableFromNotReachable) {
   monitor.stopMonitoring();
 }
 
-
 // The observing form keeps the monitor's handler (the launch's hook) and
 // stops with its subscription.
 TEST_F(ReachabilityBlocksTest, TheObservingFormKeepsTheHandlerAndEndsWithItsSubscription) {

@@ -122,9 +122,9 @@ TEST_F(WSNetWorkClientTest, QueryMethodsSendSortedEscapedParametersInTheUrlAndNo
     std::string target;
   };
   const std::string query = "a=1%262&b=x%20y&c=5&d=a%2Bb/c%3Ad&n";
-  for (const Case& c : {Case{WSRequestMethodPOST, "echo", "/echo?" + query},
-                        Case{WSRequestMethodGET, "echo", "/echo?" + query},
-                        Case{WSRequestMethodDELETE, "echo?x=1", "/echo?x=1&" + query}}) {
+  for (const Case& c :
+       {Case{WSRequestMethodPOST, "echo", "/echo?" + query}, Case{WSRequestMethodGET, "echo", "/echo?" + query},
+        Case{WSRequestMethodDELETE, "echo?x=1", "/echo?x=1&" + query}}) {
     auto request = probe(c.api, c.method);
     request->params = {{"b", "x y"}, {"a", "1&2"}, {"n", nullptr}, {"c", 5}, {"d", "a+b/c:d"}};
     auto outcome = loadAndWait(request);
@@ -225,11 +225,11 @@ TEST_F(WSNetWorkClientTest, TimeOutIsSixtySecondsForZeroOrLessAndTheRequestsOwnO
   auto request = probe("slow");
   request->timeout = 15;
   auto outcome = std::make_shared<EmailOutcome>();
-  request->loadWithComplateHandle([outcome](const std::shared_ptr<WSBaseRequest>&,
-                                            const std::optional<cloud::WSError>& error) {
-    ++outcome->calls;
-    outcome->error = error;
-  });
+  request->loadWithComplateHandle(
+      [outcome](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        ++outcome->calls;
+        outcome->error = error;
+      });
   ASSERT_TRUE(gate->waitForArrivals(1));
   tarlin::test::virtualClock().advance(14.5);
   EXPECT_EQ(session->outstandingTaskCount(), 1u);
@@ -244,9 +244,8 @@ TEST_F(WSNetWorkClientTest, TimeOutIsSixtySecondsForZeroOrLessAndTheRequestsOwnO
 
 TEST_F(WSNetWorkClientTest, ARequestThatDeclinesRedirectsSeesThe303AndItsLocation) {
   const std::string target = cloud.baseUrl() + "/landing?from=redirect";
-  cloud.setHandler("POST", "/moved", [target](const devcloud::Request&) {
-    return devcloud::Reply::redirect(303, target);
-  });
+  cloud.setHandler("POST", "/moved",
+                   [target](const devcloud::Request&) { return devcloud::Reply::redirect(303, target); });
   cloud.setHandler("GET", "/landing", [](const devcloud::Request&) {
     return devcloud::Reply{200, {}, "landed", "text/plain"};
   });
@@ -276,8 +275,8 @@ TEST_F(WSNetWorkClientTest, AnyTwoHundredStatusSucceedsAndOthersFailWithTheReply
     int status;
     bool success;
   };
-  for (const Case& c : {Case{200, true}, Case{202, true}, Case{299, true}, Case{300, false}, Case{404, false},
-                        Case{500, false}}) {
+  for (const Case& c :
+       {Case{200, true}, Case{202, true}, Case{299, true}, Case{300, false}, Case{404, false}, Case{500, false}}) {
     cloud.setHandler("GET", "/status", [c](const devcloud::Request&) {
       return devcloud::Reply{c.status, {{"X-Status", std::to_string(c.status)}}, "not json", "text/plain"};
     });
@@ -335,11 +334,11 @@ TEST_F(WSNetWorkClientTest, LocalFailuresAnswerAtOnceOnTheCallingThreadAndSendNo
     auto request = probe("echo");
     c.spoil(*request);
     auto outcome = std::make_shared<EmailOutcome>();
-    request->loadWithComplateHandle([outcome](const std::shared_ptr<WSBaseRequest>&,
-                                              const std::optional<cloud::WSError>& error) {
-      ++outcome->calls;
-      outcome->error = error;
-    });
+    request->loadWithComplateHandle(
+        [outcome](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+          ++outcome->calls;
+          outcome->error = error;
+        });
     // Heard before the main queue ran.
     ASSERT_EQ(outcome->calls, 1) << c.name;
     EXPECT_EQ(outcome->error->domain(), c.domain) << c.name;
@@ -357,8 +356,8 @@ TEST_F(WSNetWorkClientTest, CancelSilencesTheBlockAndTheDelegate) {
   auto request = probe("slow");
   request->setDelegate(delegate);
   int calls = 0;
-  request->loadWithComplateHandle([&calls](const std::shared_ptr<WSBaseRequest>&,
-                                           const std::optional<cloud::WSError>&) { ++calls; });
+  request->loadWithComplateHandle(
+      [&calls](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>&) { ++calls; });
   std::string requestId = request->taskIdentifier();
   ASSERT_EQ(requestId.rfind("ProbeRequest", 0), 0u) << requestId;
   ASSERT_GT(requestId.size(), std::string("ProbeRequest").size());
@@ -423,8 +422,7 @@ TEST_F(WSNetWorkClientTest, ABodyBlockMakesAMultipartFormOfTheParametersAndItsPa
   auto request = probe("echo", WSRequestMethodPOST);
   request->params = {{"kind", "avatar"}};
   request->bodyBlock = [](WSMultipartFormData& form) {
-    form.appendPartWithFileDataNameFileNameMimeType(base::bytesFromString("PNGDATA"), "file", "a\"b.png",
-                                                    "image/png");
+    form.appendPartWithFileDataNameFileNameMimeType(base::bytesFromString("PNGDATA"), "file", "a\"b.png", "image/png");
   };
   ASSERT_FALSE(loadAndWait(request)->error);
   base::json seen = echoed(*request);
@@ -461,7 +459,9 @@ TEST_F(WSNetWorkClientTest, ConsoleLinesMaskSecretsAndFailuresAreWrittenWithDiag
   {
     platform::ConsoleCapture console = platform::Console::capture();
     auto request = probe("secret", WSRequestMethodPOST);
-    request->params = {{"password", "hunter2-LEAK"}, {"new", "n-LEAK"}, {"who", "ann"},
+    request->params = {{"password", "hunter2-LEAK"},
+                       {"new", "n-LEAK"},
+                       {"who", "ann"},
                        {"changes", {{{"old", "o-LEAK"}, {"at", 1}}, {{"reset", "c-LEAK"}}}}};
     ASSERT_TRUE(loadAndWait(request)->error);
     auto registration = probe("registrations/ann-LEAK%40mail.example", WSRequestMethodPOST);
@@ -469,7 +469,8 @@ TEST_F(WSNetWorkClientTest, ConsoleLinesMaskSecretsAndFailuresAreWrittenWithDiag
     std::string text = console.text();
     EXPECT_NE(text.find("ProbeRequest POST URL:" + cloud.baseUrl() + "/secret \nHEAD:"), std::string::npos);
     EXPECT_NE(text.find("ProbeRequest POST URL:" + cloud.baseUrl() + "/registrations/****** \nHEAD:"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\"who\":\"ann\""), std::string::npos);
     EXPECT_NE(text.find("\"at\":1"), std::string::npos) << "what is no secret stays";
     EXPECT_NE(text.find("\nerror:Error Domain=NSURLErrorDomain Code=-1011"), std::string::npos);

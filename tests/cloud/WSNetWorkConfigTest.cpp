@@ -14,9 +14,9 @@ TEST(WSNetWorkConfigTest, ChannelAndHostFollowTheEnvironment) {
     bool staging;
     bool debugAfterReadingTheHost;
   };
-  for (const Case& c : {Case{0, "Development", true, true}, Case{1, "AddHoc", false, true},
-                        Case{2, "InHouse", false, true}, Case{3, "AppStore", false, false},
-                        Case{77, "AppStore", false, false}}) {
+  for (const Case& c :
+       {Case{0, "Development", true, true}, Case{1, "AddHoc", false, true}, Case{2, "InHouse", false, true},
+        Case{3, "AppStore", false, false}, Case{77, "AppStore", false, false}}) {
     WSNetWorkConfig config;
     config.setHosts({"https://staging.test/", "https://production.test/"});
     EXPECT_TRUE(config.enableDebug());

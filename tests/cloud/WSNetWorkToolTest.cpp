@@ -56,9 +56,9 @@ TEST_F(WSNetWorkToolTest, LanguageFollowsTheFirstPreferredLanguage) {
     std::string preferred;
     std::string language;
   };
-  for (const Case& c : {Case{"zh-Hans-CN", "zh"}, Case{"zh-Hans", "zh"}, Case{"zh-Hant-HK", "zh_HK"},
-                        Case{"zh-Hant-TW", "zh_TW"}, Case{"zh-Hant", "zh_TW"}, Case{"en-US", "en-US"},
-                        Case{"de-DE", "de-DE"}}) {
+  for (const Case& c :
+       {Case{"zh-Hans-CN", "zh"}, Case{"zh-Hans", "zh"}, Case{"zh-Hant-HK", "zh_HK"}, Case{"zh-Hant-TW", "zh_TW"},
+        Case{"zh-Hant", "zh_TW"}, Case{"en-US", "en-US"}, Case{"de-DE", "de-DE"}}) {
     preferLanguages({c.preferred, "en"});
     EXPECT_EQ(WSNetWorkTool::systemLanguage(), c.language) << c.preferred;
   }

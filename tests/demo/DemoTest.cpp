@@ -43,7 +43,6 @@ bool holdsByteDump(const std::string& line) {
   return false;
 }
 
-
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -149,7 +148,8 @@ bool holdsAccountIdentifier(const std::string& line) {
   static const std::regex kUserId(R"((^|[^0-9])[12]0{5}[0-9]{4}([^0-9]|$))");
   static const std::regex kNamedUser(R"(\b(user|member)[ _]?(id)?["']?\s*[:=]?\s*["']?[0-9]{3,})", std::regex::icase);
   static const std::regex kPartnerCode(R"(\b(ac|at|pt|st)_[0-9]+)");
-  static const std::regex kThirdId(R"(\bthird_?id["']?\s*[:=]\s*["']?(?!\*{6}|\(null\))[0-9A-Za-z])", std::regex::icase);
+  static const std::regex kThirdId(R"(\bthird_?id["']?\s*[:=]\s*["']?(?!\*{6}|\(null\))[0-9A-Za-z])",
+                                   std::regex::icase);
   return std::regex_search(line, kUserId) || std::regex_search(line, kNamedUser) ||
          std::regex_search(line, kPartnerCode) || std::regex_search(line, kThirdId);
 }
@@ -215,15 +215,18 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
     }
   }
   EXPECT_EQ(progressLines, 1);
-  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  steps a day from \d{4}-\d\d-\d\d:( \d+){7}; every day analysed and uploaded\n)")));
-  EXPECT_TRUE(std::regex_search(all, std::regex(R"(\n  nights, deep/light minutes:( \d+/\d+){7}; health store: \d+ samples\n)")));
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  steps a day from \d{4}-\d\d-\d\d:( \d+){7}; every day analysed and uploaded\n)")));
+  EXPECT_TRUE(std::regex_search(
+      all, std::regex(R"(\n  nights, deep/light minutes:( \d+/\d+){7}; health store: \d+ samples\n)")));
   // Two band notices past 10,000 steps raise the step notice once, and opening it shows the day.
   EXPECT_NE(all.find("Band 0x22 x2, "), std::string::npos);
   EXPECT_NE(all.find("\" once, opens "), std::string::npos);
   // The alarm list and the call reminder on the simulated band, each step read back from it.
-  EXPECT_NE(all.find("Alarms, slot 2 read back: added (07:00 on, days 31), off (07:00 off, days 31), deleted and hidden; "
-                     "ten alarms refuse an eleventh\n"),
-            std::string::npos);
+  EXPECT_NE(
+      all.find("Alarms, slot 2 read back: added (07:00 on, days 31), off (07:00 off, days 31), deleted and hidden; "
+               "ten alarms refuse an eleventh\n"),
+      std::string::npos);
   EXPECT_NE(all.find("FF0F reads 010a; the rewrite check after a bind answers no\n"), std::string::npos);
   // The push step ends the story: one notification handed over twice is heard once.
   EXPECT_NE(all.find("; one notification handed over twice reached the delegate once\n"), std::string::npos);
@@ -232,11 +235,17 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
             std::string::npos);
   // A weighing on the weight screen, a line a step, and each member's card in the story.
   EXPECT_TRUE(std::regex_search(
-      all, std::regex(R"(\nWeighing screen over 2 members, someone on the scale: the pop-up follows \d+\.\dkg, \d+\.\dkg[^\n]*, steadies at 70\.2 kg\n)")));
+      all,
+      std::regex(
+          R"(\nWeighing screen over 2 members, someone on the scale: the pop-up follows \d+\.\dkg, \d+\.\dkg[^\n]*, steadies at 70\.2 kg\n)")));
   EXPECT_TRUE(std::regex_search(
-      all, std::regex(R"(\n  matched to the owner alone \(within 3 kg of \d+\.\d kg\), stored 70\.2 kg \(fat [1-9]\d\.\d %[^\n]*\), uploaded alone \(1 request\)\n)")));
+      all,
+      std::regex(
+          R"(\n  matched to the owner alone \(within 3 kg of \d+\.\d kg\), stored 70\.2 kg \(fat [1-9]\d\.\d %[^\n]*\), uploaded alone \(1 request\)\n)")));
   EXPECT_TRUE(std::regex_search(
-      all, std::regex(R"(\nWeight cards \(bands grey unless marked\): Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+; Mia: no weighings\n)")));
+      all,
+      std::regex(
+          R"(\nWeight cards \(bands grey unless marked\): Owner 70\.2 kg: BMI \d+\.\d [^,]+, fat \d+\.\d % [^,]+, muscle [^\n]+\n    bone \d+\.\d kg [^,]+, water [^\n]+, visceral \d+ \S+; Mia: no weighings\n)")));
 
   // The last step is a first start through the screens: the partner's
   // account, the form's sheet and rulers at their starting values, and the
@@ -251,8 +260,8 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
   // The clips run on over lines of their own: read as one list.
   std::string workout = all.substr(std::min(all.find("Workout of 3 actions"), all.size()));
   for (size_t wrap; (wrap = workout.find(",\n  ")) != std::string::npos;) workout.replace(wrap, 4, ", ");
-  for (const char* clip : {"each clip at its second: 0.0 让我们开始今天的训练, ", " 次, ", " 1, ", " 2, ", " 休息一下吧, ",
-                           " 本次训练过半, ", " 最后一个动作, ", " 哨子; done in "}) {
+  for (const char* clip : {"each clip at its second: 0.0 让我们开始今天的训练, ", " 次, ", " 1, ", " 2, ",
+                           " 休息一下吧, ", " 本次训练过半, ", " 最后一个动作, ", " 哨子; done in "}) {
     EXPECT_NE(workout.find(clip), std::string::npos) << clip;
   }
   EXPECT_NE(workout.find(", the finish page said 恭喜你, 完成训练, 好样的; reported finished: PATCH .../trainings/3\n"),
@@ -272,10 +281,12 @@ TEST_F(DemoTest, TellsAShortStoryAndLeavesTheDetailToTheLogFile) {
 
   // The week's day models: a summary in the story, a line per day in the log.
   std::smatch modelled;
-  ASSERT_TRUE(std::regex_search(all, modelled, std::regex(R"(Day details: (\d) days modelled .* useful tips on (\d) days)")));
+  ASSERT_TRUE(
+      std::regex_search(all, modelled, std::regex(R"(Day details: (\d) days modelled .* useful tips on (\d) days)")));
   EXPECT_GE(std::stoi(modelled[1]), 4);
   EXPECT_LE(std::stoi(modelled[2]), 6) << "three days of each week at most";
-  std::regex dayModel(R"(  \d{4}-\d\d-\d\d: \d+ steps \(\d+% of goal\), \d+ kcal \(\d+ fillers\), sleep score -?\d+ beating \d+%, bad-sleep metric [0-5]; tips: )");
+  std::regex dayModel(
+      R"(  \d{4}-\d\d-\d\d: \d+ steps \(\d+% of goal\), \d+ kcal \(\d+ fillers\), sleep score -?\d+ beating \d+%, bad-sleep metric [0-5]; tips: )");
   EXPECT_GE(std::distance(std::sregex_iterator(log.begin(), log.end(), dayModel), std::sregex_iterator()), 4);
 }
 
@@ -360,9 +371,8 @@ TEST_F(DemoTest, TheLogAndTheConsoleHoldNoIdentities) {
   for (const std::string& probe : probes) EXPECT_EQ(linesWithIdentities(probe).size(), 1u) << probe;
   EXPECT_TRUE(linesWithIdentities("service 0000FEE0-0000-1000-8000-00805F9B34FB").empty());
   for (const char* masked : {"userId:******", "thirdId:******", "thirdId:(null)", "OAuth2 code ****** for that user",
-                             "at 1772409600000 ms", "12000000001 steps",
-                             "signed profile: user ****** \"Ravonia user\"", "save member = ******,1",
-                             "[Band Logic] room message: 1002", "user id.: 0", "format_12"}) {
+                             "at 1772409600000 ms", "12000000001 steps", "signed profile: user ****** \"Ravonia user\"",
+                             "save member = ******,1", "[Band Logic] room message: 1002", "user id.: 0", "format_12"}) {
     EXPECT_TRUE(linesWithIdentities(masked).empty()) << masked;
   }
 }
@@ -396,12 +406,13 @@ TEST_P(DemoAtAnyHourTest, SucceedsWhateverTheWallClockSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     PinnedInstants, DemoAtAnyHourTest,
-    ::testing::Values(PinnedInstant{"HalfAMinuteAfterMidnight", "Asia/Shanghai", 1772467230},  // 2026-03-03 00:00:30
-                      PinnedInstant{"OneInTheMorning", "Asia/Shanghai", 1772470800},           // 01:00
-                      PinnedInstant{"Noon", "Asia/Shanghai", 1772510400},                      // 12:00
+    ::testing::Values(PinnedInstant{"HalfAMinuteAfterMidnight", "Asia/Shanghai", 1772467230},   // 2026-03-03 00:00:30
+                      PinnedInstant{"OneInTheMorning", "Asia/Shanghai", 1772470800},            // 01:00
+                      PinnedInstant{"Noon", "Asia/Shanghai", 1772510400},                       // 12:00
                       PinnedInstant{"HalfAMinuteBeforeMidnight", "Asia/Shanghai", 1772553570},  // 23:59:30
-                      PinnedInstant{"DaylightSavingDay", "Europe/Berlin", 1774747800},  // 2026-03-29 03:30, a 23-hour day
-                      PinnedInstant{"NewYear", "Asia/Shanghai", 1798732830}),           // 2027-01-01 00:00:30
+                      PinnedInstant{"DaylightSavingDay", "Europe/Berlin",
+                                    1774747800},                               // 2026-03-29 03:30, a 23-hour day
+                      PinnedInstant{"NewYear", "Asia/Shanghai", 1798732830}),  // 2027-01-01 00:00:30
     [](const ::testing::TestParamInfo<PinnedInstant>& info) { return std::string(info.param.name); });
 
 }  // namespace

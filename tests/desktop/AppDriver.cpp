@@ -23,8 +23,11 @@
 namespace desktoptest {
 
 Child::Child(Child&& other) noexcept
-    : pid(std::exchange(other.pid, -1)), in(std::exchange(other.in, -1)), out(std::exchange(other.out, -1)),
-      buffered(std::move(other.buffered)), recent(std::move(other.recent)) {}
+    : pid(std::exchange(other.pid, -1)),
+      in(std::exchange(other.in, -1)),
+      out(std::exchange(other.out, -1)),
+      buffered(std::move(other.buffered)),
+      recent(std::move(other.recent)) {}
 
 Child::~Child() {
   if (pid > 0) {
@@ -258,8 +261,7 @@ std::vector<uint8_t> AppWindow::pixels() const {
 void AppWindow::moveTo(double x, double y) {
   Window child = 0;
   int rootX = 0, rootY = 0;
-  XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY,
-                        &child);
+  XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), int(x * 2), int(y * 2), &rootX, &rootY, &child);
   XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
   XSync(display_, False);
 }
@@ -273,8 +275,8 @@ const std::string& roadTimeZone() {
     int offset = (20 - utc.tm_hour + 24) % 24;
     if (offset > 14) offset -= 24;
     // The Etc zones count the other way: Etc/GMT-5 is five hours ahead.
-    std::string name = offset == 0 ? "Etc/UTC" : "Etc/GMT" + std::string(offset > 0 ? "-" : "+") +
-                                                     std::to_string(std::abs(offset));
+    std::string name =
+        offset == 0 ? "Etc/UTC" : "Etc/GMT" + std::string(offset > 0 ? "-" : "+") + std::to_string(std::abs(offset));
     ::setenv("TZ", name.c_str(), 1);
     ::tzset();
     return name;

@@ -38,7 +38,8 @@ class AppWindowTest : public AppDriverTest {
     if (signedIn_) return signedIn_->window ? signedIn_.get() : nullptr;
     signedIn_ = std::make_unique<SignedIn>();
     SignedIn& s = *signedIn_;
-    s.folder = std::filesystem::temp_directory_path() / ("tarlin-app-test-" + std::to_string(::getpid()) + "-signed-in");
+    s.folder =
+        std::filesystem::temp_directory_path() / ("tarlin-app-test-" + std::to_string(::getpid()) + "-signed-in");
     std::filesystem::create_directories(s.folder);
     if (!s.x.start()) {
       ADD_FAILURE() << "Xvfb did not start";
@@ -194,8 +195,8 @@ TEST_F(AppWindowTest, TheDayPageSharedToWeChatMomentsComesBackFromWeChatWithItsS
   ASSERT_TRUE(tapOn(app, window, "shareButton"));
   ASSERT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
   ASSERT_TRUE(tapOn(app, window, "WXFriendShareButton"));
-  EXPECT_TRUE(app.waitFor("tarlin app: WeChat posted the share to Moments, the application took the answer",
-                          kStepSeconds))
+  EXPECT_TRUE(
+      app.waitFor("tarlin app: WeChat posted the share to Moments, the application took the answer", kStepSeconds))
       << app.recentLines();
   EXPECT_FALSE(whereIs(app, "请先安装微信", 0)) << "WeChat is on the phone";
   EXPECT_TRUE(showsScreen(app, "KVDayShareViewController", "WXFriendShareButton"));
@@ -371,7 +372,8 @@ TEST_F(AppWindowTest, ThePointsMallFromTheMissionsScreenShowsItsPageAndItsShareB
   ASSERT_TRUE(showsScreen(app, "KVEnergyMissionViewController", "我的能量"));
   ASSERT_TRUE(tapOn(app, window, "energy.mission.mall"));
   ASSERT_TRUE(showsScreen(app, "CreditWebViewController", "我的积分")) << "the mall's entry page";
-  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds)) << "the share button of the page's share element" << app.recentLines();
+  EXPECT_TRUE(whereIs(app, "分享", kStepSeconds))
+      << "the share button of the page's share element" << app.recentLines();
   app.send("png " + (folder / "mall.png").string());
   EXPECT_TRUE(app.waitFor("png ", kStepSeconds));
   ASSERT_TRUE(tapOn(app, window, "运动腕带"));

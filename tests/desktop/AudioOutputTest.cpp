@@ -25,7 +25,9 @@ class AudioOutputTest : public ::testing::Test {
   }
   void TearDown() override { platform::audio::AudioSystem::install(nullptr); }
 
-  static std::string bundled(const std::string& file) { return platform::Files::bundleResourceDirectory() + "/" + file; }
+  static std::string bundled(const std::string& file) {
+    return platform::Files::bundleResourceDirectory() + "/" + file;
+  }
 
   std::shared_ptr<platform::audio::SimulatedAudioSystem> system_ = platform::audio::SimulatedAudioSystem::create();
 };

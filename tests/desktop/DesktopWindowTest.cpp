@@ -85,11 +85,11 @@ TEST(PlacementTest, KeepsTheContentAtItsSizeInLargerWindowsAndFitsSmallerOnes) {
   const Size content{750, 1334};
   const std::vector<Case> cases = {
       {{750, 1334}, Rect::make(0, 0, 750, 1334)},
-      {{1000, 1334}, Rect::make(125, 0, 750, 1334)},     // wider: bars left and right, 2x kept
-      {{850, 1500}, Rect::make(50, 83, 750, 1334)},      // larger both ways: centred
-      {{375, 1334}, Rect::make(0, 333, 375, 667)},       // narrower: halved, bars above and below
-      {{750, 667}, Rect::make(187, 0, 375, 667)},        // lower: halved, bars at the sides
-      {{0, 0}, Rect::make(0, 0, 0, 0)},                  // a window with no pixels shows nothing
+      {{1000, 1334}, Rect::make(125, 0, 750, 1334)},  // wider: bars left and right, 2x kept
+      {{850, 1500}, Rect::make(50, 83, 750, 1334)},   // larger both ways: centred
+      {{375, 1334}, Rect::make(0, 333, 375, 667)},    // narrower: halved, bars above and below
+      {{750, 667}, Rect::make(187, 0, 375, 667)},     // lower: halved, bars at the sides
+      {{0, 0}, Rect::make(0, 0, 0, 0)},               // a window with no pixels shows nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Placement::fit(c.window, content).content, c.expected) << c.window.width << "x" << c.window.height;
@@ -427,7 +427,8 @@ class DesktopControlTest : public DesktopWindowTest {
   void SetUp() override {
     DesktopWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    control = std::make_unique<desktop::DesktopControl>(*window, [this](const std::string& a) { answers.push_back(a); });
+    control =
+        std::make_unique<desktop::DesktopControl>(*window, [this](const std::string& a) { answers.push_back(a); });
     ASSERT_EQ(::pipe(fds), 0);
     control->readFrom(fds[0]);
   }
@@ -517,7 +518,8 @@ TEST_F(DesktopControlTest, IdleAnswersAfterTheInputThatArrivedWithTheRequest) {
   world.advance(0.05);
   std::vector<int> tapsAtAnswer;
   control.reset();  // its hook goes before the next one is installed
-  control = std::make_unique<desktop::DesktopControl>(*window, [&](const std::string&) { tapsAtAnswer.push_back(taps); });
+  control =
+      std::make_unique<desktop::DesktopControl>(*window, [&](const std::string&) { tapsAtAnswer.push_back(taps); });
   control->handleLine("idle");
   mouse(SDL_MOUSEBUTTONDOWN, {70, 62});
   mouse(SDL_MOUSEBUTTONUP, {70, 62});
@@ -658,7 +660,8 @@ TEST_F(DesktopControlTest, TextsAndPlaceholdersListOnlyWhatIsShown) {
   screen->view()->addSubview(drawn);
   control->handleLine("texts");
   control->handleLine("placeholders");
-  EXPECT_EQ(answers, (std::vector<std::string>{R"(texts ["Tap","typed","seen","glyph"])", R"(placeholders ["seen.icon"])"}));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{R"(texts ["Tap","typed","seen","glyph"])", R"(placeholders ["seen.icon"])"}));
 }
 
 // "overflow" names each text drawn past its view with the controller
@@ -692,8 +695,9 @@ TEST_F(DesktopControlTest, OverflowListsTheTextsThatRunOutOfTheirViewsWithTheirC
 TEST_F(DesktopControlTest, AWorldsCommandAnswersWithItsArgumentsAndOthersStayUnknown) {
   control->addCommand("band alarms", [](const std::string& arguments) { return "alarms [" + arguments + "]"; });
   for (const char* line : {"band alarms", "band alarms  slot 2 ", "band alarmsx", "band"}) control->handleLine(line);
-  EXPECT_EQ(answers, (std::vector<std::string>{"alarms []", "alarms [slot 2]", "error: unknown command \"band alarmsx\"",
-                                               "error: unknown command \"band\""}));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"alarms []", "alarms [slot 2]", "error: unknown command \"band alarmsx\"",
+                                      "error: unknown command \"band\""}));
 }
 
 }  // namespace

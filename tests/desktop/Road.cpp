@@ -311,7 +311,8 @@ void Road::checkTextsFit(const std::string& where) {
 void Road::look(const std::string& where, bool unsettled) {
   if (!unsettled) EXPECT_TRUE(checkWindowShowsTheFrame(app(), window()).has_value()) << where;
   checkTextsFit(where);
-  for (const std::string& text : texts()) EXPECT_FALSE(looksLikeAKey(text)) << where << ": a raw key \"" << text << "\"";
+  for (const std::string& text : texts())
+    EXPECT_FALSE(looksLikeAKey(text)) << where << ": a raw key \"" << text << "\"";
   app().send("placeholders");
   const nlohmann::json standIns = arrayIn(app().waitFor("placeholders ", kStepSeconds));
   EXPECT_TRUE(standIns.empty()) << where << ": stand-in pictures " << standIns.dump();

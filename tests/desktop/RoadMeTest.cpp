@@ -139,8 +139,8 @@ TEST_F(Road, Me) {
   window().press(kPointsWide / 2.0, 400, 1.2);
   ASSERT_TRUE(walk({{"weightScreen", "KVWeightViewController", "历史"}}));
   EXPECT_TRUE(showsText(inKilograms, 0)) << "the weighing in the unit saved" << textsShown();
-  ASSERT_TRUE(walk({{"weight.back", "KVAboutViewController", "隐私政策"},
-                    {"about.back", "KVProfileViewController", "退出登录"}}));
+  ASSERT_TRUE(walk(
+      {{"weight.back", "KVAboutViewController", "隐私政策"}, {"about.back", "KVProfileViewController", "退出登录"}}));
 
   // Sign out, confirmed; back in through WeChat, welcomed as a new account.
   ASSERT_TRUE(tapOn(app(), window(), "退出登录"));

@@ -41,14 +41,17 @@ TEST_F(ApplicationSettingsServiceTest, RangeAnswersEveryEntryUnderTheNameOtherMo
     base::json entries;
   };
   const Case cases[] = {
-      {"Range", {{"korva.zentrix.tarlin.suggestion", "[3]"}, {"korva.zentrix.tarlin.suggestion.sleep", "[2]"},
-                 {"korva.zentrix.tarlin.suggestion.step", "[1]"}}},
+      {"Range",
+       {{"korva.zentrix.tarlin.suggestion", "[3]"},
+        {"korva.zentrix.tarlin.suggestion.sleep", "[2]"},
+        {"korva.zentrix.tarlin.suggestion.step", "[1]"}}},
       {"Single", {{"korva.zentrix.tarlin.suggestion", "[3]"}}},
       {"SINGLE", {{"korva.zentrix.tarlin.suggestion", "[3]"}}},
   };
   for (const Case& c : cases) {
-    HttpAnswer old = get(ApplicationSettingsService::kPath,
-                         {{"settingentryname", "korva.zentrix.tarlin.suggestion"}, {"mode", c.mode}, {"countryDependent", "1"}});
+    HttpAnswer old =
+        get(ApplicationSettingsService::kPath,
+            {{"settingentryname", "korva.zentrix.tarlin.suggestion"}, {"mode", c.mode}, {"countryDependent", "1"}});
     ASSERT_EQ(old.status, 200) << c.mode;
     base::json envelope = base::json::parse(old.body);
     EXPECT_EQ(envelope["code"], 1) << c.mode;
@@ -67,7 +70,8 @@ TEST_F(ApplicationSettingsServiceTest, AMissingTokenOrNameIsRefused) {
   EXPECT_EQ(base::json::parse(get(ApplicationSettingsService::kPath, {{"mode", "Range"}}).body)["code"], 2);
   EXPECT_EQ(get(ApplicationSettingsService::kNewPath, {{"mode", "Range"}}).status, 400);
   service->removeEntry("korva.zentrix.tarlin.suggestion");
-  EXPECT_EQ(base::json::parse(get(ApplicationSettingsService::kNewPath, {{"settingName", "korva.zentrix.tarlin.suggestion"}}).body),
+  EXPECT_EQ(base::json::parse(
+                get(ApplicationSettingsService::kNewPath, {{"settingName", "korva.zentrix.tarlin.suggestion"}}).body),
             base::json::object());
 }
 

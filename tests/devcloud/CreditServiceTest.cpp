@@ -81,13 +81,12 @@ TEST_F(CreditServiceTest, MissionsGoFromUploadedToClaimableToClaimed) {
                 .status,
             400);
   EXPECT_TRUE(credit->taskStatuses(alice.account.userId).empty());
-  const std::string missions =
-      base::json::array({{{"eventType", 10}, {"eventId", "1000001"}, {"eventTime", kNow}},
-                         {{"eventType", 11}, {"eventId", "1100002"}, {"eventTime", kNow}},
-                         {{"eventType", 10}, {"eventId", "1000001"}, {"eventTime", kNow + 5}},
-                         {{"eventType", 10}, {"eventId", "1000003"}, {"eventTime", kNextDay}},
-                         {{"eventType", 12}, {"eventId", "1200000"}, {"eventTime", kNow}}})
-          .dump();
+  const std::string missions = base::json::array({{{"eventType", 10}, {"eventId", "1000001"}, {"eventTime", kNow}},
+                                                  {{"eventType", 11}, {"eventId", "1100002"}, {"eventTime", kNow}},
+                                                  {{"eventType", 10}, {"eventId", "1000001"}, {"eventTime", kNow + 5}},
+                                                  {{"eventType", 10}, {"eventId", "1000003"}, {"eventTime", kNextDay}},
+                                                  {{"eventType", 12}, {"eventId", "1200000"}, {"eventTime", kNow}}})
+                                   .dump();
   ASSERT_EQ(call("POST", mine("taskStatuses"), missions).status, 200);
   EXPECT_EQ(credit->uploads(alice.account.userId).size(), 2u) << "refused bodies are kept too";
 
@@ -103,15 +102,18 @@ TEST_F(CreditServiceTest, MissionsGoFromUploadedToClaimableToClaimed) {
   EXPECT_EQ(call("GET", mine("taskStatuses?eventTime=" + std::to_string(kNextDay))).json()["items"].size(), 2u);
   EXPECT_EQ(call("GET", mine("taskStatuses")).status, 400);
 
-  const std::string claim = base::json{{"eventTime", std::to_string(kNow)}, {"credit", "5"},
-                                       {"clientTime", std::to_string(kNow)}, {"eventId", "1000001"}}
-                                .dump();
+  const std::string claim = base::json{
+      {"eventTime", std::to_string(kNow)},
+      {"credit", "5"},
+      {"clientTime", std::to_string(kNow)},
+      {"eventId", "1000001"}}.dump();
   auto claimed = call("POST", mine("credit"), claim);
   ASSERT_EQ(claimed.status, 200) << claimed.body;
   EXPECT_EQ(claimed.json()["totalCredit"], 5);
   EXPECT_EQ(call("POST", mine("credit"), claim).status, 400) << "claimed already";
-  auto once = call("POST", mine("credit"),
-                   base::json{{"eventTime", "0"}, {"credit", "10"}, {"clientTime", "1"}, {"eventId", "1100002"}}.dump());
+  auto once =
+      call("POST", mine("credit"),
+           base::json{{"eventTime", "0"}, {"credit", "10"}, {"clientTime", "1"}, {"eventId", "1100002"}}.dump());
   EXPECT_EQ(once.json()["totalCredit"], 15);
   EXPECT_EQ(call("GET", mine("taskStatuses?eventTime=" + std::to_string(kNow))).json()["items"][1]["status"], 2);
   // Bob sees nothing of Alice's.
@@ -123,8 +125,8 @@ TEST_F(CreditServiceTest, MissionsGoFromUploadedToClaimableToClaimed) {
 TEST_F(CreditServiceTest, TheEnergySlotSetsTheExchangeAndTheHistoryListsTheLatestFirst) {
   auto before = call("GET", mine("credit?clientTime=" + std::to_string(kNow)));
   ASSERT_EQ(before.status, 200);
-  EXPECT_EQ(before.json(), (base::json{{"totalCredit", 0}, {"step", 0}, {"runDistance", 0.0},
-                                       {"energyExchangeTime", nullptr}}));
+  EXPECT_EQ(before.json(),
+            (base::json{{"totalCredit", 0}, {"step", 0}, {"runDistance", 0.0}, {"energyExchangeTime", nullptr}}));
   EXPECT_EQ(call("GET", mine("credit")).status, 400);
 
   struct Case {
@@ -132,10 +134,18 @@ TEST_F(CreditServiceTest, TheEnergySlotSetsTheExchangeAndTheHistoryListsTheLates
     long status;
   };
   const Case cases[] = {
-      {{{"eventTime", "5"}, {"credit", "27"}, {"step", "2500"}, {"runDistance", "3250"}, {"clientTime", "5"},
+      {{{"eventTime", "5"},
+        {"credit", "27"},
+        {"step", "2500"},
+        {"runDistance", "3250"},
+        {"clientTime", "5"},
         {"eventId", "1300000"}},
        200},
-      {{{"eventTime", 5}, {"credit", "27"}, {"step", "2500"}, {"runDistance", "3250"}, {"clientTime", "5"},
+      {{{"eventTime", 5},
+        {"credit", "27"},
+        {"step", "2500"},
+        {"runDistance", "3250"},
+        {"clientTime", "5"},
         {"eventId", "1300000"}},
        400},  // numbers where texts belong
       {{{"eventTime", "5"}, {"credit", "27"}, {"clientTime", "5"}, {"eventId", "1300000"}}, 400},
@@ -153,8 +163,12 @@ TEST_F(CreditServiceTest, TheEnergySlotSetsTheExchangeAndTheHistoryListsTheLates
 
   credit->setCredit(alice.account.userId, {100, 0, 0, std::nullopt});
   ASSERT_EQ(call("POST", mine("credit"),
-                 base::json{{"eventTime", "9"}, {"credit", "3"}, {"step", "1"}, {"runDistance", "0"},
-                            {"clientTime", "9"}, {"eventId", "1300000"}}
+                 base::json{{"eventTime", "9"},
+                            {"credit", "3"},
+                            {"step", "1"},
+                            {"runDistance", "0"},
+                            {"clientTime", "9"},
+                            {"eventId", "1300000"}}
                      .dump())
                 .status,
             200);

@@ -87,7 +87,8 @@ TEST_F(DevCloudTest, RecordsHeadersInArrivalOrderTheDecodedQueryAndTheRawBody) {
     SCOPED_TRACE(c.name);
     cloud.clearRequests();
     const std::string& body = c.body;
-    auto answer = send({"PUT", url("/record/me?b=2&a=%20x+y&flag&b=%26&q=a?b"),
+    auto answer = send({"PUT",
+                        url("/record/me?b=2&a=%20x+y&flag&b=%26&q=a?b"),
                         {"Zeta: last-letter", "alpha: first-letter", "Mid: middle", "zeta: again"},
                         body,
                         c.chunked});

@@ -24,9 +24,9 @@ class EmailAccountServiceTest : public CloudTest {
   HttpAnswer signUp(const std::string& email, const std::string& name, const std::string& password,
                     Fields overrides = {}) {
     std::map<std::string, std::string> fields{
-        {"name", name},          {"password", password},      {"marketing", "ZenTrix"},
-        {"subscriptions", "marketing"}, {"state", "REDIRECTION"}, {"client_id", "KorVa"},
-        {"token", "access"},     {"redirect_uri", kRedirect}, {"region", "us-west-2"}};
+        {"name", name},           {"password", password}, {"marketing", "ZenTrix"}, {"subscriptions", "marketing"},
+        {"state", "REDIRECTION"}, {"client_id", "KorVa"}, {"token", "access"},      {"redirect_uri", kRedirect},
+        {"region", "us-west-2"}};
     for (auto& [key, value] : overrides) fields[key] = value;
     return withQuery("POST", pathFor(email), Fields(fields.begin(), fields.end()));
   }
@@ -109,8 +109,8 @@ TEST_F(EmailAccountServiceTest, RequestsThatCannotBeRedirectedAnswer400) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (HttpAnswer answer : {signUp("c@example.com", "C", "password1", c.overrides),
-                              signIn("c@example.com", "password1", c.overrides)}) {
+    for (HttpAnswer answer :
+         {signUp("c@example.com", "C", "password1", c.overrides), signIn("c@example.com", "password1", c.overrides)}) {
       EXPECT_EQ(answer.status, 400);
       EXPECT_EQ(answer.json()["code"], 400);
       EXPECT_FALSE(answer.header("Location"));

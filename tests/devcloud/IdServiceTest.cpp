@@ -15,9 +15,9 @@ class IdServiceTest : public CloudTest {
  protected:
   base::json login(const std::string& thirdName, const std::string& token, const std::string& tokenId = "",
                    const std::string& device = "device-A", const std::string& region = "") {
-    Fields form{{"os_version", "2.3.1"},   {"third_name", thirdName}, {"grant_type", "access_token"},
-                {"third_token", token},    {"app_name", kApp},        {"device_id_type", "uuid"},
-                {"device_id", device},     {"lang", "en-US"},         {"source", kApp},
+    Fields form{{"os_version", "2.3.1"},  {"third_name", thirdName}, {"grant_type", "access_token"},
+                {"third_token", token},   {"app_name", kApp},        {"device_id_type", "uuid"},
+                {"device_id", device},    {"lang", "en-US"},         {"source", kApp},
                 {"device_model", "phone"}};
     if (!tokenId.empty()) form.emplace_back("third_token_id", tokenId);
     if (!region.empty()) form.emplace_back("user_region", region);
@@ -44,8 +44,8 @@ TEST_F(IdServiceTest, SignInAnswersTheLoginShapeAndKnowsTheUserAgain) {
   EXPECT_EQ(token["app_ttl"], cloud.accounts().lifetime(TokenKind::App));
   std::string userId = token["user_id"];
   EXPECT_EQ(userId.front(), '1');  // region cn
-  EXPECT_EQ(first["regist_info"], (base::json{{"is_new_user", 1}, {"regist_date", "2023-11-14 22:13:20"},
-                                              {"region", "cn"}}));
+  EXPECT_EQ(first["regist_info"],
+            (base::json{{"is_new_user", 1}, {"regist_date", "2023-11-14 22:13:20"}, {"region", "cn"}}));
   EXPECT_EQ(first["thirdparty_info"]["third_id"], "openid-7");
   EXPECT_EQ(token["login_token"], cloud.accounts().lastIssuedToken(TokenKind::Login)->token);
   EXPECT_EQ(cloud.accounts().lastIssuedToken(TokenKind::Login)->deviceId, "device-A");
@@ -84,9 +84,9 @@ TEST_F(IdServiceTest, TokensRenewRefreshVerifyAndEndAtLogout) {
   EXPECT_EQ(app["token_info"]["user_id"], signedIn["token_info"]["user_id"]);
   EXPECT_EQ(app["token_info"]["app_ttl"], cloud.accounts().lifetime(TokenKind::App));
 
-  EXPECT_EQ(verify(appToken), (base::json{{"user_id", signedIn["token_info"]["user_id"]},
-                                          {"third_id", "openid-1"},
-                                          {"third_name", "wechat"}}));
+  EXPECT_EQ(
+      verify(appToken),
+      (base::json{{"user_id", signedIn["token_info"]["user_id"]}, {"third_id", "openid-1"}, {"third_name", "wechat"}}));
 
   base::json renewed = renew(loginToken);
   std::string newLogin = renewed["token_info"]["login_token"];
@@ -102,11 +102,13 @@ TEST_F(IdServiceTest, TokensRenewRefreshVerifyAndEndAtLogout) {
 
 TEST_F(IdServiceTest, ReLoginTradesTheLoginTokenForNewTokens) {
   std::string loginToken = login("wechat", "wx", "openid-1")["token_info"]["login_token"];
-  base::json reply = postForm("/v1/client/re_login", {{"login_token", loginToken}, {"app_name", kApp},
-                                                      {"device_id_type", "uuid"}, {"device_id", "device-A"}})
-                         .json();
+  base::json reply =
+      postForm("/v1/client/re_login",
+               {{"login_token", loginToken}, {"app_name", kApp}, {"device_id_type", "uuid"}, {"device_id", "device-A"}})
+          .json();
   const base::json& info = reply["token_info"];
-  for (const char* key : {"login_token", "ttl", "app_token", "app_ttl", "user_id"}) EXPECT_TRUE(info.contains(key)) << key;
+  for (const char* key : {"login_token", "ttl", "app_token", "app_ttl", "user_id"})
+    EXPECT_TRUE(info.contains(key)) << key;
   EXPECT_NE(info["login_token"], loginToken);
   EXPECT_EQ(verify(info["app_token"])["third_id"], "openid-1");
   EXPECT_EQ(renew(loginToken)["error_code"], "0105");
@@ -182,9 +184,12 @@ TEST_F(IdServiceTest, EmailAccessCredentialMustBeLive) {
 }
 
 TEST_F(IdServiceTest, SearchConvertsTheCredentialForTheHomeHost) {
-  base::json found = postForm("/v1/client/search", {{"third_name", "weibo"}, {"grant_type", "request_token"},
-                                                    {"third_token", "code-1"}, {"app_name", kApp},
-                                                    {"device_id", "device-A"}, {"region", "CN"}})
+  base::json found = postForm("/v1/client/search", {{"third_name", "weibo"},
+                                                    {"grant_type", "request_token"},
+                                                    {"third_token", "code-1"},
+                                                    {"app_name", kApp},
+                                                    {"device_id", "device-A"},
+                                                    {"region", "CN"}})
                          .json();
   EXPECT_EQ(found["domain"]["id-dns"], cloud.baseUrl());
   std::string token = found["accesstoken_info"]["token"];
@@ -192,10 +197,10 @@ TEST_F(IdServiceTest, SearchConvertsTheCredentialForTheHomeHost) {
   EXPECT_NE(token, "code-1");
 
   base::json viaSearch = login("weibo", token, tokenId);
-  base::json direct = postForm("/v1/client/login_by_request_token",
-                               {{"third_name", "weibo"}, {"request_token", "code-1"}, {"app_name", kApp},
-                                {"device_id", "device-A"}})
-                          .json();
+  base::json direct =
+      postForm("/v1/client/login_by_request_token",
+               {{"third_name", "weibo"}, {"request_token", "code-1"}, {"app_name", kApp}, {"device_id", "device-A"}})
+          .json();
   EXPECT_EQ(viaSearch["thirdparty_info"]["third_id"], tokenId);
   EXPECT_EQ(direct["token_info"]["user_id"], viaSearch["token_info"]["user_id"]);
 }
@@ -210,29 +215,57 @@ TEST_F(IdServiceTest, RefusesBadRequestsWithTheServiceCodes) {
     const char* code;
   };
   const Case cases[] = {
-      {"login without token", "POST", "/v1/client/login",
-       {{"third_name", "wechat"}, {"grant_type", "access_token"}, {"app_name", kApp}}, "0100"},
-      {"login with an empty provider", "POST", "/v1/client/login",
-       {{"third_name", ""}, {"grant_type", "access_token"}, {"third_token", "t"}, {"app_name", kApp}}, "0100"},
-      {"login with an unknown grant", "POST", "/v1/client/login",
-       {{"third_name", "wechat"}, {"grant_type", "password"}, {"third_token", "t"}, {"app_name", kApp}}, "0100"},
-      {"code login without app name", "POST", "/v1/client/login_by_request_token",
-       {{"third_name", "wechat"}, {"request_token", "c"}}, "0100"},
+      {"login without token",
+       "POST",
+       "/v1/client/login",
+       {{"third_name", "wechat"}, {"grant_type", "access_token"}, {"app_name", kApp}},
+       "0100"},
+      {"login with an empty provider",
+       "POST",
+       "/v1/client/login",
+       {{"third_name", ""}, {"grant_type", "access_token"}, {"third_token", "t"}, {"app_name", kApp}},
+       "0100"},
+      {"login with an unknown grant",
+       "POST",
+       "/v1/client/login",
+       {{"third_name", "wechat"}, {"grant_type", "password"}, {"third_token", "t"}, {"app_name", kApp}},
+       "0100"},
+      {"code login without app name",
+       "POST",
+       "/v1/client/login_by_request_token",
+       {{"third_name", "wechat"}, {"request_token", "c"}},
+       "0100"},
       {"app tokens without app name", "GET", "/v1/client/app_tokens", {{"login_token", loginToken}}, "0100"},
-      {"app tokens with an unknown login token", "GET", "/v1/client/app_tokens",
-       {{"login_token", "lt_unknown"}, {"app_name", kApp}}, "0105"},
-      {"app token given as login token", "GET", "/v1/client/renew_login_token",
-       {{"login_token", cloud.accounts().lastIssuedToken(TokenKind::App)->token}}, "0105"},
-      {"verify an unknown app token", "POST", "/v1/client/verify_app_token",
-       {{"app_token", "at_unknown"}, {"app_name", kApp}}, "0102"},
-      {"re-login with an unknown token", "POST", "/v1/client/re_login",
-       {{"login_token", "lt_unknown"}, {"app_name", kApp}}, "0105"},
-      {"search without credential", "POST", "/v1/client/search",
-       {{"third_name", "wechat"}, {"grant_type", "access_token"}, {"app_name", kApp}}, "0100"},
+      {"app tokens with an unknown login token",
+       "GET",
+       "/v1/client/app_tokens",
+       {{"login_token", "lt_unknown"}, {"app_name", kApp}},
+       "0105"},
+      {"app token given as login token",
+       "GET",
+       "/v1/client/renew_login_token",
+       {{"login_token", cloud.accounts().lastIssuedToken(TokenKind::App)->token}},
+       "0105"},
+      {"verify an unknown app token",
+       "POST",
+       "/v1/client/verify_app_token",
+       {{"app_token", "at_unknown"}, {"app_name", kApp}},
+       "0102"},
+      {"re-login with an unknown token",
+       "POST",
+       "/v1/client/re_login",
+       {{"login_token", "lt_unknown"}, {"app_name", kApp}},
+       "0105"},
+      {"search without credential",
+       "POST",
+       "/v1/client/search",
+       {{"third_name", "wechat"}, {"grant_type", "access_token"}, {"app_name", kApp}},
+       "0100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HttpAnswer answer = std::string(c.method) == "GET" ? withQuery("GET", c.path, c.params) : postForm(c.path, c.params);
+    HttpAnswer answer =
+        std::string(c.method) == "GET" ? withQuery("GET", c.path, c.params) : postForm(c.path, c.params);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.json()["error_code"], c.code);
     EXPECT_TRUE(answer.json()["message"].is_string());
@@ -242,9 +275,10 @@ TEST_F(IdServiceTest, RefusesBadRequestsWithTheServiceCodes) {
 TEST_F(IdServiceTest, OnlyTheSetAppNameIsAccepted) {
   cloud.accounts().setAppName(kApp);
   EXPECT_TRUE(login("wechat", "wx", "openid-1").contains("token_info"));
-  base::json refused = postForm("/v1/client/login", {{"third_name", "wechat"}, {"grant_type", "access_token"},
-                                                     {"third_token", "wx"}, {"app_name", "other"}})
-                           .json();
+  base::json refused =
+      postForm("/v1/client/login",
+               {{"third_name", "wechat"}, {"grant_type", "access_token"}, {"third_token", "wx"}, {"app_name", "other"}})
+          .json();
   EXPECT_EQ(refused["error_code"], "0101");
 }
 

@@ -51,8 +51,8 @@ TEST(IllustrationTest, APersonStandsInTheMiddleOfEachPictureUnderASky) {
   const struct {
     const char* seed;
     int width, height;
-  } cases[] = {{"banner-101", 375, 200}, {"banner-102", 375, 200}, {"list7m.png", 375, 200},
-               {"detail7f.png", 375, 200}, {"thumb3.png", 80, 80},  {"topic2.png", 375, 200}};
+  } cases[] = {{"banner-101", 375, 200},   {"banner-102", 375, 200}, {"list7m.png", 375, 200},
+               {"detail7f.png", 375, 200}, {"thumb3.png", 80, 80},   {"topic2.png", 375, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seed);
     const Seen seen = look(illustration(c.seed, c.width, c.height));

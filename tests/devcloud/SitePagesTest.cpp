@@ -39,10 +39,15 @@ std::vector<std::string> referencesIn(const std::string& html) {
 // Every page reached from the roads' first pages answers, and so does
 // everything it refers to: no link of the development cloud leads nowhere.
 TEST_F(SitePagesTest, EveryLinkOfEveryPageLeadsToAPageThatAnswers) {
-  std::deque<std::string> pending = {devcloud::SitePages::kHelpCenterPath, "/web/discover/banner-101",
-                                     "/web/discover/shop-501", "/web/discover/campaign-301",
-                                     "/web/discover/service-201", "/web/shop/zentrix-band",
-                                     "/res/doc/eula/cn.html", "/res/doc/eula/en.html", "/v1/agreement.json",
+  std::deque<std::string> pending = {devcloud::SitePages::kHelpCenterPath,
+                                     "/web/discover/banner-101",
+                                     "/web/discover/shop-501",
+                                     "/web/discover/campaign-301",
+                                     "/web/discover/service-201",
+                                     "/web/shop/zentrix-band",
+                                     "/res/doc/eula/cn.html",
+                                     "/res/doc/eula/en.html",
+                                     "/v1/agreement.json",
                                      "/web/mall/item-1"};
   std::set<std::string> seen(pending.begin(), pending.end());
   std::set<std::string> commands;
@@ -74,11 +79,10 @@ TEST_F(SitePagesTest, EveryLinkOfEveryPageLeadsToAPageThatAnswers) {
                            "/web/mall/exchanged-2", "/res/doc/privacy/cn.html", "/web/discover/banner-102"}) {
     EXPECT_TRUE(seen.contains(page)) << page << " is reached by a link";
   }
-  EXPECT_EQ(commands, (std::set<std::string>{"bracelet://za.zev.iv.adivor/exit", "bracelet://za.zev.iv.adivor/run",
-                                             "bracelet://za.zev.iv.adivor/set_back_button",
-                                             "bracelet://za.zev.iv.adivor/set_right_button",
-                                             "bracelet://za.zev.iv.adivor/set_title_content",
-                                             "bracelet://za.zev.iv.adivor/share"}));
+  EXPECT_EQ(commands, (std::set<std::string>{
+                          "bracelet://za.zev.iv.adivor/exit", "bracelet://za.zev.iv.adivor/run",
+                          "bracelet://za.zev.iv.adivor/set_back_button", "bracelet://za.zev.iv.adivor/set_right_button",
+                          "bracelet://za.zev.iv.adivor/set_title_content", "bracelet://za.zev.iv.adivor/share"}));
 }
 
 TEST_F(SitePagesTest, TheHelpCentreSpeaksThePagesLanguage) {
@@ -95,9 +99,10 @@ TEST_F(SitePagesTest, TheMallsPagesCarryTheShareElementAndTheCommandWords) {
   EXPECT_NE(entry.find("id=\"total\">128</p>"), std::string::npos);
   EXPECT_NE(entry.find("href=\"/web/mall/item-2?dbnewopen\""), std::string::npos);
   const HttpAnswer item = get("/web/mall/item-1");
-  EXPECT_NE(item.body.find("<meta id=\"duiba-share-url\" content=\"/web/mall/item-1|/web/images/mall-item-1.png|运动腕带|"
-                           "300 积分兑换\">"),
-            std::string::npos);
+  EXPECT_NE(
+      item.body.find("<meta id=\"duiba-share-url\" content=\"/web/mall/item-1|/web/images/mall-item-1.png|运动腕带|"
+                     "300 积分兑换\">"),
+      std::string::npos);
   EXPECT_NE(item.body.find("?dbbackroot"), std::string::npos);
 }
 

@@ -23,8 +23,8 @@ class WeChatBindingServiceTest : public CloudTest {
     bob = cloud.accounts().createIdSession(IdProfile{"wechat", "bob", "Bob", ""});
   }
   base::json get(const char* path, const IdLogin& login, const std::string& wxname = "tl") {
-    HttpAnswer answer = send({"GET", url(std::string(path) + "?wxname=" + wxname),
-                              {"apptoken: " + login.appToken.token}, std::nullopt});
+    HttpAnswer answer = send(
+        {"GET", url(std::string(path) + "?wxname=" + wxname), {"apptoken: " + login.appToken.token}, std::nullopt});
     EXPECT_EQ(answer.status, 200);
     return answer.json();
   }
@@ -64,12 +64,15 @@ TEST_F(WeChatBindingServiceTest, RefusesAnotherApplicationAndADeadToken) {
 
 TEST_F(WeChatBindingServiceTest, RepliesSetByTheTestUntilRestored) {
   service->setData(WeChatBindingService::kUserInfoPath, 1, {{"bind", "1"}, {"nickname", nullptr}});
-  EXPECT_EQ(get(WeChatBindingService::kUserInfoPath, alice)["data"], (base::json{{"bind", "1"}, {"nickname", nullptr}}));
+  EXPECT_EQ(get(WeChatBindingService::kUserInfoPath, alice)["data"],
+            (base::json{{"bind", "1"}, {"nickname", nullptr}}));
   service->setData(WeChatBindingService::kUnbindPath, 7, nullptr);
   EXPECT_EQ(get(WeChatBindingService::kUnbindPath, alice)["message"], "refused");
   service->answerRaw(WeChatBindingService::kQRCodePath, 502, "<html>bad gateway</html>");
-  EXPECT_EQ(send({"GET", url(std::string(WeChatBindingService::kQRCodePath) + "?wxname=tl"),
-                  {"apptoken: " + alice.appToken.token}, std::nullopt})
+  EXPECT_EQ(send({"GET",
+                  url(std::string(WeChatBindingService::kQRCodePath) + "?wxname=tl"),
+                  {"apptoken: " + alice.appToken.token},
+                  std::nullopt})
                 .status,
             502);
   service->restoreReplies();

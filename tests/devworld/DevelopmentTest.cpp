@@ -40,8 +40,8 @@ TEST_F(DevelopmentTest, PointsEveryCloudClientAtTheLoopbackCloud) {
   EXPECT_EQ(KVNetworkCommon::appServerHost(), url + "/");
   EXPECT_EQ(KVUSRequestTask::serviceHost(), url + "/");
   cloud::IdServiceHosts hosts = KVIDNetWorkClient::shareClient()->serviceHosts();
-  for (const std::string& host : {hosts.production, hosts.test, hosts.globalProduction, hosts.globalTest,
-                                  hosts.usLive, hosts.usTest}) {
+  for (const std::string& host :
+       {hosts.production, hosts.test, hosts.globalProduction, hosts.globalTest, hosts.usLive, hosts.usTest}) {
     EXPECT_EQ(host, url);
   }
   // The push client reaches the HTTPS listener and the loopback long connection.

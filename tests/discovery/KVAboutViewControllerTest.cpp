@@ -56,8 +56,8 @@ TEST_F(KVAboutViewControllerTest, ShowsTheNameTheVersionsAndThePrivacyLink) {
   EXPECT_EQ(page->labelButtonPrivacy.lock()->text(), "about_remind");
   EXPECT_EQ(page->labelAppName.lock()->text(), "CFBundleDisplayName");
   EXPECT_EQ(page->labelAppName.lock()->font(), KVAppFonts::systemFontOfSize(18));
-  for (const auto& label : {page->labelAppVersion.lock(), page->labelCoreVersion.lock(),
-                            page->labelButtonPrivacy.lock()}) {
+  for (const auto& label :
+       {page->labelAppVersion.lock(), page->labelCoreVersion.lock(), page->labelButtonPrivacy.lock()}) {
     EXPECT_EQ(label->font(), KVAppFonts::systemFontOfSize(16)) << label->text();
   }
   EXPECT_EQ(page->backgroundContainerView.lock()->backgroundColor(), KVAppColor::kvLightWhiteBackgroundColor());

@@ -79,9 +79,8 @@ TEST_F(KVDiscoveryDataManagerTest, ThePollersSaveWritesTheListAndMarksByStatusAn
     bool marked;
   };
   const Case cases[] = {
-      {kBanners, "banner_id", 1, false},   {kCampaigns, "activity_id", 2, false},
-      {kShop, "shopping_id", 1, true},      {kCampaigns, "activity_id", 1, true},
-      {kServices, "third_party_id", 1, false},
+      {kBanners, "banner_id", 1, false},    {kCampaigns, "activity_id", 2, false},   {kShop, "shopping_id", 1, true},
+      {kCampaigns, "activity_id", 1, true}, {kServices, "third_party_id", 1, false},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder());
@@ -104,7 +103,8 @@ TEST_F(KVDiscoveryDataManagerTest, AnEmptyListReadsAsNoListAndTheSumsFollowTheCa
   EXPECT_TRUE(exists("data", kBanners));
   EXPECT_FALSE(store().getRecoveryDataConfigWithKey(kBanners));
 
-  ASSERT_TRUE(store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("banner_id", {3, 9, 0}), kBanners, 2));
+  ASSERT_TRUE(
+      store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("banner_id", {3, 9, 0}), kBanners, 2));
   ASSERT_TRUE(store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("shopping_id", {"7"}), kShop, 2));
   ASSERT_TRUE(
       store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("third_party_id", {50}), kServices, 2));
@@ -203,7 +203,8 @@ TEST_F(KVDiscoveryDataManagerTest, AFailedWriteKeepsThePreviousListAndSaysSo) {
   // The mark of a campaign list is written even when its list is not.
   disk = tarlin::test::FaultyFileSystem::install();
   disk->failWrite(1);
-  EXPECT_FALSE(store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("activity_id", {2}), kCampaigns, 1));
+  EXPECT_FALSE(
+      store().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records("activity_id", {2}), kCampaigns, 1));
   EXPECT_TRUE(store().getRecoveryShowRedDotStatus(kCampaigns));
 }
 
@@ -223,9 +224,8 @@ TEST_F(KVDiscoveryDataManagerTest, IdComparisonsCountThenMatchAsValues) {
     int result;
   };
   const Case cases[] = {
-      {{1, 2}, {2, 1}, 0},       {{1, 2}, {1, 3}, 1},     {{1, 2}, {1}, -1},   {{1, 2}, {1, 2, 3}, 1},
-      {{}, {}, 0},               {{1}, {"1"}, 1},         {{1}, {1.0}, 0},     {{2, 2}, {2, 2}, 0},
-      {{1, 2}, {1, 1}, 0},
+      {{1, 2}, {2, 1}, 0}, {{1, 2}, {1, 3}, 1}, {{1, 2}, {1}, -1},   {{1, 2}, {1, 2, 3}, 1}, {{}, {}, 0},
+      {{1}, {"1"}, 1},     {{1}, {1.0}, 0},     {{2, 2}, {2, 2}, 0}, {{1, 2}, {1, 1}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Manager::compareDiscoveryDataWithIdSavedArrayWithGetArray(c.saved, c.received), c.result)
@@ -303,8 +303,9 @@ TEST_F(KVDiscoveryDataManagerTest, ConversionsAndIdsOfEachList) {
   EXPECT_EQ(Manager::discoveryBannerIdSumWithSavedBannerArray(entries), 12);
 
   const json shops = records("shopping_id", {INT64_MAX, 2});
-  EXPECT_EQ(Manager::discoveryShoppingIdSumWithSavedShoppingArray(Manager::discoveryShoppingArrayToItemWithArray(shops)),
-            INT64_MIN + 1);
+  EXPECT_EQ(
+      Manager::discoveryShoppingIdSumWithSavedShoppingArray(Manager::discoveryShoppingArrayToItemWithArray(shops)),
+      INT64_MIN + 1);
   EXPECT_EQ(Manager::discoveryActivityIdSumWithSavedActivityArray(
                 Manager::discoveryActivityArrayToItemWithArray(records("activity_id", {1, 2}))),
             3);

@@ -35,7 +35,10 @@ TEST(KVDiscoveryItemsTest, RecordValuesReadNullMissingNumbersAndNumericText) {
       {"missing", json::object(), 0, 0, std::nullopt},
       {"fraction cut toward zero", {{"start_time", -1.9}, {"members", 2.9}}, -1, 2, std::nullopt},
       {"text without digits", {{"start_time", "soon"}}, 0, 0, std::nullopt},
-      {"beyond 64 bits", {{"start_time", "99999999999999999999"}, {"members", 1e30}}, INT64_MAX, INT64_MAX,
+      {"beyond 64 bits",
+       {{"start_time", "99999999999999999999"}, {"members", 1e30}},
+       INT64_MAX,
+       INT64_MAX,
        std::nullopt},
       {"booleans", {{"members", true}}, 0, 1, std::nullopt},
   };
@@ -49,9 +52,11 @@ TEST(KVDiscoveryItemsTest, RecordValuesReadNullMissingNumbersAndNumericText) {
 
 TEST(KVDiscoveryItemsTest, ContainersWhereTextsOrNumbersStandReadAsNothingWithAConsoleLine) {
   auto console = platform::Console::capture();
-  const auto banner = KVDiscoveryBannerItem::initBannerWithServerDict(
-      {{"banner_id", json::array({1, 2})}, {"banner_name", json::array({"A"})}, {"jump_url", 42},
-       {"bg_img_url", json{{"u", "x"}}}, {"last_update_time", 5}});
+  const auto banner = KVDiscoveryBannerItem::initBannerWithServerDict({{"banner_id", json::array({1, 2})},
+                                                                       {"banner_name", json::array({"A"})},
+                                                                       {"jump_url", 42},
+                                                                       {"bg_img_url", json{{"u", "x"}}},
+                                                                       {"last_update_time", 5}});
   EXPECT_EQ(banner.bannerId, 0);
   EXPECT_EQ(banner.bannerName, std::nullopt);
   EXPECT_EQ(banner.bannerJumpUrl, std::nullopt);
@@ -84,25 +89,41 @@ TEST(KVDiscoveryItemsTest, ServiceAuthorisationAndStatusAsSent) {
 
   // The status keeps its kind, through the archive too.
   for (const json& status : {json(3), json("paused"), json{{"state", 1}}}) {
-    auto service = KVDiscoveryServiceItem::initWithServiceServerDict({{"third_party_id", 9}, {"service_status", status}});
+    auto service =
+        KVDiscoveryServiceItem::initWithServiceServerDict({{"third_party_id", 9}, {"service_status", status}});
     EXPECT_EQ(service.serviceStatus, status);
     EXPECT_EQ(roundTrip(service).serviceStatus, status);
   }
 }
 
 TEST(KVDiscoveryItemsTest, EveryClassArchivesItsFieldsAndLeavesNothingTextsOut) {
-  const auto banner = KVDiscoveryBannerItem::initBannerWithServerDict(
-      {{"banner_id", 3}, {"banner_name", "B"}, {"jump_url", "https://a/b"}, {"bg_img_url", "https://a/i.png"},
-       {"last_update_time", 17}});
-  const auto service = KVDiscoveryServiceItem::initWithServiceServerDict(
-      {{"third_party_id", 4}, {"third_party_name", "S"}, {"page_url", "p"}, {"bg_img_url", "b"}, {"icon", "i"},
-       {"authorization_status", 1}, {"service_status", 2}, {"last_update_time", 18}});
-  const auto activity = KVDiscoveryActivityItem::initWithServerDict(
-      {{"activity_id", 5}, {"activity_name", "C"}, {"bg_img_url", "b"}, {"jump_url", "j"}, {"members", 6},
-       {"start_time", 7}, {"end_time", 8}, {"last_update_time", 19}});
-  const auto shop = KVDiscoveryShopItem::initWithShopServerDict(
-      {{"shopping_id", 6}, {"shopping_name", "D"}, {"shopping_slogan", "s"}, {"bg_img_url", "b"}, {"jump_url", "j"},
-       {"last_update_time", 20}});
+  const auto banner = KVDiscoveryBannerItem::initBannerWithServerDict({{"banner_id", 3},
+                                                                       {"banner_name", "B"},
+                                                                       {"jump_url", "https://a/b"},
+                                                                       {"bg_img_url", "https://a/i.png"},
+                                                                       {"last_update_time", 17}});
+  const auto service = KVDiscoveryServiceItem::initWithServiceServerDict({{"third_party_id", 4},
+                                                                          {"third_party_name", "S"},
+                                                                          {"page_url", "p"},
+                                                                          {"bg_img_url", "b"},
+                                                                          {"icon", "i"},
+                                                                          {"authorization_status", 1},
+                                                                          {"service_status", 2},
+                                                                          {"last_update_time", 18}});
+  const auto activity = KVDiscoveryActivityItem::initWithServerDict({{"activity_id", 5},
+                                                                     {"activity_name", "C"},
+                                                                     {"bg_img_url", "b"},
+                                                                     {"jump_url", "j"},
+                                                                     {"members", 6},
+                                                                     {"start_time", 7},
+                                                                     {"end_time", 8},
+                                                                     {"last_update_time", 19}});
+  const auto shop = KVDiscoveryShopItem::initWithShopServerDict({{"shopping_id", 6},
+                                                                 {"shopping_name", "D"},
+                                                                 {"shopping_slogan", "s"},
+                                                                 {"bg_img_url", "b"},
+                                                                 {"jump_url", "j"},
+                                                                 {"last_update_time", 20}});
   EXPECT_EQ(roundTrip(banner), banner);
   EXPECT_EQ(roundTrip(service), service);
   EXPECT_EQ(roundTrip(activity), activity);
@@ -113,8 +134,13 @@ TEST(KVDiscoveryItemsTest, EveryClassArchivesItsFieldsAndLeavesNothingTextsOut) 
   EXPECT_EQ(coder.values(), (json{{"IdKey", 6}, {"LastUpdateTimeKey", 0}}));
   foundation::StoreCoder keys;
   activity.encodeWithCoder(keys);
-  EXPECT_EQ(keys.values(), (json{{"IdKey", 5}, {"NameKey", "C"}, {"BgImageUrlKey", "b"}, {"JumpUrlKey", "j"},
-                                 {"MembersKey", 6}, {"StartTimeKey", 7}, {"EndTimeKey", 8},
+  EXPECT_EQ(keys.values(), (json{{"IdKey", 5},
+                                 {"NameKey", "C"},
+                                 {"BgImageUrlKey", "b"},
+                                 {"JumpUrlKey", "j"},
+                                 {"MembersKey", 6},
+                                 {"StartTimeKey", 7},
+                                 {"EndTimeKey", 8},
                                  {"LastUpdateTimeKey", 19}}));
 }
 
@@ -181,8 +207,7 @@ TEST(KVDiscoveryListTest, DamagedDocumentsAreRefusedWhole) {
       {"no version", R"({"list":"tlDiscoveryBannerItem","items":[]})", "version"},
       {"another list", R"({"version":1,"list":"tlDiscoveryShopItem","items":[]})", "another list"},
       {"items not an array", R"({"version":1,"list":"tlDiscoveryBannerItem","items":{}})", "no items"},
-      {"an item not an object", R"({"version":1,"list":"tlDiscoveryBannerItem","items":[{"IdKey":1},7]})",
-       "no object"},
+      {"an item not an object", R"({"version":1,"list":"tlDiscoveryBannerItem","items":[{"IdKey":1},7]})", "no object"},
       {"nested too deep", std::string(5000, '[') + std::string(5000, ']'), "damaged"},
   };
   for (const Case& c : cases) {

@@ -18,9 +18,10 @@ constexpr const char* kService = "https://pages.example/offer/index.html?x=1";
 const base::Date kNow{1772438400};
 
 base::json parameters() {
-  return {{"userid", "1000000001"}, {"apptoken", "at_1"},      {"device", "ios_9.3"},     {"appname", "com.korva.borvale"},
-          {"callid", 1772438400000}, {"country", "CN"},         {"timezone", "Asia/Shanghai"}, {"device_type", "ios_phone"},
-          {"cv", "75_2.1"},          {"v", "1.0"},              {"channel", "appstore"},   {"lang", "zh_CN"}};
+  return {
+      {"userid", "1000000001"},  {"apptoken", "at_1"}, {"device", "ios_9.3"},         {"appname", "com.korva.borvale"},
+      {"callid", 1772438400000}, {"country", "CN"},    {"timezone", "Asia/Shanghai"}, {"device_type", "ios_phone"},
+      {"cv", "75_2.1"},          {"v", "1.0"},         {"channel", "appstore"},       {"lang", "zh_CN"}};
 }
 
 TEST(KVDiscoveryLoginCookiesTest, TwelveCookiesInTableOrderOnTheServiceHostForAMonth) {

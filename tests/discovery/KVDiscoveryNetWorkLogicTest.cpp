@@ -45,7 +45,8 @@ class KVDiscoveryNetWorkLogicTest : public tarlin::test::MakersCloudTest {
     login = signIn();
     Logic::resetForTesting();
     base::NotificationCenter::defaultCenter().addObserver(
-        this, Logic::kNewItemNotification, [this](const base::Notification& note) { posted.push_back(note.userInfo()); });
+        this, Logic::kNewItemNotification,
+        [this](const base::Notification& note) { posted.push_back(note.userInfo()); });
   }
 
   static Logic& logic() { return *Logic::sharedLogic(); }
@@ -64,7 +65,6 @@ class KVDiscoveryNetWorkLogicTest : public tarlin::test::MakersCloudTest {
     }
     return paths;
   }
-
 
   std::shared_ptr<devcloud::DiscoveryService> service;
   devcloud::IdLogin login;
@@ -109,21 +109,41 @@ TEST_F(KVDiscoveryNetWorkLogicTest, StatusesDecideFetchesMarksAndTheFlag) {
     const char* failing = nullptr;
   };
   const Case cases[] = {
-      {"banners new, campaigns unchanged, shop changed", json::parse(R"([{"4":1},{"3":0},{"5":2}])"),
-       {kBannersPath, kShoppingsPath}, false, false, {{{"newUser", true}}}},
+      {"banners new, campaigns unchanged, shop changed",
+       json::parse(R"([{"4":1},{"3":0},{"5":2}])"),
+       {kBannersPath, kShoppingsPath},
+       false,
+       false,
+       {{{"newUser", true}}}},
       {"campaigns changed", json::parse(R"([{"3":2}])"), {kActivitiesPath}, false, false, {{{"newUser", false}}}},
       {"nothing changed", json::parse(R"([{"4":0},{"3":0},{"5":0}])"), {}, false, false, {}},
       {"outside services only", json::parse(R"([{"2":1}])"), {}, false, false, {}},
       {"shop new, text status", json::parse(R"([{"5":"1"}])"), {kShoppingsPath}, false, true, {{{"newUser", true}}}},
-      {"unknown type skipped like type 2", json::parse(R"([{"9":2},{"3":1}])"), {kActivitiesPath}, true, false,
+      {"unknown type skipped like type 2",
+       json::parse(R"([{"9":2},{"3":1}])"),
+       {kActivitiesPath},
+       true,
+       false,
        {{{"newUser", true}}}},
-      {"hostile entries skipped", json::parse(R"([{"abc":2},{"4":1,"5":1},"x",[1],{"5":"2"},{"3":[1]}])"),
-       {kShoppingsPath}, false, false, {{{"newUser", false}}}},
-      {"a type seen twice is fetched once", json::parse(R"([{"5":2},{"5":1}])"), {kShoppingsPath}, false, true,
+      {"hostile entries skipped",
+       json::parse(R"([{"abc":2},{"4":1,"5":1},"x",[1],{"5":"2"},{"3":[1]}])"),
+       {kShoppingsPath},
+       false,
+       false,
+       {{{"newUser", false}}}},
+      {"a type seen twice is fetched once",
+       json::parse(R"([{"5":2},{"5":1}])"),
+       {kShoppingsPath},
+       false,
+       true,
        {{{"newUser", true}}}},
       {"changed, unchanged, failing and type 2, in reply order",
        json::parse(R"([{"5":2},{"2":1},{"4":0},{"3":1},{"4":2}])"),
-       {kShoppingsPath, kActivitiesPath, kBannersPath}, false, false, {{{"newUser", true}}}, kActivitiesPath},
+       {kShoppingsPath, kActivitiesPath, kBannersPath},
+       false,
+       false,
+       {{{"newUser", true}}},
+       kActivitiesPath},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(store().dataDocumentFilePathWithKey("").value());
@@ -195,7 +215,6 @@ TEST_F(KVDiscoveryNetWorkLogicTest, AnUnreachableNetworkSendsNothingButAnUndeter
   poll();
   EXPECT_EQ(asked().size(), 4u);
 }
-
 
 TEST_F(KVDiscoveryNetWorkLogicTest, APollWhileAPassRunsIsIgnored) {
   auto gate = cloud.hold("GET", kUpdates);

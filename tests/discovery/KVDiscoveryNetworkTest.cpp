@@ -97,25 +97,46 @@ TEST_F(KVDiscoveryNetworkTest, EachRequestGoesToItsPathWithItsParametersAndConso
   };
   const std::string updateArray = R"([{"type":4,"total_id":0}])";
   const Case cases[] = {
-      {"GET", "/v1/discover/data/updates.json",
+      {"GET",
+       "/v1/discover/data/updates.json",
        [&](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetUpdateListWithBlock(updateArray, b); },
-       {{"updateArray", updateArray}}, "get update list = "},
-      {"GET", "/v1/discover/data/banners.json", [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetBannerList(b); },
-       {}, "get banner list = "},
-      {"GET", "/v1/discover/data/third_parties.json",
-       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetThirdpartyList(b); }, {}, "get thirdparty list = "},
-      {"GET", "/v1/discover/data/activities.json",
-       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetActivityList(b); }, {}, "get activity list = "},
-      {"GET", "/v1/discover/data/shoppings.json",
-       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetShoppingList(b); }, {}, "get shopping list = "},
-      {"GET", "/v1/discover/data/all.json", [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetDataList(b); }, {},
+       {{"updateArray", updateArray}},
+       "get update list = "},
+      {"GET",
+       "/v1/discover/data/banners.json",
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetBannerList(b); },
+       {},
+       "get banner list = "},
+      {"GET",
+       "/v1/discover/data/third_parties.json",
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetThirdpartyList(b); },
+       {},
+       "get thirdparty list = "},
+      {"GET",
+       "/v1/discover/data/activities.json",
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetActivityList(b); },
+       {},
+       "get activity list = "},
+      {"GET",
+       "/v1/discover/data/shoppings.json",
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetShoppingList(b); },
+       {},
+       "get shopping list = "},
+      {"GET",
+       "/v1/discover/data/all.json",
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetDataList(b); },
+       {},
        "get  all data list = "},
-      {"POST", "/v1/discover/thirdparty/auth.json",
+      {"POST",
+       "/v1/discover/thirdparty/auth.json",
        [](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("201", b); },
-       {{"third_party_id", "201"}, {"userid", login.appToken.userId}}, "autorize third party list = "},
-      {"POST", "/v1/discover/thirdparty/cancle_auth.json",
+       {{"third_party_id", "201"}, {"userid", login.appToken.userId}},
+       "autorize third party list = "},
+      {"POST",
+       "/v1/discover/thirdparty/cancle_auth.json",
        [](KVDiscoveryNetwork& n, auto b) { n.authorizeCancelThirdPartyWithThirdPartyIdWithCallBack("201", b); },
-       {{"third_party_id", "201"}, {"userid", login.appToken.userId}}, "authorize cancel thirdparty = "},
+       {{"third_party_id", "201"}, {"userid", login.appToken.userId}},
+       "authorize cancel thirdparty = "},
   };
   for (const Case& c : cases) {
     auto outcome = run(c.send);
@@ -146,7 +167,8 @@ TEST_F(KVDiscoveryNetworkTest, ListsArriveAsTheServerKeepsThem) {
   EXPECT_EQ(banners->data[0]["banner_id"], 101);
   EXPECT_EQ(banners->data[0]["bg_img_url"], cloud.baseUrl() + "/discover/images/banner-101.png");
 
-  auto authorised = run([](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("201", b); });
+  auto authorised =
+      run([](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("201", b); });
   EXPECT_EQ(authorised->data, cloud.baseUrl() + "/web/thirdparty/201/authorized");
   EXPECT_EQ(service->authorised(login.appToken.userId), std::set<int64_t>{201});
   auto services = run([](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetThirdpartyList(b); });
@@ -172,13 +194,19 @@ TEST_F(KVDiscoveryNetworkTest, RepliesOfTheWrongShapeOrCodeFail) {
        [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetBannerList(b); }, true, json::array(), 1},
       {"empty update list", "/v1/discover/data/updates.json", 1, json::array(),
        [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetUpdateListWithBlock("[]", b); }, false, json::array(), 1},
-      {"campaigns as a dictionary", "/v1/discover/data/activities.json", 1, {{"list", 1}},
-       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetActivityList(b); }, false, {{"list", 1}}, 1},
+      {"campaigns as a dictionary",
+       "/v1/discover/data/activities.json",
+       1,
+       {{"list", 1}},
+       [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetActivityList(b); },
+       false,
+       {{"list", 1}},
+       1},
       {"empty combined list", "/v1/discover/data/all.json", 1, json::array(),
        [](KVDiscoveryNetwork& n, auto b) { n.tlDiscoveryGetDataList(b); }, false, json::array(), 1},
       {"authorisation without data", "/v1/discover/thirdparty/auth.json", 1, nullptr,
-       [](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("1", b); }, false,
-       nullptr, 1},
+       [](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("1", b); }, false, nullptr,
+       1},
       {"empty authorisation", "/v1/discover/thirdparty/cancle_auth.json", 1, json::object(),
        [](KVDiscoveryNetwork& n, auto b) { n.authorizeCancelThirdPartyWithThirdPartyIdWithCallBack("1", b); }, true,
        nullptr, 1},
@@ -198,7 +226,8 @@ TEST_F(KVDiscoveryNetworkTest, RepliesOfTheWrongShapeOrCodeFail) {
 
 TEST_F(KVDiscoveryNetworkTest, AnAuthorisationOfAnUnknownServiceIsRefused) {
   signIn();
-  auto unknown = run([](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("999", b); });
+  auto unknown =
+      run([](KVDiscoveryNetwork& n, auto b) { n.authorizeThirdPartyWithThirdPartyIdWithCallBack("999", b); });
   EXPECT_FALSE(unknown->success);
   EXPECT_EQ(unknown->code, 2);
 }

@@ -82,8 +82,8 @@ TEST_F(KVDiscoveryServiceWebViewControllerTest, TheTitleBarCommandsTakeAValueOfE
     double height;
   };
   const Case cases[] = {
-      {"?visible=false", 20}, {"?visible=true", 64}, {"?x=false", 20},       {"?visible=no", 64},
-      {"?visible=false", 20}, {"?visible", 20},      {"?a=b=c", 20},         {"", 20},
+      {"?visible=false", 20}, {"?visible=true", 64}, {"?x=false", 20}, {"?visible=no", 64},
+      {"?visible=false", 20}, {"?visible", 20},      {"?a=b=c", 20},   {"", 20},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(driver->navigate(bridge("set_title_visible") + c.query)) << "handled, then refused";
@@ -183,19 +183,22 @@ TEST_F(KVDiscoveryServiceWebViewControllerTest, SharingAndTheRunScreenComeFromTh
   // A 1 x 1 PNG as the icon; its title and address come from the query.
   const std::string icon =
       "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
-  EXPECT_FALSE(driver->navigate(bridge("share?title=Run&url=https://pages.example/s?a=1&content=Go&icon=data:image/png;base64," + icon)));
+  EXPECT_FALSE(driver->navigate(
+      bridge("share?title=Run&url=https://pages.example/s?a=1&content=Go&icon=data:image/png;base64," + icon)));
   EXPECT_EQ(page->shareTitle, "Run");
   EXPECT_EQ(page->shareURL, "https://pages.example/s?a=1");
   EXPECT_EQ(page->shareDescription, "Go");
   EXPECT_EQ(page->shareImage->size().width, 1);
   EXPECT_FALSE(driver->navigate(bridge("share?icon=not-base64-of-a-picture")));
-  EXPECT_EQ(page->shareImage->size().width, page->webView.lock()->bounds().size.width) << "bad icon: the page's picture";
+  EXPECT_EQ(page->shareImage->size().width, page->webView.lock()->bounds().size.width)
+      << "bad icon: the page's picture";
 
   auto log = std::make_shared<tarlin::test::CallbackLog>();
-  ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                  .registerClass("KVRunHomeViewController",
-                                 [log] { return tarlin::test::RecordingController::make("KVRunHomeViewController", log); })
-                  .ok());
+  ASSERT_TRUE(
+      platform::ui::ClassRegistry::shared()
+          .registerClass("KVRunHomeViewController",
+                         [log] { return tarlin::test::RecordingController::make("KVRunHomeViewController", log); })
+          .ok());
   EXPECT_FALSE(driver->navigate(bridge("run")));
   world.advance(1);
   auto run = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController());
@@ -304,8 +307,8 @@ TEST(KVDiscoveryServiceWebViewControllerCloudTest, TheFirstRequestCarriesTheAddr
     at = end + 2;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"appname", "appplatform", "apptoken", "callid", "channel", "country",
-                                             "cv", "device", "lang", "seen", "timezone", "userid", "v"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"appname", "appplatform", "apptoken", "callid", "channel", "country", "cv",
+                                             "device", "lang", "seen", "timezone", "userid", "v"}));
   EXPECT_EQ(cookie.find("stale"), std::string::npos) << "the page's old login cookie was replaced";
   EXPECT_EQ(cookie.find("session="), std::string::npos) << "another site's cookie is not sent";
   EXPECT_EQ(jar.cookiesForURL("https://other.example/").size(), 1u) << "nor deleted";

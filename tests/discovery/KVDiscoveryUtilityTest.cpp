@@ -27,8 +27,8 @@ TEST(KVDiscoveryUtilityTest, DaysLeftTruncateTowardZeroPlusOne) {
     int64_t offset;
     int64_t days;
   };
-  for (const Case& c : {Case{36 * 3600, 2}, Case{10, 1}, Case{-10, 1}, Case{-36 * 3600, 0}, Case{86400, 2},
-                        Case{0, 1}, Case{-86400, 0}, Case{-2 * 86400 - 1, -1}}) {
+  for (const Case& c : {Case{36 * 3600, 2}, Case{10, 1}, Case{-10, 1}, Case{-36 * 3600, 0}, Case{86400, 2}, Case{0, 1},
+                        Case{-86400, 0}, Case{-2 * 86400 - 1, -1}}) {
     EXPECT_EQ(KVDiscoveryUtility::discoveryActivityLastDay(now + c.offset), c.days) << c.offset;
   }
   // Times at the ends of the range do not overflow.

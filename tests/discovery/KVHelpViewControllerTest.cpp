@@ -65,10 +65,10 @@ TEST_F(KVHelpViewControllerTest, RowHeightsAreTheBasePlusTheMeasuredExplanation)
     double height;
   };
   const Case cases[] = {
-      {"picture, no explanation", KVHelpCellModel::initWithMainInfoDetailInfoHelpImageName("t", std::nullopt, "p"), 204},
-      {"no picture, no explanation", KVHelpCellModel::initWithMainInfoDetailInfoHelpImageName("t", std::nullopt,
-                                                                                              std::nullopt),
-       78},
+      {"picture, no explanation", KVHelpCellModel::initWithMainInfoDetailInfoHelpImageName("t", std::nullopt, "p"),
+       204},
+      {"no picture, no explanation",
+       KVHelpCellModel::initWithMainInfoDetailInfoHelpImageName("t", std::nullopt, std::nullopt), 78},
       {"picture, one line", KVHelpCellModel::initWithMainInfoDetailInfoHelpImageName("t", std::string(44, 'x'), "p"),
        204 + 20},
       {"no picture, two lines",
@@ -91,15 +91,28 @@ TEST_F(KVHelpViewControllerTest, EachKindSetsItsTitleEntriesBarGradientAndTable)
     double insetTop;
   };
   const Case cases[] = {
-      {0, "band_connectHelp",
-       {"band_isPower", "band_anyPhone_haveBind_band", "band_reOpen_blueTooth", "band_reOpen_phone"}, true, false, 64,
+      {0,
+       "band_connectHelp",
+       {"band_isPower", "band_anyPhone_haveBind_band", "band_reOpen_blueTooth", "band_reOpen_phone"},
+       true,
+       false,
+       64,
        -18},
-      {1, "help_steps", {"help_steps_whatIsSF", "help_steps_whatIsImprove", "help_steps_target", "help_steps_connect"},
-       false, true, 0, 0},
-      {2, "scale_adding_help",
+      {1,
+       "help_steps",
+       {"help_steps_whatIsSF", "help_steps_whatIsImprove", "help_steps_target", "help_steps_connect"},
+       false,
+       true,
+       0,
+       0},
+      {2,
+       "scale_adding_help",
        {"scale_help_is_near", "scale_help_is_power", "scale_help_is_install_right", "scale_help_reOpen_blueTooth",
         "scale_help_reOpen_phone"},
-       true, false, 64, -18},
+       true,
+       false,
+       64,
+       -18},
       {7, "help_title", {}, true, true, 64, -18},
   };
   for (const Case& c : cases) {
@@ -151,7 +164,8 @@ TEST_F(KVHelpViewControllerTest, TheBuyButtonOpensTheFirstCachedShopEntry) {
   };
   const Case cases[] = {
       {"nothing cached", nullptr, "", ""},
-      {"two entries", nlohmann::json::parse(R"([{"shopping_id":1,"shopping_name":"Band shop","jump_url":"https://shop.example/a"},
+      {"two entries",
+       nlohmann::json::parse(R"([{"shopping_id":1,"shopping_name":"Band shop","jump_url":"https://shop.example/a"},
                                                 {"shopping_id":2,"shopping_name":"Other","jump_url":"https://shop.example/b"}])"),
        "Band shop", "https://shop.example/a"},
   };

@@ -15,7 +15,8 @@ TEST(KVServiceBridgeTest, EscapesDecodeAsUtf8OrTheAddressIsNoText) {
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"bracelet://za.zev.iv.adivor/set_title_content?t=%E4%BD%A0%E5%A5%BD", "bracelet://za.zev.iv.adivor/set_title_content?t=你好"},
+      {"bracelet://za.zev.iv.adivor/set_title_content?t=%E4%BD%A0%E5%A5%BD",
+       "bracelet://za.zev.iv.adivor/set_title_content?t=你好"},
       {"a%23b%3d", "a#b="},
       {"plain", "plain"},
       {"broken%2", std::nullopt},
@@ -77,8 +78,13 @@ TEST(KVServiceBridgeTest, AValueIsTheSecondOfExactlyTwoPieces) {
     std::optional<std::string> value;
   };
   const Case cases[] = {
-      {"visible=false", "false"}, {"x=false", "false"}, {"c=", ""},        {"=v", "v"},
-      {"visible", std::nullopt},  {"a=b=c", std::nullopt}, {std::nullopt, std::nullopt},
+      {"visible=false", "false"},
+      {"x=false", "false"},
+      {"c=", ""},
+      {"=v", "v"},
+      {"visible", std::nullopt},
+      {"a=b=c", std::nullopt},
+      {std::nullopt, std::nullopt},
       {"color=#FF6600", "#FF6600"},
   };
   for (const Case& c : cases) EXPECT_EQ(KVServiceBridge::valueOf(c.argument), c.value) << c.argument.value_or("(none)");

@@ -99,10 +99,10 @@ TEST_F(EnergyAnimationsTest, TheCardDropsInSwingsAndCompletesOnceAfterEightTenth
   };
   const Instant instants[] = {
       {0, {0.5 * W, -0.23952 * H}, kPi / 4},
-      {0.545 * 0.44, {0.5 * W, 0.5 * H}, 0},    // straight in the centre
+      {0.545 * 0.44, {0.5 * W, 0.5 * H}, 0},              // straight in the centre
       {0.727 * 0.44, {0.5 * W, 0.56886 * H}, -kPi / 30},  // the overshoot, tilted -6 degrees
       {0.44, {0.5 * W, 0.5 * H}, 0},
-      {0.6, {0.5 * W, 0.5 * H}, 0},             // at rest by the forwards fill
+      {0.6, {0.5 * W, 0.5 * H}, 0},  // at rest by the forwards fill
   };
   for (const Instant& i : instants) {
     const double t = start + i.at;
@@ -230,19 +230,19 @@ TEST_F(EnergyAnimationsTest, EachStarTwinklesWithItsOwnPeriodForEver) {
     double opacityBegin, peakTime, peak;  // the first peak of the opacity
   };
   const Period periods[] = {
-      {"aLayer2", 1.597, 0.535, 0.369 * 1.06, 0.3}, {"aLayer3", 2.107, 0.847, 0.397 * 1.26, 0.32},
+      {"aLayer2", 1.597, 0.535, 0.369 * 1.06, 0.3},   {"aLayer3", 2.107, 0.847, 0.397 * 1.26, 0.32},
       {"aLayer4", 1.137, 0.345, 0.491 * 0.792, 0.32}, {"aLayer5", 2.319, 0.799, 0.247 * 1.52, 0.8},
-      {"aLayer6", 1.98, 0.558, 0.24 * 1.42, 0.3},   {"aLayer7", 1.739, 0.675, 0.524 * 1.06, 0.8},
-      {"aLayer8", 2.701, 0.9, 0.426 * 1.79, 0.1},   {"bLayer", 2.513, 0.902, 0.668 * 1.61, 0.3},
-      {"bLayer2", 2.292, 0.772, 0.538 * 1.52, 0.34}, {"bLayer3", 1.826, 0.575, 0.501 * 1.25, 0.6},
-      {"bLayer4", 2.67, 1, 0.342 * 1.67, 0.5},      {"bLayer5", 2.37, 1.19, 0.503 * 1.18, 0.6},
+      {"aLayer6", 1.98, 0.558, 0.24 * 1.42, 0.3},     {"aLayer7", 1.739, 0.675, 0.524 * 1.06, 0.8},
+      {"aLayer8", 2.701, 0.9, 0.426 * 1.79, 0.1},     {"bLayer", 2.513, 0.902, 0.668 * 1.61, 0.3},
+      {"bLayer2", 2.292, 0.772, 0.538 * 1.52, 0.34},  {"bLayer3", 1.826, 0.575, 0.501 * 1.25, 0.6},
+      {"bLayer4", 2.67, 1, 0.342 * 1.67, 0.5},        {"bLayer5", 2.37, 1.19, 0.503 * 1.18, 0.6},
       {"bLayer6", 2.05, 0.81, 0.511 * 1.24, 0.2},
   };
   for (const Period& p : periods) {
     SCOPED_TRACE(p.id);
     const auto& star = stars->layers.at(p.id);
-    auto group = std::dynamic_pointer_cast<AnimationGroup>(star->animationForKey(std::string(p.id) +
-                                                                                "SparklingAnimationAnim"));
+    auto group =
+        std::dynamic_pointer_cast<AnimationGroup>(star->animationForKey(std::string(p.id) + "SparklingAnimationAnim"));
     ASSERT_TRUE(group);
     EXPECT_NEAR(group->duration, p.period, 1e-9);
     EXPECT_TRUE(std::isinf(group->repeatCount));

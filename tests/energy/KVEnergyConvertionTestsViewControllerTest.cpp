@@ -51,11 +51,11 @@ TEST_F(KVEnergyConvertionTestsViewControllerTest, ConvertsTheTypedFiguresCappedA
     const char* shown;
   };
   const Case cases[] = {
-      {"6000", "2000", "3250", "0", "39"},    // 32 + 7
-      {"", "", "", "", "0"},                  // empty fields count as 0
-      {"10000", "0", "5000", "0", "70"},      // 90 shows 70
-      {"188", "", "3250.9", "", "9"},         // 2 + 7 (6.5018)
-      {"12abc", "", "0.8e3", "", "2"},        // the leading numbers: 12 steps (0.096), 800 m
+      {"6000", "2000", "3250", "0", "39"},  // 32 + 7
+      {"", "", "", "", "0"},                // empty fields count as 0
+      {"10000", "0", "5000", "0", "70"},    // 90 shows 70
+      {"188", "", "3250.9", "", "9"},       // 2 + 7 (6.5018)
+      {"12abc", "", "0.8e3", "", "2"},      // the leading numbers: 12 steps (0.096), 800 m
       {"30000", "30000", "20500", "19800", "0"},
   };
   for (const Case& c : cases) {

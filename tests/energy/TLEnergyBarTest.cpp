@@ -83,7 +83,8 @@ TEST_F(TLEnergyBarTest, ShowsTodaysEnergyAboveTheExchangedAmountsCappedAt70) {
       {true, 100, 0, {{"step", 4000}, {"energyExchangeTime", kToday}}, 0},  // fewer than exchanged
   };
   for (const Case& c : cases) {
-    TLEnergyActivitySource::install(c.source ? std::make_shared<energytest::FixedActivity>(c.steps, c.metres) : nullptr);
+    TLEnergyActivitySource::install(c.source ? std::make_shared<energytest::FixedActivity>(c.steps, c.metres)
+                                             : nullptr);
     auto center = TLEnergyCenter::shareInstance();
     center->clear();
     if (!c.exchanged.is_null()) center->setCredicInfo(c.exchanged);

@@ -92,19 +92,13 @@ TEST_F(TLEnergyCenterTest, TheGateNeedsSimplifiedChineseChinaAndAnEarlyUserId) {
     bool enabled;
   };
   const Case cases[] = {
-      {"zh-Hans", "zh_Hans_CN", "3000000000", true},
-      {"zh-Hans", "zh_Hans_CN", "3000000001", false},
-      {"zh-Hans", "zh_Hans_CN", "1000000001", true},
-      {"zh-Hans", "zh_Hans_CN", "", true},     // no user reads 0
-      {"zh-Hans", "zh_Hans_CN", "abc", true},  // not a number reads 0
-      {"zh-Hans", "zh_Hans_CN", "-7", true},
-      {"zh-Hans", "zh_Hans_CN", "99999999999999999999", false},
-      {"zh-Hans-CN", "zh_CN", "1000000001", true},
-      {"zh-Hant", "zh_Hans_CN", "1000000001", false},
-      {"en", "zh_Hans_CN", "1000000001", false},
-      {"zh-Hans", "zh_Hans_TW", "1000000001", false},
-      {"zh-Hans", "en_US", "1000000001", false},
-      {"zh-Hans", "zh", "1000000001", false},
+      {"zh-Hans", "zh_Hans_CN", "3000000000", true}, {"zh-Hans", "zh_Hans_CN", "3000000001", false},
+      {"zh-Hans", "zh_Hans_CN", "1000000001", true}, {"zh-Hans", "zh_Hans_CN", "", true},  // no user reads 0
+      {"zh-Hans", "zh_Hans_CN", "abc", true},                                              // not a number reads 0
+      {"zh-Hans", "zh_Hans_CN", "-7", true},         {"zh-Hans", "zh_Hans_CN", "99999999999999999999", false},
+      {"zh-Hans-CN", "zh_CN", "1000000001", true},   {"zh-Hant", "zh_Hans_CN", "1000000001", false},
+      {"en", "zh_Hans_CN", "1000000001", false},     {"zh-Hans", "zh_Hans_TW", "1000000001", false},
+      {"zh-Hans", "en_US", "1000000001", false},     {"zh-Hans", "zh", "1000000001", false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::Preferences::standard().setObjectForKey(base::json::array({c.language}), "AppleLanguages"));
@@ -127,7 +121,10 @@ TEST_F(TLEnergyCenterTest, CreditInfoIsAppliedFieldByField) {
   const Case cases[] = {
       {base::json::object(), 0, 0, 0, today},  // missing keys give 0 and keep the time
       // A null exchange time keeps the held one; the rest is replaced.
-      {{{"totalCredit", 130}, {"step", 9000}, {"runDistance", 10.5}, {"energyExchangeTime", nullptr}}, 130, 9000, 10.5f,
+      {{{"totalCredit", 130}, {"step", 9000}, {"runDistance", 10.5}, {"energyExchangeTime", nullptr}},
+       130,
+       9000,
+       10.5f,
        today},
       {{{"totalCredit", "140"}, {"step", -5}, {"runDistance", {1}}, {"energyExchangeTime", "3000"}}, 0, 0, 0, today},
       {{{"totalCredit", 7.9}, {"step", 12}, {"energyExchangeTime", later}}, 7, 12, 0, later},
@@ -158,15 +155,16 @@ TEST_F(TLEnergyCenterTest, TheExchangedAmountsCountOnlyOnTheDayOfTheExchange) {
     uint64_t steps;
   };
   const Case cases[] = {
-      {-8 * 3600, 6000},      // today's midnight
-      {-8 * 3600 - 1, 0},     // a second before it: yesterday
+      {-8 * 3600, 6000},         // today's midnight
+      {-8 * 3600 - 1, 0},        // a second before it: yesterday
       {15 * 3600 + 3599, 6000},  // 23:59:59 today
-      {16 * 3600, 0},         // tomorrow
+      {16 * 3600, 0},            // tomorrow
   };
   for (const Case& c : cases) {
     TLEnergyCenter::shareInstance()->clear();
     base::json stored = info;
-    stored["energyExchangeTime"] = static_cast<int64_t>((kStartDate.timeIntervalSince1970() + c.exchangedAt) * 1000) + 999;
+    stored["energyExchangeTime"] =
+        static_cast<int64_t>((kStartDate.timeIntervalSince1970() + c.exchangedAt) * 1000) + 999;
     center->saveCreditInfoToLocal(stored);
     EXPECT_EQ(center->step(), c.steps) << c.exchangedAt;
     EXPECT_EQ(center->runDistance(), c.steps ? 1500.0f : 0.0f) << c.exchangedAt;
@@ -185,8 +183,8 @@ TEST_F(TLEnergyCenterTest, TheExchangedAmountsCountOnlyOnTheDayOfTheExchange) {
 TEST_F(TLEnergyCenterTest, AnotherUserOnTheSameDayStartsFromNothing) {
   KVUserInfo::defaultUserInfo()->updateUserId("1000000001");
   auto center = TLEnergyCenter::shareInstance();
-  const base::json exchanged = {{"totalCredit", 40}, {"step", 6000}, {"runDistance", 0},
-                                {"energyExchangeTime", kStartMilliseconds}};
+  const base::json exchanged = {
+      {"totalCredit", 40}, {"step", 6000}, {"runDistance", 0}, {"energyExchangeTime", kStartMilliseconds}};
   center->setCredicInfo(exchanged);
   center->saveCreditInfoToLocal(exchanged);
   TLEnergyActivitySource::install(std::make_shared<FixedActivity>(6250, 0));
@@ -223,10 +221,9 @@ TEST_F(TLEnergyCenterTest, MissionsAreUploadedAndReconciledWithTheService) {
   auto request = cloud.lastRequest(path("taskStatuses"));
   ASSERT_TRUE(request);
   EXPECT_EQ(request->method, "POST");
-  EXPECT_EQ(request->body,
-            R"([{"eventType":10,"eventId":"1000001","eventTime":1772409600000},)"
-            R"({"eventType":11,"eventId":"1100001","eventTime":1772409600250},)"
-            R"({"eventType":11,"eventId":"1100009","eventTime":1772409600250}])");
+  EXPECT_EQ(request->body, R"([{"eventType":10,"eventId":"1000001","eventTime":1772409600000},)"
+                           R"({"eventType":11,"eventId":"1100001","eventTime":1772409600250},)"
+                           R"({"eventType":11,"eventId":"1100009","eventTime":1772409600250}])");
   EXPECT_EQ(credit->uploads(login.appToken.userId).size(), 1u);
   EXPECT_EQ(TLEnergyEventManager::unsyncEvents().size(), 3u) << "uploading leaves the queue as it is";
 
@@ -282,7 +279,8 @@ TEST_F(TLEnergyCenterTest, TransfersGoOutWithTheirBodiesAsTheServiceRecordsThem)
   EXPECT_EQ(cloud.lastRequest(path("credit"))->param("clientTime"), "1772409630000");
   EXPECT_EQ(TLEnergyCenter::shareInstance()->totalCredic(), 5u);
   TLEnergyBar::updateEnergyBarValue();
-  auto exchanged = run([](auto done) { TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done); });
+  auto exchanged = run(
+      [](auto done) { TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done); });
   ASSERT_FALSE(exchanged->error);
   EXPECT_EQ(cloud.lastRequest(path("credit"))->body,
             R"({"eventTime":"1772409630500","credit":"27","step":"2500","runDistance":"3250",)"
@@ -293,8 +291,10 @@ TEST_F(TLEnergyCenterTest, TransfersGoOutWithTheirBodiesAsTheServiceRecordsThem)
   // What the service recorded, parsed.
   const std::vector<base::json> transfers = credit->transfers(user);
   ASSERT_EQ(transfers.size(), 2u);
-  EXPECT_EQ(transfers[0], (base::json{{"eventTime", "1772409600000"}, {"credit", "5"}, {"clientTime", "1772409630500"},
-                                      {"eventId", "1000001"}}));
+  EXPECT_EQ(
+      transfers[0],
+      (base::json{
+          {"eventTime", "1772409600000"}, {"credit", "5"}, {"clientTime", "1772409630500"}, {"eventId", "1000001"}}));
   EXPECT_EQ(transfers[1]["credit"], "27");
 
   // The exchange applied as the home screen does: nothing left to convert today.
@@ -320,7 +320,9 @@ TEST_F(TLEnergyCenterTest, NothingGoesOutWithoutAUser) {
            [](auto done) { TLEnergyCenter::getTodaysEventsStatus(done); },
            [](auto done) { TLEnergyCenter::getUserCreditHistory(30, done); },
            [](auto done) { TLEnergyCenter::uploadEventsToServer(done); },
-           [](auto done) { TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done); },
+           [](auto done) {
+             TLEnergyCenter::transferCreditFromServerBy(TLEnergyEvent::initWithEventId("1300000"), done);
+           },
        }) {
     auto outcome = run(start);
     EXPECT_TRUE(outcome->error);
@@ -345,9 +347,8 @@ TEST_F(TLEnergyCenterTest, RepliesOfTheWrongShapeChangeNothing) {
       base::json::array(),
       {{"items", {{"eventId", "1000001"}}}},
       {{"items", base::json::array()}},
-      {{"items", base::json::array({{{"eventId", "1000001"}, {"status", "claimable"}},
-                                    {{"eventId", {{"nested", 1}}}},
-                                    "1000001"})}},
+      {{"items", base::json::array(
+                     {{{"eventId", "1000001"}, {"status", "claimable"}}, {{"eventId", {{"nested", 1}}}}, "1000001"})}},
   };
   for (const base::json& shape : shapes) {
     credit->setReply("GET", "taskStatuses", devcloud::Reply::json(200, shape));

@@ -165,8 +165,8 @@ TEST_F(TLEnergyConvertViewTest, TheReplyGivesTheGainAndIsAppliedAndTheBarRefresh
   ASSERT_EQ(TLEnergyBar::currentValue(), 35u);
 
   // With nothing held before, the digits show the whole new total.
-  const base::json reply = {{"totalCredit", 35}, {"step", 4375}, {"runDistance", 0},
-                            {"energyExchangeTime", 1772409600000}};
+  const base::json reply = {
+      {"totalCredit", 35}, {"step", 4375}, {"runDistance", 0}, {"energyExchangeTime", 1772409600000}};
   auto overlay = open(reply);
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->label()->text(), "  35  ");

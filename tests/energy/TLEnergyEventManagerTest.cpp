@@ -44,9 +44,7 @@ class TLEnergyEventManagerTest : public tarlin::test::TempHome {
 
   static void signIn(const std::string& user) { KVUserInfo::defaultUserInfo()->updateUserId(user); }
   static platform::Preferences& suite() { return *TLEnergyEventManager::shareInstance()->eventFinishedPlist(); }
-  static void moveBy(double seconds) {
-    virtualClock().setNow(virtualClock().now().dateByAddingTimeInterval(seconds));
-  }
+  static void moveBy(double seconds) { virtualClock().setNow(virtualClock().now().dateByAddingTimeInterval(seconds)); }
   // The day-record keys the suite holds.
   static std::vector<std::string> dayKeys() {
     std::vector<std::string> keys;
@@ -121,9 +119,9 @@ TEST_F(TLEnergyEventManagerTest, TheFirstWriteOfADayRemovesThePastDaysRecords) {
 }
 
 TEST_F(TLEnergyEventManagerTest, AOneTimeMissionTheServiceReportedIsNeverRecordedAgain) {
-  TLEnergyEventManager::writeTodayEventsToLocal(
-      base::json::array({{{"eventId", "1100002"}, {"status", 1}}, {{"eventId", "1000001"}, {"status", 1}},
-                         {{"eventId", "1200000"}, {"credit", 30}}}));
+  TLEnergyEventManager::writeTodayEventsToLocal(base::json::array({{{"eventId", "1100002"}, {"status", 1}},
+                                                                   {{"eventId", "1000001"}, {"status", 1}},
+                                                                   {{"eventId", "1200000"}, {"credit", 30}}}));
   EXPECT_TRUE(suite().boolForKey("1100002"));
   EXPECT_FALSE(suite().objectForKey("1000001")) << "daily missions are not marked";
   EXPECT_FALSE(suite().objectForKey("1200000")) << "nor the mall's records";
@@ -151,13 +149,13 @@ TEST_F(TLEnergyEventManagerTest, TheServicesCopiesReplaceTodaysRecords) {
       {{"eventId", "1000003"}, {"status", 2}, {"standardEventTime", 1772409000000}},
       "not a record",
       {{"eventId", {"bad"}}},
-      {{"status", 1}},  // no identifier
+      {{"status", 1}},                          // no identifier
       {{"eventId", "1000001"}, {"status", 1}},  // no finish time
       {{"eventId", "1000003"}, {"status", 1}, {"standardEventTime", 1772409100000}},
       {{"eventId", "mall"}, {"status", 1}, {"standardEventTime", 1772409600000}},  // not a number: a daily one
   }));
-  std::vector<TLEnergyEvent> today = TLEnergyEventManager::shareInstance()->readObjectArrayForKey(
-      TLEnergyEventManager::keyForLocalRecord());
+  std::vector<TLEnergyEvent> today =
+      TLEnergyEventManager::shareInstance()->readObjectArrayForKey(TLEnergyEventManager::keyForLocalRecord());
   ASSERT_EQ(ids(today), (std::vector<std::string>{"1100001", "1000001", "1000003", "mall"}));
   EXPECT_FALSE(suite().objectForKey("mall"));
   EXPECT_EQ(today[1].status, 1);
@@ -168,8 +166,8 @@ TEST_F(TLEnergyEventManagerTest, TheServicesCopiesReplaceTodaysRecords) {
   EXPECT_EQ(ids(TLEnergyEventManager::localEventsToday()), (std::vector<std::string>{"1100001", "1000003", "mall"}));
   // Reconciling is not unqueueing: the caller does that.
   EXPECT_EQ(TLEnergyEventManager::unsyncEvents().size(), 3u);
-  TLEnergyEventManager::removeFromUnsyncEvents(TLEnergyEventManager::eventsFromItems(
-      base::json::array({{{"eventId", "1000003"}}, {{"eventId", "1100001"}}})));
+  TLEnergyEventManager::removeFromUnsyncEvents(
+      TLEnergyEventManager::eventsFromItems(base::json::array({{{"eventId", "1000003"}}, {{"eventId", "1100001"}}})));
   EXPECT_EQ(ids(TLEnergyEventManager::unsyncEvents()), std::vector<std::string>{"1000001"});
 }
 
@@ -178,8 +176,8 @@ TEST_F(TLEnergyEventManagerTest, TenThousandStatusesAreTakenInOneWritePerKey) {
   for (int i = 0; i < 10000; ++i) items.push_back({{"eventId", std::to_string(1100000 + i % 5000)}, {"status", 1}});
   TLEnergyEventManager::eventFinished("1000001");
   TLEnergyEventManager::writeTodayEventsToLocal(items);
-  const auto today = TLEnergyEventManager::shareInstance()->readObjectArrayForKey(
-      TLEnergyEventManager::keyForLocalRecord());
+  const auto today =
+      TLEnergyEventManager::shareInstance()->readObjectArrayForKey(TLEnergyEventManager::keyForLocalRecord());
   EXPECT_EQ(today.size(), 5001u);
   EXPECT_EQ(today.front().eventId, "1000001");
   EXPECT_TRUE(suite().boolForKey("1104999"));
@@ -189,7 +187,8 @@ TEST_F(TLEnergyEventManagerTest, TenThousandStatusesAreTakenInOneWritePerKey) {
 TEST_F(TLEnergyEventManagerTest, StoredItemsThatDoNotDecodeAreSkippedAndTheRestKept) {
   const std::string key = TLEnergyEventManager::keyForSync();
   ASSERT_TRUE(suite().setObjectForKey(
-      base::json::array({{{"1", "1000001"}, {"3", 1}}, "garbage", {{"3", 2}}, {{"1", 7}}, {{"1", "1000002"}, {"6", "x"}}}),
+      base::json::array(
+          {{{"1", "1000001"}, {"3", 1}}, "garbage", {{"3", 2}}, {{"1", 7}}, {{"1", "1000002"}, {"6", "x"}}}),
       key));
   EXPECT_EQ(ids(TLEnergyEventManager::unsyncEvents()), (std::vector<std::string>{"1000001", "1000002"}));
   EXPECT_FALSE(TLEnergyEventManager::unsyncEvents()[1].standardEventTime);

@@ -19,12 +19,18 @@ TEST(TLEnergyEventTest, TypeAndCreditFollowTheIdentifier) {
     uint64_t credit;  // with a stored credit of 7
   };
   const Case cases[] = {
-      {"1000001", TLEnergyEventTypeDaily, 5},   {"1000005", TLEnergyEventTypeDaily, 5},
-      {"1100000", TLEnergyEventTypeOnce, 10},   {"1199999", TLEnergyEventTypeOnce, 10},
-      {"1200000", TLEnergyEventTypeMallExchange, 7}, {"1200001", TLEnergyEventTypeMallRebate, 7},
-      {"1200002", TLEnergyEventTypeUnknown, 7}, {"1300001", TLEnergyEventTypeUnknown, 7},
-      {"abc", TLEnergyEventTypeDaily, 5},       {"", TLEnergyEventTypeDaily, 5},  // not a number: value 0
-      {"-3", TLEnergyEventTypeDaily, 5},        {" 1100002x", TLEnergyEventTypeOnce, 10},
+      {"1000001", TLEnergyEventTypeDaily, 5},
+      {"1000005", TLEnergyEventTypeDaily, 5},
+      {"1100000", TLEnergyEventTypeOnce, 10},
+      {"1199999", TLEnergyEventTypeOnce, 10},
+      {"1200000", TLEnergyEventTypeMallExchange, 7},
+      {"1200001", TLEnergyEventTypeMallRebate, 7},
+      {"1200002", TLEnergyEventTypeUnknown, 7},
+      {"1300001", TLEnergyEventTypeUnknown, 7},
+      {"abc", TLEnergyEventTypeDaily, 5},
+      {"", TLEnergyEventTypeDaily, 5},  // not a number: value 0
+      {"-3", TLEnergyEventTypeDaily, 5},
+      {" 1100002x", TLEnergyEventTypeOnce, 10},
       {"99999999999999999999", TLEnergyEventTypeUnknown, 7},
   };
   for (const Case& c : cases) {
@@ -65,12 +71,12 @@ TEST(TLEnergyEventTest, DisplayTextsAreTheTablesForEveryMission) {
 
 TEST(TLEnergyEventTest, MapsServiceRecordsWithEveryKeyOptional) {
   auto event = TLEnergyEvent::initWithDictionary({{"eventId", "1100002"},
-                                                   {"status", 1},
-                                                   {"standardEventTime", 1772409600999},
-                                                   {"receiveEventTime", "1772409601500"},
-                                                   {"credit", 3},
-                                                   {"eventName", "ignored"},
-                                                   {"eventType", 14}});
+                                                  {"status", 1},
+                                                  {"standardEventTime", 1772409600999},
+                                                  {"receiveEventTime", "1772409601500"},
+                                                  {"credit", 3},
+                                                  {"eventName", "ignored"},
+                                                  {"eventType", 14}});
   ASSERT_TRUE(event.ok()) << event.error().message;
   EXPECT_EQ(event->eventId, "1100002");
   EXPECT_EQ(event->status, 1);
@@ -124,11 +130,8 @@ TEST(TLEnergyEventTest, ArchivesFiveFieldsUnderTheirNumberedKeys) {
   event.setCredit(9);
   foundation::StoreCoder coder;
   event.encodeWithCoder(coder);
-  EXPECT_EQ(coder.values(), (base::json{{"1", "1000004"},
-                                        {"3", 2},
-                                        {"4", -1},
-                                        {"5", 1772409600.25},
-                                        {"6", 1772409500.0}}));
+  EXPECT_EQ(coder.values(),
+            (base::json{{"1", "1000004"}, {"3", 2}, {"4", -1}, {"5", 1772409600.25}, {"6", 1772409500.0}}));
   std::optional<TLEnergyEvent> back = TLEnergyEvent::initWithCoder(coder);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->eventId, "1000004");

@@ -39,27 +39,20 @@ TEST_F(CMathCalculateTest, GeneralLengthConversion) {
     float want;
   };
   const Case cases[] = {
-      {1, 4, 12, 1.609344f},        // mile to kilometre through metres
-      {100, 10, 2, 3.28084f},       // centimetres to feet through metres
-      {1, 4, 5, 0.8689762f},        // mile to nautical mile directly
-      {1, 5, 2, 6076.1157f},        // nautical mile to feet
-      {1, 5, 3, 2025.3718f},
-      {1, 5, 6, 1012.6859f},
-      {1, 5, 7, 9.206236f},
-      {1, 8, 1, 39.37008f},
-      {2.5f, 12, 8, 2500},
-      {1500, 9, 11, 15},            // millimetres to decimetres
-      {3, 2, 2, 3},                 // same unit: unchanged
-      {12, 1, 2, 1},
-      {-5, 4, 12, 0},               // 0 or less answers 0
-      {0, 4, 12, 0},
-      {1, 13, 8, 0},                // unknown codes answer 0
-      {1, 8, 13, 0},
-      {1, 0, 8, 0},
+      {1, 4, 12, 1.609344f},   // mile to kilometre through metres
+      {100, 10, 2, 3.28084f},  // centimetres to feet through metres
+      {1, 4, 5, 0.8689762f},   // mile to nautical mile directly
+      {1, 5, 2, 6076.1157f},   // nautical mile to feet
+      {1, 5, 3, 2025.3718f},  {1, 5, 6, 1012.6859f}, {1, 5, 7, 9.206236f},
+      {1, 8, 1, 39.37008f},   {2.5f, 12, 8, 2500},   {1500, 9, 11, 15},  // millimetres to decimetres
+      {3, 2, 2, 3},                                                      // same unit: unchanged
+      {12, 1, 2, 1},          {-5, 4, 12, 0},                            // 0 or less answers 0
+      {0, 4, 12, 0},          {1, 13, 8, 0},                             // unknown codes answer 0
+      {1, 8, 13, 0},          {1, 0, 8, 0},
   };
   for (const auto& c : cases) {
-    const float got = CMathCalculate::getLengthWithSourceLengthSourceUnitTargetUnit(c.length, unit(c.source),
-                                                                                   unit(c.target));
+    const float got =
+        CMathCalculate::getLengthWithSourceLengthSourceUnitTargetUnit(c.length, unit(c.source), unit(c.target));
     EXPECT_NEAR(got, c.want, std::fabs(c.want) * 1e-6f + 1e-6f) << c.source << "->" << c.target;
   }
 }
@@ -156,8 +149,8 @@ TEST_F(CMathCalculateTest, Geometry) {
   want.m32 = -50.0 / 500;
   want.m34 = -1.0 / 500;
   expectNear(t, want);
-  Transform3D moved = CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(
-      Transform3D::translation(1, 2, 3), {100, 50}, 500);
+  Transform3D moved =
+      CMathCalculate::CATransform3DPerspectTransformCenterDistnaceZ(Transform3D::translation(1, 2, 3), {100, 50}, 500);
   expectNear(moved, Transform3D::translation(1, 2, 3).concatenating(want));
   EXPECT_NEAR(moved.m44, 1 - 3.0 / 500, 1e-12);
 }

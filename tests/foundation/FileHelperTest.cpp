@@ -112,8 +112,8 @@ TEST_F(FileHelperTest, DrawsTheImageStretchedIntoExactlyTheGivenSize) {
     EXPECT_EQ(drawn->scale(), 1) << c.size;
     expectQuadrants(*drawn, "stretched");
   }
-  for (platform::ui::Size refused : {platform::ui::Size{0, 10}, platform::ui::Size{10, -1},
-                                     platform::ui::Size{Image::kMaxSide + 1.0, 1}}) {
+  for (platform::ui::Size refused :
+       {platform::ui::Size{0, 10}, platform::ui::Size{10, -1}, platform::ui::Size{Image::kMaxSide + 1.0, 1}}) {
     EXPECT_FALSE(FileHelper::getImagePathWithSize(path, refused)) << refused;
   }
 }

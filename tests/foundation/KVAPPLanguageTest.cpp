@@ -72,7 +72,7 @@ class KVAPPLanguageTest : public tarlin::test::FoundationHome {
 TEST_F(KVAPPLanguageTest, SystemLanguagesMapToTheFourInterfaceLanguages) {
   const std::vector<std::tuple<std::string, std::string, uint64_t>> cases = {
       {"zh-Hans-CN", "zh-Hans", 3}, {"zh-SG", "zh-Hans", 3}, {"zh-Hant-TW", "zh-Hant", 1}, {"zh-HK", "zh-Hant", 1},
-      {"zh", "zh-Hant", 1},         {"ja-JP", "en", 0},     {"en-GB", "en", 0},          {"fr", "en", 0},
+      {"zh", "zh-Hant", 1},         {"ja-JP", "en", 0},      {"en-GB", "en", 0},           {"fr", "en", 0},
   };
   KVAPPLanguageCommon& common = KVAPPLanguageCommon::defaultAppLanguageCommon();
   for (const auto& [system, chosen, type] : cases) {
@@ -123,9 +123,12 @@ TEST_F(KVAPPLanguageTest, TheApplicationsOwnEntryDoesNotHideTheSystemLanguage) {
 
 TEST_F(KVAPPLanguageTest, ServerLanguageCodes) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"zh-Hans", "zh-Hans-CN", "zh_CN"}, {"zh-Hant", "zh-Hant-TW", "zh_TW"},
+      {"zh-Hans", "zh-Hans-CN", "zh_CN"},
+      {"zh-Hant", "zh-Hant-TW", "zh_TW"},
       {"zh-Hant", "zh-Hant-HK", "zh_TW"},  // the "hk" test is case-sensitive
-      {"zh-Hant", "zh-hk", "zh_HK"},      {"ko", "ko-KR", "en"}, {"en", "en-US", "en"},
+      {"zh-Hant", "zh-hk", "zh_HK"},
+      {"ko", "ko-KR", "en"},
+      {"en", "en-US", "en"},
   };
   KVAPPLanguageCommon& common = KVAPPLanguageCommon::defaultAppLanguageCommon();
   for (const auto& [local, first, code] : cases) {
@@ -147,9 +150,10 @@ TEST_F(KVAPPLanguageTest, CodesFromTheLocalisationInUse) {
 
 TEST_F(KVAPPLanguageTest, LanguageAndRegionCodes) {
   using L = std::pair<std::string, KVAppLanguageCode>;
-  for (const auto& [localization, code] : {L{"zh-Hans", KVAppLanguageCodeSimplifiedChinese},
-                                          L{"ko", KVAppLanguageCodeKorean}, L{"en", KVAppLanguageCodeEnglish},
-                                          L{"en_US", KVAppLanguageCodeEnglish}, L{"zh-Hant", KVAppLanguageCodeOther}}) {
+  for (const auto& [localization, code] :
+       {L{"zh-Hans", KVAppLanguageCodeSimplifiedChinese}, L{"ko", KVAppLanguageCodeKorean},
+        L{"en", KVAppLanguageCodeEnglish}, L{"en_US", KVAppLanguageCodeEnglish},
+        L{"zh-Hant", KVAppLanguageCodeOther}}) {
     EXPECT_EQ(KVAPPLanguage::languageCodeForLocalization(localization), code) << localization;
   }
   using R = std::pair<std::string, KVPhoneRegionCode>;

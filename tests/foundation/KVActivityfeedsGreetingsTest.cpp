@@ -37,9 +37,9 @@ TEST_F(KVActivityfeedsGreetingsTest, AGreetingAppliesStrictlyInsideItsSpanAndThe
     int64_t now;
     std::optional<std::string> title;
   };
-  for (const Case& c : {Case{1772409600, "overlapping"}, Case{1772409601, "spring"}, Case{1772409699, "spring"},
-                        Case{1772409700, "overlapping"}, Case{1772409800, std::nullopt},
-                        Case{1772409500, std::nullopt}}) {
+  for (const Case& c :
+       {Case{1772409600, "overlapping"}, Case{1772409601, "spring"}, Case{1772409699, "spring"},
+        Case{1772409700, "overlapping"}, Case{1772409800, std::nullopt}, Case{1772409500, std::nullopt}}) {
     at(c.now);
     EXPECT_EQ(KVActivityfeedsGreetings::OnlineGreetings(), c.title) << c.now;
   }
@@ -58,9 +58,14 @@ TEST_F(KVActivityfeedsGreetingsTest, TimesPast2038AndOfOtherLengthsCompareAsNumb
 TEST_F(KVActivityfeedsGreetingsTest, RowsWithUnreadableOrReversedTimesNeverApply) {
   at(1772409600);
   const std::vector<std::pair<base::json, base::json>> refused = {
-      {"12abc", "1772409700"}, {"1772409500", "1772409700x"}, {"", "1772409700"},
-      {" 1772409500", "1772409700"}, {"1772409500", "99999999999999999999"}, {"1772409700", "1772409500"},
-      {"+1772409500", "1772409700"}, {"1772409500", nullptr},
+      {"12abc", "1772409700"},
+      {"1772409500", "1772409700x"},
+      {"", "1772409700"},
+      {" 1772409500", "1772409700"},
+      {"1772409500", "99999999999999999999"},
+      {"1772409700", "1772409500"},
+      {"+1772409500", "1772409700"},
+      {"1772409500", nullptr},
   };
   for (const auto& [start, end] : refused) store("bad", start, end);
   EXPECT_FALSE(KVActivityfeedsGreetings::OnlineGreetings());

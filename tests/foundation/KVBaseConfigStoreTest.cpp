@@ -16,7 +16,9 @@ namespace {
 
 class KVBaseConfigStoreTest : public tarlin::test::FoundationHome {
  protected:
-  std::string storePath(const std::string& userId) const { return documents() + "/" + userId + "/UserConfig/AppCommonInfo"; }
+  std::string storePath(const std::string& userId) const {
+    return documents() + "/" + userId + "/UserConfig/AppCommonInfo";
+  }
 };
 
 TEST_F(KVBaseConfigStoreTest, PathsFollowTheCurrentUserKey) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "FoundationHome.h"
 #include "platform/Console.h"
 #include "platform/Keychain.h"

@@ -66,8 +66,8 @@ TEST_F(KVLoggerTest, LinesCarryTimeProcessThreadLevelAndCallerFormat) {
   std::vector<std::string> lines = splitLines(logText());
   ASSERT_EQ(lines.size(), 7u) << logText();
   // Five start lines, the message, the stop line; 08:00 in the pinned zone.
-  std::string expectedHead = "2026-03-02 08:00:00.000 " + std::string(program_invocation_short_name) + "[" +
-                             std::to_string(::getpid()) + ",";
+  std::string expectedHead =
+      "2026-03-02 08:00:00.000 " + std::string(program_invocation_short_name) + "[" + std::to_string(::getpid()) + ",";
   for (const std::string& line : lines) EXPECT_EQ(line.rfind(expectedHead, 0), 0u) << line;
   std::string tid = lines[5].substr(expectedHead.size(), lines[5].find(']') - expectedHead.size());
   EXPECT_FALSE(tid.empty());
@@ -378,8 +378,13 @@ TEST(KVLogCallerMessageTest, UsesTheLastPathComponentLineAndFunction) {
 // replaces, whatever the message holds.
 TEST(KVLogLineTest, IsTheFormattedLineForAnyMessage) {
   std::mt19937 random(7);
-  std::vector<std::string> messages = {"", "plain", "100% %d %@ %s %llu", "two\nlines\n", "健康 👍",
-                                       std::string("\0\x80\xff", 3), std::string(100000, 'm')};
+  std::vector<std::string> messages = {"",
+                                       "plain",
+                                       "100% %d %@ %s %llu",
+                                       "two\nlines\n",
+                                       "健康 👍",
+                                       std::string("\0\x80\xff", 3),
+                                       std::string(100000, 'm')};
   for (int k = 0; k < 20; ++k) {
     std::string text(random() % 200, ' ');
     for (char& c : text) c = static_cast<char>(random());
@@ -442,8 +447,7 @@ TEST(KVLoggerDumpTest, WritesNestedValuesReadably) {
       {"array of dictionaries of arrays", KVDumpNode::fromJson(json::array({{{"k", {1, 2}}}})),
        "[\n  {\n    \"k\" : \"[1,2]\"\n  }]"},
       {"dictionary", KVDumpNode::fromJson({{"a", 1}, {"b", "x"}}), "{\n  \"a\" : 1,\n  \"b\" : \"x\"\n}"},
-      {"object with fields",
-       KVDumpNode::object("<Thing>", {nilField, flag, count, low, high, named}),
+      {"object with fields", KVDumpNode::object("<Thing>", {nilField, flag, count, low, high, named}),
        "{\n  \"_owner\" : \"<KVUserInfo 0x10>\",\n  \"_on\" : true,\n  \"_count\" : -5,\n"
        "  \"_low\" : 0 3 - <0x20>,\n  \"_high\" : 3 2 - <0x20>,\n  \"_name\" : \"band\"\n}"},
       {"object without fields", KVDumpNode::object("<Empty: 0x1>", {}), "<Empty: 0x1>"},

@@ -21,9 +21,13 @@ class KVSuggestionTest : public tarlin::test::FoundationHome {
 
 // The settings' advice maps with the keys the refill adds, numbers in texts included.
 TEST_F(KVSuggestionTest, AdviceMapsWithItsAddedKeysAndRefusesValuesOfTheWrongKind) {
-  auto row = KVSuggestion::initWithDictionary(
-      {{"isLoad", "0"}, {"type", 0}, {"metricType", "3"}, {"languageType", 2}, {"title", "sleep earlier"},
-       {"content", 42}, {"unknown", "ignored"}});
+  auto row = KVSuggestion::initWithDictionary({{"isLoad", "0"},
+                                               {"type", 0},
+                                               {"metricType", "3"},
+                                               {"languageType", 2},
+                                               {"title", "sleep earlier"},
+                                               {"content", 42},
+                                               {"unknown", "ignored"}});
   ASSERT_TRUE(row.ok()) << row.error().toString();
   EXPECT_EQ(row.value().isLoad(), false);
   EXPECT_EQ(row.value().type(), KVSuggestionTypeBadSleep);
@@ -44,9 +48,10 @@ TEST_F(KVSuggestionTest, AdviceMapsWithItsAddedKeysAndRefusesValuesOfTheWrongKin
 
 // Both comparison tables have the same columns; an illustration list must hold dictionaries.
 TEST_F(KVSuggestionTest, EncouragementsKeepTheirOwnTablesAndDictionaryIllustrations) {
-  auto step = KVGoalEncourageStep::initWithDictionary(
-      {{"title", "<hl>%s</hl> laps"}, {"unit", "400"}, {"pictures", {{{"url", "a.png"}}, {{"url", "b.png"}}}},
-       {"x", 99}});
+  auto step = KVGoalEncourageStep::initWithDictionary({{"title", "<hl>%s</hl> laps"},
+                                                       {"unit", "400"},
+                                                       {"pictures", {{{"url", "a.png"}}, {{"url", "b.png"}}}},
+                                                       {"x", 99}});
   ASSERT_TRUE(step.ok()) << step.error().toString();
   EXPECT_EQ(step.value().unit(), 400);
   EXPECT_EQ(step.value().x(), 0) << "worked out on the phone, never taken";
@@ -55,8 +60,8 @@ TEST_F(KVSuggestionTest, EncouragementsKeepTheirOwnTablesAndDictionaryIllustrati
   EXPECT_TRUE(KVGoalEncourageCalory::searchAll().value().empty());
   EXPECT_EQ(KVGoalEncourageStep::searchAll().value()[0].pictures()->at(1)["url"], "b.png");
 
-  for (const base::json& refused : {base::json{{"pictures", "a.png"}}, base::json{{"pictures", {"a.png"}}},
-                                    base::json{{"unit", 4294967296}}}) {
+  for (const base::json& refused :
+       {base::json{{"pictures", "a.png"}}, base::json{{"pictures", {"a.png"}}}, base::json{{"unit", 4294967296}}}) {
     EXPECT_FALSE(KVGoalEncourageCalory::initWithDictionary(refused).ok()) << refused.dump();
   }
   auto greeting = KVActivityfeedsGreetings::initWithDictionary({{"title", "Hi"}, {"starttime", 1772380800}});

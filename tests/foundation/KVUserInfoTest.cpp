@@ -140,15 +140,15 @@ TEST_F(KVUserInfoTest, UpdatesRecordWhatTheProfileServerStores) {
   p->updateUserCity("Hangzhou");
   p->updateUserCreateTime(1700000000);
   EXPECT_EQ(p->getSysServiceUsersDict(), (Record{{"height", "172.000000"},
-                                                {"nick_name", "Ann"},
-                                                {"career", "2"},
-                                                {"gender", "1"},
-                                                {"birthday", "1990-05"},
-                                                {"icon", "/tmp/a.png"},
-                                                {"weight", "55.500000"},
-                                                {"weekStepRank", "12"},
-                                                {"stepGoal", "10000"},
-                                                {"DefaultGoalType", "1"}}));
+                                                 {"nick_name", "Ann"},
+                                                 {"career", "2"},
+                                                 {"gender", "1"},
+                                                 {"birthday", "1990-05"},
+                                                 {"icon", "/tmp/a.png"},
+                                                 {"weight", "55.500000"},
+                                                 {"weekStepRank", "12"},
+                                                 {"stepGoal", "10000"},
+                                                 {"DefaultGoalType", "1"}}));
   p->removeSysServiceUsersDict();
   p->updateUserNickName("Ann");
   EXPECT_EQ(p->getSysServiceUsersDict(), (Record{{"nick_name", "Ann"}})) << "an unchanged nickname is still recorded";

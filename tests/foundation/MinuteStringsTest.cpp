@@ -14,12 +14,8 @@ TEST(MinuteStringsTest, HourAndMinuteWordsFollowTheCounts) {
     const char* mins;
   };
   const Case cases[] = {
-      {59, "0 hour", "59 mins"},
-      {61, "1 hour", "01 min"},
-      {62, "1 hour", "02 mins"},
-      {119, "1 hour", "59 mins"},
-      {120, "2 hours", "00 min"},
-      {125, "2 hours", "05 mins"},
+      {59, "0 hour", "59 mins"},  {61, "1 hour", "01 min"},   {62, "1 hour", "02 mins"},
+      {119, "1 hour", "59 mins"}, {120, "2 hours", "00 min"}, {125, "2 hours", "05 mins"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hourStringFromMinutes(c.minutes), c.hours) << c.minutes;

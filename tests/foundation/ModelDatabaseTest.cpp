@@ -21,10 +21,10 @@ class Gadget : public foundation::DbObject {
   static std::shared_ptr<foundation::ModelDatabase> getUsingDatabase() { return database; }
   static const std::vector<foundation::ModelColumn>& columns() {
     static const std::vector<foundation::ModelColumn> kColumns = {
-        foundation::column("code", &Gadget::code),       foundation::column("count", &Gadget::count),
-        foundation::column("big", &Gadget::big),         foundation::column("ratio", &Gadget::ratio),
-        foundation::column("on", &Gadget::on),           foundation::column("values", &Gadget::values),
-        foundation::column("names", &Gadget::names),     foundation::column("raw", &Gadget::raw),
+        foundation::column("code", &Gadget::code),   foundation::column("count", &Gadget::count),
+        foundation::column("big", &Gadget::big),     foundation::column("ratio", &Gadget::ratio),
+        foundation::column("on", &Gadget::on),       foundation::column("values", &Gadget::values),
+        foundation::column("names", &Gadget::names), foundation::column("raw", &Gadget::raw),
     };
     return kColumns;
   }
@@ -273,8 +273,8 @@ TEST_F(ModelDatabaseTest, JsonMappingSetsWhatTheDictionaryHolds) {
 // Flags come as numbers, booleans or numeric texts ("isLoad": "0").
 TEST_F(ModelDatabaseTest, FlagsMapFromNumbersBooleansAndNumericTexts) {
   const std::pair<base::json, std::optional<bool>> cases[] = {
-      {"0", false}, {"1", true}, {"2.5", true}, {0, false}, {true, true}, {"yes", std::nullopt}, {"", std::nullopt},
-      {base::json::array(), std::nullopt}};
+      {"0", false}, {"1", true},           {"2.5", true},      {0, false},
+      {true, true}, {"yes", std::nullopt}, {"", std::nullopt}, {base::json::array(), std::nullopt}};
   for (const auto& [value, expected] : cases) {
     Gadget g;
     const bool taken = Gadget::columns()[4].set(g, value);
@@ -322,7 +322,7 @@ TEST_F(ModelDatabaseTest, WholeFloatsMapWithinTheColumnsRangeOnly) {
       {"count", 1e300, std::nullopt},
       {"count", "-1e300", std::nullopt},
       {"count", 1.5, std::nullopt},
-      {"big", 1e19, static_cast<uint64_t>(1e19)},  // past the signed range, within the unsigned
+      {"big", 1e19, static_cast<uint64_t>(1e19)},     // past the signed range, within the unsigned
       {"big", 18446744073709551616.0, std::nullopt},  // 2^64
       {"big", -1.0, std::nullopt},
   };

@@ -17,8 +17,7 @@ TEST(NSDataHexDumpTest, DumpWritesSixteenBytesALine) {
   base::Bytes data;
   for (int i = 0; i < 20; ++i) data.push_back(static_cast<uint8_t>(i < 3 ? 'a' + i : i));
   const std::string dump = NSDataHexDump::hexdump(data);
-  const std::string first =
-      "[0000]   61 62 63 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F   abc..... ........\n";
+  const std::string first = "[0000]   61 62 63 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F   abc..... ........\n";
   const std::string second = "[0010]   10 11 12 13" + std::string(41, ' ') + "....\n";
   EXPECT_EQ(dump, first + second);
   EXPECT_EQ(NSDataHexDump::hexdump({}), "");

@@ -53,7 +53,7 @@ TEST_F(NSDateKVLibTest, ChineseDayPartsOnATwelveHourClock) {
     const char* want;
   };
   const Case cases[] = {
-      {0, 5, "凌晨 0:05"},  {3, 0, "凌晨 3:00"},  {7, 0, "早上 7:00"},  {9, 30, "上午 9:30"},
+      {0, 5, "凌晨 0:05"},   {3, 0, "凌晨 3:00"},   {7, 0, "早上 7:00"},  {9, 30, "上午 9:30"},
       {11, 0, "中午 11:00"}, {12, 0, "中午 12:00"}, {14, 0, "下午 2:00"}, {20, 0, "晚上 8:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(clock(c.hour, c.minute), c.want) << c.hour;
@@ -78,9 +78,7 @@ TEST_F(NSDateKVLibTest, ClockTextsFromTexts) {
 
 TEST_F(NSDateKVLibTest, AlarmTimesMoveToTheirNextOccurrence) {
   const Date now = platform::Clock::current().now();
-  const auto today = [&](int h, int m, int s) {
-    return *Calendar::dateFromComponents({2026, 3, 2, h, m, s, 0, 0});
-  };
+  const auto today = [&](int h, int m, int s) { return *Calendar::dateFromComponents({2026, 3, 2, h, m, s, 0, 0}); };
   EXPECT_EQ(NSDateKVLib::updateDateToToday(at(6, 30, 15)), today(6, 30, 15));
   // 30 s ahead but within the current minute: tomorrow.
   EXPECT_EQ(NSDateKVLib::updateDateToTodayOrTomorrow(at(8, 0, 30)), Calendar::dateByAddingDays(today(8, 0, 30), 1));

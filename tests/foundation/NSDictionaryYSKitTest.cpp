@@ -15,10 +15,19 @@ using M = NSMutableDictionaryYSKit;
 using nlohmann::json;
 
 TEST(NSDictionaryYSKitTest, TypedValuesReadLikeThePlatformsNumbers) {
-  const json dict = {{"int", 42},        {"neg", -7},         {"float", 2.75},    {"true", true},
-                     {"text", " 12abc"}, {"yes", "YES"},      {"no", "no"},       {"zero", "000"},
-                     {"big", "99999999999999999999"},          {"list", json::array({1})},
-                     {"null", nullptr},  {"signed", "-3.5e1x"}, {"huge", 1e300}};
+  const json dict = {{"int", 42},
+                     {"neg", -7},
+                     {"float", 2.75},
+                     {"true", true},
+                     {"text", " 12abc"},
+                     {"yes", "YES"},
+                     {"no", "no"},
+                     {"zero", "000"},
+                     {"big", "99999999999999999999"},
+                     {"list", json::array({1})},
+                     {"null", nullptr},
+                     {"signed", "-3.5e1x"},
+                     {"huge", 1e300}};
   struct Case {
     const char* key;
     bool b;
@@ -26,11 +35,20 @@ TEST(NSDictionaryYSKitTest, TypedValuesReadLikeThePlatformsNumbers) {
     double d;
   };
   const Case cases[] = {
-      {"int", true, 42, 42},      {"neg", true, -7, -7},       {"float", true, 2, 2.75},
-      {"true", true, 1, 1},       {"text", true, 12, 12},      {"yes", true, 0, 0},
-      {"no", false, 0, 0},        {"zero", false, 0, 0},       {"big", true, INT64_MAX, 1e20},
-      {"list", false, 0, 0},      {"null", false, 0, 0},       {"signed", true, -3, -35},
-      {"huge", true, INT64_MAX, 1e300}, {"absent", false, 0, 0},
+      {"int", true, 42, 42},
+      {"neg", true, -7, -7},
+      {"float", true, 2, 2.75},
+      {"true", true, 1, 1},
+      {"text", true, 12, 12},
+      {"yes", true, 0, 0},
+      {"no", false, 0, 0},
+      {"zero", false, 0, 0},
+      {"big", true, INT64_MAX, 1e20},
+      {"list", false, 0, 0},
+      {"null", false, 0, 0},
+      {"signed", true, -3, -35},
+      {"huge", true, INT64_MAX, 1e300},
+      {"absent", false, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(D::ys_boolForKey(dict, c.key), c.b) << c.key;

@@ -26,8 +26,8 @@ TEST(NSStringHexTest, ToHexStringPadsToFourCharacters) {
     int64_t value;
     const char* want;
   };
-  const Case cases[] = {{0, "0000"}, {31, "001F"}, {255, "00FF"}, {300, "018C"}, {4096, "2560"}, {65535, "4095F"},
-                        {-1, ""}};
+  const Case cases[] = {{0, "0000"},    {31, "001F"},     {255, "00FF"}, {300, "018C"},
+                        {4096, "2560"}, {65535, "4095F"}, {-1, ""}};
   for (const auto& c : cases) EXPECT_EQ(NSStringHex::ToHexString(c.value), c.want) << c.value;
 }
 

@@ -13,9 +13,9 @@ TEST(NSStringURLCoderTest, EscapesEverythingButUnreservedCharacters) {
 
 TEST(NSStringURLCoderTest, DecodesPlusAndEscapesAndRefusesMalformedOnes) {
   EXPECT_EQ(NSStringURLCoder::decodeFromPercentEscapeString("a+b%20c%E6%B1%89"), "a b c汉");
-  EXPECT_EQ(NSStringURLCoder::decodeFromPercentEscapeString(
-                NSStringURLCoder::encodeToPercentEscapeString("x=1&y=2 +%")),
-            "x=1&y=2 +%");
+  EXPECT_EQ(
+      NSStringURLCoder::decodeFromPercentEscapeString(NSStringURLCoder::encodeToPercentEscapeString("x=1&y=2 +%")),
+      "x=1&y=2 +%");
   for (const char* bad : {"%", "%2", "%zz", "abc%4", "%FF"}) {
     EXPECT_FALSE(NSStringURLCoder::decodeFromPercentEscapeString(bad).has_value()) << bad;
   }

@@ -31,15 +31,10 @@ TEST(NSStringYSKitTest, SubstringsBetweenMarkers) {
     const char* want;
   };
   const Case cases[] = {
-      {"k=[v]", "[", "]", false, "v"},
-      {"k=[v]", "<", "]", false, "k=[v"},  // start not found: from index 0
-      {"k=[v]", "[", "", false, "v]"},     // empty end marker: to the end
-      {"k=[v]", "", "=", false, "k"},
-      {"a[1]b[2]c", "[", "]", false, "1"},
-      {"a[1]b[2]c", "[", "]", true, "2"},
-      {"a/b/c", "/", "", true, "c"},
-      {"a/b/c", "", "/", true, "a/b"},
-      {"", "[", "]", false, ""},
+      {"k=[v]", "[", "]", false, "v"}, {"k=[v]", "<", "]", false, "k=[v"},  // start not found: from index 0
+      {"k=[v]", "[", "", false, "v]"},                                      // empty end marker: to the end
+      {"k=[v]", "", "=", false, "k"},  {"a[1]b[2]c", "[", "]", false, "1"}, {"a[1]b[2]c", "[", "]", true, "2"},
+      {"a/b/c", "/", "", true, "c"},   {"a/b/c", "", "/", true, "a/b"},     {"", "[", "]", false, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(S::ys_substringBetweenStringAndStringSearchFromEnd(c.text, c.from, c.to, c.fromEnd), c.want)
@@ -67,7 +62,9 @@ TEST(NSStringYSKitTest, CaseNormalisationAndReversal) {
   EXPECT_EQ(S::ys_firstLetterCapitalizedString("é"), "É");
   EXPECT_EQ(S::ys_firstLetterCapitalizedString("éa"), "Éa");
   EXPECT_EQ(S::ys_firstLetterCapitalizedString(""), "");
-  EXPECT_EQ(S::ys_normalizedString("ÉA"), "e\xCC\x81" "a");
+  EXPECT_EQ(S::ys_normalizedString("ÉA"),
+            "e\xCC\x81"
+            "a");
   EXPECT_EQ(S::ys_reverseString("ab😀汉"), "汉😀ba");
   EXPECT_EQ(S::ys_pinyinFromString("中国"), "zhong guo");
   EXPECT_EQ(S::ys_componentsSeparatedAtEachCharacter("ae\xCC\x81汉👍🏽"),
@@ -94,8 +91,8 @@ TEST(NSStringYSKitTest, BlankAndEmptyTests) {
     bool empty;
   };
   const Case cases[] = {
-      {std::nullopt, true, true}, {"", true, true},   {" \t\r\n", true, false},
-      {"\u3000", true, false},     {" x ", false, false}, {"0", false, false},
+      {std::nullopt, true, true}, {"", true, true},      {" \t\r\n", true, false},
+      {"\u3000", true, false},    {" x ", false, false}, {"0", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(S::ys_isBlank(c.text), c.blank);

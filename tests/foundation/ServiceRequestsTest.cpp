@@ -56,7 +56,7 @@ TEST(ServiceRequestsTest, LenientDecodingLeavesMalformedEscapesAndRefusesBadUtf8
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"a%20b+c", "a b+c"}, {"%E6%B1%89", "汉"}, {"100%", "100%"},
+      {"a%20b+c", "a b+c"}, {"%E6%B1%89", "汉"},   {"100%", "100%"},
       {"%zz%4", "%zz%4"},   {"%FF", std::nullopt}, {"%E6%B1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(foundation::percentDecodeLenient(c.text), c.decoded) << c.text;

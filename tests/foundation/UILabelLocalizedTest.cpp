@@ -18,8 +18,8 @@ TEST_F(UILabelLocalizedTest, ShowsTheKeysTextFromTheLocalizableTable) {
   const Case cases[] = {
       {"en", "am", "AM"},
       {"zh-Hans", "am", "上午"},
-      {"en", "no_such_key", "no_such_key"},                  // the key itself, as the platform answers
-      {"en", "public_units_mile", "public_units_mile"},      // a key of another table
+      {"en", "no_such_key", "no_such_key"},              // the key itself, as the platform answers
+      {"en", "public_units_mile", "public_units_mile"},  // a key of another table
   };
   for (const Case& c : cases) {
     base::setLocalizationLanguage(c.language);

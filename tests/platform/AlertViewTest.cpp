@@ -105,8 +105,9 @@ TEST(AlertViewTest, ButtonsLineUpByTheirCount) {
     }
     const Rect box = alert->boxView()->frame();
     EXPECT_EQ(box.midX(), world.keyWindow()->bounds().midX()) << c.name;
-    EXPECT_EQ(box.maxY(), alert->boxView()->convertRectToView(alert->buttonAtIndex(c.topToBottom.back())->frame(),
-                                                               alert.get()).maxY())
+    EXPECT_EQ(
+        box.maxY(),
+        alert->boxView()->convertRectToView(alert->buttonAtIndex(c.topToBottom.back())->frame(), alert.get()).maxY())
         << c.name << ": the last button closes the box";
     auto console = platform::Console::capture();
     alert->dismissWithClickedButtonIndexAnimated(alert->numberOfButtons(), false);
@@ -120,8 +121,8 @@ TEST(AlertViewTest, ButtonsLineUpByTheirCount) {
 TEST(AlertViewTest, RendersOverADimmedScreen) {
   UiWorld world;
   world.keyWindow()->setBackgroundColor(Color::white());
-  auto alert = AlertView::create("Mobile data", "Downloading the video uses mobile data. Go on?", {}, "Cancel",
-                                 {"Continue"});
+  auto alert =
+      AlertView::create("Mobile data", "Downloading the video uses mobile data. Go on?", {}, "Cancel", {"Continue"});
   alert->show();
   world.advance(AlertView::kPresentDuration);
   auto image = Renderer::imageOfScreen(2, world.now());

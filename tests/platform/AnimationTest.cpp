@@ -52,7 +52,8 @@ TEST_F(AnimationTest, CompletionInstantsAndFinishedFlags) {
       {"one second", [](Animation& a) { a.duration = 1; }, 1},
       {"zero duration counts as a quarter second", [](Animation&) {}, 0.25},
       {"three repeats", [](Animation& a) { a.duration = 0.5, a.repeatCount = 3; }, 1.5},
-      {"autoreverse doubles each repeat", [](Animation& a) { a.duration = 0.5, a.repeatCount = 2, a.autoreverses = true; }, 2},
+      {"autoreverse doubles each repeat",
+       [](Animation& a) { a.duration = 0.5, a.repeatCount = 2, a.autoreverses = true; }, 2},
       {"a fractional repeat", [](Animation& a) { a.duration = 1, a.repeatCount = 1.5; }, 1.5},
       {"a later begin", [](Animation& a) { a.duration = 1, a.beginTime = currentMediaTime() + 0.5; }, 1.5},
       {"endless repeats never stop", [](Animation& a) { a.duration = 1, a.repeatCount = Animation::kForever; }, NAN},
@@ -287,8 +288,8 @@ TEST_F(AnimationTest, PresentationValuesFollowTimingFillAndRepeats) {
 }
 
 TEST_F(AnimationTest, TimingFunctionsBendProgressButKeepTheEnds) {
-  for (const TimingFunction& f : {TimingFunction::easeIn(), TimingFunction::easeOut(),
-                                  TimingFunction::easeInEaseOut(), TimingFunction::systemDefault()}) {
+  for (const TimingFunction& f : {TimingFunction::easeIn(), TimingFunction::easeOut(), TimingFunction::easeInEaseOut(),
+                                  TimingFunction::systemDefault()}) {
     EXPECT_NEAR(f.apply(0), 0, 1e-9);
     EXPECT_NEAR(f.apply(1), 1, 1e-9);
   }
@@ -374,22 +375,31 @@ TEST_F(AnimationTest, ViewAnimationsApplyAtOnceAndCompleteAtDelayPlusDuration) {
   const auto record = [this](Outcome& o) {
     return [&o, this](bool finished) { ++o.calls, o.finished = finished, o.at = world.now(); };
   };
-  View::animate(1, [&] { view->setAlpha(0.5); }, record(plain));
+  View::animate(
+      1, [&] { view->setAlpha(0.5); }, record(plain));
   EXPECT_EQ(view->alpha(), 0.5) << "model values apply at once";
   EXPECT_NEAR(number(view->layer()->presentationValue("opacity", t0 + 0.5)), 0.75, 1e-9);
 
   auto other = View::create(Rect::make(0, 0, 10, 10));
   world.keyWindow()->addSubview(other);
-  View::animate(0.5, {.delay = 1}, [&] { other->setCenter({50, 50}); }, record(delayed));
+  View::animate(
+      0.5, {.delay = 1},
+      [&] {
+        other->setCenter({50, 50});
+      },
+      record(delayed));
   EXPECT_EQ(std::get<Point>(*other->layer()->presentationValue("position", t0 + 0.5)), (Point{5, 5}))
       << "the old value shows during the delay";
 
   auto third = View::create(Rect::make(0, 0, 10, 10));
   world.keyWindow()->addSubview(third);
-  View::animate(2, [&] { third->setFrame(Rect::make(10, 10, 20, 20)); }, record(replaced));
+  View::animate(
+      2, [&] { third->setFrame(Rect::make(10, 10, 20, 20)); }, record(replaced));
   world.advance(0.5);
-  View::animate(0, [&] { third->setAlpha(0); }, record(immediate));
-  View::animate(1, [] {}, record(empty));
+  View::animate(
+      0, [&] { third->setAlpha(0); }, record(immediate));
+  View::animate(
+      1, [] {}, record(empty));
   View::animate(1, [&] { third->setCenter({0, 0}); });  // replaces the position record of `replaced`
   EXPECT_EQ(immediate.calls, 0) << "a zero duration completes on the next turn";
   world.settle();

@@ -144,7 +144,7 @@ struct RecordingDelegate : ApplicationDelegate {
     calls.push_back("token error " + std::to_string(error.code));
   }
   void applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& payload,
-                                                                    FetchCompletion completion) override {
+                                                                     FetchCompletion completion) override {
     calls.push_back("remote " + payload.dump());
     if (completion) completion(BackgroundFetchResult::noData);
   }
@@ -197,9 +197,9 @@ TEST(ApplicationTest, HandsEveryEventToItsDelegateBeforeTheNotice) {
   base::NotificationCenter::defaultCenter().removeObserver(&owner);
 
   EXPECT_EQ(delegate->calls,
-            (Lines{"launch {\"k\":1}", "active", "resign", "background", "notice background", "foreground",
-                   "terminate", "fetch", "remote {\"m\":\"x\"}", "local {\"type\":6}", "token 32",
-                   "token error 3000", "handle a://1", "source a://2 src", "options a://3 {\"o\":1}"}));
+            (Lines{"launch {\"k\":1}", "active", "resign", "background", "notice background", "foreground", "terminate",
+                   "fetch", "remote {\"m\":\"x\"}", "local {\"type\":6}", "token 32", "token error 3000",
+                   "handle a://1", "source a://2 src", "options a://3 {\"o\":1}"}));
   EXPECT_EQ(results, (std::vector{BackgroundFetchResult::newData, BackgroundFetchResult::noData}));
   EXPECT_EQ(app.incomingURLs(), (Lines{"a://1", "a://2", "a://3"}));
 }
@@ -262,16 +262,15 @@ TEST(ApplicationTest, AFetchWantsExactlyOneAnswerWithinThirtySeconds) {
     EXPECT_EQ(app.performFetch([&heard, i](BackgroundFetchResult r) { heard.emplace_back(i, r); }), i);
   }
   platform::runFor(40);
-  EXPECT_EQ(app.fetchResults(),
-            (std::vector<std::optional<BackgroundFetchResult>>{BackgroundFetchResult::failed,
-                                                               BackgroundFetchResult::newData, std::nullopt,
-                                                               BackgroundFetchResult::noData}));
+  EXPECT_EQ(app.fetchResults(), (std::vector<std::optional<BackgroundFetchResult>>{
+                                    BackgroundFetchResult::failed, BackgroundFetchResult::newData, std::nullopt,
+                                    BackgroundFetchResult::noData}));
   // The second answer of fetch 2 is not handed on; the late answer of fetch 4 still is.
   EXPECT_EQ(heard, (std::vector<std::pair<size_t, BackgroundFetchResult>>{{2, BackgroundFetchResult::newData},
-                                                                           {1, BackgroundFetchResult::failed},
-                                                                           {4, BackgroundFetchResult::noData}}));
-  EXPECT_EQ(app.fetchFaults(), (Lines{"fetch 2 answered twice", "fetch 3 not answered within 30 s",
-                                      "fetch 4 not answered within 30 s"}));
+                                                                          {1, BackgroundFetchResult::failed},
+                                                                          {4, BackgroundFetchResult::noData}}));
+  EXPECT_EQ(app.fetchFaults(),
+            (Lines{"fetch 2 answered twice", "fetch 3 not answered within 30 s", "fetch 4 not answered within 30 s"}));
 }
 
 TEST(ApplicationTest, BackgroundTasksExpireOnceTheAllowanceInTheBackgroundIsSpent) {

@@ -10,7 +10,9 @@ const TextAttributes kRed{.foregroundColor = Color{1, 0, 0, 1}};
 const TextAttributes kBig{.font = Font::systemFontOfSize(30)};
 
 // "a€😀b": 1 + 1 + 2 + 1 UTF-16 units, 1 + 3 + 4 + 1 bytes.
-const std::string kMixed = "a\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
+const std::string kMixed =
+    "a\xE2\x82\xAC\xF0\x9F\x98\x80"
+    "b";
 
 TEST(AttributedStringTest, CountsUtf16UnitsAndMapsThemToBytes) {
   const AttributedString text(kMixed);
@@ -30,10 +32,13 @@ TEST(AttributedStringTest, InvalidUtf8IsReplacedNotKept) {
     std::string in, out;
   } cases[] = {
       {"ok", "ok"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong "/"
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a lone surrogate
-      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // cut short
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong "/"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a lone surrogate
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // cut short
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
   };
   for (const Case& c : cases) {

@@ -64,9 +64,8 @@ TEST_F(CaptureTest, TheTestSetsHowManyCamerasThePhoneHas) {
     int count;
     std::vector<CaptureDevicePosition> positions;
   };
-  const Case cases[] = {{0, {}},
-                        {1, {CaptureDevicePosition::back}},
-                        {2, {CaptureDevicePosition::back, CaptureDevicePosition::front}}};
+  const Case cases[] = {
+      {0, {}}, {1, {CaptureDevicePosition::back}}, {2, {CaptureDevicePosition::back, CaptureDevicePosition::front}}};
   for (const Case& c : cases) {
     hardware().setCameraCount(c.count);
     std::vector<CaptureDevicePosition> positions;
@@ -162,7 +161,7 @@ TEST_F(CaptureTest, StillsArriveOffMainAsJpegsOfTheSetSizeAndOrientation) {
     EXPECT_EQ(still->orientation(), format.orientation);
     // Shown upright, the back camera's sky is at the top.
     if (camera->position() == CaptureDevicePosition::back) {
-      const auto top = still->pixel(20, 240);     // the stored left edge shows at the top
+      const auto top = still->pixel(20, 240);      // the stored left edge shows at the top
       const auto bottom = still->pixel(620, 240);  // and the right edge at the bottom
       EXPECT_GT(top.b, top.g);
       EXPECT_GT(bottom.g, bottom.b);

@@ -35,7 +35,8 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegateFlow
   size_t collectionViewNumberOfItemsInSection(CollectionView&, size_t) override { return items.size(); }
   std::shared_ptr<CollectionViewCell> collectionViewCellForItemAtIndexPath(CollectionView& view,
                                                                            const IndexPath& path) override {
-    auto cell = std::static_pointer_cast<NamedCell>(view.dequeueReusableCellWithReuseIdentifierForIndexPath("item", path));
+    auto cell =
+        std::static_pointer_cast<NamedCell>(view.dequeueReusableCellWithReuseIdentifierForIndexPath("item", path));
     cell->name = items[path.row];
     return cell;
   }
@@ -97,15 +98,21 @@ TEST(CollectionViewTest, FlowLayoutPlacesItemsInLines) {
     Size content;
   };
   const std::vector<Case> cases = {
-      {"two a line, the rest on the next", CollectionViewScrollDirection::vertical, {},
+      {"two a line, the rest on the next",
+       CollectionViewScrollDirection::vertical,
+       {},
        {Rect::make(5, 5, 100, 100), Rect::make(115, 5, 100, 100), Rect::make(5, 115, 100, 100),
         Rect::make(115, 115, 100, 100)},
        {230, 220}},
-      {"sizes per item, centred on the line", CollectionViewScrollDirection::vertical, {{1, {50, 40}}, {2, {200, 60}}},
+      {"sizes per item, centred on the line",
+       CollectionViewScrollDirection::vertical,
+       {{1, {50, 40}}, {2, {200, 60}}},
        {Rect::make(5, 5, 100, 100), Rect::make(115, 35, 50, 40), Rect::make(5, 115, 200, 60),
         Rect::make(5, 185, 100, 100)},
        {230, 290}},
-      {"horizontal: columns", CollectionViewScrollDirection::horizontal, {},
+      {"horizontal: columns",
+       CollectionViewScrollDirection::horizontal,
+       {},
        {Rect::make(5, 5, 100, 100), Rect::make(5, 115, 100, 100), Rect::make(115, 5, 100, 100),
         Rect::make(115, 115, 100, 100)},
        {220, 230}},
@@ -173,8 +180,11 @@ TEST(CollectionViewTest, BatchUpdatesMoveCellsAndRefuseBadCounts) {
   f.items->items.pop_back();
   auto console = platform::Console::capture();
   finished.reset();
-  f.view->performBatchUpdates([&] { f.view->deleteItemsAtIndexPaths({{0, 0}, {0, 1}}); },
-                              [&](bool done) { finished = done; });
+  f.view->performBatchUpdates(
+      [&] {
+        f.view->deleteItemsAtIndexPaths({{0, 0}, {0, 1}});
+      },
+      [&](bool done) { finished = done; });
   EXPECT_NE(console.text().find("Invalid update: invalid number of items in section 0"), std::string::npos);
   EXPECT_EQ(finished, false);
   EXPECT_EQ(f.view->numberOfItemsInSection(0), 5u) << "nothing changed";
@@ -185,7 +195,8 @@ TEST(CollectionViewTest, LoadsOnTheFirstLayoutAfterADataSourceIsSet) {
   auto items = std::make_shared<Items>();
   items->items = {"a", "b"};
   auto view = CollectionView::create(Rect::make(0, 0, 320, 480), nullptr);
-  view->registerCellForReuseIdentifier("item", [](const std::string& id) { return CollectionViewCell::make<NamedCell>(id); });
+  view->registerCellForReuseIdentifier("item",
+                                       [](const std::string& id) { return CollectionViewCell::make<NamedCell>(id); });
   world.keyWindow()->addSubview(view);
   world.settle();
   view->dataSource = items;
@@ -256,9 +267,8 @@ TEST(CollectionViewTest, SeveralSectionsLayOutTapAndUpdateTogether) {
   layout->itemSize = {100, 100};
   layout->minimumInteritemSpacing = 10;
   auto view = CollectionView::create(Rect::make(0, 0, 320, 600), layout);
-  view->registerCellForReuseIdentifier("item", [](const std::string& id) {
-    return CollectionViewCell::make<NamedCell>(id);
-  });
+  view->registerCellForReuseIdentifier("item",
+                                       [](const std::string& id) { return CollectionViewCell::make<NamedCell>(id); });
   view->dataSource = source;
   view->delegate = source;
   world.keyWindow()->addSubview(view);

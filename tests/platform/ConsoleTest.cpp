@@ -45,8 +45,16 @@ TEST(ConsoleTest, CaptureSeesOnlyWhatWasWrittenWhileItLived) {
 // every capture at once and on standard error byte for byte.
 TEST(ConsoleTest, PrefixedWriteIsTheWriteOfTheJoinedText) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},         {"[DBG] ", ""},        {"", "x"},           {"[DBG] ", "one"},     {"[DBG] ", "one\n"},
-      {"[DBG] ", "\n"}, {"[DBG] ", "\n\ntwo"}, {"[LOG] ", "a\nb\n"}, {"p", "a\n\nb\n\n"}, {"two\nlines ", "x\ny"},
+      {"", ""},
+      {"[DBG] ", ""},
+      {"", "x"},
+      {"[DBG] ", "one"},
+      {"[DBG] ", "one\n"},
+      {"[DBG] ", "\n"},
+      {"[DBG] ", "\n\ntwo"},
+      {"[LOG] ", "a\nb\n"},
+      {"p", "a\n\nb\n\n"},
+      {"two\nlines ", "x\ny"},
       {"[ERR] ", std::string(70000, 'z') + "\nend"},
   };
   for (const auto& [prefix, text] : cases) {

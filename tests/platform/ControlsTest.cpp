@@ -124,8 +124,8 @@ TEST(ControlsTest, ImageSwitchProgressAndSpinner) {
     double given, kept;
     size_t consoleLines;
   };
-  for (const auto& step : std::vector<Step>{{0.5, 0.5, 0}, {2, 1, 0}, {-1, 0, 0}, {0.3, 0.3, 0}, {NAN, 0.3, 1},
-                                            {INFINITY, 0.3, 1}}) {
+  for (const auto& step :
+       std::vector<Step>{{0.5, 0.5, 0}, {2, 1, 0}, {-1, 0, 0}, {0.3, 0.3, 0}, {NAN, 0.3, 1}, {INFINITY, 0.3, 1}}) {
     auto console = platform::Console::capture();
     bar->setProgress(step.given);
     EXPECT_EQ(bar->progress(), step.kept) << step.given;
@@ -171,8 +171,8 @@ TEST(ControlsTest, SwitchAndProgressMoveOnTheClockWhenAsked) {
   const double on = std::get<Point>(*toggle->knobLayer()->valueForKeyPath("position")).x;
   EXPECT_NEAR(knobX(start + Switch::kToggleDuration / 2), (off + on) / 2, 1e-6);
   EXPECT_NEAR(barWidth(start + ProgressView::kProgressDuration / 2), 100, 1e-6);
-  const Color half = std::get<Color>(*toggle->trackLayer()->presentationValue("backgroundColor",
-                                                                               start + Switch::kToggleDuration / 2));
+  const Color half =
+      std::get<Color>(*toggle->trackLayer()->presentationValue("backgroundColor", start + Switch::kToggleDuration / 2));
   EXPECT_NEAR(half.green, (Switch::kOffTrackColor.green + toggle->onTintColor.green) / 2, 1e-6)
       << "the track's colour fades across";
   world.advance(Switch::kToggleDuration);

@@ -40,7 +40,8 @@ TEST(CookieStorageTest, ReadsSetCookieFieldsAsTheJarKeepsThem) {
   const ParseCase cases[] = {
       {"host alone, folder of the path", "a=1", "http://Example.com/docs/page.html", 0, "example.com", "/docs"},
       {"root path for a top-level file", "a=1", "http://example.com/page", 0, "example.com", "/"},
-      {"Domain covers subdomains", "a=1; Path=/; Domain=example.com", "http://www.example.com/", 0, ".example.com", "/"},
+      {"Domain covers subdomains", "a=1; Path=/; Domain=example.com", "http://www.example.com/", 0, ".example.com",
+       "/"},
       {"leading dot and case dropped", "a=1; Domain=.Example.COM", "http://example.com/", 0, ".example.com", "/"},
       {"blanks around the parts", "  a = 1 ; path=/x ;secure", "https://example.com/", 0, "example.com", "/x",
        std::nullopt, true},
@@ -48,8 +49,8 @@ TEST(CookieStorageTest, ReadsSetCookieFieldsAsTheJarKeepsThem) {
       {"Expires", "a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "http://example.com/", 0, "example.com", "/",
        1623233894.0},
       {"unreadable Expires ignored", "a=1; Expires=someday soon", "http://example.com/", 0, "example.com", "/"},
-      {"Max-Age wins over Expires", "a=1; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "http://example.com/",
-       0, "example.com", "/", kNow + 60},
+      {"Max-Age wins over Expires", "a=1; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT", "http://example.com/", 0,
+       "example.com", "/", kNow + 60},
       {"Max-Age 0 is already expired", "a=1; Max-Age=0", "http://example.com/", 0, "example.com", "/", 0.0},
       {"unreadable Max-Age ignored", "a=1; Max-Age=1e3", "http://example.com/", 0, "example.com", "/"},
       {"relative Path ignored", "a=1; Path=docs", "http://example.com/x/y", 0, "example.com", "/x"},
@@ -58,7 +59,10 @@ TEST(CookieStorageTest, ReadsSetCookieFieldsAsTheJarKeepsThem) {
       {"an address is matched alone", "a=1; Domain=127.0.0.1", "http://127.0.0.1:8080/", 0, "127.0.0.1", "/"},
       {"no =", "novalue", "http://example.com/", CookieStorage::kErrorMalformed},
       {"no name", "=value", "http://example.com/", CookieStorage::kErrorMalformed},
-      {"control character", std::string("a=b\x01" "c"), "http://example.com/", CookieStorage::kErrorMalformed},
+      {"control character",
+       std::string("a=b\x01"
+                   "c"),
+       "http://example.com/", CookieStorage::kErrorMalformed},
       {"line break", "a=b\r\nSet-Cookie: c=d", "http://example.com/", CookieStorage::kErrorMalformed},
       {"over 4 KB", "a=" + longValue, "http://example.com/", CookieStorage::kErrorTooLarge},
       {"another site's domain", "a=1; Domain=other.com", "http://example.com/", CookieStorage::kErrorForeignDomain},
@@ -224,7 +228,8 @@ TEST_F(CookieJarTest, ADomainKeepsItsNewestCookiesUpToItsBound) {
 TEST_F(CookieJarTest, ExpiredCookiesMakeRoomBeforeTheOldest) {
   set("oldest=1", "http://example.com/");
   set("brief=1; Max-Age=10", "http://example.com/");
-  for (size_t i = 2; i < CookieStorage::kMaxCookiesPerDomain; ++i) set("c" + std::to_string(i) + "=1", "http://example.com/");
+  for (size_t i = 2; i < CookieStorage::kMaxCookiesPerDomain; ++i)
+    set("c" + std::to_string(i) + "=1", "http://example.com/");
   tarlin::test::virtualClock().advance(11);
   set("new=1", "http://example.com/");
   const std::vector<std::string> sent = sentTo("http://example.com/");

@@ -33,8 +33,9 @@ class CookieTransportTest : public ::testing::Test {
     request.url = cloud.baseUrl() + path;
     request.headers = std::move(headers);
     auto status = std::make_shared<long>(0);
-    transport.dataTask(std::move(request), [status](const platform::net::HttpResponse& response,
-                                                    const std::optional<base::Error>&) { *status = response.status; })
+    transport
+        .dataTask(std::move(request), [status](const platform::net::HttpResponse& response,
+                                               const std::optional<base::Error>&) { *status = response.status; })
         ->resume();
     platform::runUntilIdle();
     return *status;
@@ -93,8 +94,8 @@ TEST_F(CookieTransportTest, KeepsTheCookiesOfARedirectAndOfEveryField) {
 }
 
 TEST_F(CookieTransportTest, ACookieTheJarRefusesIsNotSentBackByAnyoneElse) {
-  pages->setPage("/web/foreign", "<html></html>", {"stolen=1; Domain=example.org; Path=/", "big=" +
-                                                                                                std::string(5000, 'x')});
+  pages->setPage("/web/foreign", "<html></html>",
+                 {"stolen=1; Domain=example.org; Path=/", "big=" + std::string(5000, 'x')});
   get("/web/foreign");
   EXPECT_TRUE(jar().cookies().empty());
   get("/web/next");

@@ -53,21 +53,20 @@ class CurlHttpTransportTest : public ::testing::Test {
     });
   }
 
-  std::shared_ptr<CurlHttpTransport> makeTransport(
-      CurlHttpTransport::Settings settings = {}) {
+  std::shared_ptr<CurlHttpTransport> makeTransport(CurlHttpTransport::Settings settings = {}) {
     return std::make_shared<CurlHttpTransport>(std::move(settings));
   }
 
-  std::shared_ptr<platform::net::HttpTask> start(platform::net::HttpTransport& transport,
-                                                 HttpRequest request, std::shared_ptr<Answer> answer) {
-    auto task = transport.dataTask(std::move(request), [answer](const HttpResponse& response,
-                                                                const std::optional<base::Error>& error) {
-      ++answer->calls;
-      answer->response = response;
-      answer->error = error;
-      answer->onMainThread = platform::isMainThread();
-      answer->queueLabel = platform::DispatchQueue::currentLabel();
-    });
+  std::shared_ptr<platform::net::HttpTask> start(platform::net::HttpTransport& transport, HttpRequest request,
+                                                 std::shared_ptr<Answer> answer) {
+    auto task = transport.dataTask(std::move(request),
+                                   [answer](const HttpResponse& response, const std::optional<base::Error>& error) {
+                                     ++answer->calls;
+                                     answer->response = response;
+                                     answer->error = error;
+                                     answer->onMainThread = platform::isMainThread();
+                                     answer->queueLabel = platform::DispatchQueue::currentLabel();
+                                   });
     task->resume();
     return task;
   }
@@ -181,12 +180,11 @@ TEST_F(CurlHttpTransportTest, CancellingEndsTheRequestOnceWithTheCancellationErr
   gate->open();
 
   auto suspended = std::make_shared<Answer>();
-  auto suspendedTask =
-      transport->dataTask(makeRequest("GET", url("/echo")),
-                          [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
-                            ++suspended->calls;
-                            suspended->error = error;
-                          });
+  auto suspendedTask = transport->dataTask(makeRequest("GET", url("/echo")),
+                                           [suspended](const HttpResponse&, const std::optional<base::Error>& error) {
+                                             ++suspended->calls;
+                                             suspended->error = error;
+                                           });
   suspendedTask->cancel();
   suspendedTask->resume();
   platform::runUntilIdle();
@@ -313,8 +311,7 @@ TEST_F(CurlHttpTransportTest, ABodyPastItsLimitEndsTheRequestWithTheSizeError) {
       {"kept body one byte past", "/big?n=65537", std::nullopt, false, std::nullopt},
       {"compressed reply inflating past", "/bomb", std::nullopt, false, std::nullopt},
       {"the request's own limit", "/bomb", size_t{2} << 20, false, size_t{1} << 20},
-      {"a download without a limit of its own gets the session's", "/big?n=65537", std::nullopt, true,
-       std::nullopt},
+      {"a download without a limit of its own gets the session's", "/big?n=65537", std::nullopt, true, std::nullopt},
       {"a download within its own limit", "/big?n=100000", 200000, true, 100000},
       {"a download announcing more than its limit", "/big?n=200001", 200000, true, std::nullopt},
       {"a compressed download inflating past its limit", "/bomb", 200000, true, std::nullopt, true},

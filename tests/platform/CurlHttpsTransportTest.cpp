@@ -23,12 +23,14 @@ Outcome get(CurlHttpTransport::Settings settings, const std::string& url) {
   auto outcome = std::make_shared<Outcome>();
   platform::net::HttpRequest request;
   request.url = url;
-  transport.dataTask(request, [outcome](const platform::net::HttpResponse& response,
-                                        const std::optional<base::Error>& error) {
-    ++outcome->calls;
-    outcome->status = response.status;
-    outcome->error = error;
-  })->resume();
+  transport
+      .dataTask(request,
+                [outcome](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
+                  ++outcome->calls;
+                  outcome->status = response.status;
+                  outcome->error = error;
+                })
+      ->resume();
   platform::runUntilIdle();
   return *outcome;
 }

@@ -51,12 +51,8 @@ TEST(DeviceIdentifierForm, AcceptsOnlyFortyLowerCaseHexDigits) {
     bool wellFormed;
   };
   const Case cases[] = {
-      {std::string(40, 'a'), true},
-      {"0123456789abcdef0123456789abcdef01234567", true},
-      {std::string(39, 'a'), false},
-      {std::string(41, 'a'), false},
-      {"0123456789ABCDEF0123456789abcdef01234567", false},
-      {"", false},
+      {std::string(40, 'a'), true},  {"0123456789abcdef0123456789abcdef01234567", true},  {std::string(39, 'a'), false},
+      {std::string(41, 'a'), false}, {"0123456789ABCDEF0123456789abcdef01234567", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(DeviceIdentifier::isWellFormed(c.text), c.wellFormed) << c.text;
 }

@@ -41,8 +41,7 @@ TEST(DeviceProfileTest, BoundsTurnWithTheInterfaceFromSystemEightOn) {
   for (auto o : {InterfaceOrientation::landscapeLeft, InterfaceOrientation::landscapeRight}) {
     EXPECT_EQ(phone.withOrientation(o).screenBounds(), Rect::make(0, 0, 568, 320));
   }
-  EXPECT_EQ(phone.withOrientation(InterfaceOrientation::portraitUpsideDown).screenBounds(),
-            Rect::make(0, 0, 320, 568));
+  EXPECT_EQ(phone.withOrientation(InterfaceOrientation::portraitUpsideDown).screenBounds(), Rect::make(0, 0, 320, 568));
   DeviceProfile old = phone.withOrientation(InterfaceOrientation::landscapeLeft);
   old.systemVersion = "7.1.2";
   EXPECT_EQ(old.screenBounds(), Rect::make(0, 0, 320, 568)) << "before 8 the bounds stay upright";
@@ -54,8 +53,10 @@ TEST(DeviceProfileTest, VersionsCompareNumericallyByComponent) {
     const char* b;
     int sign;
   } cases[] = {
-      {"9.3", "10.0", -1}, {"10.2", "8.0", 1}, {"8", "8.0.0", 0}, {"8.0.1", "8.0", 1},
-      {"10.10", "10.9", 1}, {"", "0", 0},     {"abc", "0.0", 0}, {"9.x", "9.0", 0},
+      {"9.3", "10.0", -1},  {"10.2", "8.0", 1},
+      {"8", "8.0.0", 0},    {"8.0.1", "8.0", 1},
+      {"10.10", "10.9", 1}, {"", "0", 0},
+      {"abc", "0.0", 0},    {"9.x", "9.0", 0},
       {"9..3", "9.0.3", 0}, {"99999999999999999999", "1", 1},
   };
   for (const Case& c : cases) {

@@ -112,11 +112,10 @@ TEST(DispatchQueueTest, CurrentLabelAndIsCurrentNameTheRunningQueue) {
     bool band;
     bool main;
   };
-  for (const Case& c : {Case{"main thread", onMain, "main", false, true},
-                        Case{"band sync", onBand, "queue.band", true, false},
-                        Case{"band timer", onTimer, "queue.band", true, false},
-                        Case{"global pool", onPool, "global", false, false},
-                        Case{"plain thread", onThread, "", false, false}}) {
+  for (const Case& c :
+       {Case{"main thread", onMain, "main", false, true}, Case{"band sync", onBand, "queue.band", true, false},
+        Case{"band timer", onTimer, "queue.band", true, false}, Case{"global pool", onPool, "global", false, false},
+        Case{"plain thread", onThread, "", false, false}}) {
     SCOPED_TRACE(c.where);
     EXPECT_EQ(c.seen.label, c.label);
     EXPECT_EQ(c.seen.bandIsCurrent, c.band);

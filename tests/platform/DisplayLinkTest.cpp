@@ -28,7 +28,8 @@ TEST(DisplayLinkTest, TicksAtWholeFramesOfTheVirtualClockAndStops) {
   auto owner = std::make_shared<int>(0);
   std::vector<double> stamps, every3;
   auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); });
-  auto slow = DisplayLink::create(owner, [&](DisplayLink& l) { every3.push_back(l.timestamp()); }, 3);
+  auto slow = DisplayLink::create(
+      owner, [&](DisplayLink& l) { every3.push_back(l.timestamp()); }, 3);
   const long first = std::lround(std::floor(currentMediaTime() / DisplayLink::kFrameDuration)) + 1;
   platform::runUntilIdle();
   EXPECT_TRUE(stamps.empty()) << "runUntilIdle never moves time";
@@ -58,7 +59,8 @@ TEST(DisplayLinkTest, APausedLinkWaitsForNoFrameAndResumesInItsPlace) {
   platform::runFor((std::floor(start / DisplayLink::kFrameDuration) + 1.5) * DisplayLink::kFrameDuration - start);
   auto owner = std::make_shared<int>(0);
   std::vector<double> stamps;
-  auto link = DisplayLink::create(owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); }, 2);
+  auto link = DisplayLink::create(
+      owner, [&](DisplayLink& l) { stamps.push_back(l.timestamp()); }, 2);
   std::weak_ptr<DisplayLink> weakLink = link;
   platform::runFor(4.0 / 60);
   ASSERT_EQ(stamps.size(), 2u);
@@ -68,7 +70,8 @@ TEST(DisplayLinkTest, APausedLinkWaitsForNoFrameAndResumesInItsPlace) {
   link->setPaused(false);
   platform::runFor(4.0 / 60);
   ASSERT_EQ(stamps.size(), 4u) << "resumed";
-  for (size_t i = 1; i < stamps.size(); ++i) EXPECT_EQ((frames(stamps)[i] - frames(stamps)[0]) % 2, 0) << "its own frames";
+  for (size_t i = 1; i < stamps.size(); ++i)
+    EXPECT_EQ((frames(stamps)[i] - frames(stamps)[0]) % 2, 0) << "its own frames";
 
   link->setPaused(true);
   platform::runFor(3.0 / 60);

@@ -17,9 +17,9 @@ TEST(ElapsedTimeLabelTest, ShowsWholeSecondsAsHoursMinutesAndSeconds) {
     double seconds;
     const char* text;
   };
-  const Case cases[] = {{0, "00:00:00"},      {0.999, "00:00:00"}, {59.5, "00:00:59"},    {61, "00:01:01"},
-                        {3600, "01:00:00"},   {86399, "23:59:59"}, {360000, "100:00:00"}, {-3, "00:00:00"},
-                        {std::nan(""), "00:00:00"}};
+  const Case cases[] = {{0, "00:00:00"},       {0.999, "00:00:00"}, {59.5, "00:00:59"},
+                        {61, "00:01:01"},      {3600, "01:00:00"},  {86399, "23:59:59"},
+                        {360000, "100:00:00"}, {-3, "00:00:00"},    {std::nan(""), "00:00:00"}};
   for (const Case& c : cases) EXPECT_EQ(ElapsedTimeLabel::textForSeconds(c.seconds), c.text) << c.seconds;
 }
 

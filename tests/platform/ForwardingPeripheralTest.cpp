@@ -13,8 +13,8 @@
 namespace platform::ble {
 namespace {
 
-using ::testing::ElementsAre;
 using tarlin::test::SimulatedBleRecorder;
+using ::testing::ElementsAre;
 using namespace CharacteristicProperty;
 
 const Uuid kService = Uuid::fromShort(0xFEE0);
@@ -45,8 +45,8 @@ class LossyPeripheral : public ForwardingPeripheral {
 class ForwardingPeripheralTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_->setServices({{kService, {{kNotify, CharacteristicProperty::kNotify, {}},
-                                      {kControl, kWrite | kRead, {0x00}}}}});
+    device_->setServices(
+        {{kService, {{kNotify, CharacteristicProperty::kNotify, {}}, {kControl, kWrite | kRead, {0x00}}}}});
     central_->addPeripheral(device_);
     central_->attach(recorder_, queue_, CentralOptions{});
     runUntilIdle();
@@ -74,8 +74,8 @@ class ForwardingPeripheralTest : public ::testing::Test {
 };
 
 TEST_F(ForwardingPeripheralTest, AnswersArriveInTheWrappersName) {
-  EXPECT_THAT(recorder_->events(), ::testing::IsSupersetOf({"services Scripted", "characteristics FEE0",
-                                                          "notifying FF03 on"}));
+  EXPECT_THAT(recorder_->events(),
+              ::testing::IsSupersetOf({"services Scripted", "characteristics FEE0", "notifying FF03 on"}));
   EXPECT_EQ(recorder_->lastPeripheral(), std::static_pointer_cast<Peripheral>(lossy_));
   EXPECT_EQ(lossy_->identifier(), lossy_->target()->identifier());
   EXPECT_EQ(lossy_->state(), PeripheralState::connected);

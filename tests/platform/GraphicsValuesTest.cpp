@@ -28,9 +28,9 @@ TEST(GraphicsValuesTest, ConcatenationAppliesTheFirstTransformFirst) {
 }
 
 TEST(GraphicsValuesTest, InverseUndoesAndASquashedTransformHasNone) {
-  const auto t =
-      AffineTransform::rotation(0.3).concatenating(AffineTransform::scaling(2, -4)).concatenating(
-          AffineTransform::translation(5, -7));
+  const auto t = AffineTransform::rotation(0.3)
+                     .concatenating(AffineTransform::scaling(2, -4))
+                     .concatenating(AffineTransform::translation(5, -7));
   ASSERT_TRUE(t.invertible());
   expectNear(t.concatenating(t.inverted()).apply(Point{3, 4}), {3, 4});
   const auto squashed = AffineTransform::scaling(0, 1);

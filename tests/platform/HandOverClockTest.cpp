@@ -20,8 +20,8 @@ constexpr double kFailureSeconds = 20;
 class HandOverClockTest : public ::testing::Test {
  protected:
   std::shared_ptr<HandOverClock> install(double wallOffsetFromMachine) {
-    auto clock = std::make_shared<HandOverClock>(
-        base::Date{RealClock().now().secondsSince1970 + wallOffsetFromMachine});
+    auto clock =
+        std::make_shared<HandOverClock>(base::Date{RealClock().now().secondsSince1970 + wallOffsetFromMachine});
     Clock::install(clock);
     return clock;
   }

@@ -60,15 +60,16 @@ TEST_F(HealthStoreTest, WritesNeedTheUsersPermissionPerType) {
   EXPECT_EQ(store.authorizationStatusForType(SampleType::SleepAnalysis), AuthorizationStatus::SharingDenied);
 
   EXPECT_TRUE(save(steps(0, 60, 10))->success);
-  auto sleep = save(Sample{SampleType::SleepAnalysis, base::Date{0}, base::Date{60}, kSleepAnalysisAsleep, std::nullopt});
+  auto sleep =
+      save(Sample{SampleType::SleepAnalysis, base::Date{0}, base::Date{60}, kSleepAnalysisAsleep, std::nullopt});
   EXPECT_FALSE(sleep->success);
   ASSERT_TRUE(sleep->error);
   EXPECT_EQ(sleep->error->code, InMemoryHealthStore::kNotAuthorized);
   EXPECT_EQ(store.savedSamples(), std::vector<Sample>{steps(0, 60, 10)});
 
   store.setAuthorizationStatus(SampleType::SleepAnalysis, AuthorizationStatus::SharingAuthorized);
-  EXPECT_TRUE(
-      save(Sample{SampleType::SleepAnalysis, base::Date{0}, base::Date{60}, kSleepAnalysisAsleep, std::nullopt})->success);
+  EXPECT_TRUE(save(Sample{SampleType::SleepAnalysis, base::Date{0}, base::Date{60}, kSleepAnalysisAsleep, std::nullopt})
+                  ->success);
 }
 
 TEST_F(HealthStoreTest, RefusesMalformedSamplesAndInjectedFailures) {
@@ -102,22 +103,26 @@ TEST_F(HealthStoreTest, FailedOrUnavailableRequestsGrantNothing) {
 TEST_F(HealthStoreTest, CompletionsRunOffTheCallersThread) {
   authorize({SampleType::StepCount});
   auto thread = std::make_shared<std::thread::id>();
-  store.saveObject(steps(0, 60, 10), [thread](bool, const std::optional<base::Error>&) {
-    *thread = std::this_thread::get_id();
-  });
+  store.saveObject(steps(0, 60, 10),
+                   [thread](bool, const std::optional<base::Error>&) { *thread = std::this_thread::get_id(); });
   platform::runUntilIdle();
   EXPECT_NE(*thread, std::thread::id());
   EXPECT_NE(*thread, std::this_thread::get_id());
 }
 
 TEST_F(HealthStoreTest, QueryAnswersTheLatestSamplesFirst) {
-  store.addSample(Sample{SampleType::Height, base::Date{100}, base::Date{100}, std::nullopt, Quantity{1.70, Unit::Meter}});
-  store.addSample(Sample{SampleType::Height, base::Date{300}, base::Date{300}, std::nullopt, Quantity{172, Unit::Centimeter}});
-  store.addSample(Sample{SampleType::Height, base::Date{200}, base::Date{200}, std::nullopt, Quantity{1.71, Unit::Meter}});
-  store.addSample(Sample{SampleType::BodyMass, base::Date{400}, base::Date{400}, std::nullopt, Quantity{60, Unit::Kilogram}});
+  store.addSample(
+      Sample{SampleType::Height, base::Date{100}, base::Date{100}, std::nullopt, Quantity{1.70, Unit::Meter}});
+  store.addSample(
+      Sample{SampleType::Height, base::Date{300}, base::Date{300}, std::nullopt, Quantity{172, Unit::Centimeter}});
+  store.addSample(
+      Sample{SampleType::Height, base::Date{200}, base::Date{200}, std::nullopt, Quantity{1.71, Unit::Meter}});
+  store.addSample(
+      Sample{SampleType::BodyMass, base::Date{400}, base::Date{400}, std::nullopt, Quantity{60, Unit::Kilogram}});
   std::vector<Sample> found;
-  store.executeSampleQuery(SampleType::Height, 2,
-                           [&found](const std::vector<Sample>& samples, const std::optional<base::Error>&) { found = samples; });
+  store.executeSampleQuery(
+      SampleType::Height, 2,
+      [&found](const std::vector<Sample>& samples, const std::optional<base::Error>&) { found = samples; });
   platform::runUntilIdle();
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].end, base::Date{300});
@@ -130,9 +135,12 @@ TEST(HealthQuantity, ConvertsWithinAKindOnly) {
     Unit to;
     std::optional<double> value;
   } cases[] = {
-      {{172, Unit::Centimeter}, Unit::Meter, 1.72}, {{1.5, Unit::Meter}, Unit::Centimeter, 150},
-      {{60, Unit::Kilogram}, Unit::Gram, 60000},    {{500, Unit::Gram}, Unit::Kilogram, 0.5},
-      {{10, Unit::Count}, Unit::Count, 10},         {{10, Unit::Count}, Unit::Gram, std::nullopt},
+      {{172, Unit::Centimeter}, Unit::Meter, 1.72},
+      {{1.5, Unit::Meter}, Unit::Centimeter, 150},
+      {{60, Unit::Kilogram}, Unit::Gram, 60000},
+      {{500, Unit::Gram}, Unit::Kilogram, 0.5},
+      {{10, Unit::Count}, Unit::Count, 10},
+      {{10, Unit::Count}, Unit::Gram, std::nullopt},
       {{300, Unit::Kilocalorie}, Unit::Meter, std::nullopt},
   };
   for (const auto& c : cases) {

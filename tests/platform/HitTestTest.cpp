@@ -72,7 +72,8 @@ TEST_F(HitTestTest, TapsReachOnlyWhatAFingerWould) {
 TEST_F(HitTestTest, HitTestingFollowsTransformsAndScrolledBounds) {
   auto box = View::create(Rect::make(100, 100, 100, 20));
   window->addSubview(box);
-  box->setTransform(platform::graphics::AffineTransform::rotation(std::acos(-1.0) / 2));  // upright now: 20 wide, 100 high
+  box->setTransform(
+      platform::graphics::AffineTransform::rotation(std::acos(-1.0) / 2));  // upright now: 20 wide, 100 high
   EXPECT_EQ(window->hitTest({150, 150}), box);
   EXPECT_EQ(window->hitTest({180, 110}), window);
   const Point inside = box->convertPointFromView({150, 150}, nullptr);
@@ -137,7 +138,8 @@ TEST_F(HitTestTest, ControlEventsTrackTheFinger) {
   EXPECT_EQ(highlights, (std::vector<bool>{true, false})) << "told only on change";
 
   auto owner = std::make_shared<int>(0);
-  button->addTarget(owner, [&](Control&) { events.push_back("target"); }, kTouchUpInside);
+  button->addTarget(
+      owner, [&](Control&) { events.push_back("target"); }, kTouchUpInside);
   owner.reset();
   events.clear();
   driver.tap(button);

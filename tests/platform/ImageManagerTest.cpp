@@ -44,8 +44,7 @@ class Log {
   ImageRequestOptions download(bool stopAtHalf = false) {
     ImageRequestOptions options;
     options.networkAccessAllowed = true;
-    options.progressHandler = [this, stopAtHalf](double progress, const std::optional<base::Error>& error,
-                                                 bool& stop) {
+    options.progressHandler = [this, stopAtHalf](double progress, const std::optional<base::Error>& error, bool& stop) {
       char text[48];
       std::snprintf(text, sizeof text, "progress %.2f", progress);
       add(std::string(text) + (error ? " error " + std::to_string(error->code) : ""));
@@ -102,20 +101,55 @@ TEST_F(ImageManagerTest, DeliveryPatternsFollowWhereThePhotoIsAndWhatWasAsked) {
   };
   const std::string q = "media.image.download ";
   const Case cases[] = {
-      {"phone photo: preview then image", false, false, -1, false, ImageRequestDeliveryMode::opportunistic,
+      {"phone photo: preview then image",
+       false,
+       false,
+       -1,
+       false,
+       ImageRequestDeliveryMode::opportunistic,
        {"0.050 main image 75x100 degraded", "0.200 main image 300x400"}},
-      {"phone photo scripted as one image", false, true, -1, false, ImageRequestDeliveryMode::opportunistic,
+      {"phone photo scripted as one image",
+       false,
+       true,
+       -1,
+       false,
+       ImageRequestDeliveryMode::opportunistic,
        {"0.200 main image 300x400"}},
-      {"high quality asked", false, false, -1, false, ImageRequestDeliveryMode::highQualityFormat,
+      {"high quality asked",
+       false,
+       false,
+       -1,
+       false,
+       ImageRequestDeliveryMode::highQualityFormat,
        {"0.200 main image 300x400"}},
-      {"fast format asked", false, false, -1, false, ImageRequestDeliveryMode::fastFormat,
+      {"fast format asked",
+       false,
+       false,
+       -1,
+       false,
+       ImageRequestDeliveryMode::fastFormat,
        {"0.050 main image 75x100 degraded"}},
-      {"cloud photo downloaded", true, false, -1, true, ImageRequestDeliveryMode::opportunistic,
+      {"cloud photo downloaded",
+       true,
+       false,
+       -1,
+       true,
+       ImageRequestDeliveryMode::opportunistic,
        {"0.100 " + q + "progress 0.25", "0.200 " + q + "progress 0.50", "0.300 " + q + "progress 0.75",
         "0.400 " + q + "progress 1.00", "0.500 main image 300x400"}},
-      {"cloud photo without network", true, false, -1, false, ImageRequestDeliveryMode::opportunistic,
+      {"cloud photo without network",
+       true,
+       false,
+       -1,
+       false,
+       ImageRequestDeliveryMode::opportunistic,
        {"0.050 main image 75x100 degraded in-cloud"}},
-      {"download failing after two reports", true, false, 2, true, ImageRequestDeliveryMode::opportunistic,
+      {"download failing after two reports",
+       true,
+       false,
+       2,
+       true,
+       ImageRequestDeliveryMode::opportunistic,
        {"0.100 " + q + "progress 0.25", "0.200 " + q + "progress 0.50", "0.300 " + q + "progress -1.00 error 2",
         "0.300 main image none in-cloud error 2"}},
   };
@@ -127,8 +161,8 @@ TEST_F(ImageManagerTest, DeliveryPatternsFollowWhereThePhotoIsAndWhatWasAsked) {
     Log log;
     ImageRequestOptions options = c.network ? log.download() : ImageRequestOptions{};
     options.deliveryMode = c.mode;
-    ImageRequestID id = manager.requestImageForAsset(a, {1000, 1000}, ImageContentMode::aspectFit, options,
-                                                     log.result());
+    ImageRequestID id =
+        manager.requestImageForAsset(a, {1000, 1000}, ImageContentMode::aspectFit, options, log.result());
     EXPECT_NE(id, kInvalidImageRequestID);
     EXPECT_TRUE(log.lines().empty()) << "nothing answers during the call";
     platform::runFor(1);
@@ -140,8 +174,8 @@ TEST_F(ImageManagerTest, DeliveryPatternsFollowWhereThePhotoIsAndWhatWasAsked) {
 
 TEST_F(ImageManagerTest, ACancelledRequestStopsAndARunningDownloadSaysSo) {
   Log phone;
-  ImageRequestID first = manager.requestImageForAsset(asset(), {100, 100}, ImageContentMode::aspectFill, {},
-                                                      phone.result());
+  ImageRequestID first =
+      manager.requestImageForAsset(asset(), {100, 100}, ImageContentMode::aspectFill, {}, phone.result());
   platform::runFor(0.1);  // the preview came
   manager.cancelImageRequest(first);
   platform::runFor(1);

@@ -243,12 +243,8 @@ TEST_F(ImageTest, DecodingIsHeldToScreenSizedImages) {
     bool decoded;
   };
   const Case cases[] = {
-      {16384, 2048, false},
-      {Image::kMaxDecodedSide + 1, 1, false},
-      {1, Image::kMaxDecodedSide + 1, false},
-      {2048, 2049, false},
-      {Image::kMaxDecodedSide, 1024, true},
-      {1290, 2796, true},  // a large phone screen
+      {16384, 2048, false}, {Image::kMaxDecodedSide + 1, 1, false}, {1, Image::kMaxDecodedSide + 1, false},
+      {2048, 2049, false},  {Image::kMaxDecodedSide, 1024, true},   {1290, 2796, true},  // a large phone screen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -318,8 +314,10 @@ TEST_F(ImageTest, QuarterTurnedOrientationsSwapTheSize) {
   struct Case {
     Image::Orientation orientation;
     Size size;
-  } cases[] = {{Image::Orientation::up, {20, 10}},      {Image::Orientation::down, {20, 10}},
-               {Image::Orientation::left, {10, 20}},    {Image::Orientation::rightMirrored, {10, 20}},
+  } cases[] = {{Image::Orientation::up, {20, 10}},
+               {Image::Orientation::down, {20, 10}},
+               {Image::Orientation::left, {10, 20}},
+               {Image::Orientation::rightMirrored, {10, 20}},
                {Image::Orientation::upMirrored, {20, 10}}};
   for (const Case& c : cases) {
     image.setOrientation(c.orientation);

@@ -144,9 +144,9 @@ TEST_F(JpegTest, TransparentPixelsAreWrittenAsTheyShowOverBlack) {
 TEST_F(JpegTest, EveryOrientationSurvivesARoundTripThroughExif) {
   Image image = Image::blank(24, 8).value();
   image.fill(kBlue);
-  for (Orientation o : {Orientation::up, Orientation::down, Orientation::left, Orientation::right,
-                        Orientation::upMirrored, Orientation::downMirrored, Orientation::leftMirrored,
-                        Orientation::rightMirrored}) {
+  for (Orientation o :
+       {Orientation::up, Orientation::down, Orientation::left, Orientation::right, Orientation::upMirrored,
+        Orientation::downMirrored, Orientation::leftMirrored, Orientation::rightMirrored}) {
     SCOPED_TRACE(static_cast<int>(o));
     image.setOrientation(o);
     Image back = Image::fromJpegData(image.jpegData(0.8).value()).value();
@@ -158,12 +158,14 @@ TEST_F(JpegTest, EveryOrientationSurvivesARoundTripThroughExif) {
 TEST_F(JpegTest, ReadsTheOrientationOfEitherByteOrderAndIgnoresBrokenExif) {
   const std::string plain = quadrants().jpegData(0.8).value();
   // TIFF header, directory at 8, then entries of 12 bytes.
-  const std::string littleRight("II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
-                                "\x00\x00\x00\x00",
-                                26);
-  const std::string bigLeft("MM\x00\x2a\x00\x00\x00\x08\x00\x02\x01\x0f\x00\x02\x00\x00\x00\x04XYZ\x00"
-                            "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x08\x00\x00\x00\x00\x00\x00",
-                            38);
+  const std::string littleRight(
+      "II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+      "\x00\x00\x00\x00",
+      26);
+  const std::string bigLeft(
+      "MM\x00\x2a\x00\x00\x00\x08\x00\x02\x01\x0f\x00\x02\x00\x00\x00\x04XYZ\x00"
+      "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x08\x00\x00\x00\x00\x00\x00",
+      38);
   const std::string noTag("II\x2a\x00\x08\x00\x00\x00\x01\x00\x10\x01\x02\x00\x04\x00\x00\x00XYZ\x00", 22);
   const std::string directoryPastTheEnd("II\x2a\x00\xf0\x00\x00\x00", 8);
   const std::string entriesPastTheEnd("MM\x00\x2a\x00\x00\x00\x08\x00\x40\x01\x12", 12);
@@ -270,9 +272,14 @@ TEST(DecodeShrinkingTest, ShrinksJpegsWithinTheLimits) {
     int decodedHeight;
   };
   const Row rows[] = {
-      {4096, 2048, 1024, 1024, 512}, {4096, 2048, 1025, 2048, 1024}, {4096, 2048, 0, 0, 0},
-      {2000, 1000, 1024, 2000, 1000}, {2000, 1000, 180, 250, 125},   {3001, 2001, 180, 376, 251},
-      {4097, 8, 1, 0, 0},             {8, 4097, 4096, 0, 0},
+      {4096, 2048, 1024, 1024, 512},
+      {4096, 2048, 1025, 2048, 1024},
+      {4096, 2048, 0, 0, 0},
+      {2000, 1000, 1024, 2000, 1000},
+      {2000, 1000, 180, 250, 125},
+      {3001, 2001, 180, 376, 251},
+      {4097, 8, 1, 0, 0},
+      {8, 4097, 4096, 0, 0},
   };
   for (const Row& row : rows) {
     const std::string jpeg =

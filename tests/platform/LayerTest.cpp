@@ -59,11 +59,21 @@ TEST(LayerTest, KeyPathsReadAndWriteTheirProperties) {
     LayerValue value;
   };
   const Case cases[] = {
-      {"position", Point{3, 4}},   {"bounds", Rect::make(0, 0, 8, 9)}, {"opacity", 0.25},
-      {"cornerRadius", 6.0},       {"strokeStart", 0.1},               {"strokeEnd", 0.7},
-      {"lineWidth", 5.0},          {"strokeColor", Color{1, 0, 0, 1}}, {"fillColor", Color{0, 1, 0, 1}},
-      {"shadowOffset", Size{1, 2}}, {"borderColor", Color::white()},  {"transform.rotation.z", 0.5},
-      {"transform.scale.x", 2.0},  {"transform.translation.y", 7.0},  {"backgroundColor", Color{0, 0, 1, 1}},
+      {"position", Point{3, 4}},
+      {"bounds", Rect::make(0, 0, 8, 9)},
+      {"opacity", 0.25},
+      {"cornerRadius", 6.0},
+      {"strokeStart", 0.1},
+      {"strokeEnd", 0.7},
+      {"lineWidth", 5.0},
+      {"strokeColor", Color{1, 0, 0, 1}},
+      {"fillColor", Color{0, 1, 0, 1}},
+      {"shadowOffset", Size{1, 2}},
+      {"borderColor", Color::white()},
+      {"transform.rotation.z", 0.5},
+      {"transform.scale.x", 2.0},
+      {"transform.translation.y", 7.0},
+      {"backgroundColor", Color{0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(shape->setValueForKeyPath(c.path, c.value)) << c.path;

@@ -100,10 +100,9 @@ TEST_F(LayoutConstraintTest, AViewRemovedTakesItsConstraintsAlong) {
 
 TEST_F(LayoutConstraintTest, BoundedSizesClamp) {
   a->setFrame(Rect::make(0, 0, 500, 10));
-  ASSERT_TRUE(LayoutConstraint::resolve({LayoutConstraint::make(a, A::width, R::lessThanOrEqual, nullptr,
-                                                                A::notAnAttribute, 1, 200),
-                                         LayoutConstraint::make(a, A::height, R::greaterThanOrEqual, nullptr,
-                                                                A::notAnAttribute, 1, 30)})
+  ASSERT_TRUE(LayoutConstraint::resolve(
+                  {LayoutConstraint::make(a, A::width, R::lessThanOrEqual, nullptr, A::notAnAttribute, 1, 200),
+                   LayoutConstraint::make(a, A::height, R::greaterThanOrEqual, nullptr, A::notAnAttribute, 1, 30)})
                   .ok());
   EXPECT_EQ(a->frame().size, (Size{200, 30}));
 }

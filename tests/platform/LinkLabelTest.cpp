@@ -31,8 +31,9 @@ class Recorder : public LinkLabelDelegate {
 // Fixed metrics: a character of the 10-point font is 5 wide, a line 12 high.
 class LinkLabelTest : public ::testing::Test {
  protected:
-  std::shared_ptr<LinkLabel> label(const std::string& text, double width, double height,
-                                   platform::graphics::TextAlignment alignment = platform::graphics::TextAlignment::natural) {
+  std::shared_ptr<LinkLabel> label(
+      const std::string& text, double width, double height,
+      platform::graphics::TextAlignment alignment = platform::graphics::TextAlignment::natural) {
     auto made = LinkLabel::create(Rect::make(0, 0, width, height));
     made->setFont(Font::systemFontOfSize(10));
     made->setNumberOfLines(0);
@@ -71,7 +72,8 @@ TEST_F(LinkLabelTest, FindsTheCharacterUnderAPointAsTheLinesAreDrawn) {
 }
 
 TEST_F(LinkLabelTest, ATapOnALinkTellsItsAddressAndItShowsActiveMeanwhile) {
-  tarlin::test::UiWorld world(DeviceProfile::phone4Point7Inch(), std::make_shared<tarlin::test::FixedMetricsMeasurer>());
+  tarlin::test::UiWorld world(DeviceProfile::phone4Point7Inch(),
+                              std::make_shared<tarlin::test::FixedMetricsMeasurer>());
   tarlin::test::UiDriver driver(world.keyWindow());
   auto shown = label("see terms or privacy", 200, 12);
   shown->setFrame(Rect::make(0, 100, 200, 12));
@@ -82,9 +84,9 @@ TEST_F(LinkLabelTest, ATapOnALinkTellsItsAddressAndItShowsActiveMeanwhile) {
   world.keyWindow()->addSubview(shown);
   world.settle();
 
-  EXPECT_EQ(driver.tapAt({30, 106}), shown);   // "terms"
-  EXPECT_EQ(driver.tapAt({5, 106}), shown);    // "see": no link
-  EXPECT_EQ(driver.tapAt({80, 106}), shown);   // "privacy"
+  EXPECT_EQ(driver.tapAt({30, 106}), shown);  // "terms"
+  EXPECT_EQ(driver.tapAt({5, 106}), shown);   // "see": no link
+  EXPECT_EQ(driver.tapAt({80, 106}), shown);  // "privacy"
   EXPECT_EQ(recorder->urls, (Names{"https://h/terms", "https://h/privacy"}));
 
   // Down on a link: drawn with the active attributes until the finger lifts.

@@ -36,7 +36,8 @@ struct Place : Annotation {
 
 // Renderers by kind, as a map screen hands them out, and what it was told.
 struct Screen : MapViewDelegate {
-  std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(MapView&, const std::shared_ptr<Overlay>& overlay) override {
+  std::shared_ptr<OverlayRenderer> mapViewRendererForOverlay(MapView&,
+                                                             const std::shared_ptr<Overlay>& overlay) override {
     if (auto line = std::dynamic_pointer_cast<Polyline>(overlay)) {
       if (line->pointCount() == 0) return nullptr;
       auto renderer = std::make_shared<PolylineRenderer>(line);
@@ -51,7 +52,8 @@ struct Screen : MapViewDelegate {
   }
   std::shared_ptr<AnnotationView> mapViewViewForAnnotation(MapView& map,
                                                            const std::shared_ptr<Annotation>& annotation) override {
-    auto view = std::dynamic_pointer_cast<PulsingAnnotationView>(map.dequeueReusableAnnotationViewWithIdentifier("dot"));
+    auto view =
+        std::dynamic_pointer_cast<PulsingAnnotationView>(map.dequeueReusableAnnotationViewWithIdentifier("dot"));
     if (!view) view = std::make_shared<PulsingAnnotationView>(annotation, "dot");
     view->setCenterOffset({0, -4});
     return view;
@@ -155,8 +157,8 @@ TEST(MapViewTest, DistanceRegionsWidenLongitudeAwayFromTheEquator) {
 
 TEST(MapViewTest, BadRegionsAreRefusedAndRecorded) {
   const CoordinateRegion bad[] = {
-      {{NAN, 121}, {0.1, 0.1}}, {{31, 121}, {-0.1, 0.1}}, {{91, 0}, {1, 1}},
-      {{31, 181}, {1, 1}},       {{31, 121}, {INFINITY, 1}}, {{31, 121}, {1, NAN}},
+      {{NAN, 121}, {0.1, 0.1}}, {{31, 121}, {-0.1, 0.1}},   {{91, 0}, {1, 1}},
+      {{31, 181}, {1, 1}},      {{31, 121}, {INFINITY, 1}}, {{31, 121}, {1, NAN}},
   };
   Fixture f;
   f.map->setRegion({kShanghai, {0.02, 0.02}});
@@ -257,12 +259,12 @@ TEST(MapViewTest, OverlaysAreDrawnInAddOrderByTheirRenderers) {
   std::vector<MapRecord::Kind> kinds;
   for (const MapRecord& r : f.map->records()) kinds.push_back(r.kind);
   using K = MapRecord::Kind;
-  EXPECT_EQ(kinds, (std::vector<K>{K::setRegion, K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
-                                   K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
-                                   K::removeOverlay, K::removeOverlay, K::removeOverlay, K::removeOverlay,
-                                   K::addOverlay, K::rendererRequest, K::addOverlay, K::rendererRequest,
-                                   K::removeOverlay, K::removeOverlay, K::addOverlay, K::rendererRequest,
-                                   K::addOverlay, K::rendererRequest}));
+  EXPECT_EQ(kinds, (std::vector<K>{K::setRegion,       K::addOverlay,    K::rendererRequest, K::addOverlay,
+                                   K::rendererRequest, K::addOverlay,    K::rendererRequest, K::addOverlay,
+                                   K::rendererRequest, K::removeOverlay, K::removeOverlay,   K::removeOverlay,
+                                   K::removeOverlay,   K::addOverlay,    K::rendererRequest, K::addOverlay,
+                                   K::rendererRequest, K::removeOverlay, K::removeOverlay,   K::addOverlay,
+                                   K::rendererRequest, K::addOverlay,    K::rendererRequest}));
   EXPECT_FALSE(f.map->records()[8].answered);
 }
 
@@ -330,7 +332,9 @@ TEST(MapViewTest, ThePulsingMarkerTakesItsColourAndPulseScale) {
   auto scaleAt = [&](double t) {
     return std::get<double>(*marker->haloLayer()->presentationValue("transform.scale.x", begin + t));
   };
-  auto opacityAt = [&](double t) { return std::get<double>(*marker->haloLayer()->presentationValue("opacity", begin + t)); };
+  auto opacityAt = [&](double t) {
+    return std::get<double>(*marker->haloLayer()->presentationValue("opacity", begin + t));
+  };
   EXPECT_NEAR(scaleAt(0), 0, 1e-9);
   EXPECT_NEAR(opacityAt(0), PulsingAnnotationView::kHaloOpacity, 1e-9);
   EXPECT_NEAR(scaleAt(1.4999), 3, 1e-2);

@@ -38,10 +38,10 @@ class MobileDeviceIdentifierTest : public tarlin::test::TempHome {
     return Preferences::standard().stringForKey(MobileDeviceIdentifier::kPreferencesKey);
   }
   static void putInKeychain(const std::string& value) {
-    ASSERT_TRUE(Keychain::shared()
-                    .setString(value, MobileDeviceIdentifier::kKeychainService,
-                               MobileDeviceIdentifier::kKeychainAccount, "")
-                    .ok());
+    ASSERT_TRUE(
+        Keychain::shared()
+            .setString(value, MobileDeviceIdentifier::kKeychainService, MobileDeviceIdentifier::kKeychainAccount, "")
+            .ok());
   }
   static void putInPreferences(const std::string& value) {
     ASSERT_TRUE(Preferences::standard().setObjectForKey(value, MobileDeviceIdentifier::kPreferencesKey));

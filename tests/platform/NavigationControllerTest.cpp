@@ -98,19 +98,25 @@ TEST_F(NavigationControllerTest, EveryStackChangeRunsItsCallbacksInOrder) {
         "B.didMove(null)", "A.didMove(null)", "R.didAppear"}},
       {"set stack with a new top",
        {"R", "A"},
-       [](auto& t, bool a) { t.navigation->setViewControllers({t.vc("R"), t.vc("X")}, a); },
+       [](auto& t, bool a) {
+         t.navigation->setViewControllers({t.vc("R"), t.vc("X")}, a);
+       },
        {"R", "X"},
        {"A.willMove(null)", "X.willMove", "X.load", "A.willDisappear", "X.willAppear", "A.didDisappear",
         "A.didMove(null)", "X.didAppear", "X.didMove"}},
       {"set stack with an old controller on top",
        {"R", "A", "B"},
-       [](auto& t, bool a) { t.navigation->setViewControllers({t.vc("A"), t.vc("R")}, a); },
+       [](auto& t, bool a) {
+         t.navigation->setViewControllers({t.vc("A"), t.vc("R")}, a);
+       },
        {"A", "R"},
        {"B.willMove(null)", "R.load", "B.willDisappear", "R.willAppear", "B.didDisappear", "B.didMove(null)",
         "R.didAppear"}},
       {"set stack keeping the top",
        {"R", "A", "B"},
-       [](auto& t, bool a) { t.navigation->setViewControllers({t.vc("X"), t.vc("B")}, a); },
+       [](auto& t, bool a) {
+         t.navigation->setViewControllers({t.vc("X"), t.vc("B")}, a);
+       },
        {"X", "B"},
        {"R.willMove(null)", "A.willMove(null)", "X.willMove", "R.didMove(null)", "A.didMove(null)", "X.didMove"}},
   };
@@ -186,7 +192,8 @@ TEST_F(NavigationControllerTest, TheDelegateGivesAnAnimatorPerOperationAndHearsE
       context->containerView()->addSubview(to);
       to->setFrame(context->finalFrameForViewController(*context->viewControllerForKey(TransitionContext::Key::to)));
       to->setAlpha(0);
-      View::animate(duration, [&] { to->setAlpha(1); }, [context](bool) { context->completeTransition(true); });
+      View::animate(
+          duration, [&] { to->setAlpha(1); }, [context](bool) { context->completeTransition(true); });
     }
   };
   struct Delegate : NavigationControllerDelegate {
@@ -201,7 +208,8 @@ TEST_F(NavigationControllerTest, TheDelegateGivesAnAnimatorPerOperationAndHearsE
                                                            bool) override {
       log->push_back(std::string("didShow ") + shown->className());
     }
-    std::shared_ptr<AnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+    std::shared_ptr<AnimatedTransitioning>
+    navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
         NavigationController&, NavigationControllerOperation operation, const std::shared_ptr<ViewController>& from,
         const std::shared_ptr<ViewController>& to) override {
       log->push_back(std::string(operation == NavigationControllerOperation::push ? "push " : "pop ") +
@@ -220,8 +228,8 @@ TEST_F(NavigationControllerTest, TheDelegateGivesAnAnimatorPerOperationAndHearsE
   EXPECT_FALSE(navigation->isTransitioning());
   navigation->popViewControllerAnimated(true);
   world.advance(ViewController::kDefaultTransitionDuration);
-  const CallbackLog expected = {"willShow A animated", "push R>A", "didShow A", "willShow R animated", "pop A>R",
-                                "didShow R"};
+  const CallbackLog expected = {"willShow A animated", "push R>A", "didShow A",
+                                "willShow R animated", "pop A>R",  "didShow R"};
   CallbackLog heard;
   for (const auto& e : *log) {
     if (e.find('.') == std::string::npos) heard.push_back(e);
@@ -306,7 +314,8 @@ TEST_F(NavigationControllerTest, LeftItemsTakeTheBackButtonsPlaceAndFixedSpacesS
   show({"R", "A"});
   auto bar = navigation->navigationBar();
   auto close = View::create(Rect::make(0, 0, 60, 44));
-  vc("A")->navigationItem().setLeftBarButtonItems({BarButtonItem::fixedSpace(-15), BarButtonItem::withCustomView(close)});
+  vc("A")->navigationItem().setLeftBarButtonItems(
+      {BarButtonItem::fixedSpace(-15), BarButtonItem::withCustomView(close)});
   vc("A")->navigationItem().setRightBarButtonItems(
       {BarButtonItem::fixedSpace(10), BarButtonItem::withTitle("Save", [] {}), BarButtonItem::fixedSpace(30)});
   world.settle();

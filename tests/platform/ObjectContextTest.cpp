@@ -188,8 +188,8 @@ TEST_F(ObjectStoreTest, FetchesByAnIndexedValueSeeEveryLevelsChangesByTheirValue
     int64_t index;
     size_t inMain, inChild;
   };
-  const Case cases[] = {{0, 1, 1},  {1, 0, 0},  {11, 1, 1}, {2, 0, 0}, {12, 1, 1},
-                        {3, 0, 0},  {20, 1, 1}, {4, 1, 1},  {14, 0, 0}, {21, 0, 1}};
+  const Case cases[] = {{0, 1, 1}, {1, 0, 0},  {11, 1, 1}, {2, 0, 0},  {12, 1, 1},
+                        {3, 0, 0}, {20, 1, 1}, {4, 1, 1},  {14, 0, 0}, {21, 0, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(fetch(main, at(c.index)).size(), c.inMain) << "main, index " << c.index;
     EXPECT_EQ(fetch(scratch, at(c.index)).size(), c.inChild) << "child, index " << c.index;
@@ -328,8 +328,9 @@ class ListRecorder : public FetchedResultsControllerDelegate {
   void controllerDidChangeObject(FetchedResultsController&, const ManagedObjectPtr& object,
                                  std::optional<platform::ui::IndexPath> path, FetchedResultsChangeType type,
                                  std::optional<platform::ui::IndexPath> newPath) override {
-    changes.push_back({object->objectID().key, type == FetchedResultsChangeType::Delete ? Value{} : object->value("trackId"),
-                       type, path, newPath});
+    changes.push_back({object->objectID().key,
+                       type == FetchedResultsChangeType::Delete ? Value{} : object->value("trackId"), type, path,
+                       newPath});
   }
   struct Change {
     int64_t key;

@@ -32,9 +32,7 @@ TEST_F(ObjectStoreFileTest, RefusesBadFilesAndLeavesThemUntouched) {
     std::string folder;                            // "" the home
     const char* reason;
   };
-  auto damaged = [](const std::string& file) {
-    std::ofstream(file, std::ios::binary) << std::string(4096, '\x5a');
-  };
+  auto damaged = [](const std::string& file) { std::ofstream(file, std::ios::binary) << std::string(4096, '\x5a'); };
   auto newer = [](const std::string& file) {
     SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("PRAGMA user_version=7");
@@ -61,9 +59,10 @@ TEST_F(ObjectStoreFileTest, AnOlderStoreGainsTheNewAttributesAndEntitiesAndKeeps
   {
     auto old = SqlitePersistentStore::open(path(), testModel(1));
     ASSERT_TRUE(old.ok());
-    ASSERT_TRUE(old.value()
-                    ->save({{StoreChange::Kind::Insert, {"Summary", 1}, {{"trackId", int64_t{10}}, {"dis", int64_t{5}}}}})
-                    .ok());
+    ASSERT_TRUE(
+        old.value()
+            ->save({{StoreChange::Kind::Insert, {"Summary", 1}, {{"trackId", int64_t{10}}, {"dis", int64_t{5}}}}})
+            .ok());
   }
   auto migrated = SqlitePersistentStore::open(path(), testModel(2));
   ASSERT_TRUE(migrated.ok()) << migrated.error().message;

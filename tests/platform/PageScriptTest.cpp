@@ -81,8 +81,8 @@ TEST_F(PageScriptTest, AScriptThatFailsAnswersAnError) {
 }
 
 TEST_F(PageScriptTest, WithoutADocumentThePageIsEmpty) {
-  auto answer = PageScript::evaluate("document.title + '|' + document.getElementById('x') + '|' + document.body",
-                                     nullptr, facts);
+  auto answer =
+      PageScript::evaluate("document.title + '|' + document.getElementById('x') + '|' + document.body", nullptr, facts);
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(answer.value(), "|null|null");
 }

@@ -44,7 +44,8 @@ TEST(PageTextTest, SplitsTextWhereLinesMayBreak) {
   EXPECT_EQ(pieces("能量槽"), (Pieces{"能", "量", "槽"})) << "a break may fall around every CJK character";
   EXPECT_EQ(pieces("能量，显示。"), (Pieces{"能", "量，", "显", "示。"})) << "closing marks stay behind";
   EXPECT_EQ(pieces("点击「兑换」"), (Pieces{"点", "击", "「兑", "换」"})) << "opening marks go ahead";
-  EXPECT_EQ(pieces("每跑 1 公里得 2 点"), (Pieces{"每", "跑", "[ ]", "1", "[ ]", "公", "里", "得", "[ ]", "2", "[ ]", "点"}));
+  EXPECT_EQ(pieces("每跑 1 公里得 2 点"),
+            (Pieces{"每", "跑", "[ ]", "1", "[ ]", "公", "里", "得", "[ ]", "2", "[ ]", "点"}));
   EXPECT_EQ(pieces("70点energy"), (Pieces{"70", "点", "energy"}));
   EXPECT_EQ(pieces("\xff\xfe x"), (Pieces{"\xff\xfe", "[ ]", "x"})) << "bad bytes are characters of a word";
   EXPECT_TRUE(pieces("").empty());

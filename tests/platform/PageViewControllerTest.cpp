@@ -85,7 +85,8 @@ struct PageViewControllerTest : ::testing::Test {
   std::vector<std::string> pagesShown() const {
     std::vector<std::pair<double, std::string>> found;
     for (const auto& p : book->pages) {
-      if (p->isViewLoaded() && p->view()->superview() == inner()) found.emplace_back(p->view()->frame().origin.x, p->className());
+      if (p->isViewLoaded() && p->view()->superview() == inner())
+        found.emplace_back(p->view()->frame().origin.x, p->className());
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
@@ -99,10 +100,10 @@ TEST_F(PageViewControllerTest, ASwipeTurnsToTheNextPageAndTellsTheDelegate) {
   EXPECT_TRUE(inner()->isPagingEnabled());
   std::weak_ptr<ViewController> first = book->pages[0];
   ASSERT_TRUE(driver.drag(inner(), {-250, 0}));
-  EXPECT_EQ(take(), (CallbackLog{"before P0", "after P0", "P1.willMove", "P1.didMove", "P1.load",
-                                 "will transition to P1", "P0.willDisappear", "P1.willAppear", "P0.didDisappear",
-                                 "P1.didAppear", "P0.willMove(null)", "P0.didMove(null)",
-                                 "did finish finished from P0 completed"}));
+  EXPECT_EQ(take(),
+            (CallbackLog{"before P0", "after P0", "P1.willMove", "P1.didMove", "P1.load", "will transition to P1",
+                         "P0.willDisappear", "P1.willAppear", "P0.didDisappear", "P1.didAppear", "P0.willMove(null)",
+                         "P0.didMove(null)", "did finish finished from P0 completed"}));
   EXPECT_EQ(pager->viewControllers(), Pages{book->pages[1]});
   EXPECT_EQ(pagesShown(), std::vector<std::string>{"P1"});
   EXPECT_EQ(book->pages[1]->view()->frame().origin.x, inner()->contentOffset().x) << "the page is in view";

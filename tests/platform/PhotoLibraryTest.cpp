@@ -69,21 +69,20 @@ class Observer : public PhotoLibraryChangeObserver {
 class PhotoLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(library
-                    .performChanges([](PhotoLibraryChangeRequest& r) {
-                      r.addAsset(photo("a", 100));
-                      r.addAsset(photo("b", 300));
-                      r.addAsset(photo("clip", 250, MediaType::video));
-                      r.addAsset(photo("c", 200));
-                      r.addCollection(album("trip", {"c", "a", "clip"}));
-                      r.addCollection(album("inner", {"b"}));
-                      r.addCollection(folder("folder", {"inner"}));
-                      r.addCollection(album("smart", {"a", "b"}, CollectionType::smartAlbum,
-                                            kCollectionSubtypeAlbumRegular));
-                      r.addCollection(album("synced", {"b"}, CollectionType::album,
-                                            kCollectionSubtypeAlbumSyncedAlbum));
-                    })
-                    .ok());
+    ASSERT_TRUE(
+        library
+            .performChanges([](PhotoLibraryChangeRequest& r) {
+              r.addAsset(photo("a", 100));
+              r.addAsset(photo("b", 300));
+              r.addAsset(photo("clip", 250, MediaType::video));
+              r.addAsset(photo("c", 200));
+              r.addCollection(album("trip", {"c", "a", "clip"}));
+              r.addCollection(album("inner", {"b"}));
+              r.addCollection(folder("folder", {"inner"}));
+              r.addCollection(album("smart", {"a", "b"}, CollectionType::smartAlbum, kCollectionSubtypeAlbumRegular));
+              r.addCollection(album("synced", {"b"}, CollectionType::album, kCollectionSubtypeAlbumSyncedAlbum));
+            })
+            .ok());
   }
 
   // Applies the edits and runs the observers' queue dry.
@@ -98,8 +97,8 @@ class PhotoLibraryTest : public ::testing::Test {
 TEST_F(PhotoLibraryTest, FetchesFilterSortAndKeepEachCollectionsOwnOrder) {
   EXPECT_EQ(ids(library.fetchAssetsWithOptions(kNewestFirst)), (std::vector<std::string>{"b", "c", "a"}));
   EXPECT_EQ(ids(library.fetchAssetsWithOptions({})), (std::vector<std::string>{"a", "b", "clip", "c"}));
-  EXPECT_EQ(ids(library.fetchAssetsWithMediaTypeOptions(
-                MediaType::image, {std::nullopt, FetchOptions::Sort::creationDateAscending})),
+  EXPECT_EQ(ids(library.fetchAssetsWithMediaTypeOptions(MediaType::image,
+                                                        {std::nullopt, FetchOptions::Sort::creationDateAscending})),
             (std::vector<std::string>{"a", "c", "b"}));
 
   CollectionPtr trip = library.fetchTopLevelUserCollectionsWithOptions({})->firstObject();
@@ -146,8 +145,7 @@ TEST_F(PhotoLibraryTest, ChangeDetailsSayWhatHappenedToEachResult) {
       {"newest removed", [](auto& r) { r.removeAsset("b"); }, true, {"c", "a"}, {0}, {}, {}, {}},
       {"photo added", [](auto& r) { r.addAsset(photo("d", 400)); }, true, {"d", "b", "c", "a"}, {}, {0}, {}, {}},
       {"photo edited", [edited](auto& r) { r.updateAsset(edited); }, true, {"b", "c", "a"}, {}, {}, {1}, {}},
-      {"redated photo moves", [newer](auto& r) { r.updateAsset(newer); }, true, {"c", "a", "b"}, {}, {}, {2},
-       {{0, 2}}},
+      {"redated photo moves", [newer](auto& r) { r.updateAsset(newer); }, true, {"c", "a", "b"}, {}, {}, {2}, {{0, 2}}},
       {"not incremental", [](auto& r) { r.removeAsset("a"); }, false, {"b", "c"}, {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -209,8 +207,7 @@ TEST_F(PhotoLibraryTest, AlbumEditsReachTheAlbumsResultsAndLeaveOthersAlone) {
   ASSERT_EQ(observer->heard.size(), 2u);
   auto smartDetails = observer->heard[1]->changeDetailsForFetchResult(smart);
   ASSERT_TRUE(smartDetails);
-  EXPECT_EQ(smartDetails->fetchResultAfterChanges->firstObject()->assetIdentifiers,
-            (std::vector<std::string>{"b"}));
+  EXPECT_EQ(smartDetails->fetchResultAfterChanges->firstObject()->assetIdentifiers, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(PhotoLibraryTest, ObserversHearOnTheLibrarysQueueOnlyWhileRegistered) {
@@ -246,7 +243,12 @@ TEST_F(PhotoLibraryTest, ARefusedChangeAltersNothingAndTellsNoOne) {
     const char* reason;
   };
   const Case cases[] = {
-      {"second asset", [](auto& r) { r.addAsset(photo("x", 1)); r.addAsset(photo("a", 1)); }, "a second asset \"a\""},
+      {"second asset",
+       [](auto& r) {
+         r.addAsset(photo("x", 1));
+         r.addAsset(photo("a", 1));
+       },
+       "a second asset \"a\""},
       {"unknown asset", [](auto& r) { r.removeAsset("zz"); }, "no asset \"zz\""},
       {"unknown album", [](auto& r) { r.insertAssetIntoCollection("a", "zz", 0); }, "no collection \"zz\""},
       {"index past the end", [](auto& r) { r.insertAssetIntoCollection("b", "trip", 9); }, "out of range"},
@@ -285,8 +287,8 @@ TEST_F(SavedPhotosTest, APictureSavedGoesLastIntoTheCameraRollAsAJpeg) {
   library.saveImageToSavedPhotosAlbum(platform::graphics::Image::blank(10, 20).value());
   platform::runUntilIdle();
 
-  const auto rolls = library.fetchAssetCollectionsWithTypeSubtypeOptions(
-      CollectionType::smartAlbum, kCollectionSubtypeSmartAlbumUserLibrary, {});
+  const auto rolls = library.fetchAssetCollectionsWithTypeSubtypeOptions(CollectionType::smartAlbum,
+                                                                         kCollectionSubtypeSmartAlbumUserLibrary, {});
   ASSERT_EQ(rolls->count(), 1u);
   EXPECT_EQ(ids(library.fetchAssetsInAssetCollectionOptions(*rolls->objectAtIndex(0), {})),
             (std::vector<std::string>{"saved-1", "saved-2"}));

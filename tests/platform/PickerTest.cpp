@@ -205,10 +205,8 @@ TEST(PickerTest, ATapTurnsTheWheelToTheRowItLandsOn) {
     long rests;
   };
   const std::vector<Case> cases = {
-      {"the row below the band", 100, rowAt(1), 0, 6},
-      {"two rows above", 100, rowAt(-2), 0, 4},
-      {"the band itself: no turn", 100, rowAt(0), 0, 4},
-      {"three rows below", 100, rowAt(3), 0, 7},
+      {"the row below the band", 100, rowAt(1), 0, 6},       {"two rows above", 100, rowAt(-2), 0, 4},
+      {"the band itself: no turn", 100, rowAt(0), 0, 4},     {"three rows below", 100, rowAt(3), 0, 7},
       {"the second wheel's row below", 260, rowAt(1), 1, 1},
   };
   std::vector<std::string> told;
@@ -279,8 +277,8 @@ TEST(PickerTest, TimeWheelsFollowTheLocaleAndTurnTheDateOnceTheyRest) {
     std::string sixTitle;  // the hour wheel's title at 06:45
   };
   const std::vector<Case> cases = {
-      {"zh_CN", {"09", "30"}, 80, 80, 3, 13, "06"},         // a clock of 24 hours
-      {"en_US", {"9", "30", "AM"}, 53, 267, 1, 22, "6"},    // the half of the day last
+      {"zh_CN", {"09", "30"}, 80, 80, 3, 13, "06"},       // a clock of 24 hours
+      {"en_US", {"9", "30", "AM"}, 53, 267, 1, 22, "6"},  // the half of the day last
   };
   for (const Case& c : cases) {
     base::Calendar::setDefaultLocale(c.locale);

@@ -54,11 +54,12 @@ TEST(MediaFormatsTest, MpegAudioLastsItsWholeFrames) {
       {"silent MPEG-2 clip", mediaclips::silentMpegAudio(1.0), 28 * 0.036},
       {"with an ID3 tag", mediaclips::silentMpegAudio(1.0, "加油吧"), 28 * 0.036},
       {"MPEG-1 at 44.1 kHz", frames(kMpeg1Header, kMpeg1Length, 10), 10 * kMpeg1Seconds},
-      {"a trailing ID3v1 tag", frames(kMpeg1Header, kMpeg1Length, 3) + "TAG" + std::string(125, 'x'), 3 * kMpeg1Seconds},
+      {"a trailing ID3v1 tag", frames(kMpeg1Header, kMpeg1Length, 3) + "TAG" + std::string(125, 'x'),
+       3 * kMpeg1Seconds},
       {"the last frame cut off", frames(kMpeg1Header, kMpeg1Length, 4).substr(0, 3 * kMpeg1Length + 100),
        3 * kMpeg1Seconds},
-      {"a frame of another rate ends it",
-       frames(kMpeg1Header, kMpeg1Length, 2) + mediaclips::silentMpegAudio(1.0), 2 * kMpeg1Seconds},
+      {"a frame of another rate ends it", frames(kMpeg1Header, kMpeg1Length, 2) + mediaclips::silentMpegAudio(1.0),
+       2 * kMpeg1Seconds},
   };
   for (const Case& c : cases) {
     const base::Result<MediaInfo> info = probeMedia(c.bytes);
@@ -76,8 +77,8 @@ std::string wave(uint32_t byteRate, uint32_t declared, size_t held) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
     return out;
   };
-  std::string format = std::string("\x01\x00\x01\x00", 4) + le32(byteRate / 2) + le32(byteRate) +
-                       std::string("\x02\x00\x10\x00", 4);
+  std::string format =
+      std::string("\x01\x00\x01\x00", 4) + le32(byteRate / 2) + le32(byteRate) + std::string("\x02\x00\x10\x00", 4);
   return "RIFF" + le32(0) + "WAVE" + "fmt " + le32(16) + format + "data" + le32(declared) + std::string(held, '\0');
 }
 
@@ -189,8 +190,8 @@ class PlaybackTest : public tarlin::test::TempHome {
     TempHome::SetUp();
     token_ = base::NotificationCenter::defaultCenter().addObserver(
         this, kPlayerItemDidPlayToEndTimeNotification, [this](const base::Notification& n) {
-          ends_.push_back({std::any_cast<std::shared_ptr<PlayerItem>>(n.object()), watch_.elapsed(),
-                           platform::isMainThread()});
+          ends_.push_back(
+              {std::any_cast<std::shared_ptr<PlayerItem>>(n.object()), watch_.elapsed(), platform::isMainThread()});
         });
   }
   void TearDown() override {
@@ -237,11 +238,10 @@ TEST_F(PlaybackTest, APlayerPlaysItsItemForItsLengthAndNamesItAtTheEnd) {
   player->seekToTime(0);
   player->play();
   platform::runFor(1);
-  auto other = PlayerItem::itemWithPath(file("one.wav", std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " +
-                                                          std::string{16, 0, 0, 0, 1, 0, 1, 0} +
-                                                          std::string{'\x10', '\x27', 0, 0, '\x10', '\x27', 0, 0} +
-                                                          std::string{1, 0, 8, 0} + "data" +
-                                                          std::string{'\x10', '\x27', 0, 0} + std::string(10000, '\x80')));
+  auto other = PlayerItem::itemWithPath(
+      file("one.wav", std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " + std::string{16, 0, 0, 0, 1, 0, 1, 0} +
+                          std::string{'\x10', '\x27', 0, 0, '\x10', '\x27', 0, 0} + std::string{1, 0, 8, 0} + "data" +
+                          std::string{'\x10', '\x27', 0, 0} + std::string(10000, '\x80')));
   player->replaceCurrentItemWithPlayerItem(other);
   EXPECT_EQ(player->currentTime(), 0);
   platform::runFor(5);
@@ -256,16 +256,16 @@ TEST_F(PlaybackTest, EveryStartFromTheBeginningIsRecordedWithItsInstantAndVolume
   const double origin = platform::Clock::current().monotonicSeconds();
   auto player = Player::playerWithPlayerItem(PlayerItem::itemWithPath(clip));
   player->setVolume(0.5);
-  player->play();                                // recorded
+  player->play();  // recorded
   platform::runFor(0.25);
   player->pause();
-  player->play();                                // a resume mid-way: not a start
+  player->play();  // a resume mid-way: not a start
   platform::runFor(2);
   player->seekToTime(0);
   player->setVolume(2);
-  player->play();                                // played again from zero
+  player->play();  // played again from zero
   player->pause();
-  player->play();                                // paused at zero and resumed: the same start
+  player->play();  // paused at zero and resumed: the same start
   platform::runFor(0.5);
   player->replaceCurrentItemWithPlayerItem(PlayerItem::itemWithPath(home() + "/none.mp3"));  // fails: not heard
   player->replaceCurrentItemWithPlayerItem(PlayerItem::itemWithPath(movie));
@@ -456,9 +456,9 @@ TEST_F(PlaybackTest, WithoutAPictureBesideItAMovieShowsTheCoverItCarries) {
 TEST_F(PlaybackTest, AQueuePlaysMpegItemsForTheirLength) {
   auto audio = platform::audio::SimulatedAudioSystem::create();
   const std::string clip = file("c.mp3", mediaclips::silentMpegAudio(0.72));
-  auto queue = audio->makeQueuePlayerWithItems({PlayerItem::itemWithPath(clip), nullptr,
-                                                PlayerItem::itemWithPath(home() + "/gone.mp3"),
-                                                PlayerItem::itemWithPath(clip)});
+  auto queue =
+      audio->makeQueuePlayerWithItems({PlayerItem::itemWithPath(clip), nullptr,
+                                       PlayerItem::itemWithPath(home() + "/gone.mp3"), PlayerItem::itemWithPath(clip)});
   queue->play();
   EXPECT_EQ(queue->items(), (std::vector<std::string>{clip, clip}));
   platform::runFor(0.72);

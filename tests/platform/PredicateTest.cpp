@@ -14,10 +14,18 @@ class PredicateTest : public ObjectStoreTest {
   void SetUp() override {
     ObjectStoreTest::SetUp();
     std::vector<StoreChange> rows = {
-        {StoreChange::Kind::Insert, {"Summary", 1}, {{"trackId", int64_t{100}}, {"source", std::string("phone")}, {"dis", int64_t{5}}}},
-        {StoreChange::Kind::Insert, {"Summary", 2}, {{"trackId", int64_t{90}}, {"source", std::string("watch")}, {"pace", 2.5}}},
-        {StoreChange::Kind::Insert, {"Summary", 3}, {{"trackId", int64_t{80}}, {"source", std::string("phone")}, {"dis", int64_t{-3}}}},
-        {StoreChange::Kind::Insert, {"Summary", 4}, {{"trackId", int64_t{70}}, {"source", std::string("x' OR 1=1 --")}}},
+        {StoreChange::Kind::Insert,
+         {"Summary", 1},
+         {{"trackId", int64_t{100}}, {"source", std::string("phone")}, {"dis", int64_t{5}}}},
+        {StoreChange::Kind::Insert,
+         {"Summary", 2},
+         {{"trackId", int64_t{90}}, {"source", std::string("watch")}, {"pace", 2.5}}},
+        {StoreChange::Kind::Insert,
+         {"Summary", 3},
+         {{"trackId", int64_t{80}}, {"source", std::string("phone")}, {"dis", int64_t{-3}}}},
+        {StoreChange::Kind::Insert,
+         {"Summary", 4},
+         {{"trackId", int64_t{70}}, {"source", std::string("x' OR 1=1 --")}}},
     };
     ASSERT_TRUE(file->save(rows).ok());
     for (const StoreChange& row : rows) values[row.id.key] = row.values;
@@ -75,14 +83,10 @@ TEST_F(PredicateTest, RefusesMalformedFormats) {
     const char* reason;
   };
   std::vector<Case> cases = {
-      {"nope==%@", 1, "no attribute \"nope\""},
-      {"trackId==%@", 0, "too few values"},
-      {"trackId==%@", 2, "2 values for 1 placeholders"},
-      {"trackId==5", 0, "unexpected character '5'"},
-      {"trackId %@", 1, "comparison expected"},
-      {"(trackId==%@", 1, "missing \")\""},
-      {"trackId==%q", 1, "unknown placeholder"},
-      {"trackId==%@ AND", 1, "attribute name expected"},
+      {"nope==%@", 1, "no attribute \"nope\""},          {"trackId==%@", 0, "too few values"},
+      {"trackId==%@", 2, "2 values for 1 placeholders"}, {"trackId==5", 0, "unexpected character '5'"},
+      {"trackId %@", 1, "comparison expected"},          {"(trackId==%@", 1, "missing \")\""},
+      {"trackId==%q", 1, "unknown placeholder"},         {"trackId==%@ AND", 1, "attribute name expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

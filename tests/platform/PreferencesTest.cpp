@@ -95,11 +95,11 @@ TEST_F(PreferencesTest, TypedReadsConvertAsThePlatformDoes) {
     double number;
     bool flag;
   };
-  for (const Case& c : {Case{json(42), 42, 42, true}, Case{json(2.75), 2, 2.75, true}, Case{json(true), 1, 1, true},
-                        Case{json("17"), 17, 17, true}, Case{json("3.5kg"), 3, 3.5, true},
-                        Case{json("YES"), 0, 0, true}, Case{json("NO"), 0, 0, false},
-                        Case{json("text"), 0, 0, false}, Case{json(1e300), LLONG_MAX, 1e300, true},
-                        Case{json(-1e300), LLONG_MIN, -1e300, true}, Case{json::array({1}), 0, 0, false}}) {
+  for (const Case& c :
+       {Case{json(42), 42, 42, true}, Case{json(2.75), 2, 2.75, true}, Case{json(true), 1, 1, true},
+        Case{json("17"), 17, 17, true}, Case{json("3.5kg"), 3, 3.5, true}, Case{json("YES"), 0, 0, true},
+        Case{json("NO"), 0, 0, false}, Case{json("text"), 0, 0, false}, Case{json(1e300), LLONG_MAX, 1e300, true},
+        Case{json(-1e300), LLONG_MIN, -1e300, true}, Case{json::array({1}), 0, 0, false}}) {
     SCOPED_TRACE(c.value.dump());
     prefs.setObjectForKey(c.value, "k");
     EXPECT_EQ(prefs.integerForKey("k"), c.integer);
@@ -151,7 +151,8 @@ TEST_F(PreferencesTest, SuitesAreSeparateFilesAndOneObjectPerName) {
 
 TEST_F(PreferencesTest, ACorruptFileIsMovedAsideReportedAndTheSuiteStartsEmpty) {
   // A value nested 100,000 deep would overflow the stack once read and written back.
-  const std::string deep = "{\"version\":1,\"values\":{\"tok\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+  const std::string deep =
+      "{\"version\":1,\"values\":{\"tok\":" + std::string(100000, '[') + std::string(100000, ']') + "}}";
   for (const std::string& damage : {std::string("{\"version\":1,\"values\":{\"tok"), std::string("[1,2]"),
                                     std::string("{\"version\":9,\"values\":{}}"), deep}) {
     SCOPED_TRACE(damage.substr(0, 40));
@@ -233,7 +234,8 @@ TEST_F(PreferencesTest, ConcurrentWritersLoseNothing) {
   for (int w = 0; w < 4; ++w) writers.push_back(DispatchQueue::create("writer"));
   for (int w = 0; w < 4; ++w) {
     writers[w]->async([w] {
-      for (int i = 0; i < 25; ++i) Preferences::standard().setObjectForKey(i, std::to_string(w) + "." + std::to_string(i));
+      for (int i = 0; i < 25; ++i)
+        Preferences::standard().setObjectForKey(i, std::to_string(w) + "." + std::to_string(i));
     });
   }
   for (auto& writer : writers) writer->sync([] {});

@@ -11,7 +11,9 @@ using platform::PropertyList;
 
 class PropertyListTest : public tarlin::test::TempHome {};
 
-std::string plist(const std::string& body) { return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>"; }
+std::string plist(const std::string& body) {
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>";
+}
 
 TEST_F(PropertyListTest, ReadsEveryValueType) {
   struct Case {
@@ -23,7 +25,8 @@ TEST_F(PropertyListTest, ReadsEveryValueType) {
        {{"a", int64_t{-9007199254740993}}, {"b", 1.5}}},
       {"<array><true/><false/><string>x &amp; y</string><date>2026-12-18T06:00:00Z</date><data>AAE=</data></array>",
        base::json::array({true, false, "x & y", "2026-12-18T06:00:00Z", "AAE="})},
-      {"<dict><key>k</key><dict/><key>e</key><array/></dict>", {{"k", base::json::object()}, {"e", base::json::array()}}},
+      {"<dict><key>k</key><dict/><key>e</key><array/></dict>",
+       {{"k", base::json::object()}, {"e", base::json::array()}}},
       {"<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>", {{"k", "2"}}},
       {"<string/>", ""},
   };
@@ -72,8 +75,11 @@ TEST_F(PropertyListTest, DoesNotExpandEntities) {
 
 TEST_F(PropertyListTest, WritesAtomicallyAndReadsBackWhatItWrote) {
   const std::string path = platform::Files::documentsDirectory() + "/lists/model.plist";
-  const base::json value = {{"7", {{"launchID", "7"}, {"bgImgUrl", "http://h/a<b>&c"}, {"startTime", 1766037600},
-                                   {"endTime", int64_t{4102444800}}}},
+  const base::json value = {{"7",
+                             {{"launchID", "7"},
+                              {"bgImgUrl", "http://h/a<b>&c"},
+                              {"startTime", 1766037600},
+                              {"endTime", int64_t{4102444800}}}},
                             {"flags", {true, false, 2.25, -3}}};
   ASSERT_TRUE(PropertyList::writeFileAtomically(path, value).ok());
   EXPECT_EQ(PropertyList::readFile(path), value);

@@ -18,9 +18,9 @@ TEST(QRCodeTest, TheSmallestVersionThatHoldsTheBytesAtTheLevel) {
   // Byte-mode capacities: version 1 holds 17, 14, 11 and 7 bytes at L, M, Q
   // and H; version 2 holds 32 at L; version 40 holds 2953 at L, 1273 at H.
   const Case cases[] = {
-      {1, Level::L, 1},     {17, Level::L, 1},  {18, Level::L, 2},     {14, Level::M, 1},
-      {15, Level::M, 2},    {11, Level::Q, 1},  {7, Level::H, 1},      {8, Level::H, 2},
-      {32, Level::L, 2},    {33, Level::L, 3},  {2953, Level::L, 40},  {1273, Level::H, 40},
+      {1, Level::L, 1},  {17, Level::L, 1}, {18, Level::L, 2},    {14, Level::M, 1},
+      {15, Level::M, 2}, {11, Level::Q, 1}, {7, Level::H, 1},     {8, Level::H, 2},
+      {32, Level::L, 2}, {33, Level::L, 3}, {2953, Level::L, 40}, {1273, Level::H, 40},
   };
   for (const Case& c : cases) {
     auto code = QRCode::encode(std::string(c.bytes, 'a'), c.level);

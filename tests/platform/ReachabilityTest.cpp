@@ -94,7 +94,6 @@ TEST_F(ReachabilityTest, TheLastHandlerSetIsTheOneCalled) {
   EXPECT_EQ(second, (std::vector<int>{2}));
 }
 
-
 // Observers hear every change after the handler, in the order they
 // subscribed; one that ends its subscription, even inside a delivery (its own
 // or an earlier observer's), hears nothing more; the handler stays.

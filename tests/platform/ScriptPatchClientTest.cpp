@@ -139,8 +139,9 @@ TEST_F(ScriptPatchClientTest, AFailedPackageIsDiscardedAndTheEarlierOneStaysInFo
        platform::patch::kErrorDownload},
       {"unreadable answer",
        [](devcloud::DevCloud& c, devcloud::PatchService&) {
-         c.setHandler("GET", ScriptPatchClient::kLatestPath,
-                      [](const devcloud::Request&) { return devcloud::Reply{200, {}, "<html/>", "text/html"}; });
+         c.setHandler("GET", ScriptPatchClient::kLatestPath, [](const devcloud::Request&) {
+           return devcloud::Reply{200, {}, "<html/>", "text/html"};
+         });
        },
        platform::patch::kErrorMalformedPackage},
       {"refused application key",
@@ -209,10 +210,12 @@ TEST(PatchPackageTest, ParsesOnlyWellFormedPackages) {
   auto parsed = Package::parse(good);
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(parsed->signedMessage(), "1:p1:n1:c");
-  for (const char* bad : {"", "[]", "{\"id\":\"p\"}", "{\"id\":\"\",\"scripts\":[{\"name\":\"n\",\"content\":\"c\"}],\"signature\":\"AA==\"}",
-                          "{\"id\":\"p\",\"scripts\":[],\"signature\":\"AA==\"}",
-                          "{\"id\":\"p\",\"scripts\":[{\"name\":1,\"content\":\"c\"}],\"signature\":\"AA==\"}",
-                          "{\"id\":\"p\",\"scripts\":[{\"name\":\"n\",\"content\":\"c\"}],\"signature\":\"not base64\"}"}) {
+  for (const char* bad :
+       {"", "[]", "{\"id\":\"p\"}",
+        "{\"id\":\"\",\"scripts\":[{\"name\":\"n\",\"content\":\"c\"}],\"signature\":\"AA==\"}",
+        "{\"id\":\"p\",\"scripts\":[],\"signature\":\"AA==\"}",
+        "{\"id\":\"p\",\"scripts\":[{\"name\":1,\"content\":\"c\"}],\"signature\":\"AA==\"}",
+        "{\"id\":\"p\",\"scripts\":[{\"name\":\"n\",\"content\":\"c\"}],\"signature\":\"not base64\"}"}) {
     auto refused = Package::parse(bad);
     ASSERT_FALSE(refused.ok()) << bad;
     EXPECT_EQ(refused.error().code, platform::patch::kErrorMalformedPackage) << bad;

@@ -10,8 +10,8 @@
 namespace platform::ble {
 namespace {
 
-using ::testing::ElementsAre;
 using tarlin::test::SimulatedBleRecorder;
+using ::testing::ElementsAre;
 using namespace CharacteristicProperty;
 
 const Uuid kService = Uuid::fromShort(0xFEE0);
@@ -21,8 +21,8 @@ const Uuid kControl = Uuid::fromShort(0xFF05);
 class ScriptedPeripheralTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_->setServices({{kService, {{kNotify, CharacteristicProperty::kNotify, {}},
-                                      {kControl, kWrite | kRead, {0x00}}}}});
+    device_->setServices(
+        {{kService, {{kNotify, CharacteristicProperty::kNotify, {}}, {kControl, kWrite | kRead, {0x00}}}}});
     central_->addPeripheral(device_);
     central_->attach(recorder_, queue_, CentralOptions{});
     runUntilIdle();

@@ -64,8 +64,9 @@ TEST_F(SimulatedAudioTest, AQueuePlaysEachItemForItsLengthAndPostsItsEndWhileFir
   auto player = audio_->makeQueuePlayer({a, home() + "/missing.wav", b});
   std::vector<std::pair<double, size_t>> ends;  // when, queue length seen
   tarlin::test::VirtualStopwatch watch;
-  audio_->addItemDidPlayToEndObserver(
-      [&](const std::string&) { ends.push_back({watch.elapsed(), player->items().size()}); });
+  audio_->addItemDidPlayToEndObserver([&](const std::string&) {
+    ends.push_back({watch.elapsed(), player->items().size()});
+  });
   player->play();
   EXPECT_EQ(player->items(), (std::vector<std::string>{a, b}));
   platform::runFor(5);

@@ -10,9 +10,9 @@
 namespace platform::ble {
 namespace {
 
+using tarlin::test::SimulatedBleRecorder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using tarlin::test::SimulatedBleRecorder;
 using namespace CharacteristicProperty;
 
 const Uuid kService = Uuid::fromShort(0xFEE0);

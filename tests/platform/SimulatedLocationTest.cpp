@@ -49,8 +49,8 @@ class SimulatedLocationTest : public ::testing::Test {
 
 double metresBetween(const Location& a, const Location& b) {
   const double north = (b.coordinate.latitude - a.coordinate.latitude) * 111320.0;
-  const double east = (b.coordinate.longitude - a.coordinate.longitude) * 111320.0 *
-                      std::cos(a.coordinate.latitude * M_PI / 180.0);
+  const double east =
+      (b.coordinate.longitude - a.coordinate.longitude) * 111320.0 * std::cos(a.coordinate.latitude * M_PI / 180.0);
   return std::hypot(north, east);
 }
 
@@ -90,8 +90,12 @@ TEST_F(SimulatedLocationTest, NoiseIsBoundedAndTheSameForTheSameSeed) {
 }
 
 TEST_F(SimulatedLocationTest, TunnelsGiveNothingAndErrorLegsReportOnce) {
-  const Route route{{0, 0}, 0, 0, 1,
-                    {{RouteLeg::Kind::Tunnel, 4}, {RouteLeg::Kind::Error, 3, 0, 0, 5, kErrorLocationUnknown},
+  const Route route{{0, 0},
+                    0,
+                    0,
+                    1,
+                    {{RouteLeg::Kind::Tunnel, 4},
+                     {RouteLeg::Kind::Error, 3, 0, 0, 5, kErrorLocationUnknown},
                      {RouteLeg::Kind::StandStill, 5}}};
   const std::vector<Location> fixes = play(route, 10);
   EXPECT_EQ(fixes.size(), 4u);  // seconds 7 to 10

@@ -45,19 +45,19 @@ TEST_F(SimulatedMotionTest, QueriesAreRecordedAndAnsweredAsScripted) {
   tarlin::test::VirtualStopwatch watch;
   const base::Date from = now().dateByAddingTimeInterval(-20);
   for (int i = 0; i < 3; ++i) {
-    pedometer->queryPedometerDataFromDateToDate(from, now(), [&](const std::optional<PedometerData>& d,
-                                                               const std::optional<base::Error>& e) {
-      EXPECT_EQ(platform::DispatchQueue::currentLabel(), "motion.pedometer");
-      std::lock_guard lock(mutex);
-      replies.push_back({watch.elapsed(), d, e});
-    });
+    pedometer->queryPedometerDataFromDateToDate(
+        from, now(), [&](const std::optional<PedometerData>& d, const std::optional<base::Error>& e) {
+          EXPECT_EQ(platform::DispatchQueue::currentLabel(), "motion.pedometer");
+          std::lock_guard lock(mutex);
+          replies.push_back({watch.elapsed(), d, e});
+        });
   }
   services_->setStepCountingAvailable(false);
-  pedometer->queryPedometerDataFromDateToDate(from, now(), [&](const std::optional<PedometerData>& d,
-                                                             const std::optional<base::Error>& e) {
-    std::lock_guard lock(mutex);
-    replies.push_back({watch.elapsed(), d, e});
-  });
+  pedometer->queryPedometerDataFromDateToDate(
+      from, now(), [&](const std::optional<PedometerData>& d, const std::optional<base::Error>& e) {
+        std::lock_guard lock(mutex);
+        replies.push_back({watch.elapsed(), d, e});
+      });
   platform::runFor(10);
   ASSERT_EQ(replies.size(), 3u) << "the first query is never answered";
   ASSERT_TRUE(replies[0].data);
@@ -79,11 +79,11 @@ TEST_F(SimulatedMotionTest, PedometerUpdatesComeWhenTheCountChanges) {
   services_->addSteps(start.dateByAddingTimeInterval(6), 7);
   std::vector<int64_t> counts;
   std::mutex mutex;
-  pedometer->startPedometerUpdatesFromDate(start, [&](const std::optional<PedometerData>& d,
-                                                      const std::optional<base::Error>&) {
-    std::lock_guard lock(mutex);
-    counts.push_back(d->numberOfSteps);
-  });
+  pedometer->startPedometerUpdatesFromDate(
+      start, [&](const std::optional<PedometerData>& d, const std::optional<base::Error>&) {
+        std::lock_guard lock(mutex);
+        counts.push_back(d->numberOfSteps);
+      });
   platform::runFor(10);
   pedometer->stopPedometerUpdates();
   services_->addSteps(now().dateByAddingTimeInterval(1), 3);

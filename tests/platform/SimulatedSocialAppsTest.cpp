@@ -39,7 +39,9 @@ class Receiver : public ui::ApplicationDelegate,
     }
   }
   void onRequest(const QQSDK::AppRequest&) override {}
-  void onResponse(const QQSDK::SendMessageResponse& response) override { heard.push_back("qq sent " + response.result); }
+  void onResponse(const QQSDK::SendMessageResponse& response) override {
+    heard.push_back("qq sent " + response.result);
+  }
   void didReceiveRequest(const WeiboSDK::AppRequest&) override {}
   void didReceiveResponse(const WeiboSDK::Response& response) override {
     if (const auto* sent = std::get_if<WeiboSDK::SendMessageResponse>(&response)) {
@@ -82,7 +84,9 @@ TEST_F(SimulatedSocialAppsTest, EachAppAnswersAShareASecondLaterThroughTheApplic
   };
   const Row rows[] = {
       {"WeChat",
-       [] { return WeChatSDK::shared()->sendRequest(WeChatSDK::SendMessageRequest{std::nullopt, "steps", true, 1}); },
+       [] {
+         return WeChatSDK::shared()->sendRequest(WeChatSDK::SendMessageRequest{std::nullopt, "steps", true, 1});
+       },
        "wxwx01://", WeChatSDK::shared()->recorder(), "wechat sent 0",
        "WeChat posted the share to Moments, the application took the answer"},
       {"QQ", [] { return QQSDK::shared()->sendToQQ({QQSDK::TextObject{"steps"}}) == QQSDK::kSendSuccess; },

@@ -32,7 +32,8 @@ void putName(std::vector<uint8_t>& out, const std::string& name) {
     size_t dot = name.find('.', at);
     if (dot == std::string::npos) dot = name.size();
     out.push_back(static_cast<uint8_t>(dot - at));
-    out.insert(out.end(), name.begin() + static_cast<std::ptrdiff_t>(at), name.begin() + static_cast<std::ptrdiff_t>(dot));
+    out.insert(out.end(), name.begin() + static_cast<std::ptrdiff_t>(at),
+               name.begin() + static_cast<std::ptrdiff_t>(dot));
     at = dot + 1;
   }
   out.push_back(0);
@@ -80,7 +81,8 @@ TEST(SystemSrvResolverTest, AnswersGiveTheUsableRecordsByPriorityThenHeaviestWei
   const std::vector<uint8_t> compressed = {0, 1, 0, 0, 0x14, 0x66, 0xC0, 0x1E};
   const Case cases[] = {
       {"sorted",
-       answer({{33, 1, 20, 0, 5222, "c.push.test"}, {33, 1, 10, 5, 5223, "a.push.test"},
+       answer({{33, 1, 20, 0, 5222, "c.push.test"},
+               {33, 1, 10, 5, 5223, "a.push.test"},
                {33, 1, 10, 60, 5224, "b.push.test"}}),
        {{"b.push.test", 5224, 10, 60}, {"a.push.test", 5223, 10, 5}, {"c.push.test", 5222, 20, 0}}},
       {"the target \".\": not offered there",

@@ -30,8 +30,8 @@ std::shared_ptr<const Image> square(const Color& color, Image::RenderingMode mod
 struct Delegate : TabBarControllerDelegate {
   std::shared_ptr<CallbackLog> log;
   std::optional<bool> answer;
-  std::optional<bool> tabBarControllerShouldSelectViewController(
-      TabBarController&, const std::shared_ptr<ViewController>& c) override {
+  std::optional<bool> tabBarControllerShouldSelectViewController(TabBarController&,
+                                                                 const std::shared_ptr<ViewController>& c) override {
     log->push_back(std::string("should ") + c->className());
     return answer;
   }
@@ -158,7 +158,7 @@ TEST_F(TabBarControllerTest, TheBarIs49HighAndDrawsItsItemsImagesAndTitlesPerSta
 
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
   auto original = std::make_shared<TabBarItem>("Home", square(red, Image::RenderingMode::alwaysOriginal),
-                                                square(blue, Image::RenderingMode::alwaysOriginal));
+                                               square(blue, Image::RenderingMode::alwaysOriginal));
   original->setTitleTextAttributes({Color::fromWhite(0.5), std::nullopt}, ControlState::normal);
   original->setTitleTextAttributes({red, std::nullopt}, ControlState::selected);
   a->setTabBarItem(original);

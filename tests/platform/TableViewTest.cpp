@@ -216,9 +216,8 @@ TEST(TableViewTest, SectionViewsAreAskedWhenTheirSectionFirstShows) {
 TEST(TableViewTest, DequeueByIdentifier) {
   Fixture f(3);
   EXPECT_EQ(f.table->dequeueReusableCellWithIdentifier("other"), nullptr);
-  f.table->registerCellForReuseIdentifier("other", [](const std::string& id) {
-    return TableViewCell::make(TableViewCellStyle::subtitle, id);
-  });
+  f.table->registerCellForReuseIdentifier(
+      "other", [](const std::string& id) { return TableViewCell::make(TableViewCellStyle::subtitle, id); });
   auto made = f.table->dequeueReusableCellWithIdentifierForIndexPath("other", {0, 0});
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->style(), TableViewCellStyle::subtitle);
@@ -315,11 +314,19 @@ TEST(TableViewTest, BatchUpdatesInsertReloadAndRefuseBadCounts) {
     std::vector<IndexPath> deletes, inserts;
     const char* message;
   };
-  for (const auto& c : std::vector<Bad>{
-           {"counts that do not add up", {"a", "b", "c"}, {{0, 0}, {0, 1}}, {}, "Invalid update: invalid number of rows in section 0"},
-           {"a delete out of range", {"a", "b", "c"}, {{0, 9}}, {}, "does not exist before the update"},
-           {"a section out of range", {"a", "b", "c"}, {{4, 0}}, {}, "does not exist before the update"},
-           {"an insert past the new end", {"a", "b", "c", "d", "e"}, {}, {{0, 7}}, "does not exist after the update"}}) {
+  for (const auto& c :
+       std::vector<Bad>{{"counts that do not add up",
+                         {"a", "b", "c"},
+                         {{0, 0}, {0, 1}},
+                         {},
+                         "Invalid update: invalid number of rows in section 0"},
+                        {"a delete out of range", {"a", "b", "c"}, {{0, 9}}, {}, "does not exist before the update"},
+                        {"a section out of range", {"a", "b", "c"}, {{4, 0}}, {}, "does not exist before the update"},
+                        {"an insert past the new end",
+                         {"a", "b", "c", "d", "e"},
+                         {},
+                         {{0, 7}},
+                         "does not exist after the update"}}) {
     f.rows->sections[0] = c.after;
     auto console = platform::Console::capture();
     if (!c.deletes.empty()) f.table->deleteRowsAtIndexPaths(c.deletes, TableViewRowAnimation::none);
@@ -428,8 +435,7 @@ TEST(TableViewTest, SectionUpdatesAndMovesApplyAsOneAndKeepTheSelection) {
   f.table->moveRowAtIndexPathToIndexPath({0, 0}, {2, 2});
   EXPECT_EQ(f.table->numberOfSections(), 3u) << "nothing before endUpdates";
   f.table->endUpdates();
-  EXPECT_EQ(shownRows(*f.table),
-            (std::vector<std::string>{"0.0:new", "1.0:a1", "2.0:c1", "2.1:c0", "2.2:a0"}));
+  EXPECT_EQ(shownRows(*f.table), (std::vector<std::string>{"0.0:new", "1.0:a1", "2.0:c1", "2.1:c0", "2.2:a0"}));
   EXPECT_EQ(f.table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{2, 0}})) << "the selection moved with c1";
   EXPECT_EQ(f.table->cellForRowAtIndexPath({2, 0}), moving) << "a moved row keeps its cell";
   EXPECT_TRUE(moving->isSelected());
@@ -446,8 +452,8 @@ TEST(TableViewTest, SectionUpdatesAndMovesApplyAsOneAndKeepTheSelection) {
   f.table->reloadSections({0}, TableViewRowAnimation::none);
   f.table->moveSectionToSection(1, 0);
   f.table->endUpdates();
-  EXPECT_EQ(shownRows(*f.table), (std::vector<std::string>{"0.0:a1", "1.0:x", "1.1:y", "1.2:z", "2.0:c1", "2.1:c0",
-                                                           "2.2:a0"}));
+  EXPECT_EQ(shownRows(*f.table),
+            (std::vector<std::string>{"0.0:a1", "1.0:x", "1.1:y", "1.2:z", "2.0:c1", "2.1:c0", "2.2:a0"}));
   EXPECT_EQ(f.table->cellForRowAtIndexPath({0, 0}), kept);
 }
 
@@ -459,13 +465,18 @@ TEST(TableViewTest, SectionUpdatesThatDisagreeWithTheDataSourceChangeNothing) {
     const char* message;
   };
   const std::vector<Bad> cases = {
-      {"a section inserted but not counted", {{"a0"}, {"b0"}},
+      {"a section inserted but not counted",
+       {{"a0"}, {"b0"}},
        [](TableView& t) { t.insertSections({2}, TableViewRowAnimation::fade); },
        "attempt to insert section 2, but there are only 2 sections after the update"},
-      {"a section count that does not add up", {{"a0"}, {"b0"}, {"c0"}},
-       [](TableView& t) { t.insertSections({1, 2}, TableViewRowAnimation::fade); },
+      {"a section count that does not add up",
+       {{"a0"}, {"b0"}, {"c0"}},
+       [](TableView& t) {
+         t.insertSections({1, 2}, TableViewRowAnimation::fade);
+       },
        "Invalid update: invalid number of sections"},
-      {"a section deleted twice", {{"a0"}},
+      {"a section deleted twice",
+       {{"a0"}},
        [](TableView& t) {
          t.beginUpdates();
          t.deleteSections({1}, TableViewRowAnimation::fade);
@@ -473,10 +484,14 @@ TEST(TableViewTest, SectionUpdatesThatDisagreeWithTheDataSourceChangeNothing) {
          t.endUpdates();
        },
        "section 1 is named by more than one delete, reload or move"},
-      {"a row moved but the counts kept", {{"a0", "b0"}, {"b0"}},
-       [](TableView& t) { t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 1}); },
+      {"a row moved but the counts kept",
+       {{"a0", "b0"}, {"b0"}},
+       [](TableView& t) {
+         t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 1});
+       },
        "Invalid update: invalid number of rows in section 1"},
-      {"a row moved out of a deleted section", {{"a0", "b0"}},
+      {"a row moved out of a deleted section",
+       {{"a0", "b0"}},
        [](TableView& t) {
          t.beginUpdates();
          t.deleteSections({1}, TableViewRowAnimation::fade);
@@ -484,7 +499,8 @@ TEST(TableViewTest, SectionUpdatesThatDisagreeWithTheDataSourceChangeNothing) {
          t.endUpdates();
        },
        "across a section that is inserted, deleted or reloaded"},
-      {"two rows moved to one place", {{"b0", "a0"}, {}},
+      {"two rows moved to one place",
+       {{"b0", "a0"}, {}},
        [](TableView& t) {
          t.beginUpdates();
          t.moveRowAtIndexPathToIndexPath({1, 0}, {0, 0});

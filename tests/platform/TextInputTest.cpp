@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -102,7 +101,8 @@ TEST(TextInputTest, Utf16LengthsAndOffsets) {
                                          {"a\U0001F600b", 4, {0, 1, std::nullopt, 5, 6, std::nullopt}},
                                          {"", 0, {0, std::nullopt}}}) {
     EXPECT_EQ(utf16Length(c.text), c.length) << c.text;
-    for (size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(utf8OffsetOfUtf16(c.text, i), c.offsets[i]) << c.text << " " << i;
+    for (size_t i = 0; i < c.offsets.size(); ++i)
+      EXPECT_EQ(utf8OffsetOfUtf16(c.text, i), c.offsets[i]) << c.text << " " << i;
   }
 }
 
@@ -115,9 +115,9 @@ TEST(TextInputTest, TypingAsksWithUtf16RangesAndComposedInputDoesNot) {
   f.driver.type("a\U0001F600b");
   f.driver.deleteBackward();
   f.driver.deleteBackward();
-  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"change {0,0} \"a\"", "change {1,0} \"\U0001F600\"",
-                                                         "change {3,0} \"b\"", "change {3,1} \"\"",
-                                                         "change {1,2} \"\""}));
+  EXPECT_EQ(f.delegate->asked,
+            (std::vector<std::string>{"change {0,0} \"a\"", "change {1,0} \"\U0001F600\"", "change {3,0} \"b\"",
+                                      "change {3,1} \"\"", "change {1,2} \"\""}));
   EXPECT_EQ(f.field->text(), "a");
   EXPECT_EQ(f.events.size(), 5u);
 
@@ -156,7 +156,8 @@ TEST(TextInputTest, AFieldHoldsAtMostItsBoundAndCutsWhatPassesIt) {
   f.driver.paste("b\U0001F600\U0001F600" + std::string(100000, 'c'));
   EXPECT_EQ(f.field->text(), std::string(kBound - 3, 'a') + "b\U0001F600");
   EXPECT_EQ(utf16Length(f.field->text()), kBound);
-  EXPECT_EQ(f.delegate->asked, (std::vector<std::string>{"change {" + std::to_string(kBound - 3) + ",0} \"b\U0001F600\""}));
+  EXPECT_EQ(f.delegate->asked,
+            (std::vector<std::string>{"change {" + std::to_string(kBound - 3) + ",0} \"b\U0001F600\""}));
 
   // A full field takes nothing more, without asking; replacing a part still works.
   f.delegate->asked.clear();
@@ -258,7 +259,8 @@ TEST(TextInputTest, KeyboardFramePerDeviceProfile) {
            {"landscape", DeviceProfile::phone4Point7Inch().withOrientation(InterfaceOrientation::landscapeLeft),
             Rect::make(0, 213, 667, 162)},
            {"tablet", pad, Rect::make(0, 760, 768, 264)},
-           {"tablet landscape", pad.withOrientation(InterfaceOrientation::landscapeRight), Rect::make(0, 416, 1024, 352)}}) {
+           {"tablet landscape", pad.withOrientation(InterfaceOrientation::landscapeRight),
+            Rect::make(0, 416, 1024, 352)}}) {
     EXPECT_EQ(Keyboard::frameForProfile(c.profile, true), c.frame) << c.name;
     EXPECT_EQ(Keyboard::frameForProfile(c.profile, false).minY(), c.frame.maxY()) << c.name;
   }
@@ -361,7 +363,9 @@ TEST(TextInputTest, TheReturnKeyReadsAsTheFocusedInputAsks) {
 TEST(TextInputTest, TheKeysFollowTheFocusedInputsKeyboardTypeInTheInterfacesLanguage) {
   const std::string language = base::localizationLanguage();
   using Labels = std::vector<std::string>;
-  const auto bottomRow = [](const Labels& all) { return Labels(all.end() - std::min<size_t>(all.size(), 3), all.end()); };
+  const auto bottomRow = [](const Labels& all) {
+    return Labels(all.end() - std::min<size_t>(all.size(), 3), all.end());
+  };
   struct Case {
     const char* name;
     KeyboardType type;
@@ -376,7 +380,11 @@ TEST(TextInputTest, TheKeysFollowTheFocusedInputsKeyboardTypeInTheInterfacesLang
       {"number pad: no return key", KeyboardType::numberPad, ReturnKeyType::done, "en", {"", "0", "⌫"}},
       {"phone pad", KeyboardType::phonePad, ReturnKeyType::done, "zh-Hans", {"+*#", "0", "⌫"}},
       {"decimal pad", KeyboardType::decimalPad, ReturnKeyType::done, "en", {".", "0", "⌫"}},
-      {"digits and punctuation", KeyboardType::numbersAndPunctuation, ReturnKeyType::go, "zh-Hans", {"ABC", "空格", "前往"}},
+      {"digits and punctuation",
+       KeyboardType::numbersAndPunctuation,
+       ReturnKeyType::go,
+       "zh-Hans",
+       {"ABC", "空格", "前往"}},
   };
   for (const Case& c : cases) {
     base::setLocalizationLanguage(c.language);
@@ -385,10 +393,11 @@ TEST(TextInputTest, TheKeysFollowTheFocusedInputsKeyboardTypeInTheInterfacesLang
     f.field->returnKeyType = c.returnKey;
     const Labels labels = Keyboard::keyLabels(f.field.get());
     EXPECT_EQ(bottomRow(labels), c.last) << c.name;
-    const bool pad = c.type == KeyboardType::numberPad || c.type == KeyboardType::phonePad ||
-                     c.type == KeyboardType::decimalPad;
+    const bool pad =
+        c.type == KeyboardType::numberPad || c.type == KeyboardType::phonePad || c.type == KeyboardType::decimalPad;
     if (pad) EXPECT_EQ(labels.size(), 12u) << c.name << ": three by four";
-    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Q"), pad || c.type == KeyboardType::numbersAndPunctuation ? 0 : 1)
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Q"),
+              pad || c.type == KeyboardType::numbersAndPunctuation ? 0 : 1)
         << c.name;
 
     // Drawn for the field that has the keyboard.
@@ -397,7 +406,8 @@ TEST(TextInputTest, TheKeysFollowTheFocusedInputsKeyboardTypeInTheInterfacesLang
     ASSERT_TRUE(Keyboard::shared().window()) << c.name;
     const Labels drawn = UiDriver::drawnTexts(*Keyboard::shared().window());
     Labels shown;
-    std::copy_if(labels.begin(), labels.end(), std::back_inserter(shown), [](const std::string& l) { return !l.empty(); });
+    std::copy_if(labels.begin(), labels.end(), std::back_inserter(shown),
+                 [](const std::string& l) { return !l.empty(); });
     EXPECT_EQ(drawn, shown) << c.name;
   }
   base::setLocalizationLanguage(language);

@@ -120,7 +120,8 @@ TEST(TextMeasurerTest, AChineseLastLineOfOneCharacterTakesTheOneBeforeWithIt) {
     size_t lastLine;         // UTF-16 units on the last line
   };
   const std::vector<Case> cases = {
-      {"a character and its stop", "完善个人资料，让步数、距离和卡路里的计算更准确。", "完善个人资料，让步数、距离和卡路里的计算更准", 3},
+      {"a character and its stop", "完善个人资料，让步数、距离和卡路里的计算更准确。",
+       "完善个人资料，让步数、距离和卡路里的计算更准", 3},
       {"a character alone", "已连续 4 天超额完成步数目标", "已连续 4 天超额完成步数目", 2},
       {"a Latin word alone stays", "Tell us a little about yourself please", "Tell us a little about yourself ", 6},
   };
@@ -162,8 +163,8 @@ TEST(TextMeasurerTest, ALayoutServesOtherWidthsOnlyWhereItLaysOutAlike) {
     struct Width {
       double points;
       bool sameLayout;
-    } widths[] = {{widest + 40, true}, {widest, true}, {widest + 0.5, true},
-                  {kUnbounded, true}, {widest - unit, false}, {widest * 0.6, false}};
+    } widths[] = {{widest + 40, true}, {widest, true},         {widest + 0.5, true},
+                  {kUnbounded, true},  {widest - unit, false}, {widest * 0.6, false}};
     for (const Width& w : widths) {
       const auto cached = detail::cachedLayout(registry, t, w.points);
       const detail::PangoTextLayout fresh(registry, t, std::isfinite(w.points) ? w.points : 0);
@@ -202,8 +203,7 @@ TEST(TextMeasurerTest, ParagraphHeightsClampEachLineAndAddSpacingBetweenLines) {
   for (const Case& c : cases) {
     const AttributedString t = text("one\ntwo\nthree", 17, Font::kSystemFontName, c.style);
     EXPECT_NEAR(measurer.sizeFor(t, kUnbounded).height, c.height, 1e-9) << c.style.lineSpacing;
-    EXPECT_NEAR(measurer.sizeFor(text("one", 17, Font::kSystemFontName, c.style), kUnbounded).height, c.oneLine,
-                1e-9);
+    EXPECT_NEAR(measurer.sizeFor(text("one", 17, Font::kSystemFontName, c.style), kUnbounded).height, c.oneLine, 1e-9);
   }
 }
 

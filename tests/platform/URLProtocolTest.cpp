@@ -75,8 +75,9 @@ TEST(URLProtocolRegistryTest, TransportHandsTakenRequestsToTheProtocol) {
     std::string body;
     HttpRequest request;
     request.url = cloud.baseUrl() + "/p?take";
-    transport.dataTask(request, [&body](const platform::net::HttpResponse& response,
-                                        const std::optional<base::Error>&) { body = response.body; })
+    transport
+        .dataTask(request, [&body](const platform::net::HttpResponse& response,
+                                   const std::optional<base::Error>&) { body = response.body; })
         ->resume();
     platform::runUntilIdle();
     EXPECT_EQ(body, R"(?take:{"ok":1})");

@@ -188,8 +188,8 @@ TEST_F(ViewControllerTest, APresentationFromAChildIsMadeByItsRootAndAChainIsDism
 
   root->dismissViewControllerAnimated(true);
   world.advance(ViewController::kDefaultTransitionDuration);
-  EXPECT_EQ(take(), (Log{"D.willDisappear", "D.didDisappear", "A.willAppear", "C.willAppear", "A.didAppear",
-                         "C.didAppear"}))
+  EXPECT_EQ(take(),
+            (Log{"D.willDisappear", "D.didDisappear", "A.willAppear", "C.willAppear", "A.didAppear", "C.didAppear"}))
       << "the covered middle controller had disappeared already";
   EXPECT_TRUE(weakFirst.expired());
   EXPECT_TRUE(weakSecond.expired());
@@ -221,8 +221,9 @@ struct SlowFade : AnimatedTransitioning {
     context->containerView()->addSubview(to);
     to->setFrame(toFinal);
     to->setAlpha(0);
-    View::animate(transitionDuration(*context), [&] { to->setAlpha(1); },
-                  [context](bool) { context->completeTransition(!context->transitionWasCancelled()); });
+    View::animate(
+        transitionDuration(*context), [&] { to->setAlpha(1); },
+        [context](bool) { context->completeTransition(!context->transitionWasCancelled()); });
   }
   void animationEnded(bool completed) override { log->push_back(completed ? "ended" : "ended(cancelled)"); }
 };
@@ -310,8 +311,8 @@ TEST(NibRegistryTest, UnknownNamesAreErrorsAndANameIsRegisteredOnce) {
 
   auto& classes = ClassRegistry::shared();
   EXPECT_FALSE(classes.makeController("KVEnergyConvertionTestsViewController").ok());
-  ASSERT_TRUE(classes.registerClass("KVEnergyConvertionTestsViewController", [] { return ViewController::create(); })
-                  .ok());
+  ASSERT_TRUE(
+      classes.registerClass("KVEnergyConvertionTestsViewController", [] { return ViewController::create(); }).ok());
   EXPECT_FALSE(classes.registerClass("KVEnergyConvertionTestsViewController", [] { return nullptr; }).ok());
   EXPECT_TRUE(classes.makeController("KVEnergyConvertionTestsViewController").ok());
 }

@@ -160,8 +160,7 @@ TEST_F(VirtualClockTest, TimersFireInTimeOrderAndTiesInTheOrderSet) {
 
   runFor(5);
 
-  EXPECT_EQ(timeline.entries(),
-            (Entries{{"B", 1}, {"M", 1.5}, {"C", 2}, {"D", 2}, {"E", 2.5}, {"A", 3}}));
+  EXPECT_EQ(timeline.entries(), (Entries{{"B", 1}, {"M", 1.5}, {"C", 2}, {"D", 2}, {"E", 2.5}, {"A", 3}}));
   EXPECT_EQ(elapsed(), 5);
 }
 
@@ -197,9 +196,7 @@ TEST_F(VirtualClockTest, RunUntilIdleSettlesTheWorldWithoutMovingTime) {
   bool chainDone = false;
   bool timerFired = false;
   q1->after(5, [&] { timerFired = true; });
-  q1->async([&] {
-    q2->async([&] { mainQueue().async([&] { chainDone = isMainThread(); }); });
-  });
+  q1->async([&] { q2->async([&] { mainQueue().async([&] { chainDone = isMainThread(); }); }); });
 
   runUntilIdle();
 
@@ -241,8 +238,7 @@ TEST_F(VirtualClockTest, RepeatingTimerFiresOncePerPeriod) {
   runFor(5.5);
   queue.reset();
 
-  EXPECT_EQ(timeline.entries(),
-            (Entries{{"tick", 1}, {"tick", 2}, {"tick", 3}, {"tick", 4}, {"tick", 5}}));
+  EXPECT_EQ(timeline.entries(), (Entries{{"tick", 1}, {"tick", 2}, {"tick", 3}, {"tick", 4}, {"tick", 5}}));
 }
 
 TEST_F(VirtualClockTest, AdvanceJumpsOnceAndWakesEverythingDue) {

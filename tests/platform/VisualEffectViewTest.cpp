@@ -42,8 +42,8 @@ std::pair<int, int> spread(const Image& image, double y, double fromX, double to
 TEST(VisualEffectViewTest, BlursAndLightensWhatLiesUnderIt) {
   UiWorld world;
   stripe(*world.keyWindow());
-  auto blur = VisualEffectView::create(BlurEffect::effectWithStyle(BlurEffectStyle::extraLight),
-                                       Rect::make(0, 300, 375, 200));
+  auto blur =
+      VisualEffectView::create(BlurEffect::effectWithStyle(BlurEffectStyle::extraLight), Rect::make(0, 300, 375, 200));
   auto label = Label::create(Rect::make(20, 20, 300, 30));
   label->setText("Start");
   blur->contentView()->addSubview(label);

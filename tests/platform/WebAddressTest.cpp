@@ -34,7 +34,8 @@ TEST(WebAddressTest, ResolvesReferencesAsPagesMeanThem) {
       {"", "img/a.png", "img/a.png"},
       {"about:blank", "img/a.png", "img/a.png"},
   };
-  for (const Case& c : cases) EXPECT_EQ(resolveAddress(c.base, c.reference), c.resolved) << c.base << " + " << c.reference;
+  for (const Case& c : cases)
+    EXPECT_EQ(resolveAddress(c.base, c.reference), c.resolved) << c.base << " + " << c.reference;
 }
 
 TEST(WebAddressTest, SchemesAndOriginsAreReadInLowerCase) {

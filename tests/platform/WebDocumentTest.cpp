@@ -24,7 +24,8 @@ using graphics::RecordingContext;
 
 constexpr graphics::Size kPhone{375, 667};
 
-std::shared_ptr<WebDocument> parsed(const std::string& html, const std::string& url = "https://pages.example/a/page.html",
+std::shared_ptr<WebDocument> parsed(const std::string& html,
+                                    const std::string& url = "https://pages.example/a/page.html",
                                     WebDocument::Resources resources = {}) {
   auto document = WebDocument::parse(html, url, std::move(resources));
   EXPECT_TRUE(document.ok()) << (document.ok() ? "" : document.error().toString());
@@ -152,8 +153,8 @@ TEST(WebDocumentTest, DrawsEachWordInItsPinnedFaceOnItsLinesBaseline) {
     const char* font;
     double size;
   } cases[] = {
-      {"Big", "LiberationSerif-Bold", 32},   {"plain", "LiberationSans", 16}, {"bold", "LiberationSans-Bold", 16},
-      {"slanted", "LiberationSans-Italic", 16}, {"mono", "LiberationMono", 16}, {"link", "LiberationSans", 16},
+      {"Big", "LiberationSerif-Bold", 32},      {"plain", "LiberationSans", 16}, {"bold", "LiberationSans-Bold", 16},
+      {"slanted", "LiberationSans-Italic", 16}, {"mono", "LiberationMono", 16},  {"link", "LiberationSans", 16},
   };
   for (const Case& c : cases) {
     const DrawOperation* op = word(recording, c.word);
@@ -177,8 +178,9 @@ TEST(WebDocumentTest, DrawsEachWordInItsPinnedFaceOnItsLinesBaseline) {
 
 TEST(WebDocumentTest, AListsNumberSitsOnTheBaselineOfItsItemsWords) {
   // The engine hands a number its whole line, taller than the font here.
-  auto document = parsed("<ol style=\"line-height: 2\"><li>first</li><li>second</li></ol>"
-                         "<ol style=\"line-height: 1.5\"><li>third</li></ol>");
+  auto document = parsed(
+      "<ol style=\"line-height: 2\"><li>first</li><li>second</li></ol>"
+      "<ol style=\"line-height: 1.5\"><li>third</li></ol>");
   ASSERT_TRUE(document);
   document->layout(kPhone);
   const RecordingContext recording = drawn(*document);
@@ -192,7 +194,8 @@ TEST(WebDocumentTest, AListsNumberSitsOnTheBaselineOfItsItemsWords) {
   const DrawOperation* third = word(recording, "third");
   ASSERT_NE(third, nullptr);
   const auto numbers = recording.operationsOfKind(DrawOperation::Kind::text);
-  const auto last = std::find_if(numbers.rbegin(), numbers.rend(), [](const DrawOperation* op) { return op->text.string() == "1."; });
+  const auto last =
+      std::find_if(numbers.rbegin(), numbers.rend(), [](const DrawOperation* op) { return op->text.string() == "1."; });
   ASSERT_NE(last, numbers.rend());
   EXPECT_DOUBLE_EQ((*last)->rect.origin.y, third->rect.origin.y);
 }
@@ -299,7 +302,8 @@ TEST(WebDocumentTest, RefusesPagesBeyondItsLimitsBeforeParsingThem) {
     std::string html;
     long code;
   } cases[] = {
-      {"over a megabyte", "<p>" + std::string(WebDocument::kMaxDocumentBytes, 'x') + "</p>", WebDocument::kErrorTooLarge},
+      {"over a megabyte", "<p>" + std::string(WebDocument::kMaxDocumentBytes, 'x') + "</p>",
+       WebDocument::kErrorTooLarge},
       {"nested 100,000 deep", repeated("<div>", 100000), WebDocument::kErrorTooDeep},
       {"nested one past the limit", repeated("<div>", WebDocument::kMaxNestingDepth + 1), WebDocument::kErrorTooDeep},
       {"too many words", repeated("a ", 100000), WebDocument::kErrorTooManyNodes},

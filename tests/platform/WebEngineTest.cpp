@@ -34,7 +34,7 @@ using tarlin::test::WebDriver;
 class ClassicRecorder : public ClassicWebViewDelegate {
  public:
   std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(ClassicWebView&, const URLRequest& request,
-                                                                     ClassicNavigationType type) override {
+                                                                      ClassicNavigationType type) override {
     // A frame's request names the page it loads into.
     const std::string page = request.mainDocumentURL.value_or("none");
     lines.add("ask " + request.url + " " + std::to_string(static_cast<int64_t>(type)) +
@@ -61,7 +61,7 @@ class ModernRecorder : public ModernNavigationDelegate {
       return;
     }
     decisionHandler(action.request.url.find("blocked") == std::string::npos ? NavigationActionPolicy::allow
-                                                                              : NavigationActionPolicy::cancel);
+                                                                            : NavigationActionPolicy::cancel);
   }
   void webViewDidStartProvisionalNavigation(ModernWebView&) override { lines.add("start"); }
   void webViewDidFinishNavigation(ModernWebView&) override { lines.add("finish"); }
@@ -101,8 +101,8 @@ TEST_F(WebEngineTest, TheOldEnginesDelegateIsAskedBeforeEveryRequestWithItsTypes
   EXPECT_TRUE(driver.navigateFrame("https://ads.example/frame"));
   EXPECT_TRUE(driver.navigate("https://a.example/form", WebDriver::NavigationKind::formSubmission));
   EXPECT_TRUE(driver.navigate("https://a.example/again", WebDriver::NavigationKind::formResubmission));
-  EXPECT_TRUE(driver.navigate("https://a.example/window", WebDriver::NavigationKind::link,
-                              WebDriver::FrameTarget::newWindow));
+  EXPECT_TRUE(
+      driver.navigate("https://a.example/window", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
   view->reload();
   view->goBack();
   EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
@@ -112,9 +112,9 @@ TEST_F(WebEngineTest, TheOldEnginesDelegateIsAskedBeforeEveryRequestWithItsTypes
                    "ask https://a.example/again 4", "ask https://a.example/window 0", "ask https://a.example/window 3",
                    "ask https://a.example/again 2", "ask https://a.example/blocked 0"}));
   EXPECT_EQ(driver.requestedURLs(),
-            (Lines{"https://a.example/", "https://a.example/next", "https://ads.example/frame", "https://a.example/form",
-                   "https://a.example/again", "https://a.example/window", "https://a.example/window",
-                   "https://a.example/again"}))
+            (Lines{"https://a.example/", "https://a.example/next", "https://ads.example/frame",
+                   "https://a.example/form", "https://a.example/again", "https://a.example/window",
+                   "https://a.example/window", "https://a.example/again"}))
       << "a new window opens in place; the refused request is not made";
   EXPECT_EQ(driver.page().url, "https://a.example/again");
   EXPECT_EQ(view->request()->url, "https://a.example/again");
@@ -126,7 +126,8 @@ TEST_F(WebEngineTest, TheNewEnginesDecisionCarriesTheTargetFrameAndMayComeLater)
   WebDriver driver(*view);
   view->loadRequest(URLRequest::requestWithURL("https://a.example/"));
   EXPECT_TRUE(driver.navigateFrame("https://ads.example/frame"));
-  EXPECT_TRUE(driver.navigate("https://b.example/", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
+  EXPECT_TRUE(
+      driver.navigate("https://b.example/", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
   EXPECT_FALSE(driver.navigate("https://a.example/blocked"));
   view->goBack();
   EXPECT_EQ(modern->lines.calls(), (Lines{"ask https://a.example/ -1 main", "ask https://ads.example/frame -1 frame",
@@ -437,11 +438,13 @@ TEST_F(FetchingWebEngineTest, APageOverTheLimitFailsOnceItArrivedAndShowsNothing
 }
 
 TEST_F(FetchingWebEngineTest, ARedirectIsANavigationTheDelegateDecides) {
-  cloud.setHandler("GET", "/web/hop", [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/there"); });
+  cloud.setHandler("GET", "/web/hop",
+                   [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/there"); });
   cloud.setHandler("GET", "/web/away", [](const devcloud::Request&) {
     return devcloud::Reply::redirect(302, "https://app.example/blocked?code=1");
   });
-  cloud.setHandler("GET", "/web/loop", [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/loop"); });
+  cloud.setHandler("GET", "/web/loop",
+                   [](const devcloud::Request&) { return devcloud::Reply::redirect(302, "/web/loop"); });
   pages->setPage("/web/there", "<html>there</html>", {});
   auto view = classicView();
   view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + "/web/hop"));

@@ -181,9 +181,8 @@ TEST_F(WebImageDiskStoreTest, AJpegIsDecodedKeptAsDownloadedAndACutOneIsRefused)
   std::optional<base::Error> cutError;
   auto console = platform::Console::capture();
   downloader.downloadImage(url);
-  downloader.downloadImage(cut, [&](std::shared_ptr<const Image>, const std::optional<base::Error>& error) {
-    cutError = error;
-  });
+  downloader.downloadImage(
+      cut, [&](std::shared_ptr<const Image>, const std::optional<base::Error>& error) { cutError = error; });
   platform::runUntilIdle();
 
   std::shared_ptr<const Image> shown = cache.imageForKey(url);

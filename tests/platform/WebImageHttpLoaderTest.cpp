@@ -34,8 +34,9 @@ class WebImageHttpLoaderTest : public tarlin::test::TempHome {
     Image dot = Image::blank(2, 2).value();
     dot.fill(kOrange);
     std::string png = dot.pngData().value();
-    cloud_.setHandler("GET", "/images/dot.png",
-                      [png](const devcloud::Request&) { return devcloud::Reply{200, {}, png, "image/png"}; });
+    cloud_.setHandler("GET", "/images/dot.png", [png](const devcloud::Request&) {
+      return devcloud::Reply{200, {}, png, "image/png"};
+    });
     cloud_.setHandler("GET", "/images/page.png", [](const devcloud::Request&) {
       return devcloud::Reply{200, {}, "<html>moved</html>", "text/html"};
     });
@@ -98,18 +99,18 @@ TEST_F(WebImageHttpLoaderTest, AReplyLongerThanTheLoadersLimitReachesNeitherCach
   big.fill(kOrange);
   const std::string bigPng = big.pngData().value();
   const std::string small = cloud_.baseUrl() + "/images/dot.png";
-  cloud_.setHandler("GET", "/images/big.png",
-                    [bigPng](const devcloud::Request&) { return devcloud::Reply{200, {}, bigPng, "image/png"}; });
+  cloud_.setHandler("GET", "/images/big.png", [bigPng](const devcloud::Request&) {
+    return devcloud::Reply{200, {}, bigPng, "image/png"};
+  });
   auto transport = std::make_shared<platform::net::CurlHttpTransport>(platform::net::CurlHttpTransport::Settings{});
   const size_t limit = bigPng.size() - 1;
-  WebImageDownloader::shared().setLoader("http",
-                                         std::make_shared<platform::net::WebImageHttpLoader>(transport, limit));
+  WebImageDownloader::shared().setLoader("http", std::make_shared<platform::net::WebImageHttpLoader>(transport, limit));
   struct Case {
     std::string address;
     std::optional<long> code;
   };
-  for (const Case& c : {Case{url("/images/big.png"), platform::net::kURLErrorDataLengthExceedsMaximum},
-                        Case{small, std::nullopt}}) {
+  for (const Case& c :
+       {Case{url("/images/big.png"), platform::net::kURLErrorDataLengthExceedsMaximum}, Case{small, std::nullopt}}) {
     SCOPED_TRACE(c.address);
     auto console = platform::Console::capture();
     std::optional<base::Error> error;

@@ -28,7 +28,7 @@ using Lines = std::vector<std::string>;
 class Asked : public ClassicWebViewDelegate {
  public:
   std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(ClassicWebView&, const URLRequest& request,
-                                                                     ClassicNavigationType type) override {
+                                                                      ClassicNavigationType type) override {
     lines.push_back(request.url + " " + std::to_string(static_cast<int64_t>(type)));
     return request.url.find("blocked") == std::string::npos;
   }

@@ -119,7 +119,9 @@ TEST_F(ChannelBindTest, ServerRefusesBadBindsAndAcceptsTheSignedOne) {
       {"value changed after signing", nullptr,
        [](XMPPElement& bind) { bind.elementForName("client_attrs")->setStringValue("sdk_ver:9"); }, 500103},
       {"platform text dropped after signing",
-       [](QNXmppChannelBindInfo& info) { info.setDictPFInfo(QNXmppChannelBindInfo::Map{{"p", "q"}}); },
+       [](QNXmppChannelBindInfo& info) {
+         info.setDictPFInfo(QNXmppChannelBindInfo::Map{{"p", "q"}});
+       },
        [](XMPPElement& bind) {
          auto copy = XMPPElement::elementWithName("bind");
          for (const auto& [name, value] : bind.attributes()) copy->addAttribute(name, value);

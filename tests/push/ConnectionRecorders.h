@@ -23,9 +23,7 @@ class RecordingChannel : public QNXmppChannelProtocol {
   RecordingChannel(int32_t id, std::shared_ptr<CallRecorder> log, std::string method = "QNPUSH-PASS")
       : id_(id), log_(std::move(log)), method_(std::move(method)) {}
 
-  void onReceiveMessage(const XMPPMessage& m) override {
-    add("message " + m.element()->elementID().value_or(""));
-  }
+  void onReceiveMessage(const XMPPMessage& m) override { add("message " + m.element()->elementID().value_or("")); }
   bool onReceiveIQ(const XMPPIQ& iq) override {
     add("iq " + iq.element()->elementID().value_or(""));
     return false;
@@ -34,7 +32,9 @@ class RecordingChannel : public QNXmppChannelProtocol {
   void sendSleepPing() override { add("sleep"); }
   void sendWakeupPing() override { add("wakeup"); }
   void onServerWillConnect() override { add("willConnect"); }
-  void onServerConnected(const base::json& object) override { add(object.is_null() ? "serverConnected" : "serverConnected+"); }
+  void onServerConnected(const base::json& object) override {
+    add(object.is_null() ? "serverConnected" : "serverConnected+");
+  }
   void onBecomeOnline() override { add("online"); }
   void onBecomeOffline(bool flag) override { add(flag ? "offline true" : "offline false"); }
   int32_t mChannelId() const override { return id_; }
@@ -43,8 +43,10 @@ class RecordingChannel : public QNXmppChannelProtocol {
     add("bindInfo");
     if (!binds) return nullptr;
     auto info = std::make_shared<QNXmppChannelBindInfo>(QNXmppChannelBindInfo::initByDefaultInfo());
-    info->setDictBasicInfo(QNXmppChannelBindInfo::Map{
-        {"chid", std::to_string(id_)}, {"from", "dev@push.test/phone"}, {"id", "b" + std::to_string(id_)}, {"to", "push.test"}});
+    info->setDictBasicInfo(QNXmppChannelBindInfo::Map{{"chid", std::to_string(id_)},
+                                                      {"from", "dev@push.test/phone"},
+                                                      {"id", "b" + std::to_string(id_)},
+                                                      {"to", "push.test"}});
     auto auth = info->dictAuthInfo();
     auth["method"] = method_;
     auth["sid"] = "c2VjcmV0";

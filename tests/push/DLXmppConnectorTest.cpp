@@ -22,10 +22,9 @@ TEST(DLXmppConnectorBackoffTest, DelaysGrowToTheCapWithEqualJitter) {
     double delay;
   };
   const Case cases[] = {
-      {0, 0.0, 0},   {0, 0.99, 0},     // the first retry after a drop goes at once
-      {1, 0.0, 1},   {1, 1.0, 2},      // then from 2 s, a random half of it
-      {2, 0.5, 3},   {3, 0.0, 4},   {4, 1.0, 16},
-      {7, 0.0, 60},  {7, 1.0, 120},  // 2 * 2^6 = 128 is capped at 120
+      {0, 0.0, 0},   {0, 0.99, 0},  // the first retry after a drop goes at once
+      {1, 0.0, 1},   {1, 1.0, 2},   // then from 2 s, a random half of it
+      {2, 0.5, 3},   {3, 0.0, 4},      {4, 1.0, 16}, {7, 0.0, 60}, {7, 1.0, 120},  // 2 * 2^6 = 128 is capped at 120
       {40, 0.5, 90}, {1000, 1.0, 120},
   };
   for (const auto& c : cases) {

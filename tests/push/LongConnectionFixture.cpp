@@ -73,7 +73,8 @@ void LongConnectionTest::connectOnline() {
   makeConnector();
   connector->connectServer();
   // The first reachability report reconnects once; online after that.
-  ASSERT_TRUE(pumpUntil([&] { return log->has("K:didConnect") && connector->state() == DLXmppConnector::kStateOnline; }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return log->has("K:didConnect") && connector->state() == DLXmppConnector::kStateOnline; }));
   settle();
   ASSERT_TRUE(waitForState(DLXmppConnector::kStateOnline));
 }

@@ -54,7 +54,8 @@ class QNXmppConnectionManagerTest : public tarlin::test::TempHome {
   // A manager with the host provider and the listener, in place of the one before.
   void makeManager(QNXmppConnectionManager::StreamFactory factory = {}) {
     if (manager) manager->removeConnectionDelegate(&listener);
-    manager = QNXmppConnectionManager::initWithHostJid(*XMPPJID::jidWithString("dev@push.test/phone"), std::move(factory));
+    manager =
+        QNXmppConnectionManager::initWithHostJid(*XMPPJID::jidWithString("dev@push.test/phone"), std::move(factory));
     manager->setMHostConnectDelegate(host);
     manager->addConnectionDelegate(&listener, manager->connectionQueue());
   }
@@ -120,7 +121,8 @@ TEST_F(QNXmppConnectionManagerTest, ListenersHearTheOpeningBeforeTheBindsAndChan
   ASSERT_TRUE(waitFor("C5:serverConnected"));
   std::vector<std::string> order;
   for (const auto& e : log->calls()) {
-    if (e == "L:didConnect" || e.find("bindInfo") != std::string::npos || e.find("serverConnected") != std::string::npos) {
+    if (e == "L:didConnect" || e.find("bindInfo") != std::string::npos ||
+        e.find("serverConnected") != std::string::npos) {
       order.push_back(e);
     }
   }
@@ -166,9 +168,10 @@ TEST_F(QNXmppConnectionManagerTest, StanzasGoToTheChannelTheirChidNames) {
   channel(1);
   channel(5);
   connectToOpen();
-  server.send("<message id='no-chid'/><message chid='' id='empty'/><message chid='5' id='five'/>"
-              "<message chid='x' id='letters'/><message chid='9' id='nobody'/><iq chid='5' type='set' id='q1'/>"
-              "<message chid='5' id='last'/>");
+  server.send(
+      "<message id='no-chid'/><message chid='' id='empty'/><message chid='5' id='five'/>"
+      "<message chid='x' id='letters'/><message chid='9' id='nobody'/><iq chid='5' type='set' id='q1'/>"
+      "<message chid='5' id='last'/>");
   ASSERT_TRUE(waitFor("C5:message last"));
   EXPECT_TRUE(log->has("C1:message no-chid"));
   EXPECT_TRUE(log->has("C1:message empty"));
@@ -186,9 +189,10 @@ TEST_F(QNXmppConnectionManagerTest, StanzasGoToTheChannelTheirChidNames) {
 TEST_F(QNXmppConnectionManagerTest, RebindAndNoRetryErrorsGoToTheListenersInsteadOfTheChannel) {
   channel(5);
   connectToOpen();
-  server.send("<message chid='5' id='blocked'><error type='cancel' reason='blocked'/></message>"
-              "<iq chid='5' type='error' id='expired'><error type='auth' reason='token-expired'/></iq>"
-              "<message chid='5' id='waiting'><error type='wait' reason='server-timeout'/></message>");
+  server.send(
+      "<message chid='5' id='blocked'><error type='cancel' reason='blocked'/></message>"
+      "<iq chid='5' type='error' id='expired'><error type='auth' reason='token-expired'/></iq>"
+      "<message chid='5' id='waiting'><error type='wait' reason='server-timeout'/></message>");
   ASSERT_TRUE(waitFor("C5:message waiting"));
   EXPECT_TRUE(log->has("L:error <error type=\"cancel\" reason=\"blocked\"/>"));
   EXPECT_TRUE(log->has("L:error <error type=\"auth\" reason=\"token-expired\"/>"));

@@ -69,11 +69,13 @@ TEST(QNXmppErrorHandlerTest, ClassifiesErrorElementsByTypeAndReason) {
 }
 
 TEST(QNXmppErrorHandlerTest, UserInfoCarriesReasonOnlyWhenPresentAndTheText) {
-  auto error = Handler::parseErrorFromElement(parse("<bind><error type='auth' reason='invalid-sig'>bad sig</error>"
-                                                    "<error type='wait'/></bind>"));
+  auto error =
+      Handler::parseErrorFromElement(parse("<bind><error type='auth' reason='invalid-sig'>bad sig</error>"
+                                           "<error type='wait'/></bind>"));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, 500103) << "the first error child";
-  EXPECT_EQ(error->userInfo, (std::map<std::string, std::string>{{"reason", "invalid-sig"}, {"description", "bad sig"}}));
+  EXPECT_EQ(error->userInfo,
+            (std::map<std::string, std::string>{{"reason", "invalid-sig"}, {"description", "bad sig"}}));
 
   error = Handler::parseErrorFromElement(parse("<error type='auth'/>"));
   EXPECT_EQ(error->userInfo, (std::map<std::string, std::string>{{"description", ""}}));
@@ -90,7 +92,8 @@ TEST(QNXmppErrorHandlerTest, UserInfoCarriesReasonOnlyWhenPresentAndTheText) {
 }
 
 TEST(QNXmppErrorHandlerTest, KickNoticesAndElementsWithoutAnError) {
-  auto kick = Handler::parseKickAsErrorFromElement(parse("<bind><kick type='cancel' reason='multi-login'>other</kick></bind>"));
+  auto kick =
+      Handler::parseKickAsErrorFromElement(parse("<bind><kick type='cancel' reason='multi-login'>other</kick></bind>"));
   ASSERT_TRUE(kick);
   EXPECT_EQ(kick->code, 500401);
   EXPECT_EQ(kick->userInfo.at("description"), "other");
@@ -98,7 +101,8 @@ TEST(QNXmppErrorHandlerTest, KickNoticesAndElementsWithoutAnError) {
       << "the element itself is never the kick";
   EXPECT_EQ(Handler::parseKickAsErrorFromElement(nullptr), std::nullopt);
 
-  for (const char* xml : {"<bind result='ok'/>", "<iq><query><error type='auth'/></query></iq>", "<Error type='auth'/>"}) {
+  for (const char* xml :
+       {"<bind result='ok'/>", "<iq><query><error type='auth'/></query></iq>", "<Error type='auth'/>"}) {
     auto element = parse(xml);
     EXPECT_EQ(Handler::parseErrorFromElement(element), std::nullopt) << xml;
     EXPECT_FALSE(Handler::hasErrorInElement(element)) << xml;

@@ -119,7 +119,8 @@ TEST_F(QNXmppStreamTest, StanzasErrorsAndTheDropReachTheDelegate) {
   server.send("<stream:error><error type='cancel' reason='blocked'/></stream:error>");
   ASSERT_TRUE(pumpUntil([&] {
     auto all = events->calls();
-    return std::any_of(all.begin(), all.end(), [](const std::string& e) { return e.rfind("error <stream:error>", 0) == 0; });
+    return std::any_of(all.begin(), all.end(),
+                       [](const std::string& e) { return e.rfind("error <stream:error>", 0) == 0; });
   }));
   server.dropConnection();
   ASSERT_TRUE(pumpUntil([&] { return events->has("didDisconnect none") || events->has("didDisconnect error"); }));

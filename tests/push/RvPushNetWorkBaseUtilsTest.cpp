@@ -17,8 +17,8 @@
 
 namespace {
 
-using pushtest::ScriptedTransport;
 using platform::net::headerValue;
+using pushtest::ScriptedTransport;
 
 TEST(RvPushReplyJudgementTest, TurnsEachReplyFormIntoItsCodeAndOutput) {
   struct Case {

@@ -78,9 +78,9 @@ TEST_F(RvPushSDKTest, TheRoadRunsEndToEndOverHttps) {
   RvPushSDK::bindDeviceToken(notifications->deviceToken());
   auto again = delegate.of("bindDeviceToken:");
   ASSERT_EQ(again.size(), 2u);
-  EXPECT_EQ(again[1].data, (base::json{{"regat", stored(kRvPushRegAtKey)},
-                                       {"regid", regid},
-                                       {"regsecret", stored(kRvPushRegSecretKey)}}));
+  EXPECT_EQ(
+      again[1].data,
+      (base::json{{"regat", stored(kRvPushRegAtKey)}, {"regid", regid}, {"regsecret", stored(kRvPushRegSecretKey)}}));
 
   RvPushSDK::setAlias("user-42");
   RvPushSDK::subscribe("news, sport");
@@ -130,8 +130,8 @@ TEST_F(RvPushSDKTest, TheRoadRunsEndToEndOverHttps) {
   base::Result<std::string> preferences =
       platform::Files::readFile(platform::Files::libraryDirectory() + "/Preferences/standard.json");
   ASSERT_TRUE(preferences.ok());
-  for (const std::string& secret : {std::string("sec-100000001"), std::string("tok-100000001"),
-                                   registration->regsecret, std::string("0a1b2c3dff")}) {
+  for (const std::string& secret : {std::string("sec-100000001"), std::string("tok-100000001"), registration->regsecret,
+                                    std::string("0a1b2c3dff")}) {
     EXPECT_EQ(console.text().find(secret), std::string::npos) << secret;
     if (secret != "0a1b2c3dff") EXPECT_EQ(preferences.value().find(secret), std::string::npos) << secret;
   }

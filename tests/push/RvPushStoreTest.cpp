@@ -122,7 +122,7 @@ TEST_F(RvPushStoreTest, TheServiceFlagIsOnlineOnlyForTheWordOnlineInAnyCase) {
     const char* flag;
   };
   const Case cases[] = {{"online", "online"}, {"ONLINE", "online"}, {"OnLine", "online"}, {"debug", "debug"},
-                        {"online ", "debug"},  {"", "debug"},        {1, "debug"},         {nullptr, "debug"}};
+                        {"online ", "debug"}, {"", "debug"},        {1, "debug"},         {nullptr, "debug"}};
   for (const Case& c : cases) {
     platform::BundleInfo::setValueForKey("RvSDKRun", c.run);
     EXPECT_EQ(RvPushSDKCoreParam::getServiceURLFlag(), c.flag) << c.run.dump();

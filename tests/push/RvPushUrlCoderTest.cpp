@@ -59,11 +59,11 @@ TEST(RvPushUrlCoderTest, Base64DecodingIsLenientAboutBlanksAndPadsButNotForeignC
   const Case cases[] = {
       {"Zm9v", "foo"},
       {"Zm8=", "fo"},
-      {"Zm8", "fo"},           // no padding: complete bytes only
-      {"Z m\t9\nv", "foo"},    // blanks skipped
-      {"Zm=9v", "foo"},        // a pad after two characters is skipped
-      {"Zm9vY", "foo"},        // the bits of an incomplete byte are dropped
-      {"Z=", std::nullopt},    // a pad that ends a group after one character
+      {"Zm8", "fo"},         // no padding: complete bytes only
+      {"Z m\t9\nv", "foo"},  // blanks skipped
+      {"Zm=9v", "foo"},      // a pad after two characters is skipped
+      {"Zm9vY", "foo"},      // the bits of an incomplete byte are dropped
+      {"Z=", std::nullopt},  // a pad that ends a group after one character
       {"Z==", std::nullopt},
       {"Zm9v*", std::nullopt},
       {"Zm9v\xC3\xA9", std::nullopt},

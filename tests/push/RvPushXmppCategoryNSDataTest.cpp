@@ -73,13 +73,12 @@ TEST_F(RvPushXmppCategoryNSDataTest, Base64EncodesWithPaddingAndDecodesLeniently
     EXPECT_EQ(Transforms::base64Decoded(bytes(c.text)), bytes(c.data)) << c.text;
   }
   const Case decodes[] = {
-      {"ab", "YW\r\nI="},        // line breaks and blanks are skipped
-      {"ab", " Y W I ="},
-      {"a", "YQ==YWJj"},         // the first "=" ends the decoding
-      {"abc", "YWJjYQ"},         // an unfinished group at the end is dropped
-      {"", "=YWJj"},             // "=" at the start of a group adds nothing
-      {"abc", "YWJjY="},         // "=" after a single value adds nothing
-      {"abc", "Y*W#J-j"},        // bytes outside the alphabet are skipped
+      {"ab", "YW\r\nI="},                     // line breaks and blanks are skipped
+      {"ab", " Y W I ="}, {"a", "YQ==YWJj"},  // the first "=" ends the decoding
+      {"abc", "YWJjYQ"},                      // an unfinished group at the end is dropped
+      {"", "=YWJj"},                          // "=" at the start of a group adds nothing
+      {"abc", "YWJjY="},                      // "=" after a single value adds nothing
+      {"abc", "Y*W#J-j"},                     // bytes outside the alphabet are skipped
   };
   for (const auto& c : decodes) EXPECT_EQ(Transforms::base64Decoded(bytes(c.text)), bytes(c.data)) << c.text;
 

@@ -47,8 +47,7 @@ TEST(RvPushXmppChannelValuesTest, PayloadOfADeliveredMessage) {
             base::json::parse(R"({"aps": {"alert": "Hello", "badge": "3", "content-available": "1",
                                           "sound": "ding.caf", "category": "news"},
                                   "team": "blue", "_id_": "m-1"})"));
-  EXPECT_EQ(RvPushXmppChannel::notificationPayload(nullptr, "m-2"),
-            base::json::parse(R"({"aps": {}, "_id_": "m-2"})"));
+  EXPECT_EQ(RvPushXmppChannel::notificationPayload(nullptr, "m-2"), base::json::parse(R"({"aps": {}, "_id_": "m-2"})"));
 }
 
 TEST(RvPushXmppChannelValuesTest, MessageIdsAndStanzaKeys) {
@@ -217,8 +216,8 @@ TEST_F(RvPushXmppChannelTest, BadStanzasAreDroppedWithoutAcknowledgementOrStorin
   hijack.setRegId(std::string("reg-\xca"));
   base::Bytes registrationNotUtf8 = container(1, pushproto::serialize(hijack).value());
   // "b3RoZXI=" is a secret that is not the client's.
-  auto otherKey = Crypto::RC4EncryptWithDataKeySource(RvPushXmppChannel::getRC4KeySource("bad-key", "b3RoZXI="),
-                                                      registration);
+  auto otherKey =
+      Crypto::RC4EncryptWithDataKeySource(RvPushXmppChannel::getRC4KeySource("bad-key", "b3RoZXI="), registration);
 
   struct Case {
     const char* name;

@@ -30,8 +30,7 @@ class ScriptedTransport : public platform::net::HttpTransport {
 
   std::vector<platform::net::HttpRequest> requests() const;
 
-  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request,
-                                                    Completion completion) override;
+  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request, Completion completion) override;
 
  private:
   std::shared_ptr<platform::net::HttpTransport> target_;

@@ -87,9 +87,7 @@ base::Status RecordingSocket::connectToHost(const std::string& host, uint16_t po
   return ForwardingSocket::connectToHost(host, port);
 }
 
-void StreamTest::SetUp() {
-  ASSERT_TRUE(server.start().ok());
-}
+void StreamTest::SetUp() { ASSERT_TRUE(server.start().ok()); }
 
 void StreamTest::TearDown() {
   if (stream) {

@@ -65,7 +65,7 @@ std::shared_ptr<platform::net::HttpTask> UnansweredRequestWatch::dataTask(platfo
   std::string what = request.method + " " + request.url;
   std::weak_ptr<Core> weak = core_;
   auto inner = target().dataTask(request, [weak, number, completion](const platform::net::HttpResponse& response,
-                                                                      const std::optional<base::Error>& error) {
+                                                                     const std::optional<base::Error>& error) {
     if (auto core = weak.lock()) core->answered(number);
     completion(response, error);
   });

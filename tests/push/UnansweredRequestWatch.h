@@ -26,8 +26,7 @@ class UnansweredRequestWatch : public platform::net::ForwardingHttpTransport {
   UnansweredRequestWatch(const UnansweredRequestWatch&) = delete;
   UnansweredRequestWatch& operator=(const UnansweredRequestWatch&) = delete;
 
-  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request,
-                                                    Completion completion) override;
+  std::shared_ptr<platform::net::HttpTask> dataTask(platform::net::HttpRequest request, Completion completion) override;
 
   // "<method> <url>" of every request ended unanswered since the last call, in order.
   std::vector<std::string> takeUnanswered();
@@ -41,8 +40,8 @@ class UnansweredRequestWatch : public platform::net::ForwardingHttpTransport {
   static void watch(const std::shared_ptr<Core>& core);
   // Notes and removes the requests in flight whose deadline is before
   // `now`; their tasks, to be cancelled without the lock.
-  static std::vector<std::shared_ptr<platform::net::HttpTask>> takeOverdue(
-      Core& core, std::chrono::steady_clock::time_point now);
+  static std::vector<std::shared_ptr<platform::net::HttpTask>> takeOverdue(Core& core,
+                                                                           std::chrono::steady_clock::time_point now);
 
   std::shared_ptr<Core> core_;
   std::thread watcher_;

@@ -32,9 +32,9 @@ TEST(XMPPJIDTest, PreparesEachPartAndRefusesWhatStringprepRejects) {
       {"@example.com", nullptr},
       {"user@example.com/", nullptr},
       {"", nullptr},
-      {"us\"er@example.com", nullptr},     // nodeprep forbids quotes
+      {"us\"er@example.com", nullptr},  // nodeprep forbids quotes
       {"user@exa mple.com", "user@exa mple.com"},
-      {"user@\xEF\xBF\xBE", nullptr},     // a non-character in the domain
+      {"user@\xEF\xBF\xBE", nullptr},  // a non-character in the domain
   };
   for (const auto& c : cases) {
     auto jid = XMPPJID::jidWithString(c.text);
@@ -69,8 +69,9 @@ TEST(XMPPElementTest, WritesCompactXmlWithAttributesInOrderAndEscapedValues) {
 }
 
 TEST(XMPPElementTest, ParsedElementKeepsAttributeOrderNamespacesAndText) {
-  auto element = parse("<message xmlns='jabber:client' to='a@b' id='7' type='chat' s='1'>"
-                       "<body>hi &amp; bye</body><x:y xmlns:x='urn:x'/></message>");
+  auto element = parse(
+      "<message xmlns='jabber:client' to='a@b' id='7' type='chat' s='1'>"
+      "<body>hi &amp; bye</body><x:y xmlns:x='urn:x'/></message>");
   ASSERT_TRUE(element);
   EXPECT_EQ(element->xmlns(), "jabber:client");
   ASSERT_EQ(element->attributes().size(), 4u);
@@ -105,8 +106,8 @@ TEST(XMPPElementTest, EscapesInAttributesAndNamespacesReadAsTheirCharacters) {
   };
   for (const auto& c : cases) {
     std::string written = c.written;
-    auto element = parse("<iq xmlns='urn:" + written + "' xmlns:p='urn:p" + written + "' id='" + written +
-                         "' p:k='" + written + "'><p:q/></iq>");
+    auto element = parse("<iq xmlns='urn:" + written + "' xmlns:p='urn:p" + written + "' id='" + written + "' p:k='" +
+                         written + "'><p:q/></iq>");
     ASSERT_TRUE(element) << c.written;
     EXPECT_EQ(element->elementID(), c.read) << c.written;
     EXPECT_EQ(element->attributes()[1].second, c.read) << c.written;
@@ -144,8 +145,9 @@ TEST(XMPPIQTest, BuildsIqsWithAttributesInTheirOrder) {
   EXPECT_EQ(XMPPIQ::iq().element()->compactXMLString(), "<iq/>");
   EXPECT_EQ(XMPPIQ::iqWithTypeToElementIDChild("get", to, "9", child).element()->compactXMLString(),
             "<iq type=\"get\" to=\"s@d/r\" id=\"9\"><q xmlns=\"urn:q\"/></iq>");
-  EXPECT_EQ(XMPPIQ::iqWithTypeChidFromToElementIDChild("set", "5", from, to, "1", nullptr).element()->compactXMLString(),
-            "<iq chid=\"5\" type=\"set\" from=\"f@d\" to=\"s@d/r\" id=\"1\"/>");
+  EXPECT_EQ(
+      XMPPIQ::iqWithTypeChidFromToElementIDChild("set", "5", from, to, "1", nullptr).element()->compactXMLString(),
+      "<iq chid=\"5\" type=\"set\" from=\"f@d\" to=\"s@d/r\" id=\"1\"/>");
   EXPECT_EQ(XMPPIQ::iqWithTypeChidFromToElementIDChild("get", {}, {}, {}, {}, nullptr).element()->compactXMLString(),
             "<iq type=\"get\"/>");
 }
@@ -220,17 +222,21 @@ TEST(XMPPParserTest, RefusesBadInputWithOneErrorAndStops) {
     std::string input;
     long code;
   };
-  const std::string billion = "<?xml version='1.0'?><!DOCTYPE s [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;'>]>"
-                              "<stream:stream xmlns:stream='qn'>&b;";
+  const std::string billion =
+      "<?xml version='1.0'?><!DOCTYPE s [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;'>]>"
+      "<stream:stream xmlns:stream='qn'>&b;";
   const Case cases[] = {
       {"mismatched end tag", header + "<iq></message>", 1},
       {"undeclared entity", header + "<message>&nope;</message>", 1},
       {"document type with entities", billion, 2},
-      {"deep nesting", header + [] {
-         std::string deep;
-         for (int i = 0; i < 100; ++i) deep += "<a>";
-         return deep;
-       }(), 3},
+      {"deep nesting",
+       header +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 100; ++i) deep += "<a>";
+             return deep;
+           }(),
+       3},
       {"huge element", header + "<message>" + std::string(push::detail::XMPPParser::kMaxElementBytes + 10, 'x'), 4},
       {"garbage", "\x01\x02 not xml", 1},
   };
@@ -271,8 +277,7 @@ TEST(XMPPParserTest, TheListenerMayBeClearedOnAnotherThreadWhileAReportRuns) {
     listener.onElement = [report](std::shared_ptr<XMPPElement>) { report(); };
     listener.onError = [report](base::Error) { report(); };
     push::detail::XMPPParser parser(std::move(listener));
-    std::thread parsing(
-        [&] { parser.parseData(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()); });
+    std::thread parsing([&] { parser.parseData(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()); });
     entered.acquire();
     parser.clearListener();
     release.release();

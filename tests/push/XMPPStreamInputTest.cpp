@@ -57,11 +57,12 @@ class HeldDelegate : public XMPPStreamDelegate {
 TEST_F(StreamTest, DispatchesStanzasAndReportsWhatItCannotPlace) {
   connectToConnected();
   recorder.received.clear();
-  server.send("<message to='dev@push.test' id='m1'><body>hi</body></message>"
-              "<presence from='a@b'/>"
-              "<features/>"
-              "<stream:error><conflict/></stream:error>"
-              "<error code='1'/>");
+  server.send(
+      "<message to='dev@push.test' id='m1'><body>hi</body></message>"
+      "<presence from='a@b'/>"
+      "<features/>"
+      "<stream:error><conflict/></stream:error>"
+      "<error code='1'/>");
   ASSERT_TRUE(pumpUntil([&] { return recorder.received.size() == 5; }));
   EXPECT_EQ(recorder.received, (std::vector<std::string>{
                                    "<message to=\"dev@push.test\" id=\"m1\"><body>hi</body></message>",
@@ -337,7 +338,7 @@ TEST_F(StreamTest, DirectTlsChecksThePeerName) {
     bool secured;
   };
   const Case cases[] = {
-      {"localhost", std::nullopt, true},         // the host connected to is the name checked
+      {"localhost", std::nullopt, true},  // the host connected to is the name checked
       {"127.0.0.1", std::string("localhost"), true},
       {"localhost", std::string("wrong.test"), false},
   };

@@ -94,9 +94,7 @@ TEST_F(ProsodyStreamTest, APingIsAnsweredAndAnErrorAnswerCountsAsAPong) {
 
   class Listener : public XMPPPingDelegate {
    public:
-    void xmppPingDidReceivePongWithRTT(XMPPPing&, const XMPPIQ& pong, double) override {
-      types.push_back(pong.type());
-    }
+    void xmppPingDidReceivePongWithRTT(XMPPPing&, const XMPPIQ& pong, double) override { types.push_back(pong.type()); }
     std::vector<std::string> types;
   } listener;
   auto ping = XMPPPing::initWithDispatchQueue(stream->getXmppQueue());

@@ -104,7 +104,8 @@ TEST_F(StreamTest, ReceiptsTellWhetherTheirOwnElementWasWritten) {
   EXPECT_TRUE(receipt->wait(5));
   EXPECT_TRUE(receipt->wait(-1));
   EXPECT_FALSE(dropped->wait(5));
-  ASSERT_TRUE(pumpUntil([&] { return recorder.has("didSend 202 " + std::to_string(iqElement("r1")->compactXMLString().size() + 132)); }));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return recorder.has("didSend 202 " + std::to_string(iqElement("r1")->compactXMLString().size() + 132)); }));
 }
 
 TEST_F(StreamTest, PendingReceiptsWaitTheirTimeOutAndFailAtTheDisconnection) {
@@ -190,8 +191,7 @@ TEST_F(StreamTest, TokenResponseCarriesTheAddressTokenAttributesAndSignature) {
   connectToConnected();
   EXPECT_FALSE(stream->authenticateEasyWithTokenSidSignaDictAttrs("t1", "", "sig", std::nullopt));
   ASSERT_TRUE(stream->authenticateEasyWithTokenSidSignaDictAttrs("t1", "sid", "sig==", std::nullopt));
-  ASSERT_TRUE(stream->authenticateEasyWithTokenSidSignaDictAttrs("t2", "sid", "s2",
-                                                                 {{{"a", "1"}, {"b", "2"}}}));
+  ASSERT_TRUE(stream->authenticateEasyWithTokenSidSignaDictAttrs("t2", "sid", "s2", {{{"a", "1"}, {"b", "2"}}}));
   ASSERT_TRUE(stream->authenticateEasyWithTokenSidSignaDictAttrs("t3", "sid", "s3", {{}}));
   ASSERT_TRUE(pumpUntilServerReceived("s3</response>"));
   std::string log = server.received();
@@ -223,8 +223,7 @@ TEST_F(StreamTest, PasswordFormOnASecureStreamAuthenticatesOrNot) {
     EXPECT_EQ(stream->state(), XMPPStreamStateAuthenticating);
     ASSERT_TRUE(pumpUntil([&] { return secure.received().find("s3cret</password>") != std::string::npos; }));
     std::string log = secure.received();
-    const std::string prefix =
-        "<iq type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>dev</username><resource>";
+    const std::string prefix = "<iq type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>dev</username><resource>";
     size_t at = log.rfind(prefix);
     ASSERT_NE(at, std::string::npos) << log;
     std::string resource = log.substr(at + prefix.size(), 36);  // a UUID stands in for the missing resource

@@ -45,9 +45,9 @@ TEST_F(StreamTest, FreshStreamHasItsDefaultsAndClampsTheKeepAlive) {
 
 TEST(QNXmppStreamConfigTest, FreshRecordHoldsNothing) {
   QNXmppStreamConfig config;
-  for (const auto* text : {&config.xmppVersion(), &config.publicIp(), &config.hostStr(), &config.hostJid(),
-                           &config.hostIp(), &config.netType(), &config.platform(), &config.os(), &config.local(),
-                           &config.cryptMethod(), &config.sKey()}) {
+  for (const auto* text :
+       {&config.xmppVersion(), &config.publicIp(), &config.hostStr(), &config.hostJid(), &config.hostIp(),
+        &config.netType(), &config.platform(), &config.os(), &config.local(), &config.cryptMethod(), &config.sKey()}) {
     EXPECT_FALSE(text->has_value());
   }
   EXPECT_EQ(config.port(), 0);
@@ -100,8 +100,8 @@ TEST_F(StreamTest, P2PRecipientOpensOnTheAcceptedSocketAndSendsItsFeatures) {
 TEST_F(StreamTest, EverySetOfMyJIDPostsTheChangeEvenWhenEqual) {
   auto fresh = XMPPStream::init();
   int posts = 0;
-  auto token = base::NotificationCenter::defaultCenter().addObserver(
-      this, kXMPPStreamDidChangeMyJIDNotification, [&](const base::Notification&) { ++posts; });
+  auto token = base::NotificationCenter::defaultCenter().addObserver(this, kXMPPStreamDidChangeMyJIDNotification,
+                                                                     [&](const base::Notification&) { ++posts; });
   auto jid = XMPPJID::jidWithString("a@b");
   fresh->setMyJID(jid);
   fresh->setMyJID(jid);
@@ -149,8 +149,8 @@ TEST_F(StreamTest, ConnectRefusesWrongStatesAndModesWithItsErrors) {
   makeStream();
   ASSERT_TRUE(stream->connect(&error));
   EXPECT_FALSE(stream->connect(&error));
-  EXPECT_EQ(error, (base::Error{kXMPPStreamErrorDomain, 1,
-                                "Attempting to connect while already connected or connecting."}));
+  EXPECT_EQ(error,
+            (base::Error{kXMPPStreamErrorDomain, 1, "Attempting to connect while already connected or connecting."}));
   platform::runUntilIdle();
   // The refused second connect sent nothing.
   EXPECT_EQ(recorder.count("willConnect"), 1);
@@ -205,8 +205,9 @@ TEST_F(StreamTest, BindAnswerWithAJidChangesMyJIDAndAnErrorAnswerLeavesTheStream
   EXPECT_EQ(stream->state(), XMPPStreamStateBinding);
   EXPECT_FALSE(recorder.has("didAuthenticate"));
 
-  server.send("<iq type='result' id='b1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-              "<jid>Dev@Push.Test/tablet</jid></bind></iq>");
+  server.send(
+      "<iq type='result' id='b1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+      "<jid>Dev@Push.Test/tablet</jid></bind></iq>");
   ASSERT_TRUE(waitForEvent("didAuthenticate"));
   EXPECT_EQ(stream->myJID()->full(), "dev@push.test/tablet");
   // The answer that completed the bind still reaches the delegates as an IQ.
@@ -214,8 +215,9 @@ TEST_F(StreamTest, BindAnswerWithAJidChangesMyJIDAndAnErrorAnswerLeavesTheStream
 }
 
 TEST_F(StreamTest, BindAnswerWithAnAddressThatFailsPreparationKeepsMyJID) {
-  server.setBindAnswer("<iq type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-                       "<jid>bad\"quote@push.test/x</jid></bind></iq>");
+  server.setBindAnswer(
+      "<iq type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+      "<jid>bad\"quote@push.test/x</jid></bind></iq>");
   connectToBinding();
   ASSERT_TRUE(stream->authenticateBind(XMPPElement::elementWithName("bind")));
   ASSERT_TRUE(waitForEvent("didAuthenticate"));

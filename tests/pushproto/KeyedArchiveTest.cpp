@@ -31,7 +31,8 @@ TEST(KeyedArchiveTest, StructureFromAnArchiveWithMistypedValueIsRefused) {
       {"text where a list belongs", [](KeyedArchive& a) { a.encodeObjectForKey(std::string("x"), "cmdArgs"); }},
       {"number where a text belongs", [](KeyedArchive& a) { a.encodeInt64ForKey(1, "cmdName"); }},
       {"text where a structure belongs", [](KeyedArchive& a) { a.encodeObjectForKey(std::string("x"), "target"); }},
-      {"bad nested structure", [](KeyedArchive& a) {
+      {"bad nested structure",
+       [](KeyedArchive& a) {
          auto nested = std::make_shared<KeyedArchive>();
          nested->encodeBoolForKey(true, "channelId");
          a.encodeObjectForKey(nested, "target");

@@ -52,26 +52,38 @@ struct FieldSpec {
 
 uint8_t wireType(Kind kind) {
   switch (kind) {
-    case Kind::Bool: return 2;
+    case Kind::Bool:
+      return 2;
     case Kind::I32:
-    case Kind::Enum: return 8;
-    case Kind::I64: return 10;
+    case Kind::Enum:
+      return 8;
+    case Kind::I64:
+      return 10;
     case Kind::Text:
-    case Kind::Binary: return 11;
-    case Kind::Struct: return 12;
-    case Kind::Map: return 13;
-    case Kind::List: return 15;
+    case Kind::Binary:
+      return 11;
+    case Kind::Struct:
+      return 12;
+    case Kind::Map:
+      return 13;
+    case Kind::List:
+      return 15;
   }
   return 0;
 }
 
 KeyedArchive::Coding coding(Kind kind) {
   switch (kind) {
-    case Kind::Bool: return KeyedArchive::Coding::Bool;
-    case Kind::I32: return KeyedArchive::Coding::Int32;
-    case Kind::Enum: return KeyedArchive::Coding::Integer;
-    case Kind::I64: return KeyedArchive::Coding::Int64;
-    default: return KeyedArchive::Coding::Object;
+    case Kind::Bool:
+      return KeyedArchive::Coding::Bool;
+    case Kind::I32:
+      return KeyedArchive::Coding::Int32;
+    case Kind::Enum:
+      return KeyedArchive::Coding::Integer;
+    case Kind::I64:
+      return KeyedArchive::Coding::Int64;
+    default:
+      return KeyedArchive::Coding::Object;
   }
 }
 
@@ -81,15 +93,31 @@ Bytes fullBytes(const std::vector<FieldSpec>& fields) {
   for (const auto& f : fields) {
     w.field(wireType(f.kind), f.id);
     switch (f.kind) {
-      case Kind::Bool: w.u8(1); break;
+      case Kind::Bool:
+        w.u8(1);
+        break;
       case Kind::I32:
-      case Kind::Enum: w.i32(0x10000 * f.id + 7); break;
-      case Kind::I64: w.i64(-(int64_t{f.id} << 40) - 3); break;
-      case Kind::Text: w.str("f" + std::to_string(f.id)); break;
-      case Kind::Binary: w.str(std::string("\x01\xff\x00", 3)); break;
-      case Kind::Struct: w.stop(); break;
-      case Kind::Map: w.mapHeader(11, 11, 2).str("k1").str("v1").str("k2").str("v2"); break;
-      case Kind::List: w.listHeader(11, 2).str("b").str("a"); break;
+      case Kind::Enum:
+        w.i32(0x10000 * f.id + 7);
+        break;
+      case Kind::I64:
+        w.i64(-(int64_t{f.id} << 40) - 3);
+        break;
+      case Kind::Text:
+        w.str("f" + std::to_string(f.id));
+        break;
+      case Kind::Binary:
+        w.str(std::string("\x01\xff\x00", 3));
+        break;
+      case Kind::Struct:
+        w.stop();
+        break;
+      case Kind::Map:
+        w.mapHeader(11, 11, 2).str("k1").str("v1").str("k2").str("v2");
+        break;
+      case Kind::List:
+        w.listHeader(11, 2).str("b").str("a");
+        break;
     }
   }
   return w.stop().bytes();
@@ -129,7 +157,9 @@ StructCase makeCase(std::vector<FieldSpec> fields) {
     return archive;
   };
   c.textOf = [](const Bytes& in) -> std::optional<std::string> {
-    if constexpr (requires(const S& s) { { s.description() } -> std::same_as<std::string>; }) {
+    if constexpr (requires(const S& s) {
+                    { s.description() } -> std::same_as<std::string>;
+                  }) {
       return pushtest::decode<S>(in)->description();
     } else {
       return std::nullopt;
@@ -139,10 +169,8 @@ StructCase makeCase(std::vector<FieldSpec> fields) {
 }
 
 std::vector<FieldSpec> head(std::vector<FieldSpec> rest) {
-  std::vector<FieldSpec> fields{{1, Kind::Text, "debug"},
-                                {2, Kind::Struct, "target"},
-                                {3, Kind::Text, "id"},
-                                {4, Kind::Text, "appId"}};
+  std::vector<FieldSpec> fields{
+      {1, Kind::Text, "debug"}, {2, Kind::Struct, "target"}, {3, Kind::Text, "id"}, {4, Kind::Text, "appId"}};
   fields.insert(fields.end(), rest.begin(), rest.end());
   return fields;
 }
@@ -150,69 +178,116 @@ std::vector<FieldSpec> head(std::vector<FieldSpec> rest) {
 std::vector<StructCase> allStructures() {
   using K = Kind;
   return {
-      makeCase<Target>({{1, K::I64, "channelId"}, {2, K::Text, "userId"}, {3, K::Text, "server"},
-                        {4, K::Text, "resource"}, {5, K::Bool, "isPreview"}}),
-      makeCase<PushMetaInfo>({{1, K::Text, "id"}, {2, K::I64, "messageTs"}, {3, K::Text, "topic"},
-                              {4, K::Text, "title"}, {5, K::Text, "description"},
-                              {6, K::I32, "notifyType"}, {7, K::Text, "url"},
-                              {8, K::I32, "passThrough"}, {9, K::I32, "notifyId"},
+      makeCase<Target>({{1, K::I64, "channelId"},
+                        {2, K::Text, "userId"},
+                        {3, K::Text, "server"},
+                        {4, K::Text, "resource"},
+                        {5, K::Bool, "isPreview"}}),
+      makeCase<PushMetaInfo>({{1, K::Text, "id"},
+                              {2, K::I64, "messageTs"},
+                              {3, K::Text, "topic"},
+                              {4, K::Text, "title"},
+                              {5, K::Text, "description"},
+                              {6, K::I32, "notifyType"},
+                              {7, K::Text, "url"},
+                              {8, K::I32, "passThrough"},
+                              {9, K::I32, "notifyId"},
                               {10, K::Map, "extra"}}),
-      makeCase<PushMessage>({{1, K::Struct, "to"}, {2, K::Text, "id"}, {3, K::Text, "appId"},
-                             {4, K::Text, "payload"}, {5, K::I64, "createAt"}, {6, K::I64, "ttl"},
-                             {7, K::Text, "collapseKey"}, {8, K::Text, "packageName"}}),
-      makeCase<QnPushActionContainer>(
-          {{1, K::Enum, "action"}, {2, K::Bool, "encryptAction"}, {3, K::Bool, "isRequest"},
-           {4, K::Binary, "pushAction"}, {5, K::Text, "appid"}, {6, K::Text, "packageName"},
-           {7, K::Struct, "target"}, {8, K::Struct, "metaInfo"}}),
-      makeCase<QnPushActionRegistration>(
-          head({{5, K::Text, "appVersion"}, {6, K::Text, "packageName"}, {7, K::Text, "token"},
-                {8, K::Text, "deviceId"}, {9, K::Text, "aliasName"}, {10, K::Text, "sdkVersion"}})),
-      makeCase<QnPushActionRegistrationResult>(
-          head({{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"},
-                {8, K::Text, "regId"}, {9, K::Text, "regSecret"}, {10, K::Text, "packageName"}})),
-      makeCase<QnPushActionUnRegistration>(
-          head({{5, K::Text, "regId"}, {6, K::Text, "appVersion"}, {7, K::Text, "packageName"},
-                {8, K::Text, "token"}, {9, K::Text, "deviceId"}, {10, K::Text, "aliasName"}})),
-      makeCase<QnPushActionUnRegistrationResult>(
-          head({{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"},
-                {8, K::Text, "packageName"}})),
+      makeCase<PushMessage>({{1, K::Struct, "to"},
+                             {2, K::Text, "id"},
+                             {3, K::Text, "appId"},
+                             {4, K::Text, "payload"},
+                             {5, K::I64, "createAt"},
+                             {6, K::I64, "ttl"},
+                             {7, K::Text, "collapseKey"},
+                             {8, K::Text, "packageName"}}),
+      makeCase<QnPushActionContainer>({{1, K::Enum, "action"},
+                                       {2, K::Bool, "encryptAction"},
+                                       {3, K::Bool, "isRequest"},
+                                       {4, K::Binary, "pushAction"},
+                                       {5, K::Text, "appid"},
+                                       {6, K::Text, "packageName"},
+                                       {7, K::Struct, "target"},
+                                       {8, K::Struct, "metaInfo"}}),
+      makeCase<QnPushActionRegistration>(head({{5, K::Text, "appVersion"},
+                                               {6, K::Text, "packageName"},
+                                               {7, K::Text, "token"},
+                                               {8, K::Text, "deviceId"},
+                                               {9, K::Text, "aliasName"},
+                                               {10, K::Text, "sdkVersion"}})),
+      makeCase<QnPushActionRegistrationResult>(head({{5, K::Struct, "request"},
+                                                     {6, K::I64, "errorCode"},
+                                                     {7, K::Text, "reason"},
+                                                     {8, K::Text, "regId"},
+                                                     {9, K::Text, "regSecret"},
+                                                     {10, K::Text, "packageName"}})),
+      makeCase<QnPushActionUnRegistration>(head({{5, K::Text, "regId"},
+                                                 {6, K::Text, "appVersion"},
+                                                 {7, K::Text, "packageName"},
+                                                 {8, K::Text, "token"},
+                                                 {9, K::Text, "deviceId"},
+                                                 {10, K::Text, "aliasName"}})),
+      makeCase<QnPushActionUnRegistrationResult>(head(
+          {{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"}, {8, K::Text, "packageName"}})),
       makeCase<QnPushActionSubscription>(
           head({{5, K::Text, "topic"}, {6, K::Text, "packageName"}, {7, K::Text, "category"}})),
       makeCase<QnPushActionUnSubscription>(
           head({{5, K::Text, "topic"}, {6, K::Text, "packageName"}, {7, K::Text, "category"}})),
-      makeCase<QnPushActionSubscriptionResult>(
-          head({{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"},
-                {8, K::Text, "topic"}, {9, K::Text, "packageName"}, {10, K::Text, "category"}})),
-      makeCase<QnPushActionUnSubscriptionResult>(
-          head({{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"},
-                {8, K::Text, "topic"}, {9, K::Text, "packageName"}, {10, K::Text, "category"}})),
-      makeCase<QnPushActionSendMessage>(
-          head({{5, K::Text, "packageName"}, {6, K::Text, "topic"}, {7, K::Text, "aliasName"},
-                {8, K::Struct, "message"}, {9, K::Bool, "needAck"}, {10, K::Map, "params"},
-                {11, K::Text, "category"}})),
-      makeCase<QnPushActionAckMessage>(
-          head({{5, K::I64, "messageTs"}, {6, K::Text, "topic"}, {7, K::Text, "aliasName"},
-                {8, K::Struct, "request"}, {9, K::Text, "packageName"}, {10, K::Text, "category"}})),
-      makeCase<QnPushActionCommand>(head({{5, K::Text, "cmdName"}, {6, K::List, "cmdArgs"},
-                                          {7, K::Text, "packageName"}, {9, K::Text, "category"}})),
-      makeCase<QnPushActionCommandResult>(
-          head({{5, K::Text, "cmdName"}, {6, K::Struct, "request"}, {7, K::I64, "errorCode"},
-                {8, K::Text, "reason"}, {9, K::Text, "packageName"}, {10, K::List, "cmdArgs"},
-                {12, K::Text, "category"}})),
-      makeCase<QnPushActionNotification>(
-          head({{5, K::Text, "type"}, {6, K::Bool, "requireAck"}, {7, K::Text, "payload"},
-                {8, K::Map, "extra"}, {9, K::Text, "packageName"}, {10, K::Text, "category"}})),
-      makeCase<QnPushActionAckNotification>(
-          head({{5, K::Text, "type"}, {6, K::Struct, "request"}, {7, K::I64, "errorCode"},
-                {8, K::Text, "reason"}, {9, K::Map, "extra"}, {10, K::Text, "packageName"},
-                {11, K::Text, "category"}})),
+      makeCase<QnPushActionSubscriptionResult>(head({{5, K::Struct, "request"},
+                                                     {6, K::I64, "errorCode"},
+                                                     {7, K::Text, "reason"},
+                                                     {8, K::Text, "topic"},
+                                                     {9, K::Text, "packageName"},
+                                                     {10, K::Text, "category"}})),
+      makeCase<QnPushActionUnSubscriptionResult>(head({{5, K::Struct, "request"},
+                                                       {6, K::I64, "errorCode"},
+                                                       {7, K::Text, "reason"},
+                                                       {8, K::Text, "topic"},
+                                                       {9, K::Text, "packageName"},
+                                                       {10, K::Text, "category"}})),
+      makeCase<QnPushActionSendMessage>(head({{5, K::Text, "packageName"},
+                                              {6, K::Text, "topic"},
+                                              {7, K::Text, "aliasName"},
+                                              {8, K::Struct, "message"},
+                                              {9, K::Bool, "needAck"},
+                                              {10, K::Map, "params"},
+                                              {11, K::Text, "category"}})),
+      makeCase<QnPushActionAckMessage>(head({{5, K::I64, "messageTs"},
+                                             {6, K::Text, "topic"},
+                                             {7, K::Text, "aliasName"},
+                                             {8, K::Struct, "request"},
+                                             {9, K::Text, "packageName"},
+                                             {10, K::Text, "category"}})),
+      makeCase<QnPushActionCommand>(head(
+          {{5, K::Text, "cmdName"}, {6, K::List, "cmdArgs"}, {7, K::Text, "packageName"}, {9, K::Text, "category"}})),
+      makeCase<QnPushActionCommandResult>(head({{5, K::Text, "cmdName"},
+                                                {6, K::Struct, "request"},
+                                                {7, K::I64, "errorCode"},
+                                                {8, K::Text, "reason"},
+                                                {9, K::Text, "packageName"},
+                                                {10, K::List, "cmdArgs"},
+                                                {12, K::Text, "category"}})),
+      makeCase<QnPushActionNotification>(head({{5, K::Text, "type"},
+                                               {6, K::Bool, "requireAck"},
+                                               {7, K::Text, "payload"},
+                                               {8, K::Map, "extra"},
+                                               {9, K::Text, "packageName"},
+                                               {10, K::Text, "category"}})),
+      makeCase<QnPushActionAckNotification>(head({{5, K::Text, "type"},
+                                                  {6, K::Struct, "request"},
+                                                  {7, K::I64, "errorCode"},
+                                                  {8, K::Text, "reason"},
+                                                  {9, K::Map, "extra"},
+                                                  {10, K::Text, "packageName"},
+                                                  {11, K::Text, "category"}})),
       makeCase<QnPushActionSendFeedback>(head({{5, K::Map, "feedbacks"}, {6, K::Text, "category"}})),
-      makeCase<QnPushActionSendFeedbackResult>(
-          head({{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"},
-                {8, K::Text, "category"}})),
-      makeCase<QnPushActionPresence>(
-          head({{5, K::Text, "appVersion"}, {6, K::Text, "sdkVersion"}, {7, K::Map, "params"},
-                {8, K::Bool, "isOnline"}, {9, K::Text, "from"}})),
+      makeCase<QnPushActionSendFeedbackResult>(head(
+          {{5, K::Struct, "request"}, {6, K::I64, "errorCode"}, {7, K::Text, "reason"}, {8, K::Text, "category"}})),
+      makeCase<QnPushActionPresence>(head({{5, K::Text, "appVersion"},
+                                           {6, K::Text, "sdkVersion"},
+                                           {7, K::Map, "params"},
+                                           {8, K::Bool, "isOnline"},
+                                           {9, K::Text, "from"}})),
   };
 }
 
@@ -270,8 +345,7 @@ TEST_P(PushFieldTest, EveryTruncationIsAnErrorAndYieldsNoStructure) {
     auto again = c().readThenWrite(prefix);
     ASSERT_FALSE(again.ok()) << "prefix of " << n << " bytes";
     const std::string& domain = again.error().domain;
-    EXPECT_TRUE(domain == pushproto::kTransportErrorDomain ||
-                domain == pushproto::kProtocolErrorDomain)
+    EXPECT_TRUE(domain == pushproto::kTransportErrorDomain || domain == pushproto::kProtocolErrorDomain)
         << again.error().toString();
   }
 }
@@ -281,12 +355,29 @@ TEST_P(PushFieldTest, UnknownIdsOfEveryKindAreSkippedWhole) {
   bytes.pop_back();  // the stop byte: unknown fields go after the known ones
   WireBuilder extra;
   extra.raw(bytes)
-      .field(12, 90).field(15, 1).listHeader(12, 1).field(13, 2).mapHeader(8, 11, 1).i32(5)
-      .str("x").stop().stop()  // struct holding a list of structs holding a map
-      .field(13, 91).mapHeader(11, 15, 1).str("k").listHeader(10, 2).i64(1).i64(2)
-      .field(15, 92).listHeader(11, 2).str("a").str("b")
-      .field(8, 93).i32(-1)
-      .field(2, 94).u8(1)
+      .field(12, 90)
+      .field(15, 1)
+      .listHeader(12, 1)
+      .field(13, 2)
+      .mapHeader(8, 11, 1)
+      .i32(5)
+      .str("x")
+      .stop()
+      .stop()  // struct holding a list of structs holding a map
+      .field(13, 91)
+      .mapHeader(11, 15, 1)
+      .str("k")
+      .listHeader(10, 2)
+      .i64(1)
+      .i64(2)
+      .field(15, 92)
+      .listHeader(11, 2)
+      .str("a")
+      .str("b")
+      .field(8, 93)
+      .i32(-1)
+      .field(2, 94)
+      .u8(1)
       .stop();
   auto again = c().readThenWrite(extra.bytes());
   ASSERT_TRUE(again.ok()) << again.error().toString();

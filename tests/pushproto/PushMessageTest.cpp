@@ -32,8 +32,20 @@ TEST(PushMessageTest, SharesTheAddresseeWithTheCaller) {
 
 TEST(PushMessageTest, AddresseeIsReadByTheAddressIdsAndPrintsItsOwnTextForm) {
   Bytes bytes = WireBuilder()
-                    .field(12, 1).field(10, 1).i64(5).field(11, 4).str("res").field(2, 5).u8(1).stop()
-                    .field(11, 2).str("mid").field(10, 5).i64(-1700000000000).field(10, 6).i64(60)
+                    .field(12, 1)
+                    .field(10, 1)
+                    .i64(5)
+                    .field(11, 4)
+                    .str("res")
+                    .field(2, 5)
+                    .u8(1)
+                    .stop()
+                    .field(11, 2)
+                    .str("mid")
+                    .field(10, 5)
+                    .i64(-1700000000000)
+                    .field(10, 6)
+                    .i64(60)
                     .stop()
                     .bytes();
   auto m = pushtest::decode<PushMessage>(bytes);
@@ -57,8 +69,7 @@ TEST(PushMetaInfoTest, NegativeNotifyIdIsFourBytesOfOnes) {
 
 TEST(PushMetaInfoTest, DescriptionIsTheMessageTextField) {
   auto info = PushMetaInfo::initWithIdMessageTsTopicTitleDescriptionNotifyTypeUrlPassThroughNotifyIdExtra(
-      "id1", 1, "topic", "title", "the alert text", 2, std::nullopt, 0, 7,
-      pushproto::StringMap{{"k", "v"}});
+      "id1", 1, "topic", "title", "the alert text", 2, std::nullopt, 0, 7, pushproto::StringMap{{"k", "v"}});
   EXPECT_EQ(info->description(), std::optional<std::string>("the alert text"));
   auto back = pushtest::decode<PushMetaInfo>(pushtest::encode(*info));
   EXPECT_EQ(back->description(), std::optional<std::string>("the alert text"));

@@ -68,19 +68,16 @@ WireBuilder& WireBuilder::mapHeader(uint8_t keyType, uint8_t valueType, int32_t 
   return u8(keyType).u8(valueType).i32(count);
 }
 
-WireBuilder& WireBuilder::listHeader(uint8_t elementType, int32_t count) {
-  return u8(elementType).i32(count);
-}
+WireBuilder& WireBuilder::listHeader(uint8_t elementType, int32_t count) { return u8(elementType).i32(count); }
 
 WireBuilder& WireBuilder::raw(const base::Bytes& b) {
   out_.insert(out_.end(), b.begin(), b.end());
   return *this;
 }
 
-void readUnboundedWith(const base::Bytes& bytes,
-                       const std::function<void(pushproto::TProtocol*)>& read) {
-  auto buffer = std::make_shared<TMemoryBuffer>(const_cast<uint8_t*>(bytes.data()),
-                                                static_cast<uint32_t>(bytes.size()));
+void readUnboundedWith(const base::Bytes& bytes, const std::function<void(pushproto::TProtocol*)>& read) {
+  auto buffer =
+      std::make_shared<TMemoryBuffer>(const_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
   tp::TBinaryProtocol protocol(buffer);
   read(&protocol);
 }

@@ -58,8 +58,7 @@ std::shared_ptr<S> decode(const base::Bytes& bytes) {
 
 // Reads with a plain binary protocol that has no limits of ours, so library
 // exceptions reach the caller as they came out of `read`.
-void readUnboundedWith(const base::Bytes& bytes,
-                       const std::function<void(pushproto::TProtocol*)>& read);
+void readUnboundedWith(const base::Bytes& bytes, const std::function<void(pushproto::TProtocol*)>& read);
 template <class S>
 void readUnbounded(S& s, const base::Bytes& bytes) {
   readUnboundedWith(bytes, [&s](pushproto::TProtocol* p) { s.read(p); });

@@ -58,34 +58,37 @@ TEST(QnPushActionCommandTest, FullConstructorWithAbsentArgumentsWritesTheOthersO
 }
 
 TEST(QnPushActionCommandTest, UnusedIdsAreSkippedWhateverTheyCarry) {
-  Bytes command = WireBuilder()
-                      .field(15, 8).listHeader(11, 1).str("x")
-                      .field(11, 9).str("cat")
-                      .stop()
-                      .bytes();
+  Bytes command = WireBuilder().field(15, 8).listHeader(11, 1).str("x").field(11, 9).str("cat").stop().bytes();
   auto c = pushtest::decode<QnPushActionCommand>(command);
   EXPECT_EQ(pushtest::fieldIds(pushtest::encode(*c)), (std::vector<int16_t>{9}));
-  Bytes answer = WireBuilder()
-                     .field(10, 11).i64(1)
-                     .field(11, 12).str("cat")
-                     .stop()
-                     .bytes();
+  Bytes answer = WireBuilder().field(10, 11).i64(1).field(11, 12).str("cat").stop().bytes();
   auto a = pushtest::decode<QnPushActionCommandResult>(answer);
   EXPECT_EQ(pushtest::fieldIds(pushtest::encode(*a)), (std::vector<int16_t>{12}));
 }
 
 TEST(QnPushActionCommandTest, AnswerReadsItsCommandByTheCommandIds) {
   Bytes bytes = WireBuilder()
-                    .field(11, 5).str("set-alias")
+                    .field(11, 5)
+                    .str("set-alias")
                     .field(12, 6)
-                    .field(11, 5).str("inner")
-                    .field(15, 6).listHeader(11, 2).str("a").str("b")
-                    .field(11, 7).str("inner-pkg")
-                    .field(11, 9).str("inner-cat")
+                    .field(11, 5)
+                    .str("inner")
+                    .field(15, 6)
+                    .listHeader(11, 2)
+                    .str("a")
+                    .str("b")
+                    .field(11, 7)
+                    .str("inner-pkg")
+                    .field(11, 9)
+                    .str("inner-cat")
                     .stop()
-                    .field(10, 7).i64(0)
-                    .field(11, 9).str("pkg")
-                    .field(15, 10).listHeader(11, 1).str("alias")
+                    .field(10, 7)
+                    .i64(0)
+                    .field(11, 9)
+                    .str("pkg")
+                    .field(15, 10)
+                    .listHeader(11, 1)
+                    .str("alias")
                     .stop()
                     .bytes();
   auto a = pushtest::decode<QnPushActionCommandResult>(bytes);

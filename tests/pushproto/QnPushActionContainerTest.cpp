@@ -64,9 +64,8 @@ TEST(QnPushActionContainerTest, TextFormShowsBytesTheAddressAndTheMetaInfoText) 
   meta->setDescription("hello");
   meta->setTopic("not shown");
   auto c = QnPushActionContainer::initWithActionEncryptActionIsRequestPushActionAppidPackageNameTargetMetaInfo(
-      QnPushActionType::Subscription, false, true, Bytes{0x0b, 0x00, 0x05, 0x00, 0xff}, "app",
-      std::nullopt, Target::initWithChannelIdUserIdServerResourceIsPreview(5, "u", "s", "r", false),
-      meta);
+      QnPushActionType::Subscription, false, true, Bytes{0x0b, 0x00, 0x05, 0x00, 0xff}, "app", std::nullopt,
+      Target::initWithChannelIdUserIdServerResourceIsPreview(5, "u", "s", "r", false), meta);
   EXPECT_EQ(c->description(),
             "QnPushActionContainer(action:3,encryptAction:0,isRequest:1,pushAction:\"<0b000500 ff>\","
             "appid:\"app\",packageName:\"(null)\",target:Target(channelId:5,userId:\"u\",server:\"s\","

@@ -38,14 +38,13 @@ TEST(QnPushActionNotificationTest, SingleFieldEncodings) {
   EXPECT_EQ(toHex(pushtest::encode(yes)), "02 00 06 01 00");
   QnPushActionNotification extra;
   extra.setExtra(StringMap{{"a", "b"}});
-  EXPECT_EQ(toHex(pushtest::encode(extra)),
-            "0D 00 08 0B 0B 00 00 00 01 00 00 00 01 61 00 00 00 01 62 00");
+  EXPECT_EQ(toHex(pushtest::encode(extra)), "0D 00 08 0B 0B 00 00 00 01 00 00 00 01 61 00 00 00 01 62 00");
 }
 
 TEST(QnPushActionNotificationTest, FullConstructorWithAbsentReferencesWritesTheFlagOnly) {
   auto n = QnPushActionNotification::initWithDebugTargetIdAppIdTypeRequireAckPayloadExtraPackageNameCategory(
-      std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt,
-      std::nullopt, std::nullopt, std::nullopt);
+      std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt,
+      std::nullopt);
   EXPECT_EQ(toHex(pushtest::encode(*n)), "02 00 06 01 00");
   EXPECT_EQ(n->description(),
             "QnPushActionNotification(debug:\"(null)\",target:(null),id:\"(null)\",appId:\"(null)\","

@@ -34,8 +34,7 @@ TEST(QnPushActionRegistrationTest, ReplyWritesItsRequestAsACompleteStructureBefo
   reply.setErrorCode(0);
   reply.setRequest(request);
   Bytes bytes = pushtest::encode(reply);
-  EXPECT_EQ(toHex(bytes),
-            "0C 00 05 0B 00 07 00 00 00 01 74 00 0A 00 06 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(toHex(bytes), "0C 00 05 0B 00 07 00 00 00 01 74 00 0A 00 06 00 00 00 00 00 00 00 00 00");
   auto back = pushtest::decode<QnPushActionRegistrationResult>(bytes);
   ASSERT_TRUE(back->request());
   EXPECT_EQ(back->request()->token(), std::optional<std::string>("t"));
@@ -44,10 +43,14 @@ TEST(QnPushActionRegistrationTest, ReplyWritesItsRequestAsACompleteStructureBefo
 
 TEST(QnPushActionRegistrationTest, ReplyWhoseRequestArrivesAsTextSkipsItAndReadsTheRest) {
   Bytes bytes = WireBuilder()
-                    .field(11, 5).str("not a structure")
-                    .field(10, 6).i64(0)
-                    .field(11, 8).str("regid-1")
-                    .field(11, 9).str("secret")
+                    .field(11, 5)
+                    .str("not a structure")
+                    .field(10, 6)
+                    .i64(0)
+                    .field(11, 8)
+                    .str("regid-1")
+                    .field(11, 9)
+                    .str("secret")
                     .stop()
                     .bytes();
   auto reply = pushtest::decode<QnPushActionRegistrationResult>(bytes);

@@ -28,8 +28,7 @@ TEST(QnPushActionSendFeedbackTest, PresenceOnlineFlagEncodings) {
 
 TEST(QnPushActionSendFeedbackTest, PresenceFullConstructorWithAbsentReferencesWritesTheFlagOnly) {
   auto p = QnPushActionPresence::initWithDebugTargetIdAppIdAppVersionSdkVersionParamsIsOnlineFrom(
-      std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-      false, std::nullopt);
+      std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt);
   EXPECT_EQ(toHex(pushtest::encode(*p)), "02 00 08 00 00");
   EXPECT_TRUE(p->fromIsSet());
 }
@@ -57,8 +56,8 @@ TEST(QnPushActionSendFeedbackTest, EmptyMapsArePresentWithCountZero) {
 }
 
 TEST(QnPushActionSendFeedbackTest, AnswerNestsTheFeedbackByItsIds) {
-  auto f = QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(
-      std::nullopt, nullptr, "1", "app", StringMap{{"rating", "5"}}, "inner");
+  auto f = QnPushActionSendFeedback::initWithDebugTargetIdAppIdFeedbacksCategory(std::nullopt, nullptr, "1", "app",
+                                                                                 StringMap{{"rating", "5"}}, "inner");
   auto r = QnPushActionSendFeedbackResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonCategory(
       std::nullopt, nullptr, "1", "app", f, 0, "ok", "outer");
   Bytes bytes = pushtest::encode(*r);
@@ -74,11 +73,7 @@ TEST(QnPushActionSendFeedbackTest, AnswerNestsTheFeedbackByItsIds) {
 }
 
 TEST(QnPushActionSendFeedbackTest, AnswerWhoseFeedbackArrivesAsAMapGoesOnWithTheCode) {
-  Bytes bytes = WireBuilder()
-                    .field(13, 5).mapHeader(11, 11, 1).str("k").str("v")
-                    .field(10, 6).i64(-9)
-                    .stop()
-                    .bytes();
+  Bytes bytes = WireBuilder().field(13, 5).mapHeader(11, 11, 1).str("k").str("v").field(10, 6).i64(-9).stop().bytes();
   auto r = pushtest::decode<QnPushActionSendFeedbackResult>(bytes);
   EXPECT_FALSE(r->requestIsSet());
   EXPECT_EQ(r->errorCode(), -9);

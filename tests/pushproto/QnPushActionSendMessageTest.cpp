@@ -60,8 +60,14 @@ TEST(QnPushActionSendMessageTest, ParamsAreWrittenAsATextMap) {
 
 TEST(QnPushActionSendMessageTest, ParamsHeaderTypesAreNotLookedAtAndLaterDuplicateWins) {
   Bytes bytes = WireBuilder()
-                    .field(13, 10).mapHeader(8, 8, 3)
-                    .str("a").str("1").str("b").str("2").str("a").str("3")
+                    .field(13, 10)
+                    .mapHeader(8, 8, 3)
+                    .str("a")
+                    .str("1")
+                    .str("b")
+                    .str("2")
+                    .str("a")
+                    .str("3")
                     .stop()
                     .bytes();
   auto m = pushtest::decode<QnPushActionSendMessage>(bytes);
@@ -91,10 +97,16 @@ TEST(QnPushActionSendMessageTest, NegativeAndExtremeTimeStampsSurvive) {
 
 TEST(QnPushActionSendMessageTest, MessageArrivingAsTextIsSkippedAndFieldTwelveToo) {
   Bytes bytes = WireBuilder()
-                    .field(11, 8).str("not a message")
-                    .field(2, 9).u8(1)
-                    .field(12, 12).field(11, 1).str("x").stop()
-                    .field(11, 11).str("cat")
+                    .field(11, 8)
+                    .str("not a message")
+                    .field(2, 9)
+                    .u8(1)
+                    .field(12, 12)
+                    .field(11, 1)
+                    .str("x")
+                    .stop()
+                    .field(11, 11)
+                    .str("cat")
                     .stop()
                     .bytes();
   auto m = pushtest::decode<QnPushActionSendMessage>(bytes);
@@ -105,11 +117,11 @@ TEST(QnPushActionSendMessageTest, MessageArrivingAsTextIsSkippedAndFieldTwelveTo
 
 TEST(QnPushActionSendMessageTest, AcknowledgementNestsTheDeliveredMessageWholly) {
   auto to = Target::initWithChannelIdUserIdServerResourceIsPreview(5, "u", "s", "r", false);
-  auto message = PushMessage::initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(
-      to, "m", "app", "body", 10, 20, "ck", "pkg");
-  auto delivered = QnPushActionSendMessage::initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
-      std::nullopt, nullptr, "d", "app", "pkg", "topic", "alias", message, true,
-      StringMap{{"p", "q"}}, "cat");
+  auto message = PushMessage::initWithToIdAppIdPayloadCreateAtTtlCollapseKeyPackageName(to, "m", "app", "body", 10, 20,
+                                                                                        "ck", "pkg");
+  auto delivered =
+      QnPushActionSendMessage::initWithDebugTargetIdAppIdPackageNameTopicAliasNameMessageNeedAckParamsCategory(
+          std::nullopt, nullptr, "d", "app", "pkg", "topic", "alias", message, true, StringMap{{"p", "q"}}, "cat");
   QnPushActionAckMessage ack;
   ack.setRequest(delivered);
   Bytes bytes = pushtest::encode(ack);
@@ -117,8 +129,7 @@ TEST(QnPushActionSendMessageTest, AcknowledgementNestsTheDeliveredMessageWholly)
   EXPECT_EQ(back->request()->description(), delivered->description());
   EXPECT_EQ(back->request()->message()->to()->server(), std::optional<std::string>("s"));
   EXPECT_EQ(pushtest::encode(*back), bytes);
-  EXPECT_NE(delivered->description().find(",needAck:1,params:{p = q},category:\"cat\")"),
-            std::string::npos)
+  EXPECT_NE(delivered->description().find(",needAck:1,params:{p = q},category:\"cat\")"), std::string::npos)
       << delivered->description();
 }
 

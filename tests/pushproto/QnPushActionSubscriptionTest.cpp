@@ -55,13 +55,19 @@ TYPED_TEST(SubscriptionPairTest, ReplyWritesAZeroCodeButNotAClearedOne) {
 TYPED_TEST(SubscriptionPairTest, ReplyReadsItsRequestByTheRequestIds) {
   Bytes bytes = WireBuilder()
                     .field(12, 5)
-                    .field(11, 5).str("inner-topic")
-                    .field(11, 8).str("skipped")
-                    .field(11, 7).str("cat")
+                    .field(11, 5)
+                    .str("inner-topic")
+                    .field(11, 8)
+                    .str("skipped")
+                    .field(11, 7)
+                    .str("cat")
                     .stop()
-                    .field(10, 6).i64(0)
-                    .field(11, 8).str("outer-topic")
-                    .field(11, 10).str("outer-cat")
+                    .field(10, 6)
+                    .i64(0)
+                    .field(11, 8)
+                    .str("outer-topic")
+                    .field(11, 10)
+                    .str("outer-cat")
                     .stop()
                     .bytes();
   auto reply = pushtest::decode<typename TypeParam::ReplyType>(bytes);
@@ -81,9 +87,16 @@ TYPED_TEST(SubscriptionPairTest, ReplyWhoseRequestArrivesAsTextGoesOnWithTheCode
 
 TYPED_TEST(SubscriptionPairTest, RequestSkipsTheReplyOnlyIds) {
   Bytes bytes = WireBuilder()
-                    .field(11, 5).str("t")
-                    .field(11, 8).str("x").field(11, 9).str("y").field(11, 10).str("z")
-                    .field(11, 6).str("pkg")
+                    .field(11, 5)
+                    .str("t")
+                    .field(11, 8)
+                    .str("x")
+                    .field(11, 9)
+                    .str("y")
+                    .field(11, 10)
+                    .str("z")
+                    .field(11, 6)
+                    .str("pkg")
                     .stop()
                     .bytes();
   auto r = pushtest::decode<typename TypeParam::RequestType>(bytes);
@@ -91,11 +104,12 @@ TYPED_TEST(SubscriptionPairTest, RequestSkipsTheReplyOnlyIds) {
 }
 
 TEST(QnPushActionSubscriptionTest, TextFormOfReplyNestsTheRequest) {
-  auto reply = QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
-      std::nullopt, nullptr, "1", "app",
-      QnPushActionUnSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
-          std::nullopt, nullptr, "1", "app", "t", "pkg", std::nullopt),
-      0, std::nullopt, "t", "pkg", std::nullopt);
+  auto reply =
+      QnPushActionUnSubscriptionResult::initWithDebugTargetIdAppIdRequestErrorCodeReasonTopicPackageNameCategory(
+          std::nullopt, nullptr, "1", "app",
+          QnPushActionUnSubscription::initWithDebugTargetIdAppIdTopicPackageNameCategory(
+              std::nullopt, nullptr, "1", "app", "t", "pkg", std::nullopt),
+          0, std::nullopt, "t", "pkg", std::nullopt);
   EXPECT_EQ(reply->description(),
             "QnPushActionUnSubscriptionResult(debug:\"(null)\",target:(null),id:\"1\",appId:\"app\","
             "request:QnPushActionUnSubscription(debug:\"(null)\",target:(null),id:\"1\",appId:\"app\","

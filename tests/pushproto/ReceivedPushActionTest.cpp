@@ -141,8 +141,10 @@ Bytes nested(int depth, uint8_t type) {
   WireBuilder w;
   w.field(type, 99);
   for (int i = 0; i < depth; ++i) {
-    if (type == 12) w.field(12, 1);
-    else w.listHeader(15, 1);
+    if (type == 12)
+      w.field(12, 1);
+    else
+      w.listHeader(15, 1);
   }
   return w.bytes();  // never closed: the depth limit must stop reading first
 }
@@ -154,37 +156,32 @@ std::vector<BadInput> badInputs() {
       {"empty input", {}, kTransportErrorDomain, TE::END_OF_FILE},
       {"ends inside the action code", {0x08, 0x00, 0x01, 0x00}, kTransportErrorDomain, TE::END_OF_FILE},
       {"no stop byte", head, kTransportErrorDomain, TE::END_OF_FILE},
-      {"negative text length", WireBuilder().raw(head).field(11, 5).i32(-1).bytes(),
-       kProtocolErrorDomain, PE::NEGATIVE_SIZE},
+      {"negative text length", WireBuilder().raw(head).field(11, 5).i32(-1).bytes(), kProtocolErrorDomain,
+       PE::NEGATIVE_SIZE},
       {"text length beyond the input", WireBuilder().raw(head).field(11, 5).i32(0x7fffffff).bytes(),
        kProtocolErrorDomain, PE::SIZE_LIMIT},
       {"skipped text length beyond the input", WireBuilder().field(11, 42).i32(1 << 30).raw({1, 2}).bytes(),
        kProtocolErrorDomain, PE::SIZE_LIMIT},
-      {"skipped map count beyond the input",
-       WireBuilder().field(13, 42).mapHeader(11, 11, 0x7fffffff).bytes(), kProtocolErrorDomain,
-       PE::SIZE_LIMIT},
-      {"skipped list with negative count", WireBuilder().field(15, 42).listHeader(11, -1).bytes(),
-       kProtocolErrorDomain, PE::NEGATIVE_SIZE},
+      {"skipped map count beyond the input", WireBuilder().field(13, 42).mapHeader(11, 11, 0x7fffffff).bytes(),
+       kProtocolErrorDomain, PE::SIZE_LIMIT},
+      {"skipped list with negative count", WireBuilder().field(15, 42).listHeader(11, -1).bytes(), kProtocolErrorDomain,
+       PE::NEGATIVE_SIZE},
       {"skipped list of empty structures counted beyond the input",
-       WireBuilder().field(15, 42).listHeader(12, 0x40000000).bytes(), kProtocolErrorDomain,
-       PE::SIZE_LIMIT},
-      {"undefined wire type", WireBuilder().raw(head).field(0x63, 9).bytes(), kProtocolErrorDomain,
-       PE::INVALID_DATA},
+       WireBuilder().field(15, 42).listHeader(12, 0x40000000).bytes(), kProtocolErrorDomain, PE::SIZE_LIMIT},
+      {"undefined wire type", WireBuilder().raw(head).field(0x63, 9).bytes(), kProtocolErrorDomain, PE::INVALID_DATA},
       {"structures nested beyond the limit", nested(200, 12), kProtocolErrorDomain, PE::DEPTH_LIMIT},
       {"lists nested beyond the limit", nested(200, 15), kProtocolErrorDomain, PE::DEPTH_LIMIT},
-      {"address ends inside", WireBuilder().field(12, 7).field(10, 1).i64(1).bytes(),
-       kTransportErrorDomain, TE::END_OF_FILE},
-      {"action truncated", inner(WireBuilder().field(10, 6).i32(0).bytes()), kTransportErrorDomain,
+      {"address ends inside", WireBuilder().field(12, 7).field(10, 1).i64(1).bytes(), kTransportErrorDomain,
        TE::END_OF_FILE},
-      {"action with text length beyond it", inner(WireBuilder().field(11, 8).i32(1000).bytes()),
-       kProtocolErrorDomain, PE::SIZE_LIMIT},
+      {"action truncated", inner(WireBuilder().field(10, 6).i32(0).bytes()), kTransportErrorDomain, TE::END_OF_FILE},
+      {"action with text length beyond it", inner(WireBuilder().field(11, 8).i32(1000).bytes()), kProtocolErrorDomain,
+       PE::SIZE_LIMIT},
       {"action nested beyond the limit", inner(nested(100, 12)), kProtocolErrorDomain, PE::DEPTH_LIMIT},
       {"skipped map whose entries have an undefined type",
-       WireBuilder().field(13, 42).mapHeader(0x63, 11, 1).str("k").str("v").stop().bytes(),
-       kProtocolErrorDomain, PE::INVALID_DATA},
-      {"skipped list whose elements have an undefined type",
-       WireBuilder().field(15, 42).listHeader(0x80, 1).i32(0).stop().bytes(), kProtocolErrorDomain,
+       WireBuilder().field(13, 42).mapHeader(0x63, 11, 1).str("k").str("v").stop().bytes(), kProtocolErrorDomain,
        PE::INVALID_DATA},
+      {"skipped list whose elements have an undefined type",
+       WireBuilder().field(15, 42).listHeader(0x80, 1).i32(0).stop().bytes(), kProtocolErrorDomain, PE::INVALID_DATA},
   };
 }
 
@@ -201,14 +198,14 @@ TEST(ReceivedPushActionTest, KnownMapReadsTextPairsWhateverItsHeaderTypeCodes) {
   Bytes action = WireBuilder().field(13, 8).mapHeader(0x63, 0xf0, 1).str("k").str("v").stop().bytes();
   auto received = readAll(containerWith(9, action));
   ASSERT_TRUE(received.ok()) << received.error().toString();
-  EXPECT_EQ(std::get<6>(received->action)->extra(),
-            (pushproto::TextMap{pushproto::StringMap{{"k", "v"}}}));
+  EXPECT_EQ(std::get<6>(received->action)->extra(), (pushproto::TextMap{pushproto::StringMap{{"k", "v"}}}));
 }
 
 // The fuzzer starts from these: each is a container, and each that carries an
 // action gets through to it.
 TEST(ReceivedPushActionTest, EverySeedOfTheFuzzCorpusIsAValidContainer) {
-  std::filesystem::path dir = std::filesystem::path(tarlin::test::sourceDirectory()) / "fuzz/corpus/pushproto_action_fuzz";
+  std::filesystem::path dir =
+      std::filesystem::path(tarlin::test::sourceDirectory()) / "fuzz/corpus/pushproto_action_fuzz";
   size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);

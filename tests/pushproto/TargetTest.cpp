@@ -22,10 +22,8 @@ TEST(TargetTest, TextFormPrintsEveryFieldSetOrNot) {
   EXPECT_EQ(t.description(),
             "Target(channelId:42,userId:\"(null)\",server:\"(null)\",resource:\"(null)\","
             "isPreview:0)");
-  auto full = Target::initWithChannelIdUserIdServerResourceIsPreview(-7, "u1", "s.example", "r",
-                                                                     true);
-  EXPECT_EQ(full->description(),
-            "Target(channelId:-7,userId:\"u1\",server:\"s.example\",resource:\"r\",isPreview:1)");
+  auto full = Target::initWithChannelIdUserIdServerResourceIsPreview(-7, "u1", "s.example", "r", true);
+  EXPECT_EQ(full->description(), "Target(channelId:-7,userId:\"u1\",server:\"s.example\",resource:\"r\",isPreview:1)");
 }
 
 TEST(TargetTest, UnsetScalarKeepsItsValueButIsNeitherWrittenNorArchived) {
@@ -51,10 +49,8 @@ TEST(TargetTest, UnsetReferenceDropsItsValue) {
 }
 
 TEST(TargetTest, AbsentTextIsSetButNotWrittenAndArchivedAsAbsentObject) {
-  auto t = Target::initWithChannelIdUserIdServerResourceIsPreview(5, std::nullopt, "srv", "res",
-                                                                  false);
-  EXPECT_TRUE(t->channelIdIsSet() && t->userIdIsSet() && t->serverIsSet() &&
-              t->resourceIsSet() && t->isPreviewIsSet());
+  auto t = Target::initWithChannelIdUserIdServerResourceIsPreview(5, std::nullopt, "srv", "res", false);
+  EXPECT_TRUE(t->channelIdIsSet() && t->userIdIsSet() && t->serverIsSet() && t->resourceIsSet() && t->isPreviewIsSet());
   Bytes bytes = pushtest::encode(*t);
   EXPECT_EQ(pushtest::fieldIds(bytes), (std::vector<int16_t>{1, 3, 4, 5}));
   EXPECT_NE(t->description().find("userId:\"(null)\""), std::string::npos);
@@ -77,8 +73,8 @@ TEST(TargetTest, AbsentTextIsSetButNotWrittenAndArchivedAsAbsentObject) {
 }
 
 TEST(TargetTest, ExtremeValuesRoundTrip) {
-  auto t = Target::initWithChannelIdUserIdServerResourceIsPreview(
-      std::numeric_limits<int64_t>::min(), "", "\xe4\xb8\xad", "r", false);
+  auto t = Target::initWithChannelIdUserIdServerResourceIsPreview(std::numeric_limits<int64_t>::min(), "",
+                                                                  "\xe4\xb8\xad", "r", false);
   auto back = pushtest::decode<Target>(pushtest::encode(*t));
   EXPECT_EQ(back->channelId(), std::numeric_limits<int64_t>::min());
   EXPECT_EQ(back->userId(), std::optional<std::string>(""));
@@ -100,8 +96,7 @@ TEST(TargetTest, ReadingChangesOnlyFieldsOnTheWireAndTheLaterDuplicateWins) {
 TEST(TargetTest, InputEndingMidFieldRaisesTheTransportExceptionWithEarlierFieldsSet) {
   Bytes bytes = WireBuilder().field(10, 1).i64(99).field(11, 2).i32(10).raw({'a', 'b'}).bytes();
   Target t;
-  EXPECT_THROW(pushtest::readUnbounded(t, bytes),
-               apache::thrift::transport::TTransportException);
+  EXPECT_THROW(pushtest::readUnbounded(t, bytes), apache::thrift::transport::TTransportException);
   EXPECT_TRUE(t.channelIdIsSet());
   EXPECT_EQ(t.channelId(), 99);
   EXPECT_FALSE(t.userIdIsSet());

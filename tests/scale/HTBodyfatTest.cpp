@@ -120,9 +120,9 @@ TEST_F(HTBodyfatTest, AProfilesGenderReachesTheCalculatorAndTheStandardsThroughI
     EXPECT_DOUBLE_EQ(r->bodyfatPercentage, c.fat);
     EXPECT_DOUBLE_EQ(r->waterPercentage, c.water);
     EXPECT_DOUBLE_EQ(r->musclePercentage, c.muscle);
-    EXPECT_EQ(KVScaleIndexStandard::getIndexStandardDataArrayWithGenderAgeWeightItemType(sex, 30, 60,
-                                                                                       BodyIndexItemTypeBone),
-              c.boneBands);
+    EXPECT_EQ(
+        KVScaleIndexStandard::getIndexStandardDataArrayWithGenderAgeWeightItemType(sex, 30, 60, BodyIndexItemTypeBone),
+        c.boneBands);
   }
 }
 
@@ -222,8 +222,8 @@ TEST_F(HTBodyfatTest, VisceralAdjustmentByPeopleType) {
     double bmr;
   };
   const Case cases[] = {
-      {0, 8, 8, 1.0, 1.32},      {0, 25, 25, 1.0, 1.32},       {1, 8, 6, 1.0427, 1.54},
-      {1, 10, 8, 1.0427, 1.54},  {1, 20, 16, 1.0427, 1.54},    {1, 21, 17.85, 1.0427, 1.54},
+      {0, 8, 8, 1.0, 1.32},        {0, 25, 25, 1.0, 1.32},    {1, 8, 6, 1.0427, 1.54},
+      {1, 10, 8, 1.0427, 1.54},    {1, 20, 16, 1.0427, 1.54}, {1, 21, 17.85, 1.0427, 1.54},
       {2, 9.5, 5.5, 1.0958, 1.98}, {2, 15, 12, 1.0958, 1.98}, {2, 25, 21.25, 1.0958, 1.98},
   };
   for (const auto& c : cases) {

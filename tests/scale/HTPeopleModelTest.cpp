@@ -81,7 +81,8 @@ TEST(HTPeopleModelTest, DescriptionNamesSexAndPeopleType) {
     p.peopleType = type;
     std::string d = p.description();
     EXPECT_EQ(d.substr(0, 15), "[<HTPeopleModel");
-    EXPECT_NE(d.find(" weight:70.000000kg height:1.750000m age:30 impedanceCoefficient:20738\u03a9 "), std::string::npos)
+    EXPECT_NE(d.find(" weight:70.000000kg height:1.750000m age:30 impedanceCoefficient:20738\u03a9 "),
+              std::string::npos)
         << d;
     EXPECT_EQ(d.substr(d.size() - std::string(tail).size()), tail);
   }

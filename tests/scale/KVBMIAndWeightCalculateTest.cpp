@@ -48,8 +48,8 @@ struct ClassCase {
 
 TEST_F(KVBMIAndWeightCalculateTest, AdultClassesByBothRules) {
   const ClassCase cases[] = {
-      {10, 1, 1}, {18.49, 1, 1}, {18.5, 2, 2}, {24.99, 2, 2}, {25, 3, 3},
-      {27.99, 3, 3}, {28, 4, 4}, {31.99, 4, 4}, {32, 4, 5}, {60, 4, 5},
+      {10, 1, 1},    {18.49, 1, 1}, {18.5, 2, 2},  {24.99, 2, 2}, {25, 3, 3},
+      {27.99, 3, 3}, {28, 4, 4},    {31.99, 4, 4}, {32, 4, 5},    {60, 4, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bmi);
@@ -72,18 +72,12 @@ TEST_F(KVBMIAndWeightCalculateTest, ChildClassesUnderTheChineseRule) {
     int64_t age, gender, type;
   };
   const Case cases[] = {
-      {10, 10, 1, 2},     // children never get class 1
-      {19.6, 10, 1, 2},   // 19.6 is stored as 19.6000004: exactly 19.6 is still below it
-      {19.61, 10, 1, 3},
-      {22.5, 10, 1, 4},
-      {19.9, 10, 0, 2},   // gender 0 reads the female column (o 20.0)
-      {20.0, 10, 0, 3},
-      {19.9, 10, 2, 3},   // any other gender reads the male column
-      {26.5, 14, 0, 3},   // female b at 14 is 26.9 here
-      {27.9, 17, 0, 3},
-      {28.0, 17, 0, 4},
-      {17.3, 7, 1, 2},
-      {30, 6, 1, 0},      // below 7: no class
+      {10, 10, 1, 2},    // children never get class 1
+      {19.6, 10, 1, 2},  // 19.6 is stored as 19.6000004: exactly 19.6 is still below it
+      {19.61, 10, 1, 3}, {22.5, 10, 1, 4}, {19.9, 10, 0, 2},  // gender 0 reads the female column (o 20.0)
+      {20.0, 10, 0, 3},  {19.9, 10, 2, 3},                    // any other gender reads the male column
+      {26.5, 14, 0, 3},                                       // female b at 14 is 26.9 here
+      {27.9, 17, 0, 3},  {28.0, 17, 0, 4}, {17.3, 7, 1, 2},  {30, 6, 1, 0},  // below 7: no class
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bmi << " at " << c.age << " gender " << c.gender);
@@ -133,10 +127,9 @@ TEST_F(KVBMIAndWeightCalculateTest, ClassLimits) {
     double chineseMin, chineseMax, internationalMin, internationalMax;
   };
   const Case cases[] = {
-      {0, 30, 0, 0, 0, 0},        {1, 30, 0, 18.5, 0, 18.5},  {2, 30, 18.5, 25, 18.5, 25},
-      {4, 30, 28, 32, 28, 32},    {5, 30, 32, 0, 32, 0},      {6, 30, 0, 0, 0, 0},
-      {1, 10, 0, 0, 0, 18.5},     {2, 10, 0, o, 18.5, 25},    {3, 10, o, b, 25, 28},
-      {4, 10, b, 0, 28, 32},      {5, 10, 0, 0, 32, 0},       {3, 6, 0, 0, 25, 28},
+      {0, 30, 0, 0, 0, 0},   {1, 30, 0, 18.5, 0, 18.5}, {2, 30, 18.5, 25, 18.5, 25}, {4, 30, 28, 32, 28, 32},
+      {5, 30, 32, 0, 32, 0}, {6, 30, 0, 0, 0, 0},       {1, 10, 0, 0, 0, 18.5},      {2, 10, 0, o, 18.5, 25},
+      {3, 10, o, b, 25, 28}, {4, 10, b, 0, 28, 32},     {5, 10, 0, 0, 32, 0},        {3, 6, 0, 0, 25, 28},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "class " << c.type << " at " << c.age);
@@ -193,16 +186,16 @@ TEST_F(KVBMIAndWeightCalculateTest, ConvertsBetweenScaleUnits) {
     float expected;
   };
   const Case cases[] = {
-      {60, 2, 2, 60},          {60, 2, 1, 120},         {10, 2, 3, 22.0462265f},
-      {120, 1, 2, 60},         {10, 1, 1, 10},          {10, 1, 3, 11.0231133f},
-      {10, 3, 2, 4.5359237f},  {10, 3, 1, 9.0718474f},  {10, 3, 3, 10},
-      {10, 3, 0, 4.5359237f},  // an unknown target means kilograms
-      {10, 3, 9, 4.5359237f},  {10, 0, 1, 10},          {10, 4, 3, 10},  // an unknown source is left alone
+      {60, 2, 2, 60},         {60, 2, 1, 120},         {10, 2, 3, 22.0462265f}, {120, 1, 2, 60},
+      {10, 1, 1, 10},         {10, 1, 3, 11.0231133f}, {10, 3, 2, 4.5359237f},  {10, 3, 1, 9.0718474f},
+      {10, 3, 3, 10},         {10, 3, 0, 4.5359237f},                   // an unknown target means kilograms
+      {10, 3, 9, 4.5359237f}, {10, 0, 1, 10},          {10, 4, 3, 10},  // an unknown source is left alone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weight << " from " << int{c.from} << " to " << int{c.to});
-    EXPECT_FLOAT_EQ(Calc::getWeightWithSourceWeightSourceUnitTargetUnit(c.weight, ScaleWeightUnit(c.from),
-                                                                        ScaleWeightUnit(c.to)), c.expected);
+    EXPECT_FLOAT_EQ(
+        Calc::getWeightWithSourceWeightSourceUnitTargetUnit(c.weight, ScaleWeightUnit(c.from), ScaleWeightUnit(c.to)),
+        c.expected);
   }
 }
 
@@ -224,13 +217,9 @@ TEST_F(KVBMIAndWeightCalculateTest, DisplayWeightsInTheUsersUnitRoundedByPrintin
     const char* text;
   };
   const Case cases[] = {
-      {0, 150, 0, 150, "150"},
-      {2, 150, 0, 300, "300"},
-      {1, 150, 0, 331, "331"},
-      {1, 150, 1, 330.7f, "330.7"},
-      {0, 60.25f, 1, 60.2f, "60.2"},  // printing rounds the exact half to even
-      {0, 60.26f, 1, 60.3f, "60.3"},
-      {0, 60.26f, -2, 60, "60"},      // a negative count of decimals counts as none
+      {0, 150, 0, 150, "150"},       {2, 150, 0, 300, "300"},       {1, 150, 0, 331, "331"},
+      {1, 150, 1, 330.7f, "330.7"},  {0, 60.25f, 1, 60.2f, "60.2"},  // printing rounds the exact half to even
+      {0, 60.26f, 1, 60.3f, "60.3"}, {0, 60.26f, -2, 60, "60"},      // a negative count of decimals counts as none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kg << " kg in unit " << c.unit << " with " << c.decimals);
@@ -243,8 +232,8 @@ TEST_F(KVBMIAndWeightCalculateTest, DisplayWeightsInTheUsersUnitRoundedByPrintin
 
 TEST_F(KVBMIAndWeightCalculateTest, DifferenceOfTwoPrintedWeights) {
   const auto diff = [](float a, int64_t da, float b, int64_t db) {
-    return Calc::diffBetweenKGWeightAPointReservedAAndKGWeightBPointReservedBOutputWeightStrAAndWeightStrB(a, da, b,
-                                                                                                          db, "", "");
+    return Calc::diffBetweenKGWeightAPointReservedAAndKGWeightBPointReservedBOutputWeightStrAAndWeightStrB(a, da, b, db,
+                                                                                                           "", "");
   };
   EXPECT_EQ(diff(60.26f, 2, 60.14f, 1), "0.2");   // 60.26 - 60.1
   EXPECT_EQ(diff(60.26f, 0, 60.14f, 2), "-0.1");  // 60 - 60.14

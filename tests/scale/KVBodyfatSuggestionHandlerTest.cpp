@@ -132,14 +132,12 @@ TEST(KVBodyfatMultipleRuleTest, EarlierRecordLiesWithinAnHourOfTheLatestLessTheD
 TEST(KVBodyfatMultipleRuleTest, PartsCompareMuscleFatAndWeightByTheirFlags) {
   const scale::BodyfatRecordFigures now = at(0, 70, 20, 40), before = at(0, 72, 20, 38);
   const std::tuple<const char*, size_t, bool> cases[] = {
-      {"0,0,0,1,0", 2, true},   // fat unchanged
-      {"0,0,0,1,0", 1, false},  // muscle changed
-      {"0,0,0,2,2", 1, true},   // muscle up by the delta
-      {"0,0,0,4,2", 3, true},   // weight down by the delta
-      {"0,0,0,2,2", 3, false},
-      {"0,0,0,7,5", 3, false},
-      {"0,0,0,1,0", 4, false},  // no figure from the fourth part on
-      {"0,0,1,0", 2, false},    // not five numbers
+      {"0,0,0,1,0", 2, true},                                                     // fat unchanged
+      {"0,0,0,1,0", 1, false},                                                    // muscle changed
+      {"0,0,0,2,2", 1, true},                                                     // muscle up by the delta
+      {"0,0,0,4,2", 3, true},                                                     // weight down by the delta
+      {"0,0,0,2,2", 3, false}, {"0,0,0,7,5", 3, false}, {"0,0,0,1,0", 4, false},  // no figure from the fourth part on
+      {"0,0,1,0", 2, false},                                                      // not five numbers
   };
   for (auto [part, index, matches] : cases) {
     EXPECT_EQ(Handler::matchBitValueMatchIndexNewBodyfatNeedMatchFat(part, index, now, before), matches)
@@ -147,7 +145,7 @@ TEST(KVBodyfatMultipleRuleTest, PartsCompareMuscleFatAndWeightByTheirFlags) {
   }
   // Three parts match at most, and the rule asks for exactly four.
   EXPECT_FALSE(Handler::matchLastDataWithValueNewBodyfatNeedMatchFat("0700;0,0,0,2,2;0,0,0,1,0;0,0,0,4,2;0,0,0,1,0",
-                                                                    now, before));
+                                                                     now, before));
 }
 
 TEST(KVBodyfatMultipleRuleTest, BitwiseComparisons) {
@@ -157,7 +155,7 @@ TEST(KVBodyfatMultipleRuleTest, BitwiseComparisons) {
       {{4, 1, 0}, {12, 1, 0}, true, true},
       {{2, 3, 0}, {2, 4, 0}, true, false},  // bit 2 without 1: the next position must be equal
       {{2, 3, 0}, {6, 3, 0}, true, true},
-      {{3, 3, 0}, {1, 4, 0}, true, true},   // bit 1: nothing more
+      {{3, 3, 0}, {1, 4, 0}, true, true},  // bit 1: nothing more
       {{8, 0, 0}, {4, 0, 0}, false, false},
   };
   for (const auto& [saved, user, index, next] : cases) {

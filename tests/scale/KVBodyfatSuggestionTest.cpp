@@ -9,10 +9,9 @@
 namespace {
 
 TEST(KVBodyfatSuggestionTest, RowFromAServerDictionary) {
-  base::json dict = {{"metric", "bodyfat"}, {"value", "4415293753348"}, {"suggestionId", 12},
-                     {"suggestionV", "3"},   {"title", "Keep going"},    {"content", "..."},
-                     {"isLoad", "0"},        {"selectedIndex", "0"},     {"languageType", 2},
-                     {"unknown", "ignored"}};
+  base::json dict = {{"metric", "bodyfat"},   {"value", "4415293753348"}, {"suggestionId", 12}, {"suggestionV", "3"},
+                     {"title", "Keep going"}, {"content", "..."},         {"isLoad", "0"},      {"selectedIndex", "0"},
+                     {"languageType", 2},     {"unknown", "ignored"}};
   KVBodyfatSuggestion row = KVBodyfatSuggestion::initWithDictionary(dict);
   EXPECT_EQ(row.metric, "bodyfat");
   EXPECT_EQ(row.value, "4415293753348");

@@ -26,8 +26,7 @@ class SuggestionTable {
   }
 
   void add(const std::string& value, const std::string& id, const std::string& version, int language) {
-    SQLite::Statement insert(db_,
-                             "INSERT INTO KVBodyfatSuggestion VALUES ('bodyfat', ?, ?, ?, ?, ?, ?, 0, 0)");
+    SQLite::Statement insert(db_, "INSERT INTO KVBodyfatSuggestion VALUES ('bodyfat', ?, ?, ?, ?, ?, ?, 0, 0)");
     insert.bind(1, value);
     insert.bind(2, id);
     insert.bind(3, version);
@@ -40,8 +39,10 @@ class SuggestionTable {
   std::vector<KVBodyfatSuggestion> search(const std::string& where) {
     conditions.push_back(where);
     std::vector<KVBodyfatSuggestion> rows;
-    SQLite::Statement query(db_, "SELECT metric, value, suggestionId, suggestionV, title, content, languageType, "
-                                 "selectedIndex, isLoad FROM KVBodyfatSuggestion WHERE " + where + " ORDER BY rowid");
+    SQLite::Statement query(db_,
+                            "SELECT metric, value, suggestionId, suggestionV, title, content, languageType, "
+                            "selectedIndex, isLoad FROM KVBodyfatSuggestion WHERE " +
+                                where + " ORDER BY rowid");
     while (query.executeStep()) {
       KVBodyfatSuggestion row;
       row.metric = query.getColumn(0).getString();
@@ -118,12 +119,8 @@ TEST_F(KVDayDetailSuggestPercentDisposeTest, NothingIsGivenBeforeTheFirstLoad) {
 
 TEST_F(KVDayDetailSuggestPercentDisposeTest, MatchingReadsTheLeadingIntegerOfAValueWithoutSemicolon) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {kPattern, kPattern, true},
-      {"4415293753349", kPattern, false},
-      {"4415293753348;1", kPattern, false},
-      {"4415293753348abc", kPattern, true},
-      {" 4415293753348", kPattern, true},
-      {"", kPattern, false},
+      {kPattern, kPattern, true},           {"4415293753349", kPattern, false}, {"4415293753348;1", kPattern, false},
+      {"4415293753348abc", kPattern, true}, {" 4415293753348", kPattern, true}, {"", kPattern, false},
       {"x4415293753348", "0", true},  // no leading digits reads as 0
   };
   for (auto [saved, pattern, matches] : cases) {
@@ -150,7 +147,7 @@ TEST_F(KVDayDetailSuggestPercentDisposeTest, GivesEveryCandidateOnceARoundInRand
   EXPECT_NE(std::find(round.begin(), round.end(), given[3]), round.end());
 
   std::vector<KVBodyfatSuggestion> list = Dispose::singleMeasurementList();
-  ASSERT_EQ(list.size(), 4u);  // the Korean row is not loaded
+  ASSERT_EQ(list.size(), 4u);    // the Korean row is not loaded
   EXPECT_FALSE(list[0].isLoad);  // "other" never matched
   EXPECT_EQ(list[1].isLoad + list[2].isLoad + list[3].isLoad, 1) << "only the new round's pick is marked";
 

@@ -18,12 +18,12 @@ TEST(PercentileTablesTest, BuiltInTablesAnswerTheirEdges) {
     int64_t percent;
   };
   const Case cases[] = {
-      {builtIn.step(), 0, 1},         {builtIn.step(), 101, 1},      {builtIn.step(), 102, 2},
-      {builtIn.step(), 10101, 70},    {builtIn.step(), 23677, 100},  {builtIn.step(), 23678, 0},
-      {builtIn.sleep(), -5, 1},       {builtIn.sleep(), 32, 1},      {builtIn.sleep(), 58, 16},
-      {builtIn.sleep(), 59, 17},      {builtIn.sleep(), 60, 19},     {builtIn.sleep(), 100, 100},
-      {builtIn.sleep(), 101, 0},      {builtIn.calory(), 1, 1},      {builtIn.calory(), 2155, 99},
-      {builtIn.calory(), 2156, 100},  {builtIn.calory(), 27376, 100}, {builtIn.calory(), 27377, 0},
+      {builtIn.step(), 0, 1},        {builtIn.step(), 101, 1},       {builtIn.step(), 102, 2},
+      {builtIn.step(), 10101, 70},   {builtIn.step(), 23677, 100},   {builtIn.step(), 23678, 0},
+      {builtIn.sleep(), -5, 1},      {builtIn.sleep(), 32, 1},       {builtIn.sleep(), 58, 16},
+      {builtIn.sleep(), 59, 17},     {builtIn.sleep(), 60, 19},      {builtIn.sleep(), 100, 100},
+      {builtIn.sleep(), 101, 0},     {builtIn.calory(), 1, 1},       {builtIn.calory(), 2155, 99},
+      {builtIn.calory(), 2156, 100}, {builtIn.calory(), 27376, 100}, {builtIn.calory(), 27377, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Dispose::exceedPercentInTable(c.table, c.value), c.percent) << c.value;
   EXPECT_EQ(builtIn.step()->at(0).size(), 100u);
@@ -34,12 +34,9 @@ TEST(PercentileTablesTest, BuiltInTablesAnswerTheirEdges) {
 TEST(PercentileTablesTest, TablesOfAnotherShapeAnswerZero) {
   Table ninetyNine{std::vector<double>(100, 5), std::vector<double>(99, 50)};
   const std::pair<std::optional<Table>, const char*> cases[] = {
-      {std::nullopt, "no table"},
-      {Table{}, "no lists"},
-      {Table{{1, 2}}, "one list"},
-      {Table{{1, 2}, {3, 4}, {5, 6}}, "three lists"},
-      {Table{{}, {}}, "empty lists"},
-      {ninetyNine, "100 thresholds, 99 percentages"},
+      {std::nullopt, "no table"},     {Table{}, "no lists"},
+      {Table{{1, 2}}, "one list"},    {Table{{1, 2}, {3, 4}, {5, 6}}, "three lists"},
+      {Table{{}, {}}, "empty lists"}, {ninetyNine, "100 thresholds, 99 percentages"},
   };
   for (const auto& [table, what] : cases) EXPECT_EQ(Dispose::exceedPercentInTable(table, 1), 0) << what;
   // Elements are whole numbers: fractions are cut.

@@ -178,8 +178,8 @@ TEST_F(ScaleDataModelTest, HistoryTimesMustBeBelievableWhileLiveReadingsTakeNow)
       EXPECT_FLOAT_EQ(history.impedance, 500.0f);
       EXPECT_TRUE(history.isOverWeight);
     } else {
-      EXPECT_DOUBLE_EQ(history.time, ScaleTestWorld::local(c.year, c.month, c.day, c.hour, c.minute, c.second)
-                                         .secondsSince1970);
+      EXPECT_DOUBLE_EQ(history.time,
+                       ScaleTestWorld::local(c.year, c.month, c.day, c.hour, c.minute, c.second).secondsSince1970);
     }
 
     ScaleDataModel live = ScaleDataModel::parseWeightAdvData(r.data());
@@ -291,9 +291,18 @@ TEST_F(ScaleDataModelTest, ServerFormsCarryTheirKeys) {
   m.visceralFat = 5;
   m.bodyWaterRate = 55.5f;
   base::json sync = m.prepareScaleDataForServerSync();
-  EXPECT_EQ(sync, (base::json{{"fuid", 3},    {"uid", "1001"}, {"dt", "2026-03-01"}, {"wt", 60.0},
-                              {"ts", kReadingTime}, {"bw", 2.5},  {"ml", 1500.0},      {"fr", 20.5},
-                              {"mr", 40.25},  {"vf", 5.0},     {"bwr", 55.5},        {"wdt", 0}}));
+  EXPECT_EQ(sync, (base::json{{"fuid", 3},
+                              {"uid", "1001"},
+                              {"dt", "2026-03-01"},
+                              {"wt", 60.0},
+                              {"ts", kReadingTime},
+                              {"bw", 2.5},
+                              {"ml", 1500.0},
+                              {"fr", 20.5},
+                              {"mr", 40.25},
+                              {"vf", 5.0},
+                              {"bwr", 55.5},
+                              {"wdt", 0}}));
 
   m.deviceId = "C8:0F:10:00:00:01";
   m.isManualData = true;

@@ -33,16 +33,20 @@ TEST(KVScaleDeviceInfoReadingTest, ReadersTakeOnlyTheirLengths) {
       {"pnp of 8", readPnpInfoWith, base::Bytes(8, 1), old},
       {"firmware of 10", readdFirmwareVersionWith, text("V1.2.3.4.5"),
        with([](KVScaleDeviceInfo& i) { i.firmwareVersion = "V1.2.3"; })},
-      {"firmware with a zero third byte", readdFirmwareVersionWith, {'V', '1', 0, '2', '3', '4'},
+      {"firmware with a zero third byte",
+       readdFirmwareVersionWith,
+       {'V', '1', 0, '2', '3', '4'},
        with([](KVScaleDeviceInfo& i) { i.firmwareVersion = "V1"; })},
       {"firmware of 5", readdFirmwareVersionWith, text("V1.23"), old},
-      {"system id of 8", readDeviceIDWith, {0xf0, 0x11, 0x22, 0, 0, 0x33, 0x44, 0x55},
-       with([](KVScaleDeviceInfo& i) { i.deviceId = "F011220000334455"; })},
+      {"system id of 8", readDeviceIDWith, {0xf0, 0x11, 0x22, 0, 0, 0x33, 0x44, 0x55}, with([](KVScaleDeviceInfo& i) {
+         i.deviceId = "F011220000334455";
+       })},
       {"system id of 7", readDeviceIDWith, base::Bytes(7, 1), old},
       {"serial", readSerialNumberWith, text("SIM0000001"),
        with([](KVScaleDeviceInfo& i) { i.serialNumber = "SIM0000001"; })},
-      {"serial up to a zero", readSerialNumberWith, {'S', 'N', 0, 'X'},
-       with([](KVScaleDeviceInfo& i) { i.serialNumber = "SN"; })},
+      {"serial up to a zero", readSerialNumberWith, {'S', 'N', 0, 'X'}, with([](KVScaleDeviceInfo& i) {
+         i.serialNumber = "SN";
+       })},
       {"empty serial", readSerialNumberWith, {}, old},
   };
   for (const Case& c : cases) {

@@ -38,10 +38,14 @@ TEST_F(KVScaleInfoTest, EachSetterWritesItsKeyInItsForm) {
     base::json stored;
   };
   const Case cases[] = {
-      {"hasBindedScale", "1"},           {"bindedScaleMACAddr", "F01122334455"},
-      {"bindedScaleOriginUUID", "UUID-1"}, {"MC_scale_deviceid", "F011220000334455"},
-      {"MC_scale_firmwareV", "V1.2.3"},  {"Scale_bindDate", 1772409600.0},
-      {"scaleLastSyncDate", 1772409700.0}, {"babyModeSafeAlert", false},
+      {"hasBindedScale", "1"},
+      {"bindedScaleMACAddr", "F01122334455"},
+      {"bindedScaleOriginUUID", "UUID-1"},
+      {"MC_scale_deviceid", "F011220000334455"},
+      {"MC_scale_firmwareV", "V1.2.3"},
+      {"Scale_bindDate", 1772409600.0},
+      {"scaleLastSyncDate", 1772409700.0},
+      {"babyModeSafeAlert", false},
   };
   for (const Case& c : cases) EXPECT_EQ(suite().objectForKey(c.key), c.stored) << c.key;
 
@@ -58,8 +62,8 @@ TEST_F(KVScaleInfoTest, EachSetterWritesItsKeyInItsForm) {
 
   // The local unbind empties the texts: empty texts are saved, not skipped.
   info->updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(false, "", "", "", "");
-  for (const char* key : {"hasBindedScale", "bindedScaleMACAddr", "bindedScaleOriginUUID", "MC_scale_deviceid",
-                          "MC_scale_firmwareV"}) {
+  for (const char* key :
+       {"hasBindedScale", "bindedScaleMACAddr", "bindedScaleOriginUUID", "MC_scale_deviceid", "MC_scale_firmwareV"}) {
     EXPECT_EQ(suite().objectForKey(key), base::json("")) << key;
   }
   EXPECT_FALSE(KVScaleInfo("1001").hasBindedScaleBool());

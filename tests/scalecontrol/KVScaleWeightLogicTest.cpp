@@ -27,7 +27,8 @@ class KVScaleWeightLogicTest : public BoundScaleWorld {
 
   // Subscribes to the facade's three subjects.
   void listen(const std::shared_ptr<KVScaleWeightLogic>& facade) {
-    subscriptions_.push_back(facade->scaleStateSignal().subscribeNext([this](const int64_t& s) { states_.push_back(s); }));
+    subscriptions_.push_back(
+        facade->scaleStateSignal().subscribeNext([this](const int64_t& s) { states_.push_back(s); }));
     subscriptions_.push_back(
         facade->scaleRealtimeSignal().subscribeNext([this](const ScaleDataModel& m) { kg_.push_back(m.kgWeight); }));
     subscriptions_.push_back(

@@ -160,8 +160,8 @@ TEST_F(ScaleBGScanLogicTest, BluetoothLeavingEndsTheScanWithoutARestart) {
 }
 
 TEST_F(ScaleBGScanLogicTest, NothingStartsWithoutABoundScaleOrWithBluetoothOff) {
-  KVScaleInfo::defaultScaleInfo()->updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(false, "", "",
-                                                                                                       "", "");
+  KVScaleInfo::defaultScaleInfo()->updateScaleHasBindIfBindWithMacAddrDeviceIDPeripheralUUIDFirmwareV(false, "", "", "",
+                                                                                                      "");
   start();
   EXPECT_FALSE(logic_->isWorking());
   bind(kMac, "");

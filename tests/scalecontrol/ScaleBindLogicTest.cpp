@@ -117,8 +117,9 @@ class ScaleBindLogicTest : public ScaleControlWorld {
   void expectNothingRecorded() {
     EXPECT_FALSE(KVScaleInfo::defaultScaleInfo()->hasBindedScaleBool());
     EXPECT_EQ(KVScaleInfo::defaultScaleInfo()->getScaleMacAddr(), "");
-    EXPECT_TRUE(KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(
-                                                                    std::vector<KVBindPeripheralRecord>{})
+    EXPECT_TRUE(KVBindPeripheralList::defaultPeripheralList()
+                    ->bandList()
+                    .value_or(std::vector<KVBindPeripheralRecord>{})
                     .empty());
   }
 
@@ -146,8 +147,8 @@ TEST_F(ScaleBindLogicTest, BindsTheScaleSomeoneStandsOnAndRecordsItEverywhere) {
   ASSERT_TRUE(record->getLastSyncDate().has_value());
   EXPECT_NEAR(record->getLastSyncDate()->secondsSince1970, platform::Clock::current().now().secondsSince1970, 30);
 
-  auto registry = KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(
-      std::vector<KVBindPeripheralRecord>{});
+  auto registry =
+      KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
   ASSERT_EQ(registry.size(), 1u);
   EXPECT_EQ(registry[0].source, 101);
   EXPECT_EQ(registry[0].type, 1);

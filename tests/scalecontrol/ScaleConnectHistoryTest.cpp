@@ -47,9 +47,10 @@ class ScaleConnectHistoryTest : public BoundScaleWorld {
   }
 
   static void member(const std::string& id, const std::string& birthday = "1990-05", double height = 175) {
-    ASSERT_TRUE(KVFamilyMemberHandler::
-                    insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
-                        "u", id, id, "", birthday, 0, 0, 1, height, 0, 1000, 1000));
+    ASSERT_TRUE(
+        KVFamilyMemberHandler::
+            insertFamilyMemberWithUseridMemberIdNickNamePhotoUrlBirthdayCareerTypeStatusGenderHeightWeightGoalCreateTimeLastModifyTime(
+                "u", id, id, "", birthday, 0, 0, 1, height, 0, 1000, 1000));
   }
 
   // A stored record of `id` weighing `kg`, `minutesAgo` before now.
@@ -197,7 +198,8 @@ TEST_F(ScaleConnectHistoryTest, OlderRecordsThanOneTakenAreSkipped) {
   latest("m1", 60, 600);
   const auto newer = weighing(60.2, 10);
   const auto older = weighing(60.4, 20);
-  logic_->dealHistoryDataArr({scale_->reading(newer, true), scale_->reading(newer, true), scale_->reading(older, true)});
+  logic_->dealHistoryDataArr(
+      {scale_->reading(newer, true), scale_->reading(newer, true), scale_->reading(older, true)});
   EXPECT_EQ(KVBodyfatHandler::bodyfatsWithMemberID("m1").size(), 2u);
   EXPECT_DOUBLE_EQ(logic_->lastSyncTime(), std::floor(newer.time.secondsSince1970));
 }
@@ -217,8 +219,8 @@ TEST_F(ScaleConnectHistoryTest, AgeIsTheCalendarYearDifferencePlusOne) {
     std::string birthday;
     int64_t age;
   };
-  for (const Case& c : {Case{"1990-01", year - 1990 + 1}, Case{"1990-12", year - 1990 + 1}, Case{"2000", year - 2000 + 1},
-                        Case{"19x0-01", 0}, Case{"", 0}}) {
+  for (const Case& c : {Case{"1990-01", year - 1990 + 1}, Case{"1990-12", year - 1990 + 1},
+                        Case{"2000", year - 2000 + 1}, Case{"19x0-01", 0}, Case{"", 0}}) {
     EXPECT_EQ(ScaleConnectLogic::getAgeFrombirthday(c.birthday), c.age) << c.birthday;
   }
 }

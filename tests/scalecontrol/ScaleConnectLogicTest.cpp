@@ -155,8 +155,9 @@ TEST_F(ScaleConnectLogicTest, LowBatteryFlagOfOneOrTwoBytes) {
     base::Bytes value;
     std::optional<uint8_t> flag;
   };
-  for (const Case& c : {Case{{0x01}, 1}, Case{{0x00}, 0}, Case{{0x01, 0x00}, 0}, Case{{0x01, 0x01}, 1},
-                        Case{{0x02, 0x01}, std::nullopt}, Case{{}, std::nullopt}, Case{{0x01, 0x01, 0x01}, std::nullopt}}) {
+  for (const Case& c :
+       {Case{{0x01}, 1}, Case{{0x00}, 0}, Case{{0x01, 0x00}, 0}, Case{{0x01, 0x01}, 1},
+        Case{{0x02, 0x01}, std::nullopt}, Case{{}, std::nullopt}, Case{{0x01, 0x01, 0x01}, std::nullopt}}) {
     EXPECT_EQ(ScaleConnectLogic::lowBatteryFlag(c.value), c.flag) << ::testing::PrintToString(c.value);
   }
 }
@@ -183,8 +184,8 @@ TEST_F(ScaleConnectLogicTest, TheTestSwitchIsRewrittenUnlessItReads0301) {
     bool rewritten;
   };
   connectScaleIntoRoom();
-  for (const Case& c : {Case{{3, 1, 0, 0, 0}, false}, Case{{3, 1}, false}, Case{{3, 0}, true}, Case{{3}, true},
-                        Case{{}, true}}) {
+  for (const Case& c :
+       {Case{{3, 1, 0, 0, 0}, false}, Case{{3, 1}, false}, Case{{3, 0}, true}, Case{{3}, true}, Case{{}, true}}) {
     scale_->setTestValue(c.value);
     onScaleQueue([&] { logic_->readAndSetIfNeedTestCharacter(); });
     const base::Bytes set{3, 1, 0, 0, 0};

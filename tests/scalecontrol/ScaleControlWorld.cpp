@@ -72,7 +72,8 @@ std::string ScaleControlWorld::scaleIdentifier() const { return sim_->peripheral
 void ScaleControlWorld::connectScaleIntoRoom() {
   auto record = scaleRecord();
   bool ok = false;
-  onScaleQueue([&] { ok = ScaleLogicBase::connectToPeripheral(record) && ScaleLogicBase::discoverWithPeripheral(record); });
+  onScaleQueue(
+      [&] { ok = ScaleLogicBase::connectToPeripheral(record) && ScaleLogicBase::discoverWithPeripheral(record); });
   ASSERT_TRUE(ok);
   auto room = std::dynamic_pointer_cast<BLEORScale>(BLEHospital::defaultInstance()->curORWithType("orScale"));
   ASSERT_NE(room, nullptr);

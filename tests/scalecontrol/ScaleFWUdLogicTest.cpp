@@ -53,8 +53,8 @@ class ScaleFWUdLogicTest : public ScaleControlWorld {
 
   std::string writeImage(const base::Bytes& image, const std::string& name = "scale.bin") {
     const std::string path = platform::Files::documentsDirectory() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                 static_cast<std::streamsize>(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     return path;
   }
 
@@ -161,8 +161,8 @@ TEST_F(ScaleFWUdLogicTest, AnswersOfOtherFormsToTheLengthFailAndToTheCrcAreOnlyL
   const std::string path = writeImage(image);
   struct Case {
     const char* name;
-    uint8_t command;       // whose own answer stays silent
-    base::Bytes answer;    // sent instead
+    uint8_t command;     // whose own answer stays silent
+    base::Bytes answer;  // sent instead
     bool ok;
     std::string lastSent;
   };

@@ -36,7 +36,8 @@ class ScaleLogicTest : public BoundScaleWorld {
     BoundScaleWorld::SetUp();
     control_ = ScaleLogic::defaultControl();
     states_ = control_->scaleStateSignal().subscribeNext([this](const int64_t& s) { pushed_.push_back(s); });
-    readings_ = control_->realTimeSignal().subscribeNext([this](const ScaleDataModel& m) { weights_.push_back(m.time); });
+    readings_ =
+        control_->realTimeSignal().subscribeNext([this](const ScaleDataModel& m) { weights_.push_back(m.time); });
   }
 
   void TearDown() override {
@@ -61,15 +62,14 @@ TEST_F(ScaleLogicTest, LiveReadingsAreDeduplicated) {
   };
   const double t = 1772409000;
   const std::vector<Step> steps = {
-      {t, false, true},       // new unstable
-      {t, false, false},      // same second, unstable: dropped even with another weight
-      {t, true, true},        // the stable reading of that second
-      {t, true, false},       // the same stable reading advertised again
-      {t, false, false},      // unstable of the last unstable second
-      {t + 1, false, true},   // next second
-      {t + 1, true, true},
-      {t + 2, true, true},
-      {t + 2, false, true},   // a stable reading, then an unstable one of the same second
+      {t, false, true},      // new unstable
+      {t, false, false},     // same second, unstable: dropped even with another weight
+      {t, true, true},       // the stable reading of that second
+      {t, true, false},      // the same stable reading advertised again
+      {t, false, false},     // unstable of the last unstable second
+      {t + 1, false, true},  // next second
+      {t + 1, true, true},  {t + 2, true, true},
+      {t + 2, false, true},  // a stable reading, then an unstable one of the same second
   };
   for (const Step& s : steps) control_->scaleBGSendRealTimeSignal(liveReading(s.time, s.stable, 50 + s.time - t));
   std::vector<double> expected;
@@ -102,9 +102,8 @@ TEST_F(ScaleLogicTest, RoomMessagesBecomeStatesAndDelayedScanStarts) {
     bool scanLater;
   };
   const std::vector<Case> cases = {
-      {0, {}, false},      {2, {}, false},    {3, {}, false},         {1, {}, true},
-      {4, {13}, false},    {5, {14}, true},   {1002, {15}, false},    {1000, {1000}, false},
-      {1001, {1001}, false}, {7, {7}, false},
+      {0, {}, false},  {2, {}, false},      {3, {}, false},        {1, {}, true},         {4, {13}, false},
+      {5, {14}, true}, {1002, {15}, false}, {1000, {1000}, false}, {1001, {1001}, false}, {7, {7}, false},
   };
   for (const Case& c : cases) {
     control_->stopBGScanTask();
@@ -186,8 +185,8 @@ TEST_F(ScaleLogicTest, AnUpgradeFiresOnStateSix) {
   base::Bytes image(260);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);
   const std::string path = platform::Files::documentsDirectory() + "/scale-fw.bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                               static_cast<std::streamsize>(image.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   std::vector<double> progress;
   bool completed = false;
   auto fw = control_->fwSignal().subscribeNextCompleted([&](const double& p) { progress.push_back(p); },

@@ -47,7 +47,8 @@ class ScaleUnbindLogicTest : public ScaleControlWorld {
   }
 
   std::optional<KVBindPeripheralRecord> lastRegistryRecord() const {
-    auto list = KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
+    auto list =
+        KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(std::vector<KVBindPeripheralRecord>{});
     if (list.empty()) return std::nullopt;
     return list.back();
   }

@@ -54,8 +54,8 @@ TEST(WeighingRulesTest, ACandidateLiesWithinThreeKilogramsBothBoundsIncluded) {
 }
 
 TEST(WeighingRulesTest, OnlyMembersStillInTheTableAreCandidatesInRecordOrder) {
-  const std::vector<KVBodyfat> records = {latest("ann", 70.5), latest("", 70), latest("gone", 70.2),
-                                          latest("bo", 69), latest("cy", 80)};
+  const std::vector<KVBodyfat> records = {latest("ann", 70.5), latest("", 70), latest("gone", 70.2), latest("bo", 69),
+                                          latest("cy", 80)};
   EXPECT_EQ(candidateMemberIds(records, {"ann", "bo", "cy"}, 70), (std::vector<std::string>{"ann", "bo"}))
       << "the deleted member's and the memberless records attract nothing";
   EXPECT_TRUE(candidateMemberIds(records, {}, 70).empty());
@@ -66,9 +66,19 @@ TEST(WeighingRulesTest, OnlyMembersStillInTheTableAreCandidatesInRecordOrder) {
 
 TEST(WeighingRulesTest, TheAgeIsTheCalendarYearRuleOfAYearAndMonth) {
   const std::pair<const char*, std::optional<int64_t>> cases[] = {
-      {"2009-12", 18}, {"2010-01", 17}, {"1966-05", 61}, {"1967-05", 60}, {"2026-03", 1},
-      {"", std::nullopt}, {"2010", std::nullopt}, {"2010-13", std::nullopt}, {"2010-00", std::nullopt},
-      {"2010-1", std::nullopt}, {"20a0-01", std::nullopt}, {"2010-01-05", std::nullopt}, {"2010/01", std::nullopt},
+      {"2009-12", 18},
+      {"2010-01", 17},
+      {"1966-05", 61},
+      {"1967-05", 60},
+      {"2026-03", 1},
+      {"", std::nullopt},
+      {"2010", std::nullopt},
+      {"2010-13", std::nullopt},
+      {"2010-00", std::nullopt},
+      {"2010-1", std::nullopt},
+      {"20a0-01", std::nullopt},
+      {"2010-01-05", std::nullopt},
+      {"2010/01", std::nullopt},
   };
   for (const auto& [birthday, age] : cases) EXPECT_EQ(calendarAgeWithBirthday(birthday, 2026), age) << birthday;
 }
@@ -100,7 +110,8 @@ TEST(WeighingRulesTest, TheImpedanceIsCutToAWholeCoefficientOrInvalid) {
 TEST(WeighingRulesTest, OnlyFiniteWeightsAboveZeroAreStored) {
   EXPECT_TRUE(isStorableWeight(0.005f));
   EXPECT_TRUE(isStorableWeight(327.6f));
-  for (float kg : {0.0f, -0.0f, -70.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+  for (float kg :
+       {0.0f, -0.0f, -70.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     EXPECT_FALSE(isStorableWeight(kg)) << kg;
   }
 }

@@ -271,8 +271,9 @@ TEST_F(WeighingSessionTest, TheRecordIsUploadedAloneAndMarkedOnlyWhenTheCloudTak
   EXPECT_TRUE(recordAt("lin", taken.time)->isUploaded());
   EXPECT_FALSE(recordAt("lin", kT + 7200)->isUploaded());
 
-  cloud.setPrefixHandler("POST", userPath("members/lin/weightRecords"),
-                         [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud.setPrefixHandler("POST", userPath("members/lin/weightRecords"), [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   const ScaleDataModel refused = reading(70.8f, true);
   readings.sendNext(refused);
   waitForUpload("lin", 2);

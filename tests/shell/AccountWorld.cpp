@@ -88,8 +88,8 @@ Stages AccountWorld::signOut(bool force) {
 
 void AccountWorld::completeProfileOnCloud(const std::string& userId) {
   auto& profiles = development_->profileService();
-  profiles.setUserInfo(userId, {{"nick_name", "Ada"}, {"birthday", "1990-05-12"}, {"gender", 1}, {"height", 168},
-                                {"weight", 58.5}});
+  profiles.setUserInfo(
+      userId, {{"nick_name", "Ada"}, {"birthday", "1990-05-12"}, {"gender", 1}, {"height", 168}, {"weight", 58.5}});
   profiles.setDeviceInfo(userId, {{"goalStepsCount", "9000"}});
 }
 

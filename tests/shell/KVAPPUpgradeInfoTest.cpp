@@ -149,8 +149,9 @@ TEST_F(KVAPPUpgradeInfoTest, ChecksOnTheDevelopmentCloudAndKeepsTheLastAnswerOnF
   ASSERT_EQ(requestsTo("/v1/upgrade/upgrade.json").size(), 1u);
 
   alertTagged(10051)->dismissWithClickedButtonIndexAnimated(0, false);
-  cloud().setHandler("GET", "/v1/upgrade/upgrade.json",
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"error", "down"}}); });
+  cloud().setHandler("GET", "/v1/upgrade/upgrade.json", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"error", "down"}});
+  });
   info->checkVersionUpdate();
   ASSERT_TRUE(pumpUntil([this] { return requestsTo("/v1/upgrade/upgrade.json").size() == 2; }));
   platform::runFor(1);

@@ -62,7 +62,10 @@ base::json jumpMessage(double hours, const std::string& id = "m1") {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(c.year), static_cast<int>(c.month),
                 static_cast<int>(c.day), static_cast<int>(c.hour), static_cast<int>(c.minute),
                 static_cast<int>(c.second));
-  return {{"msgType", "jumpdirect"}, {"msgId", id}, {"title", "Offer"}, {"msgURL", "https://pages.example/offer"},
+  return {{"msgType", "jumpdirect"},
+          {"msgId", id},
+          {"title", "Offer"},
+          {"msgURL", "https://pages.example/offer"},
           {"expriation", text}};
 }
 
@@ -80,8 +83,8 @@ class KVAppDelegateTest : public tarlin::test::AccountWorld {
   }
 
   static int count(const Lines& calls, const std::string& prefix) {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
   }
 };
 
@@ -89,14 +92,13 @@ class KVAppDelegateTest : public tarlin::test::AccountWorld {
 // launch registers the partner account, WeChat, Weibo, QQ and Facebook, in
 // that order.
 TEST_F(KVAppDelegateTest, SignedOutTheLaunchRunsItsStepsInOrderAndShowsTheSignInScreen) {
-  EXPECT_EQ(launchLog(appDelegate().calls()),
-            (Lines{"1 enableDebug YES", "2 configShouldShowRegisterShowForgotPassword NO NO",
-                   "3 registerClass KVURLProtocol", "4 image downloader Accept", "5 crash reporting",
-                   "6 no launch message", "7 logger off", "8 task system", "9 blur images", "10 network", "11 window",
-                   "setWindowRootViewController KVNavigationController", "12 BLEHospital",
-                   "13 social platforms 4 1 3 2 6",
-                   "14 push registered, no connection", "15 usage events", "uploadLoginTagForStatistic",
-                   "16 no run store", "17 no patch service"}));
+  EXPECT_EQ(
+      launchLog(appDelegate().calls()),
+      (Lines{"1 enableDebug YES", "2 configShouldShowRegisterShowForgotPassword NO NO", "3 registerClass KVURLProtocol",
+             "4 image downloader Accept", "5 crash reporting", "6 no launch message", "7 logger off", "8 task system",
+             "9 blur images", "10 network", "11 window", "setWindowRootViewController KVNavigationController",
+             "12 BLEHospital", "13 social platforms 4 1 3 2 6", "14 push registered, no connection", "15 usage events",
+             "uploadLoginTagForStatistic", "16 no run store", "17 no patch service"}));
   auto navigation =
       std::dynamic_pointer_cast<platform::ui::NavigationController>(appDelegate().window()->rootViewController());
   ASSERT_NE(navigation, nullptr);
@@ -110,8 +112,8 @@ TEST_F(KVAppDelegateTest, SignedInTheMainScreensComeInsideTheWindowStepAndTheRun
   completeProfileOnCloud(kFirstUserId);
   signIn(kAda);
   int notices = 0;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, KVLaunchViewChoose::kMainWithoutLoginNotification, [&](const base::Notification&) { ++notices; });
+  base::NotificationCenter::defaultCenter().addObserver(this, KVLaunchViewChoose::kMainWithoutLoginNotification,
+                                                        [&](const base::Notification&) { ++notices; });
   auto delegate = relaunch();
   base::NotificationCenter::defaultCenter().removeObserver(this);
   const Lines log = launchLog(delegate->calls());
@@ -166,7 +168,8 @@ TEST_F(KVAppDelegateTest, AColdStartFromAPushOpensItOnceAfterTheMainScreens) {
   EXPECT_EQ(page->serviceUrl(), "https://pages.example/offer");
   EXPECT_TRUE(page->notificationMessage());
   const auto& calls = delegate->calls();
-  EXPECT_LT(std::find(calls.begin(), calls.end(), "gotoMainVC"), std::find(calls.begin(), calls.end(), "open message m1"));
+  EXPECT_LT(std::find(calls.begin(), calls.end(), "gotoMainVC"),
+            std::find(calls.begin(), calls.end(), "open message m1"));
 }
 
 TEST_F(KVAppDelegateTest, ARemoteMessageOpensOnlyWhenCurrentOfItsTypeAndForASignedInUser) {
@@ -180,8 +183,12 @@ TEST_F(KVAppDelegateTest, ARemoteMessageOpensOnlyWhenCurrentOfItsTypeAndForASign
   base::json otherType = jumpMessage(1, "type");
   otherType["msgType"] = "JumpDirect";
   const std::pair<base::json, bool> cases[] = {
-      {jumpMessage(1, "current"), true}, {jumpMessage(-1, "expired"), false}, {noExpiry, false},
-      {badExpiry, false},                {otherType, false},                  {base::json::array(), false},
+      {jumpMessage(1, "current"), true},
+      {jumpMessage(-1, "expired"), false},
+      {noExpiry, false},
+      {badExpiry, false},
+      {otherType, false},
+      {base::json::array(), false},
   };
   for (const auto& [payload, opens] : cases) {
     const int before = count(delegate->calls(), "open message");
@@ -270,7 +277,8 @@ TEST_F(KVAppDelegateTest, TheLiveWeightHookPushesOneWeightScreenAndPopsBackToIt)
   completeProfileOnCloud(kFirstUserId);
   signIn(kAda);
   auto delegate = relaunch();
-  auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(delegate->window()->rootViewController());
+  auto navigation =
+      std::dynamic_pointer_cast<platform::ui::NavigationController>(delegate->window()->rootViewController());
   ASSERT_NE(navigation, nullptr);
   auto weightScreens = [&] {
     return std::count_if(navigation->viewControllers().begin(), navigation->viewControllers().end(),
@@ -338,7 +346,8 @@ TEST_F(KVAppDelegateTest, TheLaunchTakesAPatchThatVerifiesAndRefusesAWeakKey) {
   config.patchAppKey = "7d1f0c3a9b2e4f60";
   config.patchPublicKeyPem = signer.publicKeyPem();
   config.appVersion = "1.4.1";
-  config.patchTransport = std::make_shared<platform::net::CurlHttpTransport>(platform::net::CurlHttpTransport::Settings{});
+  config.patchTransport =
+      std::make_shared<platform::net::CurlHttpTransport>(platform::net::CurlHttpTransport::Settings{});
   auto delegate = std::make_shared<KVAppDelegate>(config, KVAppDelegateHooks{});
   Application::sharedApplication().setDelegate(delegate);
   Application::sharedApplication().launchWithOptions({});
@@ -356,11 +365,16 @@ TEST_F(KVAppDelegateTest, TheLaunchTakesAPatchThatVerifiesAndRefusesAWeakKey) {
 
 TEST(KVAppDelegateNamesTest, PushRequestsHaveTheirLogNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"registerRvPush:", "客户端注册设备"}, {"unregisterRvPush", "客户端设备注销"},
-      {"bindDeviceToken:", "绑定 PushDeviceToken"}, {"setAlias:", "客户端设置别名"},
-      {"unsetAlias:", "客户端取消别名"}, {"subscribe:", "客户端设置主题"},
-      {"unsubscribe:", "客户端取消主题"}, {"openAppNotify:", "统计客户端"},
-      {"unregisterRvPush:", ""}, {"other", ""},
+      {"registerRvPush:", "客户端注册设备"},
+      {"unregisterRvPush", "客户端设备注销"},
+      {"bindDeviceToken:", "绑定 PushDeviceToken"},
+      {"setAlias:", "客户端设置别名"},
+      {"unsetAlias:", "客户端取消别名"},
+      {"subscribe:", "客户端设置主题"},
+      {"unsubscribe:", "客户端取消主题"},
+      {"openAppNotify:", "统计客户端"},
+      {"unregisterRvPush:", ""},
+      {"other", ""},
   };
   for (const auto& [selector, name] : cases) EXPECT_EQ(KVAppDelegate::getOperateType(selector), name) << selector;
 }

@@ -46,8 +46,8 @@ std::vector<std::string> adviceRows() {
   std::vector<std::string> rows;
   const std::vector<KVSuggestion> stored = KVSuggestion::searchAll().value();
   for (const KVSuggestion& row : stored) {
-    rows.push_back(std::to_string(row.type().value_or(-1)) + "/" + std::to_string(row.metricType().value_or(-1)) +
-                   " " + row.title().value_or(""));
+    rows.push_back(std::to_string(row.type().value_or(-1)) + "/" + std::to_string(row.metricType().value_or(-1)) + " " +
+                   row.title().value_or(""));
   }
   return rows;
 }
@@ -96,16 +96,36 @@ TEST_F(KVApplicationSettingNetworkTaskTest, EachFetchAsksForItsEntryWithItsModeA
   };
   const base::json country = "1";
   const Case cases[] = {
-      {"greetings", [] { Task::getGreetings(); }, "/v1/ApplicationSettings", "settingentryname",
-       Task::kGreetingsEntry, "Single", {{"countryDependent", "1"}, {"languageDependent", "1"}}},
-      {"encouragements", [] { Task::getEncorage(); }, "/v1/ApplicationSettings", "settingentryname",
-       Task::kEncourageEntry, "Range", {{"countryDependent", "1"}, {"languageDependent", "1"}, {"platformDependent", "1"}}},
+      {"greetings",
+       [] { Task::getGreetings(); },
+       "/v1/ApplicationSettings",
+       "settingentryname",
+       Task::kGreetingsEntry,
+       "Single",
+       {{"countryDependent", "1"}, {"languageDependent", "1"}}},
+      {"encouragements",
+       [] { Task::getEncorage(); },
+       "/v1/ApplicationSettings",
+       "settingentryname",
+       Task::kEncourageEntry,
+       "Range",
+       {{"countryDependent", "1"}, {"languageDependent", "1"}, {"platformDependent", "1"}}},
       {"reference model", [] { Task::getDayDetailModel(); }, "/v1/ApplicationSettings", "settingentryname",
        Task::kModelEntry, "Range", base::json::object()},
-      {"day advice", [] { Task::getDayDetailSuggestion(); }, "/v1/ApplicationSettings", "settingentryname",
-       Task::kSuggestionEntry, "Range", {{"countryDependent", "1"}, {"languageDependent", "1"}}},
-      {"body-fat advice", [] { Task::getBodyfatSuggestion(); }, "/apps/com.korva.borvale/settings", "settingName",
-       Task::kBodyfatEntry, "SINGLE", {{"countryDependent", "1"}, {"languageDependent", "1"}}},
+      {"day advice",
+       [] { Task::getDayDetailSuggestion(); },
+       "/v1/ApplicationSettings",
+       "settingentryname",
+       Task::kSuggestionEntry,
+       "Range",
+       {{"countryDependent", "1"}, {"languageDependent", "1"}}},
+      {"body-fat advice",
+       [] { Task::getBodyfatSuggestion(); },
+       "/apps/com.korva.borvale/settings",
+       "settingName",
+       Task::kBodyfatEntry,
+       "SINGLE",
+       {{"countryDependent", "1"}, {"languageDependent", "1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,10 +144,12 @@ TEST_F(KVApplicationSettingNetworkTaskTest, EachFetchAsksForItsEntryWithItsModeA
 }
 
 TEST_F(KVApplicationSettingNetworkTaskTest, EncouragementsReplaceBothTablesEvenWithoutTheirKeys) {
-  settings().setEntry(Task::kEncourageCaloryKey,
-                      text({{{"title", "%s bowls of rice"}, {"unit", 120}, {"pictures", {{{"url", "rice.png"}}}},
-                             {"startcolor", "FF8800"}, {"endcolor", "FFCC00"}},
-                            {{"title", "no unit"}, {"unit", "a lot"}}}));
+  settings().setEntry(Task::kEncourageCaloryKey, text({{{"title", "%s bowls of rice"},
+                                                        {"unit", 120},
+                                                        {"pictures", {{{"url", "rice.png"}}}},
+                                                        {"startcolor", "FF8800"},
+                                                        {"endcolor", "FFCC00"}},
+                                                       {{"title", "no unit"}, {"unit", "a lot"}}}));
   settings().setEntry(Task::kEncourageStepKey, text({{{"title", "%s laps"}, {"unit", 400}}}));
   platform::ConsoleCapture console = platform::Console::capture();
   fetch([] { Task::getEncorage(); });
@@ -182,8 +204,8 @@ TEST_F(KVApplicationSettingNetworkTaskTest, DayAdviceReplacesTheTableWithItsRows
                       text({{{"metric", "2"}, {"suggestions", {{{"title", "go to bed later"}}}}},
                             {{"metric", 9}, {"suggestions", {{{"title", "unknown metric"}}}}}}));
   const std::vector<std::string> expected = {
-      "1/0 eat less",    "1/0 built-in 1",   "3/0 sleep more", "2/0 walk more", "2/0 built-in 2",
-      "0/2 go to bed later", "0/2 built-in bad sleep 2", "0/9 unknown metric"};
+      "1/0 eat less",   "1/0 built-in 1",      "3/0 sleep more",           "2/0 walk more",
+      "2/0 built-in 2", "0/2 go to bed later", "0/2 built-in bad sleep 2", "0/9 unknown metric"};
   for (int reply = 1; reply <= 2; ++reply) {
     fetch([] { Task::getDayDetailSuggestion(); });
     EXPECT_EQ(adviceRows(), expected) << "reply " << reply;
@@ -203,8 +225,9 @@ TEST_F(KVApplicationSettingNetworkTaskTest, DayAdviceReplacesTheTableWithItsRows
                                                     "0/4 built-in bad sleep 4", "0/5 built-in bad sleep 5"}));
   // A refused request keeps the rows; the advice lists are read again after every reply.
   const int reloads = advice->reloads;
-  cloud().setHandler("GET", "/v1/ApplicationSettings",
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setHandler("GET", "/v1/ApplicationSettings", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   fetch([] { Task::getDayDetailSuggestion(); });
   EXPECT_EQ(adviceRows().size(), 9u);
   EXPECT_EQ(advice->reloads, reloads + 1);
@@ -212,10 +235,12 @@ TEST_F(KVApplicationSettingNetworkTaskTest, DayAdviceReplacesTheTableWithItsRows
 }
 
 TEST_F(KVApplicationSettingNetworkTaskTest, BodyFatAdviceIsRefilledFromItemsAndAnEmptyListKeepsTheTable) {
-  settings().setEntry(Task::kBodyfatEntry,
-                      text({{{"metric", "bmi"}, {"value", "2"},
-                             {"suggestions", {{{"title", "keep going"}, {"suggestionId", 7}},
-                                              {{"title", "own value"}, {"value", "3"}}}}}}));
+  settings().setEntry(
+      Task::kBodyfatEntry,
+      text({{{"metric", "bmi"},
+             {"value", "2"},
+             {"suggestions",
+              {{{"title", "keep going"}, {"suggestionId", 7}}, {{"title", "own value"}, {"value", "3"}}}}}}));
   fetch([] { Task::getBodyfatSuggestion(); });
   const uint64_t language = static_cast<uint64_t>(KVAPPLanguage::getCurrentAppLanguage());
   auto rows = KVBodyfatSuggestionTable::rowsOfLanguage(language, false);
@@ -257,8 +282,9 @@ TEST_F(KVApplicationSettingNetworkTaskTest, MalformedRepliesGiveDefinedRows) {
     EXPECT_EQ(rows.size(), c.greetings) << c.name << ": " << titles.substr(0, 80);
   }
   // The advice helper's own lists of the wrong shape.
-  const base::json badSleep = {{Task::kSuggestionBadSleepKey,
-                                R"([{"metric": [], "suggestions": {"title": "x"}}, {"suggestions": [{"title": 3}, 4]}])"}};
+  const base::json badSleep = {
+      {Task::kSuggestionBadSleepKey,
+       R"([{"metric": [], "suggestions": {"title": "x"}}, {"suggestions": [{"title": 3}, 4]}])"}};
   EXPECT_EQ(Task::suggestionRowsOf(badSleep, 2, nullptr).size(), 1u) << "the title 3 reads as text";
   EXPECT_TRUE(Task::bodyfatRowsOf({{Task::kBodyfatEntry, R"([{"suggestions": 5}, 7])"}}, 2).empty());
   EXPECT_TRUE(Task::encourageRowsOf(base::json()).calory.empty());

@@ -80,9 +80,14 @@ TEST(KVBackgroundRefreshRulesTest, BatteryAtAndEitherSideOfEachLimit) {
     std::optional<BandBatteryInfo> battery;
     std::optional<int64_t> type;
   };
-  const Case cases[] = {{std::nullopt, std::nullopt},          {battery(0, 0), 1},  {battery(4, 0), 1},
-                        {battery(5, 0), 2},                    {battery(15, 3), 2}, {battery(16, 0), std::nullopt},
-                        {battery(4, 2), std::nullopt},         {battery(15, 2), std::nullopt}};
+  const Case cases[] = {{std::nullopt, std::nullopt},
+                        {battery(0, 0), 1},
+                        {battery(4, 0), 1},
+                        {battery(5, 0), 2},
+                        {battery(15, 3), 2},
+                        {battery(16, 0), std::nullopt},
+                        {battery(4, 2), std::nullopt},
+                        {battery(15, 2), std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(KVBackgroundRefresh::batteryNoticeType(c.battery), c.type)
         << (c.battery ? c.battery->description() : "no record");

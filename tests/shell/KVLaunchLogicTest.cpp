@@ -45,8 +45,11 @@ class KVLaunchLogicTest : public tarlin::test::AccountWorld {
   }
 
   base::json item(const std::string& id, int64_t start, int64_t end) const {
-    return {{"id", id}, {"bg_img_url", cloud().baseUrl() + "/img/" + id + ".png"}, {"start_time", start},
-            {"expire_time", end}, {"extra", true}};
+    return {{"id", id},
+            {"bg_img_url", cloud().baseUrl() + "/img/" + id + ".png"},
+            {"start_time", start},
+            {"expire_time", end},
+            {"extra", true}};
   }
   size_t frontPageRequests() const { return requestsTo(devcloud::FrontPageService::kItemsPath).size(); }
 
@@ -105,8 +108,8 @@ TEST_F(KVLaunchLogicTest, ScreenSizeIsSentTimesThreeOnlyAt736Points) {
 
 TEST_F(KVLaunchLogicTest, NewCampaignsAreStoredWithTheirImagesAndUnnamedOnesDeleted) {
   const int64_t now = static_cast<int64_t>(platform::Clock::current().now().secondsSince1970);
-  logic_->applyFrontPageItems(base::json::array({item("11", now, now + 3600), item("12", now - 60, now + 60),
-                                                 "not an item", {{"id", {1}}}}));
+  logic_->applyFrontPageItems(
+      base::json::array({item("11", now, now + 3600), item("12", now - 60, now + 60), "not an item", {{"id", {1}}}}));
   ASSERT_TRUE(pumpUntil([this] { return logic_->modelManager().getModelIDsFromPlist().size() == 2; }));
   EXPECT_TRUE(platform::web::WebImageCache::shared().diskImageExistsWithKey("lauchImgKey11"));
   auto shown = logic_->modelManager().getLaunchModelToShowFromFile();

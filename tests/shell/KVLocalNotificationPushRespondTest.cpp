@@ -61,12 +61,18 @@ TEST_F(KVLocalNotificationPushRespondTest, EachKindOpensItsScreen) {
     const char* top;
     bool settings;
   };
-  const Case cases[] = {{1, "KVBandViewController", false}, {2, "KVBandViewController", false},
-                        {3, "KVDayDetailVC", false},        {4, "root", false},
-                        {5, "KVDayDetailVC", false},        {6, "root", true},
-                        {7, "root", true},                  {8, "root", true},
-                        {9, "root", false},                 {10, "KVDayDetailVC", false},
-                        {0, "root", false},                 {11, "root", false}};
+  const Case cases[] = {{1, "KVBandViewController", false},
+                        {2, "KVBandViewController", false},
+                        {3, "KVDayDetailVC", false},
+                        {4, "root", false},
+                        {5, "KVDayDetailVC", false},
+                        {6, "root", true},
+                        {7, "root", true},
+                        {8, "root", true},
+                        {9, "root", false},
+                        {10, "KVDayDetailVC", false},
+                        {0, "root", false},
+                        {11, "root", false}};
   auto tabs = KVTabbarViewController::newTabbarViewController();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -42,7 +42,11 @@ TEST_F(KVLocalNotificationRegisterTest, AtMostOneOfAKindPerUserAndDay) {
   const Case cases[] = {
       {"count 2, the same user today", [] { return userInfo(5, userId(), today()); }, 5, 2, false, {5}},
       {"count 2, the same user yesterday: cancelled and scheduled anew",
-       [] { return userInfo(5, userId(), yesterday()); }, 5, 2, true, {5}},
+       [] { return userInfo(5, userId(), yesterday()); },
+       5,
+       2,
+       true,
+       {5}},
       {"count 2, another user today: both stay", [] { return userInfo(5, "77", today()); }, 5, 2, true, {5, 5}},
       {"count 2, another kind today", [] { return userInfo(4, userId(), today()); }, 5, 2, true, {4, 5}},
       {"count 2, the user stored as null", [] { return userInfo(5, std::nullopt, today()); }, 5, 2, true, {5, 5}},
@@ -88,8 +92,8 @@ TEST_F(KVLocalNotificationRegisterTest, ANotificationFiresHalfASecondLaterAndSta
   EXPECT_EQ(n.applicationIconBadgeNumber, 0);
   EXPECT_EQ(n.alertBody, "10,000 steps today. Great walking!");
   EXPECT_EQ(n.userInfo, (base::json{{"localNotificationUserId", userId()},
-                                     {"localNotificationDate", "3/2/26"},
-                                     {"localNotificationTypeKey", 5}}));
+                                    {"localNotificationDate", "3/2/26"},
+                                    {"localNotificationTypeKey", 5}}));
   platform::runFor(0.5);
   ASSERT_EQ(center_->deliveries().size(), 1u);
   EXPECT_EQ(listedKinds(), std::vector<int64_t>{5}) << "repeating by era, it still counts";
@@ -110,10 +114,14 @@ TEST_F(KVLocalNotificationRegisterTest, RaisersOnOtherQueuesAreHeardOnTheMainQue
 }
 
 TEST_F(KVLocalNotificationRegisterTest, EachKindHasItsText) {
-  const std::vector<std::pair<int64_t, std::string>> keys = {
-      {1, "PowerLessThanFive"},       {2, "PowerLessThanFifteen"},           {5, "StepsAchieveTenKilometers"},
-      {6, "BackgroundRefreshClosed"}, {7, "BluetoothClosedAndNotOpenRemind"}, {8, "BluetoothClosedAndOpenRemind"},
-      {9, "ApplicationTerminate"},    {10, "FallAsleep"}};
+  const std::vector<std::pair<int64_t, std::string>> keys = {{1, "PowerLessThanFive"},
+                                                             {2, "PowerLessThanFifteen"},
+                                                             {5, "StepsAchieveTenKilometers"},
+                                                             {6, "BackgroundRefreshClosed"},
+                                                             {7, "BluetoothClosedAndNotOpenRemind"},
+                                                             {8, "BluetoothClosedAndOpenRemind"},
+                                                             {9, "ApplicationTerminate"},
+                                                             {10, "FallAsleep"}};
   for (const auto& [type, key] : keys) {
     auto body = notices().localNotificationAlertBodyWithType(type);
     ASSERT_TRUE(body) << type;
@@ -124,9 +132,9 @@ TEST_F(KVLocalNotificationRegisterTest, EachKindHasItsText) {
 
   // Monday; the world's night: 420 minutes, 180 of them deep; no steps yet today.
   EXPECT_EQ(notices().localNotificationWeekDayWithNowDate(), "Monday");
-  EXPECT_EQ(notices().localNotificationAlertBodyWithType(3),
-            "Good morning! Monday - last night you slept " + hourMinuteStringFromMinutes(420) + ", deep sleep " +
-                hourMinuteStringFromMinutes(180) + ".");
+  EXPECT_EQ(notices().localNotificationAlertBodyWithType(3), "Good morning! Monday - last night you slept " +
+                                                                 hourMinuteStringFromMinutes(420) + ", deep sleep " +
+                                                                 hourMinuteStringFromMinutes(180) + ".");
   EXPECT_EQ(notices().localNotificationAlertBodyWithType(4), "Goal reached: 0 steps today. Well done!");
   EXPECT_EQ(KVLocalNotificationRegister::lastNightSleepTime(59), minuteStringFromMinutes(59));
   EXPECT_EQ(KVLocalNotificationRegister::lastNightSleepTime(60), hourMinuteStringFromMinutes(60));

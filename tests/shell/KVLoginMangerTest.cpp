@@ -135,10 +135,9 @@ TEST_F(KVLoginMangerTest, ACompleteProfileGoesToTheMainScreensWithOneNoticeAndTh
   EXPECT_EQ(stages.states, (States{0, 1, 2}));
   EXPECT_FALSE(KVLoginManger::needPerfectProfile());
   EXPECT_EQ(login.count, 1);
-  EXPECT_EQ(delegateCalls(),
-            (std::vector<std::string>{"uploadLoginTagForStatistic", "gotoMainVC",
-                                      "setWindowRootViewController KVNavigationController",
-                                      "registerRvPushParametersToServer"}));
+  EXPECT_EQ(delegateCalls(), (std::vector<std::string>{"uploadLoginTagForStatistic", "gotoMainVC",
+                                                       "setWindowRootViewController KVNavigationController",
+                                                       "registerRvPushParametersToServer"}));
   // In English the main screen is the home screen alone, without the tab bar.
   auto home = shownRoot();
   ASSERT_NE(home, nullptr);
@@ -277,15 +276,16 @@ TEST_F(KVLoginMangerTest, DidLogoutClearsByRankThenEmptiesTheUserAndAnnouncesIt)
   ASSERT_TRUE(standard().setObjectForKey(3, "TLLoginPlatForm"));
   std::vector<std::string> record;
   auto hook = [&record](const char* name, int rank) {
-    return shell::UserStoreHook{name, rank, [&record, name] { record.push_back(std::string("clear ") + name + " of " + storedUserId()); },
-                                [] {}};
+    return shell::UserStoreHook{
+        name, rank, [&record, name] { record.push_back(std::string("clear ") + name + " of " + storedUserId()); },
+        [] {}};
   };
-  ASSERT_TRUE(shell::UserStoreHooks::shared().install({hook("band configuration", 200), hook("profile", 100),
-                                                      hook("energy credit", 1100)}).ok());
-  base::NotificationCenter::defaultCenter().addObserver(&record, KVLoginManger::kLogoutNotification,
-                                                        [&record](const base::Notification&) {
-                                                          record.push_back("notice, user \"" + storedUserId() + "\"");
-                                                        });
+  ASSERT_TRUE(shell::UserStoreHooks::shared()
+                  .install({hook("band configuration", 200), hook("profile", 100), hook("energy credit", 1100)})
+                  .ok());
+  base::NotificationCenter::defaultCenter().addObserver(
+      &record, KVLoginManger::kLogoutNotification,
+      [&record](const base::Notification&) { record.push_back("notice, user \"" + storedUserId() + "\""); });
   KVLoginManger::sharedInstance()->didLogout();
   base::NotificationCenter::defaultCenter().removeObserver(&record);
   const std::string user = kFirstUserId;
@@ -434,7 +434,8 @@ TEST_F(KVLoginMangerTest, RoutingMakesEachScreenByItsClassName) {
       continue;
     }
     EXPECT_EQ(std::string(top->className()), c.pushed);
-    if (auto form = std::dynamic_pointer_cast<KVProfileDetailViewController>(top)) EXPECT_EQ(form->viewType, c.viewType);
+    if (auto form = std::dynamic_pointer_cast<KVProfileDetailViewController>(top))
+      EXPECT_EQ(form->viewType, c.viewType);
   }
   // The sign-in screen as the window's root with the animation type given (0
   // for none or for what is no number in range).
@@ -455,7 +456,8 @@ TEST_F(KVLoginMangerTest, StoredRegionAndProviderReadWithTheirDefaults) {
     uint64_t platform;
   };
   const Case cases[] = {
-      {std::nullopt, 0, 6}, {base::json(2), 2, 2}, {base::json(5), 5, 5}, {base::json("1"), 0, 6}, {base::json(-1), 0, 6},
+      {std::nullopt, 0, 6},    {base::json(2), 2, 2},  {base::json(5), 5, 5},
+      {base::json("1"), 0, 6}, {base::json(-1), 0, 6},
   };
   for (const Case& c : cases) {
     for (const char* key : {KVLoginManger::kRegionKey, KVLoginManger::kPlatformKey}) {
@@ -475,7 +477,8 @@ TEST_F(KVLoginMangerTest, AUserIdThatIsNoPlainFolderNameIsRefused) {
     stages.error = error;
   });
   for (const char* userId : {"../escaped", "a/b", "..", ""}) {
-    auto item = KVIDLoginItem::initWithDict({{"token_info", {{"app_token", "t"}, {"app_ttl", 60}, {"user_id", userId}}}});
+    auto item =
+        KVIDLoginItem::initWithDict({{"token_info", {{"app_token", "t"}, {"app_ttl", 60}, {"user_id", userId}}}});
     manager->getUserInfoWithViewControllerLoginItem(nullptr, item);
     EXPECT_EQ(stages.states.back(), KVLoginStateFailed) << userId;
     EXPECT_EQ(storedUserId(), "") << userId;

@@ -60,8 +60,8 @@ struct Recorder {
       ++verifications;
       KVIDErrorItemPtr item;
       if (verifiedLogin) {
-        item = KVIDErrorItem::initWithDict({{"error_code", "0108"}, {"message", "elsewhere"},
-                                            {"mutime", "x"}, {"mutime_long", *verifiedLogin}});
+        item = KVIDErrorItem::initWithDict(
+            {{"error_code", "0108"}, {"message", "elsewhere"}, {"mutime", "x"}, {"mutime_long", *verifiedLogin}});
       }
       platform::mainQueue().async([handler, item] { handler(item); });
       return true;
@@ -166,8 +166,8 @@ TEST_F(KVNetworkErrorHandleTest, TheConflictTitleTellsWhenTheOtherLoginHappened)
     platform::runFor(0.5);
     auto alert = alertTagged(KVNetworkErrorHandle::kConflictAlertTag);
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), std::string("Your account signed in on another device at ") + c.shown +
-                                  ". Sign in again on this phone?");
+    EXPECT_EQ(alert->title(),
+              std::string("Your account signed in on another device at ") + c.shown + ". Sign in again on this phone?");
     EXPECT_EQ(recorder.verifications, c.verifications);
     alert->buttonCancelTapped();
     platform::runFor(0.5);
@@ -188,7 +188,13 @@ TEST_F(KVNetworkErrorHandleTest, SigningInAgainShowsEachStageAndAFailureEndsInSi
   const base::Error refused{"KVIDErrorDomain", 2, "refused"};
   const base::Error cancelled{"KVIDErrorDomain", KVNetworkErrorHandle::kSilentReLoginErrorCode, "cancelled"};
   const Case cases[] = {
-      {"signed in again", true, {{0, {}}, {1, {}}, {2, {}}}, {"Signing in…", "Fetching your data…", "Signed in"}, false, 0, 1},
+      {"signed in again",
+       true,
+       {{0, {}}, {1, {}}, {2, {}}},
+       {"Signing in…", "Fetching your data…", "Signed in"},
+       false,
+       0,
+       1},
       {"refused", true, {{0, {}}, {3, refused}}, {"Signing in…", ""}, true, 1, 0},
       {"cancelled", true, {{0, {}}, {3, cancelled}}, {"Signing in…", ""}, false, 0, 0},
   };

@@ -157,8 +157,8 @@ TEST_F(KVSplashCustomViewControllerTest, ACompleteProfileGoesToTheMainScreensAnd
   KVSplashImageManger::removeSplashSnapshot();
   const size_t before = gotoMainCalls();
   int notices = 0;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, KVLaunchViewChoose::kMainWithoutLoginNotification, [&](const base::Notification&) { ++notices; });
+  base::NotificationCenter::defaultCenter().addObserver(this, KVLaunchViewChoose::kMainWithoutLoginNotification,
+                                                        [&](const base::Notification&) { ++notices; });
   auto splash = makeSplash();
   show();
   EXPECT_EQ(gotoMainCalls(), before + 1);

@@ -26,9 +26,7 @@ namespace {
 
 using tarlin::test::virtualClock;
 
-base::Date at(const char* text) {
-  return base::Calendar::parse(text, "yyyy-MM-dd HH:mm").value();
-}
+base::Date at(const char* text) { return base::Calendar::parse(text, "yyyy-MM-dd HH:mm").value(); }
 
 TEST(KVSyncDataHandleWindowsTest, TheBandWindowsFollowTheLastSynchronisation) {
   struct Case {
@@ -54,8 +52,9 @@ TEST(KVSyncDataHandleWindowsTest, TheBandWindowsFollowTheLastSynchronisation) {
     EXPECT_EQ(windows.detailFrom, c.detailFrom) << c.name;
     EXPECT_EQ(windows.to, c.to) << c.name;
   }
-  EXPECT_EQ(KVSyncDataHandle::getMinDateWithStartDate(at("2026-03-02 10:00"), at("2026-03-01 10:00")).timeIntervalSince1970(),
-            at("2026-03-01 10:00").timeIntervalSince1970());
+  EXPECT_EQ(
+      KVSyncDataHandle::getMinDateWithStartDate(at("2026-03-02 10:00"), at("2026-03-01 10:00")).timeIntervalSince1970(),
+      at("2026-03-01 10:00").timeIntervalSince1970());
   EXPECT_FALSE(KVSyncDataHandle::dateIsAfter(at("2026-03-01 10:00"), at("2026-03-01 10:00")));
 }
 
@@ -172,9 +171,8 @@ TEST_F(KVSyncDataHandleTest, ThePushSendsBandDaysThenRunsThenTheProfileAndStopsA
   addUnsyncedRun();
   KVUserInfo::defaultUserInfo()->updateUserHeight(171);
   bool optional = false;
-  EXPECT_TRUE(handle->syncOptionDataToServer([&](bool success, const std::optional<base::Error>& error) {
-    optional = success && !error;
-  }));
+  EXPECT_TRUE(handle->syncOptionDataToServer(
+      [&](bool success, const std::optional<base::Error>& error) { optional = success && !error; }));
   EXPECT_TRUE(optional) << "at once, on the caller's thread";
 
   // The band upload refused: nothing after it, and no error object.
@@ -187,7 +185,8 @@ TEST_F(KVSyncDataHandleTest, ThePushSendsBandDaysThenRunsThenTheProfileAndStopsA
   cloud().restoreHandler("POST", band);
 
   // A run refused: the run service's error.
-  cloud().setHandler("POST", runDetail, [](const devcloud::Request&) { return devcloud::envelopeReply(3, "no", nullptr); });
+  cloud().setHandler("POST", runDetail,
+                     [](const devcloud::Request&) { return devcloud::envelopeReply(3, "no", nullptr); });
   cloud().clearRequests();
   Outcome runRefused = push();
   EXPECT_FALSE(runRefused.success);
@@ -215,7 +214,8 @@ TEST_F(KVSyncDataHandleTest, FamilyFailuresAndMembersWithoutIdsLeaveThePullSucce
   };
   const Case cases[] = {
       {"members refused", devcloud::Reply::json(500, {{"message", "no"}}), "获取家庭成员信息失败..."},
-      {"a member without an id", devcloud::Reply::json(200, {{"members", {{{"name", "Mia"}}}}}), "获取家庭成员信息失败..."},
+      {"a member without an id", devcloud::Reply::json(200, {{"members", {{{"name", "Mia"}}}}}),
+       "获取家庭成员信息失败..."},
       {"weights refused", devcloud::Reply::json(200, {{"members", {{{"memberId", "m-1"}, {"name", "Mia"}}}}}),
        "获取家庭成员m-1称重信息失败..."},
   };

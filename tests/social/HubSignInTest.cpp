@@ -60,8 +60,8 @@ TEST_F(HubSignInTest, WeChatSignsInWithItsCode) {
 }
 
 TEST_F(HubSignInTest, APlatformWithoutAHandlerIsRefusedAfterTheStartEvent) {
-  EXPECT_FALSE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr,
-                                                                           events.handler()));
+  EXPECT_FALSE(
+      KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
   EXPECT_EQ(events.events, std::vector<uint64_t>{0});
   EXPECT_TRUE(cloud.requests().empty());
 }
@@ -98,7 +98,9 @@ TEST_F(PlatformSignInTest, WeChatGivesItsCodeAndQQItsTokenToTheIdService) {
   };
   const Row rows[] = {
       {KVLoginPlatformWeChat,
-       [this] { return driver.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-7", "1990"}); },
+       [this] {
+         return driver.answerWeChat(platform::social::WeChatSDK::AuthResponse{0, "", "wx-code-7", "1990"});
+       },
        "wechat", "request_token", "wx-code-7"},
       {KVLoginPlatformQQ,
        [this] {
@@ -109,7 +111,8 @@ TEST_F(PlatformSignInTest, WeChatGivesItsCodeAndQQItsTokenToTheIdService) {
   auto screen = platform::ui::ViewController::create();
   for (const Row& row : rows) {
     events = {};
-    EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(row.platform, screen.get(), events.handler()));
+    EXPECT_TRUE(
+        KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(row.platform, screen.get(), events.handler()));
     ASSERT_TRUE(row.answer()) << row.thirdName;
     platform::runUntilIdle();
 
@@ -124,7 +127,8 @@ TEST_F(PlatformSignInTest, WeChatGivesItsCodeAndQQItsTokenToTheIdService) {
 }
 
 TEST_F(PlatformSignInTest, ACancelInTheAppCancelsTheSignIn) {
-  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
+  EXPECT_TRUE(
+      KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformQQ, nullptr, events.handler()));
   ASSERT_TRUE(driver.answerQQLogin(platform::social::QQSDK::LoginAnswer::cancelled()));
   EXPECT_EQ(events.events.back(), KVIDLoginEventCancelled);
   EXPECT_TRUE(cloud.requests().empty());

@@ -105,8 +105,7 @@ TEST_F(KVShareButtonTest, WidthsFollowTheInterfaceLanguage) {
     auto bar = showBar(row.language);
     EXPECT_EQ(widths(*bar), row.widths) << row.language;
     // Side by side: the fifth starts where the four before it end.
-    EXPECT_EQ(bar->shareQQZoneButton()->frame().origin.x,
-              row.widths[0] + row.widths[1] + row.widths[2] + row.widths[3])
+    EXPECT_EQ(bar->shareQQZoneButton()->frame().origin.x, row.widths[0] + row.widths[1] + row.widths[2] + row.widths[3])
         << row.language;
     // A wider bar on the next layout.
     bar->setFrame(Rect::make(0, 567, 500, 100));
@@ -194,8 +193,8 @@ TEST_F(KVShareButtonTest, EveryStateIsPassedOnWithTheScene) {
   auto weibo = handlers.latest("ZRSinaHandler");
   handlers.log->clear();
   for (uint64_t state : {0, 1, 2, 3}) {
-    weibo->shareHandler(3, 4, state, state == 2 ? std::optional<base::Error>(base::Error{"sina", 1, "x"})
-                                                : std::nullopt);
+    weibo->shareHandler(3, 4, state,
+                        state == 2 ? std::optional<base::Error>(base::Error{"sina", 1, "x"}) : std::nullopt);
   }
   EXPECT_EQ(*handlers.log, (Lines{"state 0 scene 4", "state 1 scene 4", "state 2 scene 4", "state 3 scene 4"}));
 }

@@ -40,7 +40,8 @@ TEST(RPQNEnDecryptUtilTest, DigestsMatchTheStandardVectors) {
   // Byte blocks are hashed whole, NULs included; no block, no digest.
   EXPECT_EQ(RPQNEnDecryptUtil::SHA1For(base::Bytes{'a', 'b', 'c'}), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(RPQNEnDecryptUtil::SHA1For(base::Bytes{}), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-  EXPECT_NE(RPQNEnDecryptUtil::SHA1For(base::Bytes{'a', 'b', 'c', 0, 'd'}), RPQNEnDecryptUtil::SHA1For(base::Bytes{'a', 'b', 'c'}));
+  EXPECT_NE(RPQNEnDecryptUtil::SHA1For(base::Bytes{'a', 'b', 'c', 0, 'd'}),
+            RPQNEnDecryptUtil::SHA1For(base::Bytes{'a', 'b', 'c'}));
   EXPECT_EQ(RPQNEnDecryptUtil::SHA1For(std::nullopt), std::nullopt);
 }
 

@@ -80,9 +80,7 @@ class MarkingCoder : public RPEnDecryptCoder {
   std::optional<std::string> encryptString(const std::string& text) override {
     return text == "keep" ? std::nullopt : std::optional<std::string>("<" + text + ">");
   }
-  std::optional<std::string> decryptString(const std::string& text) override {
-    return text.substr(text.find('|') + 1);
-  }
+  std::optional<std::string> decryptString(const std::string& text) override { return text.substr(text.find('|') + 1); }
 };
 
 std::string signatureOver(const std::string& text) { return RPQNEnDecryptUtil::buildSHA1AndBase64(text).value(); }
@@ -98,7 +96,8 @@ TEST(QNPassportRequestTest, SerializesTextParametersIntoTheAddress) {
       {"https://h/p", {}, "https://h/p?"},
       {"https://h/p", {{"k", "a&b=c"}, {"a", "1"}}, "https://h/p?k=a%26b%3Dc&a=1"},
       {"https://h/p", {{"n", "\xc3\xa9-._~"}}, "https://h/p?n=%C3%A9-._~"},
-      {"https://h/p", {{"all", "!*'();:@&=+$,/?%#[]"}},
+      {"https://h/p",
+       {{"all", "!*'();:@&=+$,/?%#[]"}},
        "https://h/p?all=%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
   };
   for (const Case& c : cases) {
@@ -120,9 +119,8 @@ TEST(QNPassportRequestTest, DecodesEscapesIntoUtf8Only) {
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"a%20b+c", "a b+c"},  {"%C3%A9", "\xc3\xa9"}, {"%e4%BD%a0", "\xe4\xbd\xa0"},
-      {"100%", "100%"},       {"%4", "%4"},           {"%zz", "%zz"},
-      {"%C3", std::nullopt},  {"%FF", std::nullopt},  {"", ""},
+      {"a%20b+c", "a b+c"}, {"%C3%A9", "\xc3\xa9"}, {"%e4%BD%a0", "\xe4\xbd\xa0"}, {"100%", "100%"}, {"%4", "%4"},
+      {"%zz", "%zz"},       {"%C3", std::nullopt},  {"%FF", std::nullopt},         {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(QNPassportRequest::urlDecode(c.text), c.decoded) << c.text;
   EXPECT_EQ(QNPassportRequest::urlDecode(QNPassportRequest::urlEncode("\x01 \xe4\xbd\xa0&=")), "\x01 \xe4\xbd\xa0&=");
@@ -143,7 +141,9 @@ TEST(QNPassportRequestTest, SignsTheMethodPathSortedParametersAndSecurity) {
     std::string signedText;
   };
   const Case cases[] = {
-      {"GET", "https://open.h/user/profile?x=9#f", {{"token", "T"}, {"clientId", "C"}},
+      {"GET",
+       "https://open.h/user/profile?x=9#f",
+       {{"token", "T"}, {"clientId", "C"}},
        "GET&/user/profile&clientId=C&token=T&S"},
       {std::nullopt, std::nullopt, {{"nonce", "0"}}, "nonce=0&S"},
       {"post", "https://h/p", {{"b", "2"}, {"a", "1"}, {"Zed", "3"}}, "POST&/p&Zed=3&a=1&b=2&S"},
@@ -172,7 +172,7 @@ TEST(QNPassportRequestTest, CodesThenSignsTheParametersInPlace) {
   EXPECT_EQ(request->params().text("signature"), signatureOver("GET&/p&a=<1>&b=keep&signature=old&S"));
 
   auto unsigned_ = QNPassportRequest::requestWithParamsHttpMethodCookiesDelegateRequestURL({{"a", "1"}}, "GET", {}, {},
-                                                                                            "https://h/p");
+                                                                                           "https://h/p");
   unsigned_->cryptWithCoderAndSignWithSecurity(nullptr, std::nullopt);
   EXPECT_EQ(unsigned_->params().find("signature"), nullptr);
   EXPECT_FALSE(unsigned_->cryptCoder());
@@ -234,7 +234,8 @@ TEST(QNPassportRequestTest, ParsesEachKindOfReply) {
       {"empty object", "{}", "text {}"},
       {"two markers", marker + marker + R"({"a":1})", "text " + marker + R"({"a":1})"},
       {"not UTF-8", "{\"a\":\"\xff\"}", "nothing"},
-      {"too deep", std::string(200, '[') + std::string(200, ']'), "text " + std::string(200, '[') + std::string(200, ']')},
+      {"too deep", std::string(200, '[') + std::string(200, ']'),
+       "text " + std::string(200, '[') + std::string(200, ']')},
   };
   for (const Case& c : cases) {
     QNPassportRequest::Parsed parsed = QNPassportRequest::parseJsonResponseError(c.data, nullptr);
@@ -242,7 +243,8 @@ TEST(QNPassportRequestTest, ParsesEachKindOfReply) {
     if (parsed.error) {
       outcome = "error " + std::to_string(parsed.error->code());
       EXPECT_EQ(parsed.error->domain(), "QNPassportErrorDomain") << c.name;
-      if (parsed.error->code() != QNPassportRequest::kErrorMalformedReply) outcome += " " + parsed.error->userInfo().dump();
+      if (parsed.error->code() != QNPassportRequest::kErrorMalformedReply)
+        outcome += " " + parsed.error->userInfo().dump();
     } else if (parsed.result) {
       if (auto* object = std::get_if<base::json>(&*parsed.result)) outcome = "object " + object->dump();
       if (auto* text = std::get_if<std::string>(&*parsed.result)) outcome = "text " + *text;
@@ -283,9 +285,15 @@ TEST_F(QNPassportRequestExchangeTest, TellsTheDelegateInOrderWhatItImplements) {
                                   Callback::didLoad, Callback::didLoadRawResponse};
   const base::Error offline{"NSURLErrorDomain", -1009, "offline"};
   const Case cases[] = {
-      {"loaded", all, R"({"a":1})", std::nullopt,
+      {"loaded",
+       all,
+       R"({"a":1})",
+       std::nullopt,
        {"loading", "response 200", R"(raw {"a":1})", R"(load object {"a":1})"}},
-      {"refused", all, R"({"code":20003})", std::nullopt,
+      {"refused",
+       all,
+       R"({"code":20003})",
+       std::nullopt,
        {"loading", "response 200", R"(raw {"code":20003})", "fail QNPassportErrorDomain 20003"}},
       {"not UTF-8", all, "\xfe", std::nullopt, {"loading", "response 200", "raw \xfe", "load bytes 1"}},
       {"offline", all, "", offline, {"loading", "fail NSURLErrorDomain -1009"}},
@@ -332,7 +340,7 @@ TEST_F(QNPassportRequestExchangeTest, KeepsItselfUntilTheOutcomeAndTellsNoDelega
   std::weak_ptr<QNPassportRequest> weak;
   {
     auto request = QNPassportRequest::requestWithParamsHttpMethodCookiesDelegateRequestURL({}, "GET", {}, delegate,
-                                                                                          "https://account.h/p");
+                                                                                           "https://account.h/p");
     request->setTransport(transport);
     request->connect();
     weak = request;
@@ -344,7 +352,7 @@ TEST_F(QNPassportRequestExchangeTest, KeepsItselfUntilTheOutcomeAndTellsNoDelega
 
   auto gone = std::make_shared<RecordingDelegate>();
   auto request = QNPassportRequest::requestWithParamsHttpMethodCookiesDelegateRequestURL({}, "GET", {}, gone,
-                                                                                        "https://account.h/p");
+                                                                                         "https://account.h/p");
   request->setTransport(transport);
   request->connect();
   gone.reset();

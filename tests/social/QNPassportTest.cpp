@@ -21,8 +21,8 @@
 
 namespace {
 
-using tarlin::test::cookie;
 using devcloud::PassportService;
+using tarlin::test::cookie;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kSid = "oauth2.0";
@@ -239,7 +239,8 @@ TEST_F(QNPassportTest, SessionRequestsNeedASessionAndCarryItsSignature) {
       partner->hosts().open + "/user/profile", {{"clientId", "C"}, {"token", "T"}}, "GET", requests, true, nullptr);
   ASSERT_TRUE(profile);
   platform::runUntilIdle();
-  EXPECT_EQ(requests->lines.back(), R"(load {"code":0,"data":{"nickname":"Ravonia user","userId":1001},"result":"ok"})");
+  EXPECT_EQ(requests->lines.back(),
+            R"(load {"code":0,"data":{"nickname":"Ravonia user","userId":1001},"result":"ok"})");
   const auto sent = partner->requestsTo("/user/profile").back();
   EXPECT_EQ(sent.param("signature"), passport->generateSignatureWithMethodRequestUrlParams(
                                          "GET", profile->url(), {{"clientId", "C"}, {"token", "T"}}));
@@ -267,21 +268,22 @@ TEST_F(QNPassportTest, FollowsTheCallbackOnlyOverHttpsWithinThePartnersDomain) {
       {"https://user@evil.example@account.ravoni.test:" + port + "/sts", {"fail 10003"}},
       {"http://account.ravoni.test:" + port + "/sts", {"fail 10003"}},
       {"", {"fail 10003"}},
-      {"/sts", {"login"}},              // under the host root
+      {"/sts", {"login"}},  // under the host root
       {"/sts?sid=oauth2.0", {"login"}},
   };
   for (const Case& c : cases) {
     auto& cloud = partner->cloud();
-    cloud.setHandler("POST", "/pass/serviceLoginAuth2", [&cloud, location = c.location](const devcloud::Request& request) {
-      devcloud::Reply reply = cloud.defaultReply(request);
-      const std::string marker = PassportService::kMarker;
-      base::json body = base::json::parse(reply.body.substr(marker.size()));
-      const std::string nonce = "nonce=" + std::to_string(body.value("nonce", int64_t{0}));
-      const char* separator = location.find('?') == std::string::npos ? "?" : "&";
-      body["Location"] = location.empty() ? "" : location + separator + nonce;
-      reply.body = marker + body.dump();
-      return reply;
-    });
+    cloud.setHandler("POST", "/pass/serviceLoginAuth2",
+                     [&cloud, location = c.location](const devcloud::Request& request) {
+                       devcloud::Reply reply = cloud.defaultReply(request);
+                       const std::string marker = PassportService::kMarker;
+                       base::json body = base::json::parse(reply.body.substr(marker.size()));
+                       const std::string nonce = "nonce=" + std::to_string(body.value("nonce", int64_t{0}));
+                       const char* separator = location.find('?') == std::string::npos ? "?" : "&";
+                       body["Location"] = location.empty() ? "" : location + separator + nonce;
+                       reply.body = marker + body.dump();
+                       return reply;
+                     });
     session->lines.clear();
     auto passport = signIn("alice", accounts.plain.password);
     EXPECT_EQ(session->lines, c.lines) << c.location;
@@ -316,7 +318,8 @@ TEST_F(QNPassportTest, BadSignInRepliesGiveAClearErrorAndKeepNothing) {
     std::string body;
     Lines lines;
   };
-  const std::string good = R"({"code":0,"Location":"/sts?nonce=1","passToken":"pt","userId":5,"nonce":1,"ssecurity":"s"})";
+  const std::string good =
+      R"({"code":0,"Location":"/sts?nonce=1","passToken":"pt","userId":5,"nonce":1,"ssecurity":"s"})";
   const Case cases[] = {
       {"no marker", good, {"fail -101"}},
       {"two markers", marker + marker + good, {"fail -101"}},

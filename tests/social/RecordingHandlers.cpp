@@ -9,9 +9,9 @@
 namespace social::test {
 
 bool RecordingHandler::registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey,
-                                                                           const std::string& appSecret,
-                                                                           const std::string& redirectURL,
-                                                                           const std::string& appDescription) {
+                                                                            const std::string& appSecret,
+                                                                            const std::string& redirectURL,
+                                                                            const std::string& appDescription) {
   if (!behaviour_.takesRegistration) return false;
   note("register [" + appKey + "][" + appSecret + "][" + redirectURL + "][" + appDescription + "]");
   return true;

@@ -33,8 +33,8 @@ class RecordingHandler : public ZRSocialHandlerProtocol {
       : className_(std::move(className)), behaviour_(behaviour), log_(std::move(log)) {}
 
   bool registerWithAppKeyAppSecretRedirectURLAppDescription(const std::string& appKey, const std::string& appSecret,
-                                                           const std::string& redirectURL,
-                                                           const std::string& appDescription) override;
+                                                            const std::string& redirectURL,
+                                                            const std::string& appDescription) override;
   std::optional<bool> applicationHandleOpenURLSourceApplicationAnnotation(platform::ui::Application& application,
                                                                           const std::string& url,
                                                                           const std::string& sourceApplication,

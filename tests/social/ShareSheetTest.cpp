@@ -77,9 +77,7 @@ class ShareSheetTest : public ::testing::Test {
     return std::dynamic_pointer_cast<ZRShareCollectionViewCell>(
         shown.myCollectionView()->cellForItemAtIndexPath({0, row}));
   }
-  std::vector<std::string> toastTexts() const {
-    return UiDriver::drawnTexts(*ZRProgressHUD::sharedView());
-  }
+  std::vector<std::string> toastTexts() const { return UiDriver::drawnTexts(*ZRProgressHUD::sharedView()); }
 
   ScreenWorld world;
   std::shared_ptr<platform::ui::ViewController> screen = platform::ui::ViewController::create();

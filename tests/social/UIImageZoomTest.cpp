@@ -61,9 +61,9 @@ TEST_F(UIImageZoomTest, DataUnderTheEffectiveLimitPassesThroughUntouched) {
     bool passes;
   };
   const Row rows[] = {
-      {32768, 0, 32767, true},        {32768, 0, 32768, false},        {1048576, 0, 32767, true},
-      {1048576, 0, 32768, false},     {10485760, 1, 1048575, true},    {12582912, 1, 1048576, false},
-      {5242880, 1, 1048575, true},    {1048576, 7, 32768, false},
+      {32768, 0, 32767, true},     {32768, 0, 32768, false},     {1048576, 0, 32767, true},
+      {1048576, 0, 32768, false},  {10485760, 1, 1048575, true}, {12582912, 1, 1048576, false},
+      {5242880, 1, 1048575, true}, {1048576, 7, 32768, false},
   };
   const base::Bytes picture = jpegOf(photo(64, 32));
   ASSERT_LT(picture.size(), 32767u);
@@ -89,16 +89,14 @@ TEST_F(UIImageZoomTest, TheLongSideTakesItsLengthUpOrDown) {
     int expectedHeight;
   };
   const Row rows[] = {
-      {2000, 1000, Image::Orientation::up, 1, 1024, 512},
-      {1000, 2000, Image::Orientation::up, 1, 512, 1024},
-      {1500, 1500, Image::Orientation::up, 1, 1024, 1024},
-      {100, 50, Image::Orientation::up, 0, 180, 90},
-      {4096, 2048, Image::Orientation::up, 1, 1024, 512},  // decoded at half size, still within the limits
+      {2000, 1000, Image::Orientation::up, 1, 1024, 512},    {1000, 2000, Image::Orientation::up, 1, 512, 1024},
+      {1500, 1500, Image::Orientation::up, 1, 1024, 1024},   {100, 50, Image::Orientation::up, 0, 180, 90},
+      {4096, 2048, Image::Orientation::up, 1, 1024, 512},     // decoded at half size, still within the limits
       {2000, 1000, Image::Orientation::right, 1, 512, 1024},  // upright as shown
   };
   for (const Row& row : rows) {
     Image source = row.width * row.height > 4000000 ? Image::filled({0.2, 0.5, 0.8, 1}, {4096, 2048}).value()
-                                                   : photo(row.width, row.height);
+                                                    : photo(row.width, row.height);
     source.setOrientation(row.orientation);
     const double limit = row.kind == 1 ? UIImageZoom::kImageMaxBytes : UIImageZoom::kThumbnailMaxBytes;
     const base::Bytes input = paddedTo(jpegOf(source), static_cast<size_t>(limit) + 1);

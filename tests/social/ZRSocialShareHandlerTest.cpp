@@ -52,7 +52,7 @@ TEST_F(ZRSocialShareHandlerTest, InstalledIsAskedOfTheClassBeforeAnyRegistration
     uint64_t platform;
     bool installed;
   };
-  const Row rows[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, false}, {6, false},
+  const Row rows[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, false},    {6, false},
                       {7, true}, {8, false}, {0, false}, {9, false}, {kHuge, false}};
   for (const Row& row : rows) EXPECT_EQ(Hub::isInstalledPlatform(row.platform), row.installed) << row.platform;
   EXPECT_EQ(hub->handlerWithPlatForm(1), nullptr);
@@ -62,8 +62,8 @@ TEST_F(ZRSocialShareHandlerTest, InstalledIsAskedOfTheClassBeforeAnyRegistration
     uint64_t scene;
     bool shareable;
   };
-  const SceneRow scenes[] = {{0, true},  {1, true},  {2, false}, {3, false}, {4, false},
-                             {5, false}, {6, false}, {7, false}, {8, true},  {9, false}, {kHuge, false}};
+  const SceneRow scenes[] = {{0, true},  {1, true},  {2, false}, {3, false}, {4, false},    {5, false},
+                             {6, false}, {7, false}, {8, true},  {9, false}, {kHuge, false}};
   for (const SceneRow& row : scenes) EXPECT_EQ(Hub::canShareToScence(row.scene), row.shareable) << row.scene;
 }
 
@@ -202,8 +202,8 @@ TEST_F(ZRSocialShareHandlerTest, SharesAreCheckedForKindAndBlockBeforeTheHandler
   auto content = std::make_shared<TextContent>();
   ShareStates heard;
   auto share = [&](uint64_t platform, uint64_t scene, uint64_t kind, ZRShareHandler block) {
-    return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(platform, nullptr, scene, kind,
-                                                                                content, std::move(block));
+    return hub->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(platform, nullptr, scene, kind, content,
+                                                                                std::move(block));
   };
   struct Row {
     const char* what;

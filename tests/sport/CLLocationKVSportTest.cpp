@@ -37,7 +37,7 @@ TEST(GeoHashTest, EncodesKnownPlaces) {
       {-90, -180, 4, "0000"},
       {90, 180, 4, "zzzz"},
       {181, 181, 12, "zzzzzzzzzzzz"},  // the lost-signal marker lands in the last cell
-      {39.9, 116.4, 0, "w"},             // precision clamped to one character
+      {39.9, 116.4, 0, "w"},           // precision clamped to one character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sport::geohashEncode(c.latitude, c.longitude, c.precision), c.hash) << c.latitude << "," << c.longitude;
@@ -128,7 +128,7 @@ class GeocoderTest : public ::testing::Test {
 
 TEST_F(GeocoderTest, AnswersThePlaceAndIgnoresRequestsWhileBusy) {
   services_->setGeocodeAnswer({{.country = "China", .locality = "Beijing", .subLocality = "Dongcheng"},
-                              {.country = "China", .locality = "Elsewhere"}});
+                               {.country = "China", .locality = "Elsewhere"}});
   std::vector<std::string> places;
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), [&places](const std::string& p) { places.push_back(p); });
   kvSport_GeocoderCompletionHandler(at(31.2, 121.5), [&places](const std::string& p) { places.push_back(p); });
@@ -145,7 +145,8 @@ TEST_F(GeocoderTest, AnswersThePlaceAndIgnoresRequestsWhileBusy) {
 TEST_F(GeocoderTest, FailuresNoPlaceAndTimeOutsCallNothing) {
   int calls = 0;
   auto count = [&calls](const std::string&) { ++calls; };
-  services_->setGeocodeAnswer({}, base::Error{platform::location::kErrorDomain, platform::location::kErrorNetwork, "offline"});
+  services_->setGeocodeAnswer(
+      {}, base::Error{platform::location::kErrorDomain, platform::location::kErrorNetwork, "offline"});
   kvSport_GeocoderCompletionHandler(at(39.9, 116.4), count);
   platform::runFor(1);
   services_->setGeocodeAnswer({});

@@ -25,8 +25,7 @@ inline DisabledTestChild spawnDisabledTest(const std::string& test, const char* 
   if (::pipe(pipeFds) != 0) return {};
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=" + test;
-  std::vector<char*> argv = {exe.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), filter.data(),
-                             nullptr};
+  std::vector<char*> argv = {exe.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), filter.data(), nullptr};
   std::vector<std::string> variables;
   for (char** e = environ; *e; ++e) variables.emplace_back(*e);
   variables.push_back(std::string(variable) + "=" + value);

@@ -111,7 +111,8 @@ TEST(KVSportActivityRecoveryItemTest, DamagedDictionariesGiveZerosAndArraysNoLon
       {R"({})", 0, 0, 0},
       {R"({"totalTime": "x", "totalStep": [1], "kilometerPaces": "no list"})", 0, 0, 0},
       {R"({"totalTime": -5, "lastKilometerNum": 2000000000, "maxKilometer": 2000000000,
-           "kilometerPaces": [0.3, 0.4], "kilometerSpeeds": [3], "kilometerTimestamps": ["a", 7]})", 0, 1, 2},
+           "kilometerPaces": [0.3, 0.4], "kilometerSpeeds": [3], "kilometerTimestamps": ["a", 7]})",
+       0, 1, 2},
       {R"({"totalTime": 99999999999, "lastKilometerNum": 1, "kilometerPaces": [0.3, 0.4, 0.5]})", 4294967295, 1, 2},
       {R"({"lastKilometerNum": -7, "kilometerPaces": [0.3]})", 0, -7, 0},
   };

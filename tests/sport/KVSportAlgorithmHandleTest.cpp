@@ -60,8 +60,10 @@ class RecordingDelegate : public KVSportAlgorithmHandleDelegate, public tarlin::
     kilometres.push_back({km, time, cadence, heartRate, own});
     add(base::stringWithFormat("km %lld", km));
   }
-  void kvSportAlgorithmDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(
-      KVSportAlgorithmHandle&, int64_t mile, int64_t time, int64_t cadence, int64_t heartRate, int64_t own) override {
+  void kvSportAlgorithmDidReachMileTimeCostStepSpeedAvgHeartRateLastMileTimeConst(KVSportAlgorithmHandle&, int64_t mile,
+                                                                                  int64_t time, int64_t cadence,
+                                                                                  int64_t heartRate,
+                                                                                  int64_t own) override {
     miles.push_back({mile, time, cadence, heartRate, own});
     add(base::stringWithFormat("mile %lld", mile));
   }
@@ -91,8 +93,7 @@ class AlgorithmHandleTest : public sporttest::SportStoreTest {
   void runNorth(int from, int to) {
     for (int s = from; s < to; ++s) {
       const double t = kT0 + s;
-      handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(t, 30.0 + s * 3.0 / 111320.0, 120.0), 1000 + 3 * s,
-                                                           0);
+      handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(t, 30.0 + s * 3.0 / 111320.0, 120.0), 1000 + 3 * s, 0);
     }
   }
 
@@ -106,8 +107,7 @@ TEST(SportGlue, FusesPhoneAndBandDeltasByTheirWholeRatio) {
   };
   // Ratio 0 and 3+ take the band's delta, 1 the phone's, 2 twice the band's;
   // a band delta of 0 counts as ratio 1.
-  const Case cases[] = {{90, 100, 100}, {150, 100, 150}, {250, 100, 200}, {300, 100, 100}, {40, 0, 40},
-                        {-5, 100, 100}};
+  const Case cases[] = {{90, 100, 100}, {150, 100, 150}, {250, 100, 200}, {300, 100, 100}, {40, 0, 40}, {-5, 100, 100}};
   sensor_algo_setLogSink(silence);
   for (const Case& c : cases) {
     SportAlgoEngine engine;
@@ -158,8 +158,8 @@ TEST_F(AlgorithmHandleTest, NaNFixIsLostSignalAndBackwardsFixMakesNothing) {
   handle.startOptimizeAlgorithmWithTime(kT0);
   handle.receiveSensorStepDeviceStepTimestamp(100, 0, kT0);
   handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(kT0 + 1, 30, 120), 100, 0);
-  handle.recevieOriginLocationRealSensorStepDeviceStep(
-      fixAt(kT0 + 4, std::numeric_limits<double>::quiet_NaN(), 120), 120, 0);
+  handle.recevieOriginLocationRealSensorStepDeviceStep(fixAt(kT0 + 4, std::numeric_limits<double>::quiet_NaN(), 120),
+                                                       120, 0);
   ASSERT_EQ(delegate->points.size(), 2u);
   EXPECT_EQ(delegate->last(), "point 1 lose 1");
   const size_t before = delegate->size();
@@ -266,8 +266,8 @@ TEST_F(AlgorithmHandleTest, RecoveryContinuesNumberingSplitsAndBaselines) {
 
   for (int s = 401; s < 760; ++s) {
     const double t = kT0 + s;
-    restarted.recevieOriginLocationRealSensorStepDeviceStep(fixAt(t, 30.0 + s * 3.0 / 111320.0, 120.0),
-                                                            1000 + 3 * s, 0);
+    restarted.recevieOriginLocationRealSensorStepDeviceStep(fixAt(t, 30.0 + s * 3.0 / 111320.0, 120.0), 1000 + 3 * s,
+                                                            0);
   }
   ASSERT_FALSE(after->points.empty());
   EXPECT_EQ(after->points.front().index(), lastIndex + 1);

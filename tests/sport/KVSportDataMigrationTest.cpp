@@ -56,8 +56,12 @@ class KVSportDataMigrationTest : public sporttest::SportStoreTest {
       // Stored out of order: the order attribute decides.
       for (size_t i = run.points.size(); i-- > 0;) {
         const OldPoint& p = run.points[i];
-        Values point = {{"trackId", run.trackId}, {"latitude", p.latitude}, {"longitude", p.longitude},
-                        {"altitude", 12.0}, {"timeStamp", p.timeStamp}, {"trackInfo", key},
+        Values point = {{"trackId", run.trackId},
+                        {"latitude", p.latitude},
+                        {"longitude", p.longitude},
+                        {"altitude", 12.0},
+                        {"timeStamp", p.timeStamp},
+                        {"trackInfo", key},
                         {"trackInfoOrder", static_cast<int64_t>(i)}};
         if (p.extra) point["extra"] = *p.extra;
         changes.push_back({StoreChange::Kind::Insert, {"TrackLoc", store.value()->newObjectKey()}, point});
@@ -81,7 +85,8 @@ class KVSportDataMigrationTest : public sporttest::SportStoreTest {
   }
 
   static int64_t at(int year, int month, int day) {
-    return static_cast<int64_t>(base::Calendar::dateFromComponents({year, month, day, 7, 30, 0, 0, 0}).value().secondsSince1970);
+    return static_cast<int64_t>(
+        base::Calendar::dateFromComponents({year, month, day, 7, 30, 0, 0, 0}).value().secondsSince1970);
   }
 
   KVSportTrackStore store;
@@ -100,8 +105,7 @@ TEST_F(KVSportDataMigrationTest, ConvertsEveryOldRunThenDeletesTheOldFiles) {
                                         {31.2001, 121.5001, unsynced + 5.4, R"({"a":6,"t":2})"},
                                         {31.2002, 121.5002, unsynced + 9.0, R"({"a":5,"t":3})"}};
   writeOldStore({
-      {synced, 1, R"({"cal":310,"ed":)" + std::to_string(synced + 1500) + R"(,"avspm":0.3,"sll":""})",
-       "[]", points},
+      {synced, 1, R"({"cal":310,"ed":)" + std::to_string(synced + 1500) + R"(,"avspm":0.3,"sll":""})", "[]", points},
       {unsynced, 0,
        R"({"cal":301,"ed":)" + std::to_string(unsynced + 1500) +
            R"(,"avspm":0.299,"maxp":0.25,"minp":0.4,"device":"band-1","sll":"31.2:121.5"})",

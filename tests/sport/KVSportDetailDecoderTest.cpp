@@ -23,8 +23,8 @@ constexpr int64_t kTrackId = 1772409600;
 
 using D = KVSportDetailDecoder;
 
-KVSportRunDetailItem detailOf(std::string coordinates, std::string altitudes, std::string times,
-                              std::string accuracies, std::string flags) {
+KVSportRunDetailItem detailOf(std::string coordinates, std::string altitudes, std::string times, std::string accuracies,
+                              std::string flags) {
   KVSportRunDetailItem d;
   d.trackId = kTrackId;
   d.longitude_latitude = coordinates;
@@ -79,10 +79,12 @@ TEST(KVSportDetailDecoderTest, CountMismatchesFailWithTheFirstListThatDiffers) {
 }
 
 TEST(KVSportDetailDecoderTest, EncodedPointsDecodeBackSouthAndWestIncluded) {
-  std::vector<KVSportActivityDataItem> points = {
-      point(0, -33.91, -70.61, 10, 1.2), point(1, -33.9105, -70.6101, 12, 2.9),
-      point(2, 181, 181, -1, 8.0),       point(3, -33.911, -70.6103, 11, 9.5, 2),
-      point(4, -33.9114, -70.6105, 15, 15.0), point(5, -33.912, -70.611, 14, 16.0, 2)};
+  std::vector<KVSportActivityDataItem> points = {point(0, -33.91, -70.61, 10, 1.2),
+                                                 point(1, -33.9105, -70.6101, 12, 2.9),
+                                                 point(2, 181, 181, -1, 8.0),
+                                                 point(3, -33.911, -70.6103, 11, 9.5, 2),
+                                                 point(4, -33.9114, -70.6105, 15, 15.0),
+                                                 point(5, -33.912, -70.611, 14, 16.0, 2)};
   KVSportRunDetailItem detail = KVSportDetailEncoder::detailItemWithActivityDataItems(points);
   detail.trackId = kTrackId;
   const D::Decoded decoded = decode(detail);
@@ -168,8 +170,9 @@ TEST(KVSportDetailDecoderTest, BadTextsGetSafeDefaults) {
   shortPause.pause = "1,2;3,4,5";
   const Case cases[] = {
       {"not numbers", detailOf("a,b;1,1", "x;1e9", "?;-", "nan;1", "1;1"), 2},
-      {"overflowing", detailOf("9223372036854775807,9223372036854775807;9223372036854775807,1",
-                               "99999999999999999999;5", "9223372036854775807;9223372036854775807", "1;1", "1;1"),
+      {"overflowing",
+       detailOf("9223372036854775807,9223372036854775807;9223372036854775807,1", "99999999999999999999;5",
+                "9223372036854775807;9223372036854775807", "1;1", "1;1"),
        2},
       {"short pace text", shortPace, 2},
       {"short pause records", shortPause, 2},
@@ -212,8 +215,7 @@ TEST(KVSportDetailDecoderTest, TrackDrawingListsEveryRecordAndCentresOnRealPoint
   std::vector<std::string> flags;
   KVSportCoordinateRegion region;
   D::decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(
-      ",;,;3000000000,12000000000;100000000,-200000000", "1;1;1;2",
-      [&](const auto& c, const auto& f, const auto& r) {
+      ",;,;3000000000,12000000000;100000000,-200000000", "1;1;1;2", [&](const auto& c, const auto& f, const auto& r) {
         coordinates = c;
         flags = f;
         region = r;
@@ -226,12 +228,12 @@ TEST(KVSportDetailDecoderTest, TrackDrawingListsEveryRecordAndCentresOnRealPoint
   EXPECT_NEAR(region.center.latitude, 30.5, 1e-9);
   EXPECT_NEAR(region.longitudeDelta, 4.2, 1e-9);
 
-  D::decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(",", "", [&](const auto& c, const auto& f,
-                                                                              const auto& r) {
-    EXPECT_EQ(c.size(), 1u);
-    EXPECT_TRUE(f.empty());
-    EXPECT_EQ(r, (KVSportCoordinateRegion{{-1, -1}, 0, 0}));
-  });
+  D::decoderCoordinate2DsFromLongitudeLatitudeStringFlagsHandler(
+      ",", "", [&](const auto& c, const auto& f, const auto& r) {
+        EXPECT_EQ(c.size(), 1u);
+        EXPECT_TRUE(f.empty());
+        EXPECT_EQ(r, (KVSportCoordinateRegion{{-1, -1}, 0, 0}));
+      });
 }
 
 class KVSportDetailDecoderStoreTest : public sporttest::SportStoreTest {
@@ -243,8 +245,9 @@ class KVSportDetailDecoderStoreTest : public sporttest::SportStoreTest {
     detail->trackId = kTrackId;
     detail->source = source;
     detail->version = version;
-    detail->kilo_pace = "0,300,,-1,-1,300;1,300,,-1,-1,600;2,300,,-1,-1,900;3,300,,-1,-1,1200;"
-                        "4,300,,-1,-1,1500;5,60,,-1,-1,1560";
+    detail->kilo_pace =
+        "0,300,,-1,-1,300;1,300,,-1,-1,600;2,300,,-1,-1,900;3,300,,-1,-1,1200;"
+        "4,300,,-1,-1,1500;5,60,,-1,-1,1560";
     detail->mile_pace = "";
     KVSportTrackStore().insertDetailItem(detail.get());
     settle();

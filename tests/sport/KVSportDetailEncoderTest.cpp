@@ -148,10 +148,8 @@ TEST_F(KVSportDetailEncoderStoreTest, StoppedRunIsEncodedStoredAndTheLiveDataCle
   EXPECT_EQ(stored->heart_rate, handed->heart_rate);
   EXPECT_FALSE(live.activityRecoveryItem());
   std::vector<KVSportActivityHeartRateItem> left;
-  live.fetchAllHeartRateCompleteHandle(
-      [&](const std::vector<KVSportActivityHeartRateItem>& samples, const std::optional<base::Error>&) {
-        left = samples;
-      });
+  live.fetchAllHeartRateCompleteHandle([&](const std::vector<KVSportActivityHeartRateItem>& samples,
+                                           const std::optional<base::Error>&) { left = samples; });
   settle();
   EXPECT_TRUE(left.empty());
 }

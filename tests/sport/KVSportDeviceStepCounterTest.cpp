@@ -54,7 +54,8 @@ TEST_F(KVSportDeviceStepCounterTest, TheCountNeverFallsWhateverOrderAnswersArriv
   EXPECT_EQ(counter.numberOfSteps(), 165) << "the query of 59 s, answered 7 s late; the one of 60 s failed";
   EXPECT_EQ(services_->queries().size(), 61u);
   EXPECT_EQ(services_->queries().back(),
-            (SimulatedMotionServices::QueryRecord{"pedometer", counter.startDate(), counter.startDate().dateByAddingTimeInterval(60)}));
+            (SimulatedMotionServices::QueryRecord{"pedometer", counter.startDate(),
+                                                  counter.startDate().dateByAddingTimeInterval(60)}));
 }
 
 TEST_F(KVSportDeviceStepCounterTest, ErrorsLeaveTheCountAndReachTheHandler) {
@@ -145,7 +146,7 @@ TEST_F(KVSportDeviceStepCounterTest, AvailabilityFollowsTheSystemVersion) {
     bool expectDistance;
   };
   const Case cases[] = {
-      {7, true, true, true, false}, {7, false, true, false, false}, {8, true, true, true, true},
+      {7, true, true, true, false},   {7, false, true, false, false}, {8, true, true, true, true},
       {17, true, false, true, false}, {17, false, true, false, true},
   };
   for (const Case& c : cases) {

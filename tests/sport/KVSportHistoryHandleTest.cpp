@@ -189,8 +189,8 @@ TEST_F(KVSportHistoryHandleTest, PagesByMonthsForBothSources) {
   EXPECT_EQ(second.count, 1);
   EXPECT_FALSE(second.hasMore);
   auto& formatter = KVSportDateFormatter::shareInstance();
-  EXPECT_EQ(historyAsked(KVSportPhoneRunSource)[1], formatter.dateYYYYMMStringWithTimestampByAddMonths(-1, -6) +
-                                                        ".." + formatter.dateYYYYMMStringWithTimestamp(-1));
+  EXPECT_EQ(historyAsked(KVSportPhoneRunSource)[1], formatter.dateYYYYMMStringWithTimestampByAddMonths(-1, -6) + ".." +
+                                                        formatter.dateYYYYMMStringWithTimestamp(-1));
   EXPECT_EQ(historyAsked(KVSportWatchRunSource)[1], "2024-11..2025-05");
 
   // A first page again covers every month from the oldest stored run.

@@ -21,10 +21,18 @@ TEST(KVSportLocationConverterTest, ConversionsOfKnownPoints) {
     Coordinate2D from, to;
   };
   const Case cases[] = {
-      {"WGS-84 to GCJ-02 in Beijing", &KVSportLocationConverter::wgs84ToGcj02, {39.9, 116.4}, {39.9014035, 116.4062428}},
-      {"GCJ-02 back to WGS-84", &KVSportLocationConverter::gcj02ToWgs84, {39.9014035, 116.4062428},
+      {"WGS-84 to GCJ-02 in Beijing",
+       &KVSportLocationConverter::wgs84ToGcj02,
+       {39.9, 116.4},
+       {39.9014035, 116.4062428}},
+      {"GCJ-02 back to WGS-84",
+       &KVSportLocationConverter::gcj02ToWgs84,
+       {39.9014035, 116.4062428},
        {39.9000001, 116.4000005}},
-      {"WGS-84 to GCJ-02 in Paris", &KVSportLocationConverter::wgs84ToGcj02, {48.8566, 2.3522}, {48.8550784, 2.3688192}},
+      {"WGS-84 to GCJ-02 in Paris",
+       &KVSportLocationConverter::wgs84ToGcj02,
+       {48.8566, 2.3522},
+       {48.8550784, 2.3688192}},
       {"WGS-84 to BD-09", &KVSportLocationConverter::wgs84ToBd09, {39.9, 116.4}, {39.9075029, 116.4127023}},
   };
   for (const Case& c : cases) expectNear(c.convert(c.from), c.to, c.what);
@@ -55,7 +63,7 @@ TEST(KVSportLocationConverterTest, OnlyOldRecordsFromInsideChinaKeepTheirCoordin
     KVSportLocationConvertType expected;
   };
   const Case cases[] = {
-      {{31.23, 121.47}, 10, KVSportLocationConvertTypeKeep},          // Shanghai, old record
+      {{31.23, 121.47}, 10, KVSportLocationConvertTypeKeep},  // Shanghai, old record
       {{31.23, 121.47}, 11, KVSportLocationConvertTypeWgs84ToGcj02},
       {{31.23, 121.47}, 12, KVSportLocationConvertTypeWgs84ToGcj02},
       {{31.23, 121.47}, 0, KVSportLocationConvertTypeKeep},

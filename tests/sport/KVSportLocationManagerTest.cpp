@@ -117,8 +117,7 @@ TEST_F(KVSportLocationManagerTest, RouteWithTunnelPauseAndErrorGivesFixesLostSig
   const std::vector<double> expectedFixes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
   EXPECT_EQ(fixTimes, expectedFixes);
   EXPECT_EQ(recorder_->of("lost"), (std::vector<Event>{{14, "lost", 0}, {19, "lost", 0}}));
-  EXPECT_EQ(recorder_->of("signal"),
-            (std::vector<Event>{{1, "signal", 2}, {22, "signal", 1}, {27, "signal", 2}}));
+  EXPECT_EQ(recorder_->of("signal"), (std::vector<Event>{{1, "signal", 2}, {22, "signal", 1}, {27, "signal", 2}}));
   // The error ends the updates: no fix and no lost-signal fix after it.
   EXPECT_EQ(recorder_->of("error"), (std::vector<Event>{{32, "error", platform::location::kErrorNetwork}}));
   EXPECT_EQ(recorder_->events.back().kind, "error");
@@ -174,12 +173,16 @@ TEST_F(KVSportLocationManagerTest, SignalLevelsFollowTheAccuracyAndAreReportedOn
     KVSportGPSSignal expected;
   };
   const Case cases[] = {
-      {34.9, KVSportGPSSignalStrong}, {35, KVSportGPSSignalWeak},  {0, KVSportGPSSignalWeak},
-      {-1, KVSportGPSSignalWeak},     {0.1, KVSportGPSSignalStrong},
+      {34.9, KVSportGPSSignalStrong},
+      {35, KVSportGPSSignalWeak},
+      {0, KVSportGPSSignalWeak},
+      {-1, KVSportGPSSignalWeak},
+      {0.1, KVSportGPSSignalStrong},
       {std::numeric_limits<double>::quiet_NaN(), KVSportGPSSignalWeak},
       {std::numeric_limits<double>::infinity(), KVSportGPSSignalWeak},
   };
-  for (const Case& c : cases) EXPECT_EQ(KVSportLocationManager::signalForAccuracy(c.accuracy), c.expected) << c.accuracy;
+  for (const Case& c : cases)
+    EXPECT_EQ(KVSportLocationManager::signalForAccuracy(c.accuracy), c.expected) << c.accuracy;
 
   auto source = makeSource();
   source->startUpdatingLocation();

@@ -364,7 +364,7 @@ TEST_F(KVSportNetWorkClientTest, PersonalBestsAreStoredBeforeTheCompletionAndEmp
   std::string folder = home() + "/Documents/" + login.appToken.userId;
   std::filesystem::create_directories(folder);
   KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, "KVSportModel",
-                                                                                   KVSportModel::bundleModelURL());
+                                                                                    KVSportModel::bundleModelURL());
   auto empty = std::make_shared<KVSportPersonalBestRequest>();
   empty->uid = login.appToken.userId;
   auto emptyOutcome = run(empty);
@@ -430,7 +430,10 @@ TEST(KVSportNetWorkClientRequestTest, BuildsQueriesAndBodiesByMethod) {
   };
   base::json none;
   std::vector<Case> cases = {
-      {0, "http://h/p?r=d&t=1.000000", {{"trackid", 5}, {"source", "s"}}, "http://h/p?r=d&t=1.000000&source=s&trackid=5",
+      {0,
+       "http://h/p?r=d&t=1.000000",
+       {{"trackid", 5}, {"source", "s"}},
+       "http://h/p?r=d&t=1.000000&source=s&trackid=5",
        std::nullopt},
       {3, "http://h/p", {{"k", nullptr}, {"a b", "x/y:z"}}, "http://h/p?a%20b=x/y%3Az&k", std::nullopt},
       {1, "http://h/p?r=d", none, "http://h/p?r=d", ""},
@@ -462,8 +465,8 @@ TEST(KVSportNetWorkToolTest, LanguagesAndTheirWeights) {
                  Case{"zh-Hant", "zh_TW"}, Case{"zh-Hans-CN", "zh"}, Case{"en-GB", "en-GB"}, Case{"zh", "zh"}}) {
     EXPECT_EQ(KVSportNetWorkTool::systemLanguageForLanguage(c.language), c.sent) << c.language;
   }
-  platform::Preferences::standard().setObjectForKey(
-      base::json::array({"a", "b", "c", "d", "e", "f", "g", "h"}), "AppleLanguages");
+  platform::Preferences::standard().setObjectForKey(base::json::array({"a", "b", "c", "d", "e", "f", "g", "h"}),
+                                                    "AppleLanguages");
   auto headers = KVSportNetWorkTool::defaultHTTPHeaders();
   EXPECT_EQ(platform::net::headerValue(headers, "Accept-Language"),
             "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5");
@@ -474,7 +477,7 @@ TEST(KVSportNetWorkToolTest, LanguagesAndTheirWeights) {
 TEST(KVSportNetWorkToolTest, EscapingInChunksSplitsNoCharacter) {
   // Composed sequences straddle the 50-character chunk boundaries.
   std::string flag = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";  // two regional indicators
-  std::string accented = "e\xCC\x81";                    // e + combining acute
+  std::string accented = "e\xCC\x81";                     // e + combining acute
   std::vector<std::string> texts = {std::string(49, 'a') + flag + "b", std::string(48, 'x') + accented + accented,
                                     "plain-._~/?", "a&b=c d:#[]@!$'()*+,;", ""};
   for (const std::string& text : texts) {

@@ -17,7 +17,8 @@ namespace {
 using platform::objectstore::ConcurrencyType;
 
 void insertPoint(const KVSportContextPtr& context, int64_t index) {
-  context->performBlockAndWait([&] { context->insertNewObjectForEntityForName("KVSportActivityTrack")->setValue("index", index); });
+  context->performBlockAndWait(
+      [&] { context->insertNewObjectForEntityForName("KVSportActivityTrack")->setValue("index", index); });
 }
 
 TEST_F(SportStoreTest, StackBuildsAWriterUnderTheMainContextAndChildrenUnderTheMain) {
@@ -120,7 +121,8 @@ TEST_F(SportStoreTest, AStoreThatCannotOpenIsLoggedAndEveryOperationFailsWithIts
     std::function<void(const std::string& file)> make;
   };
   std::vector<Case> cases = {
-      {"damaged file", [](const std::string& file) { std::ofstream(file, std::ios::binary) << std::string(2048, 'k'); }},
+      {"damaged file",
+       [](const std::string& file) { std::ofstream(file, std::ios::binary) << std::string(2048, 'k'); }},
       {"newer model",
        [](const std::string& file) {
          SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -154,14 +156,16 @@ TEST_F(SportStoreTest, AnOlderStoreFileIsMigratedAndKeepsItsRuns) {
   std::string folder = home() + "/Documents/older";
   std::filesystem::create_directories(folder);
   {
-    auto old = platform::objectstore::SqlitePersistentStore::open(folder + "/KVSportModel",
-                                                                 KVSportModel::modelWithVersion(1));
+    auto old =
+        platform::objectstore::SqlitePersistentStore::open(folder + "/KVSportModel", KVSportModel::modelWithVersion(1));
     ASSERT_TRUE(old.ok());
     ASSERT_TRUE(old.value()
                     ->save({{platform::objectstore::StoreChange::Kind::Insert,
                              {"KVSportTrackSummary", 1},
-                             {{"trackId", int64_t{500}}, {"source", std::string(KVSportPhoneRunSource)},
-                              {"dis", int64_t{4200}}, {"maxalt", int64_t{33}}}}})
+                             {{"trackId", int64_t{500}},
+                              {"source", std::string(KVSportPhoneRunSource)},
+                              {"dis", int64_t{4200}},
+                              {"maxalt", int64_t{33}}}}})
                     .ok());
   }
   openStore(folder);

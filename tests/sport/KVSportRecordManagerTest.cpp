@@ -60,11 +60,11 @@ TEST_F(KVSportRecordManagerTest, AnUploadSendsDetailSummaryTotalsAndTheMonthOfTh
   const int64_t run = at(2025, 12, 31, 23, 30);
   storeRuns({summary(run)}, {detail(run)});
   EXPECT_FALSE(upload(summary(run), detail(run)));
-  EXPECT_EQ(runHostCalls(), (std::vector<std::string>{
-                                "POST /v1/sport/run/detail.json", "POST /v1/sport/run/summary.json",
-                                "GET /v1/sport/run/stat.json?all&phone", "GET /v1/sport/run/stat.json?all&watch",
-                                "GET /v1/sport/run/stat.json?month202512&phone",
-                                "GET /v1/sport/run/stat.json?month202512&watch"}));
+  EXPECT_EQ(runHostCalls(),
+            (std::vector<std::string>{"POST /v1/sport/run/detail.json", "POST /v1/sport/run/summary.json",
+                                      "GET /v1/sport/run/stat.json?all&phone", "GET /v1/sport/run/stat.json?all&watch",
+                                      "GET /v1/sport/run/stat.json?month202512&phone",
+                                      "GET /v1/sport/run/stat.json?month202512&watch"}));
   EXPECT_TRUE(store.detailItemFetchByTrackIdSource(run, KVSportPhoneRunSource)->isSynced);
   EXPECT_TRUE(store.summaryItemFetchByTrackIdSource(run, KVSportPhoneRunSource)->isSynced);
   // The statistics follow the uploaded run.
@@ -100,8 +100,7 @@ TEST_F(KVSportRecordManagerTest, AnUploadFailingAtAStepSendsNothingAfterIt) {
     EXPECT_EQ(error.has_value(), c.error) << c.name;
     EXPECT_EQ(runHostCalls().size(), c.calls) << c.name;
     EXPECT_EQ(store.detailItemFetchByTrackIdSource(run, KVSportPhoneRunSource)->isSynced, c.detailSynced) << c.name;
-    EXPECT_EQ(store.summaryItemFetchByTrackIdSource(run, KVSportPhoneRunSource)->isSynced, c.summarySynced)
-        << c.name;
+    EXPECT_EQ(store.summaryItemFetchByTrackIdSource(run, KVSportPhoneRunSource)->isSynced, c.summarySynced) << c.name;
   }
 }
 
@@ -123,11 +122,11 @@ TEST_F(KVSportRecordManagerTest, GetsAnswerFromTheStoreFirst) {
 
   std::optional<KVSportRunSummaryItem> fetched;
   std::optional<base::Error> error;
-  manager->getRunSummaryWithTrackIdSourceCompleteHandle(remote, KVSportPhoneRunSource, [&](const auto& item,
-                                                                                            const auto& e) {
-    fetched = item;
-    error = e;
-  });
+  manager->getRunSummaryWithTrackIdSourceCompleteHandle(remote, KVSportPhoneRunSource,
+                                                        [&](const auto& item, const auto& e) {
+                                                          fetched = item;
+                                                          error = e;
+                                                        });
   EXPECT_FALSE(fetched);
   platform::runUntilIdle();
   ASSERT_TRUE(fetched);
@@ -224,8 +223,9 @@ TEST_F(KVSportRecordManagerTest, MonthStatisticsAskTheHostForTheMissingMonthsOnl
 }
 
 TEST_F(KVSportRecordManagerTest, PersonalBestsComeFromTheHostOnTheMainQueue) {
-  runs->setPersonalBests(userId(), base::json::array({{{"pb_type", 1}, {"trackid", at(2026, 1, 2)}, {"run_time", 1500},
-                                                       {"dis", 5000}, {"pace", 0.3}}}));
+  runs->setPersonalBests(
+      userId(), base::json::array(
+                    {{{"pb_type", 1}, {"trackid", at(2026, 1, 2)}, {"run_time", 1500}, {"dis", 5000}, {"pace", 0.3}}}));
   std::optional<std::vector<KVSportPersonalBestItem>> bests;
   bool onMain = false;
   manager->getPersonalBestWithUidCompleteHandle(userId(), [&](const auto& items, const auto&) {

@@ -145,7 +145,7 @@ TEST(KVSportActivityDataItemTest, ValidityAndPauseByTable) {
     bool valid, pause;
   };
   std::vector<Case> cases = {
-      {90, 180, 1, true, false},   {-90, -180, 2, true, true}, {181, 181, 3, false, true},
+      {90, 180, 1, true, false},      {-90, -180, 2, true, true},   {181, 181, 3, false, true},
       {90.0001, 0, -1, false, false}, {0, -180.5, 1, false, false},
   };
   for (const Case& c : cases) {

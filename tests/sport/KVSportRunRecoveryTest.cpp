@@ -68,7 +68,7 @@ KVSportActivityDataItem pointAt(int64_t i) {
 
 void openStore(const std::string& folder) {
   KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, KVSportModel::kName,
-                                                                                   KVSportModel::bundleModelURL());
+                                                                                    KVSportModel::bundleModelURL());
 }
 
 // Runs only in the child the recovery test starts: records points until it

@@ -24,7 +24,12 @@ TEST_F(KVSportRunRequestTest, RunRequestsWithoutAPositiveTrackIdFailLocally) {
   };
   const std::vector<Case> cases = {
       {"get summary", [] { return std::make_shared<KVSportRunGetSummaryRequest>(); }, kSummaryPath},
-      {"get detail", [] { auto r = std::make_shared<KVSportRunGetDetailRequest>(); r->trackid = -5; return r; },
+      {"get detail",
+       [] {
+         auto r = std::make_shared<KVSportRunGetDetailRequest>();
+         r->trackid = -5;
+         return r;
+       },
        kDetailPath},
       {"post detail", [] { return std::make_shared<KVSportRunPostDetailRequest>(detail(0)); }, kDetailPath},
       {"post summary", [] { return std::make_shared<KVSportRunPostSummaryRequest>(summary(0)); }, kSummaryPath},
@@ -74,8 +79,7 @@ TEST_F(KVSportRunRequestTest, UploadsAreMarkedSyncedOnlyOnSuccessWithoutData) {
 TEST_F(KVSportRunRequestTest, DownloadsStoreTheRecordSyncedBeforeTheCompletion) {
   const int64_t run = at(2026, 2, 1);
   runs->putSummary(userId(), serverSummary(run, KVSportWatchRunSource, 7000));
-  answerWith("GET", kDetailPath,
-             R"({"code":1,"data":{"time":"0;4","kilo_pace":"1,300,,,","version":12}})");
+  answerWith("GET", kDetailPath, R"({"code":1,"data":{"time":"0;4","kilo_pace":"1,300,,,","version":12}})");
 
   auto getSummary = std::make_shared<KVSportRunGetSummaryRequest>();
   getSummary->trackid = run;

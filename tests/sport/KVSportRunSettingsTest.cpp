@@ -50,7 +50,7 @@ class KVSportRunSettingsTest : public tarlin::test::MakersCloudTest {
     folder = platform::Files::documentsDirectory() + "/10001";
     std::filesystem::create_directories(folder);
     KVSportPersistenceStack::sharedInstance()->setupStoreDirectoryURLFileNameModelURL(folder, KVSportModel::kName,
-                                                                                     KVSportModel::bundleModelURL());
+                                                                                      KVSportModel::bundleModelURL());
   }
   void TearDown() override {
     platform::runUntilIdle();

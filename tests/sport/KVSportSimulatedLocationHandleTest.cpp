@@ -11,9 +11,8 @@
 namespace {
 
 nlohmann::json fix(double latitude, int64_t sensorStep) {
-  return {{"latitude", latitude}, {"longitude", 121.5}, {"altitude", 4.5},    {"timestamp", 1.7e9},
-          {"accuracy", 6},        {"sensorStep", sensorStep}, {"deviceStep", 3}, {"speed", 2.5},
-          {"course", 90.5}};
+  return {{"latitude", latitude},     {"longitude", 121.5}, {"altitude", 4.5}, {"timestamp", 1.7e9}, {"accuracy", 6},
+          {"sensorStep", sensorStep}, {"deviceStep", 3},    {"speed", 2.5},    {"course", 90.5}};
 }
 
 class KVSportSimulatedLocationHandleTest : public tarlin::test::TempHome {

@@ -54,12 +54,23 @@ TEST_F(TrackManagerTest, StateMachineTable) {
        {{pause, false, -1}, {resume, false, -1}, {recover, false, -1}, {start, true, 0}},
        {"state 0"}},
       {"running",
-       {{start, true, 0}, {start, false, 0}, {resume, false, 0}, {pause, true, 1}, {pause, false, 1},
-        {resume, true, 2}, {resume, false, 2}, {pause, true, 1}},
+       {{start, true, 0},
+        {start, false, 0},
+        {resume, false, 0},
+        {pause, true, 1},
+        {pause, false, 1},
+        {resume, true, 2},
+        {resume, false, 2},
+        {pause, true, 1}},
        {"state 0", "state 1", "state 2", "state 1"}},
       {"stopped stays stopped",
-       {{start, true, 0}, {stop, true, 3}, {start, false, 3}, {pause, false, 3}, {resume, false, 3},
-        {recover, false, 3}, {stop, true, 3}},
+       {{start, true, 0},
+        {stop, true, 3},
+        {start, false, 3},
+        {pause, false, 3},
+        {resume, false, 3},
+        {recover, false, 3},
+        {stop, true, 3}},
        {"state 0"}},
       {"an idle recorder stops without a callback", {{stop, true, 3}, {start, false, 3}}, {}},
   };
@@ -115,8 +126,8 @@ TEST_F(TrackManagerTest, AWholeRunIsStoppedStoredAndItsLiveDataCleared) {
   const KVSportRunDetailItem& detail = *recorder->detailItem();
   const size_t n = records(detail.longitude_latitude);
   EXPECT_GT(n, 250u);
-  for (const auto* text : {&detail.altitude, &detail.accuracy, &detail.time, &detail.gait, &detail.pace,
-                           &detail.flag}) {
+  for (const auto* text :
+       {&detail.altitude, &detail.accuracy, &detail.time, &detail.gait, &detail.pace, &detail.flag}) {
     EXPECT_EQ(records(*text), n);
   }
   // One segment closed at the pause, one at the stop; the tunnel's points
@@ -232,10 +243,8 @@ TEST_F(TrackManagerTest, BandStepsAndHeartRates) {
   recorder->updateHeartRate(100);  // after the stop
   settle();
   std::vector<KVSportActivityHeartRateItem> samples;
-  KVSportActivityStore().fetchAllHeartRateCompleteHandle(
-      [&](const std::vector<KVSportActivityHeartRateItem>& found, const std::optional<base::Error>&) {
-        samples = found;
-      });
+  KVSportActivityStore().fetchAllHeartRateCompleteHandle([&](const std::vector<KVSportActivityHeartRateItem>& found,
+                                                             const std::optional<base::Error>&) { samples = found; });
   settle();
   // The dropped run cleared its samples; nothing came after.
   EXPECT_TRUE(samples.empty());
@@ -245,10 +254,8 @@ TEST_F(TrackManagerTest, BandStepsAndHeartRates) {
   second->pause();
   second->updateHeartRate(110);
   settle();
-  KVSportActivityStore().fetchAllHeartRateCompleteHandle(
-      [&](const std::vector<KVSportActivityHeartRateItem>& found, const std::optional<base::Error>&) {
-        samples = found;
-      });
+  KVSportActivityStore().fetchAllHeartRateCompleteHandle([&](const std::vector<KVSportActivityHeartRateItem>& found,
+                                                             const std::optional<base::Error>&) { samples = found; });
   settle();
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].heartRate, 110);

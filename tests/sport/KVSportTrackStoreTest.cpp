@@ -58,7 +58,8 @@ TEST_F(KVSportTrackStoreTest, TheSameTrackIdFromTwoSourcesIsTwoRuns) {
   settle();
   EXPECT_EQ(store.totalSummaryCount(), 2);
   EXPECT_EQ(store.fetchSummaryItemsFromTrackIdToTrackIdSource(0, 200, std::string(KVSportWatchRunSource)).size(), 1u);
-  EXPECT_EQ(store.detailItemFetchByTrackIdSource(100, KVSportWatchRunSource)->gait, std::optional<std::string>("watch"));
+  EXPECT_EQ(store.detailItemFetchByTrackIdSource(100, KVSportWatchRunSource)->gait,
+            std::optional<std::string>("watch"));
 
   store.deleteSummaryItemWithTrackIdSource(100, KVSportPhoneRunSource);
   settle();

@@ -19,11 +19,10 @@ TEST_F(KVSportUnitsToolTest, DistanceTextsAreCutNotRounded) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 0, "0.00"},        {0, 5, "0.01"},         {0, -200, "0.01"},      {0, 10, "0.01"},
-      {0, 1230, "1.23"},     {0, 9999, "9.99"},      {0, 10000, "10.00"},    {0, 10050, "10.0"},
-      {0, 99999, "99.9"},    {0, 100000, "100.0"},   {0, 100001, "100"},     {0, 150500, "150"},
-      {1, 1609, "0.99"},     {1, 1609.344, "1.00"},  {1, 200000, "124"},     {7, 1230, "1.23"},
-      {0, NAN, "0.00"},      {0, INFINITY, "0.00"},
+      {0, 0, "0.00"},     {0, 5, "0.01"},      {0, -200, "0.01"},     {0, 10, "0.01"},       {0, 1230, "1.23"},
+      {0, 9999, "9.99"},  {0, 10000, "10.00"}, {0, 10050, "10.0"},    {0, 99999, "99.9"},    {0, 100000, "100.0"},
+      {0, 100001, "100"}, {0, 150500, "150"},  {1, 1609, "0.99"},     {1, 1609.344, "1.00"}, {1, 200000, "124"},
+      {7, 1230, "1.23"},  {0, NAN, "0.00"},    {0, INFINITY, "0.00"},
   };
   for (const Case& c : cases) {
     KVSportUnitsTool::setupUnitType(c.unit);
@@ -39,7 +38,7 @@ TEST_F(KVSportUnitsToolTest, DistanceAttributedTextPairsNumberAndUnit) {
   const sport::Color orange{1, 0.5, 0, 1};
   const sport::AttributedText text =
       KVSportUnitsTool::distanceAttributedStringByMeterUnitStringColorNumberFontSizeTextFontSize(5230, "km", orange, 40,
-                                                                                               12);
+                                                                                                 12);
   ASSERT_EQ(text.runs.size(), 2u);
   EXPECT_EQ(text.string(), "5.23km");
   EXPECT_EQ(text.runs[0].fontName, "AvenirNextCondensed-DemiBold");
@@ -55,8 +54,8 @@ TEST_F(KVSportUnitsToolTest, PaceTexts) {
     int64_t seconds;
     const char* text;
   };
-  const Case byTime[] = {{0, "00'00\""}, {65, "01'05\""}, {5999, "99'59\""}, {6000, "100'00\""}, {6001, "99'59\""},
-                         {1000000, "99'59\""}};
+  const Case byTime[] = {{0, "00'00\""},     {65, "01'05\""},   {5999, "99'59\""},
+                         {6000, "100'00\""}, {6001, "99'59\""}, {1000000, "99'59\""}};
   for (const Case& c : byTime) EXPECT_EQ(KVSportUnitsTool::paceStringByTime(c.seconds), c.text) << c.seconds;
 
   struct PaceCase {
@@ -65,7 +64,7 @@ TEST_F(KVSportUnitsToolTest, PaceTexts) {
     const char* text;
   };
   const PaceCase byPace[] = {
-      {0, 0.3, "05'00\""}, {1, 0.3, "08'02\""}, {0, 0.29, "04'50\""}, {0, 0.3009, "05'00\""},
+      {0, 0.3, "05'00\""}, {1, 0.3, "08'02\""}, {0, 0.29, "04'50\""},  {0, 0.3009, "05'00\""},
       {0, 0, "00'00\""},   {0, NAN, "00'00\""}, {0, 1e300, "99'59\""},
   };
   for (const PaceCase& c : byPace) {
@@ -81,8 +80,8 @@ TEST_F(KVSportUnitsToolTest, SpeedTextsAreRoundedToTwoDecimals) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 0, "0.00"},     {0, -1, "0.00"},   {0, NAN, "0.00"},   {0, 0.25, "14.40"},
-      {1, 0.25, "8.95"},  {0, 0.3, "12.00"}, {0, 0.37, "9.73"},  {0, 1e-9, "3600000000.00"},
+      {0, 0, "0.00"},    {0, -1, "0.00"},   {0, NAN, "0.00"},  {0, 0.25, "14.40"},
+      {1, 0.25, "8.95"}, {0, 0.3, "12.00"}, {0, 0.37, "9.73"}, {0, 1e-9, "3600000000.00"},
   };
   for (const Case& c : cases) {
     KVSportUnitsTool::setupUnitType(c.unit);
@@ -92,8 +91,8 @@ TEST_F(KVSportUnitsToolTest, SpeedTextsAreRoundedToTwoDecimals) {
 
 TEST_F(KVSportUnitsToolTest, DurationHeartRateAndCadenceTexts) {
   const std::pair<int64_t, const char*> durations[] = {
-      {0, "00:00:00"}, {59, "00:00:59"}, {60, "00:01:00"}, {61, "00:01:01"}, {3599, "00:59:59"},
-      {3600, "01:00:00"}, {3661, "01:01:01"}, {360000, "100:00:00"},
+      {0, "00:00:00"},    {59, "00:00:59"},   {60, "00:01:00"},   {61, "00:01:01"},
+      {3599, "00:59:59"}, {3600, "01:00:00"}, {3661, "01:01:01"}, {360000, "100:00:00"},
   };
   for (const auto& [seconds, text] : durations) EXPECT_EQ(KVSportUnitsTool::spentTimeStringByTime(seconds), text);
 
@@ -107,12 +106,12 @@ TEST_F(KVSportUnitsToolTest, DurationHeartRateAndCadenceTexts) {
     const char* text;
   };
   const Cadence cadences[] = {
-      {0, 330, "0", "0"},   {0, 330, "--", "--"}, {0, 330, "", "0"},    {180, 330, "", "180"},
-      {400, 330, "", "330"}, {-5, 330, "", "0"},  {330, 330, "-", "330"},
+      {0, 330, "0", "0"},    {0, 330, "--", "--"}, {0, 330, "", "0"},      {180, 330, "", "180"},
+      {400, 330, "", "330"}, {-5, 330, "", "0"},   {330, 330, "-", "330"},
   };
   for (const Cadence& c : cadences) {
     EXPECT_EQ(KVSportUnitsTool::strideFrequencyStringByAvgFrequencyMaxAvgFrequencyDefaultString(c.frequency, c.cap,
-                                                                                                 c.fallback),
+                                                                                                c.fallback),
               c.text)
         << c.frequency << " " << c.cap << " '" << c.fallback << "'";
   }

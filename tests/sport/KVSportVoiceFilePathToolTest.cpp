@@ -70,7 +70,8 @@ TEST_F(KVSportVoiceFilePathToolTest, DurationsAndDistancesBecomeClipPaths) {
       {0, {}},
   };
   KVSportVoiceFilePathTool tool;
-  for (const Case& c : durations) EXPECT_EQ(stems(tool.timeAudioFilePathsBySplitTimeNumber(c.seconds)), c.clips) << c.seconds;
+  for (const Case& c : durations)
+    EXPECT_EQ(stems(tool.timeAudioFilePathsBySplitTimeNumber(c.seconds)), c.clips) << c.seconds;
   EXPECT_EQ(stems(tool.distanceAudioFilePathsBySplitDistanceNumber(11)), (Names{"10", "1", "km"}));
   EXPECT_EQ(stems(tool.stopAudioPaths()), (Names{"run_stop", "remember_stretch_to_relax_muscles"}));
   EXPECT_EQ(stems(tool.startAudioPaths()), (Names{"run_start"}));

@@ -60,15 +60,27 @@ TEST_F(VoiceTest, KilometreAnnouncementsSpeakDistanceTimesAndPraise) {
     Names clips;
   };
   const Case cases[] = {
-      {3, 1000, 359, {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "5",
-                      "minute", "50", "9", "second", "great"}},
-      {3, 1000, 361, {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "6",
-                      "minute", "1", "second"}},
-      {3, 1000, 360, {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "6",
-                      "minute", "great"}},
+      {3,
+       1000,
+       359,
+       {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "5", "minute",
+        "50", "9", "second", "great"}},
+      {3,
+       1000,
+       361,
+       {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "6", "minute", "1",
+        "second"}},
+      {3,
+       1000,
+       360,
+       {"you_have_completed", "3_km", "time_spent", "16", "minute", "40", "second", "last_km_spent", "6", "minute",
+        "great"}},
       {1, 300, 0, {"you_have_completed", "1_km", "time_spent", "5", "minute"}},
-      {12, 3725, 305, {"you_have_completed", "10", "2", "km", "time_spent", "1", "hour", "2", "minute", "5", "second",
-                       "last_km_spent", "5", "minute", "5", "second", "great"}},
+      {12,
+       3725,
+       305,
+       {"you_have_completed", "10", "2", "km", "time_spent", "1", "hour", "2", "minute", "5", "second", "last_km_spent",
+        "5", "minute", "5", "second", "great"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kilometres * 100000 + c.last);
@@ -77,7 +89,7 @@ TEST_F(VoiceTest, KilometreAnnouncementsSpeakDistanceTimesAndPraise) {
     KVSportAudioSession::resetActivationFlag();
     auto service = KVSportVoiceService::create(audio_);
     service->playKilometersTotalTimeCostCurrentStepLastKilometerTimeCostGreatPace(c.kilometres, c.total, 170, c.last,
-                                                                                 360);
+                                                                                  360);
     platform::runFor(30);
     EXPECT_EQ(spoken(), c.clips);
     EXPECT_EQ(sessionCalls(), kPromptOfARunningRun);
@@ -97,7 +109,10 @@ TEST_F(VoiceTest, StatusPromptsAndTheSessionAfterEach) {
       {0, {"run_start"}, kPromptOfARunningRun, true},
       {1, {"run_pause"}, kPromptOfARunningRun, true},
       {2, {"run_resume"}, kPromptOfARunningRun, true},
-      {3, {"run_stop", "remember_stretch_to_relax_muscles"}, {"category playback 2", "active 1 0", "active 0 1"}, false},
+      {3,
+       {"run_stop", "remember_stretch_to_relax_muscles"},
+       {"category playback 2", "active 1 0", "active 0 1"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -153,8 +168,8 @@ TEST_F(VoiceTest, MissingClipsAreSkippedAndEmptyListsNeverEnd) {
   KVSportAudioPlayer player(audio_);
   auto reports = std::make_shared<Reports>();
   player.setDelegate(reports);
-  player.playWithAudioFilePaths({clip("no_such_clip"), clip("run_start"), "/nowhere/great.wav", clip("great"),
-                                 clip("also_missing")});
+  player.playWithAudioFilePaths(
+      {clip("no_such_clip"), clip("run_start"), "/nowhere/great.wav", clip("great"), clip("also_missing")});
   platform::runFor(10);
   EXPECT_EQ(spoken(), (Names{"run_start", "great"}));
   EXPECT_EQ(audio_->failedItems().size(), 3u);

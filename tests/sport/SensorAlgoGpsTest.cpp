@@ -54,7 +54,9 @@ class GpsTrackTest : public ::testing::Test {
   }
 
   static double latitudeAt(double north) { return kLatitude + north * degreesPerMetreNorth(); }
-  static double longitudeAt(double east) { return kLongitude + east * degreesPerMetreNorth() / std::cos(kLatitude * M_PI / 180); }
+  static double longitudeAt(double east) {
+    return kLongitude + east * degreesPerMetreNorth() / std::cos(kLatitude * M_PI / 180);
+  }
 
   int feedRaw(uint64_t time, double latitude, double longitude, double altitude, float accuracy, int32_t step) {
     GpsFixInput* in = engine_.gps_getFixInput();
@@ -424,7 +426,8 @@ TEST(GpsCopyTest, CopiesArraysAndKeepsTargetPointersForAnEmptySource) {
   gps_copyTrackStatistics(&target, &source);
   ASSERT_EQ(target.mMaxKilometer, source.mMaxKilometer);
   ASSERT_NE(target.mKilometerTimestamps, source.mKilometerTimestamps);
-  for (int i = 0; i < source.mMaxKilometer; ++i) EXPECT_EQ(target.mKilometerTimestamps[i], source.mKilometerTimestamps[i]);
+  for (int i = 0; i < source.mMaxKilometer; ++i)
+    EXPECT_EQ(target.mKilometerTimestamps[i], source.mKilometerTimestamps[i]);
   EXPECT_EQ(target.mMileTimestamps[1], 1287474u);
 
   TrackStatistics empty{};
@@ -507,14 +510,30 @@ TEST_F(GpsTrackTest, GarbageFixesNeverPutANumberThatIsNotFiniteIntoTheTotals) {
   for (int i = 0; i < 400; ++i) {
     t += 1000;
     switch (i % 9) {
-      case 0: feedRaw(t, nan, kLongitude, 0, 5, i); break;
-      case 1: feedRaw(t, kLatitude, inf, 0, 5, i); break;
-      case 2: feedRaw(t, kLatitude, kLongitude, -inf, 5, i); break;
-      case 3: feedRaw(t - 5000, latitudeAt(i), kLongitude, 0, 5, i); break;
-      case 4: feedRaw(t, latitudeAt(i), kLongitude, 0, nan, i); break;
-      case 5: feedRaw(t, 95, kLongitude, 0, 5, i); break;
-      case 6: lost(t, i); break;
-      default: feedRaw(t, latitudeAt(3.0 * i), longitudeAt(i), kAltitude, 5, i); break;
+      case 0:
+        feedRaw(t, nan, kLongitude, 0, 5, i);
+        break;
+      case 1:
+        feedRaw(t, kLatitude, inf, 0, 5, i);
+        break;
+      case 2:
+        feedRaw(t, kLatitude, kLongitude, -inf, 5, i);
+        break;
+      case 3:
+        feedRaw(t - 5000, latitudeAt(i), kLongitude, 0, 5, i);
+        break;
+      case 4:
+        feedRaw(t, latitudeAt(i), kLongitude, 0, nan, i);
+        break;
+      case 5:
+        feedRaw(t, 95, kLongitude, 0, 5, i);
+        break;
+      case 6:
+        lost(t, i);
+        break;
+      default:
+        feedRaw(t, latitudeAt(3.0 * i), longitudeAt(i), kAltitude, 5, i);
+        break;
     }
   }
   engine_.gps_stop(t + 1000);

@@ -62,13 +62,13 @@ TEST_F(RunNumericsTest, ActivityCaloriesScaleTheMetOfTheFirstRowNotBelowTheSpeed
     float met;  // before the floor of 1.5
   };
   const Case cases[] = {
-      {0.5f, 2.0f * 0.5f / 0.67f},        // row 1, raised to 1.5
-      {0.894f, 2.5f},                     // exactly row 2
-      {0.9f, 2.96f * 0.9f / 1.118f},      // row 3
-      {6.0f, 23.0f * 6.0f / 6.259f},      // the last row below its speed
-      {7.0f, 23.0f * 7.0f / 6.259f},      // beyond the table
+      {0.5f, 2.0f * 0.5f / 0.67f},    // row 1, raised to 1.5
+      {0.894f, 2.5f},                 // exactly row 2
+      {0.9f, 2.96f * 0.9f / 1.118f},  // row 3
+      {6.0f, 23.0f * 6.0f / 6.259f},  // the last row below its speed
+      {7.0f, 23.0f * 7.0f / 6.259f},  // beyond the table
       {0.0f, 0.0f},
-      {NAN, 0.0f},                        // an unknown speed is standing still
+      {NAN, 0.0f},  // an unknown speed is standing still
   };
   for (const Case& c : cases) {
     const float expected = bc * (std::max(c.met, 1.5f) - 1.0f) * 10.0f;
@@ -87,10 +87,8 @@ TEST_F(RunNumericsTest, PersonDataKeepsOnlyValuesWithinTheirBounds) {
     RunPersonInfo expected;
   };
   const Case cases[] = {
-      {30, 0, 180, 80, {80, 180, 0, 30, 0}},
-      {99, 5, 249.9f, 149.9f, {149.9f, 249.9f, 0, 99, 1}},
-      {100, 1, 250, 150, {66, 169, 0, 25, 1}},
-      {3, 1, 80, 20, {66, 169, 0, 25, 1}},
+      {30, 0, 180, 80, {80, 180, 0, 30, 0}},          {99, 5, 249.9f, 149.9f, {149.9f, 249.9f, 0, 99, 1}},
+      {100, 1, 250, 150, {66, 169, 0, 25, 1}},        {3, 1, 80, 20, {66, 169, 0, 25, 1}},
       {4, -1, 80.1f, 20.1f, {20.1f, 80.1f, 0, 4, 1}},
   };
   for (const Case& c : cases) {
@@ -198,7 +196,14 @@ TEST(MedianFilterTest, MedianOfTheLastThreeStartingFromAFilledFilter) {
 
 TEST(IntegerHelpersTest, SquareRootIsTheLargestRootNotAbove) {
   const std::pair<uint32_t, uint16_t> cases[] = {
-      {0, 0}, {1, 1}, {3, 1}, {4, 2}, {99, 9}, {1073741824u, 32768}, {4294967295u, 65535}, {4294836225u, 65535},
+      {0, 0},
+      {1, 1},
+      {3, 1},
+      {4, 2},
+      {99, 9},
+      {1073741824u, 32768},
+      {4294967295u, 65535},
+      {4294836225u, 65535},
       {4294836224u, 65534},
   };
   for (const auto& [a, root] : cases) EXPECT_EQ(isqrt32(a), root) << a;
@@ -214,9 +219,15 @@ TEST(IntegerHelpersTest, NormalizedSquaredDiffUsesTheSixteenBitSum) {
     int32_t a, b, expected;
   };
   const Case cases[] = {
-      {10, 30, 4096}, {0, 0, 0}, {30, 10, 4096}, {-10, -30, 4096}, {100, 100, 0}, {0, 50, 16384},
+      {10, 30, 4096},
+      {0, 0, 0},
+      {30, 10, 4096},
+      {-10, -30, 4096},
+      {100, 100, 0},
+      {0, 50, 16384},
       // 20000 + 20000 cut to 16 bits is negative: no difference is reported.
-      {20000, 20000, 0}, {20000, -20000, 0},
+      {20000, 20000, 0},
+      {20000, -20000, 0},
       {7000, 7008, 0},  // below one part in 128
   };
   for (const Case& c : cases) EXPECT_EQ(normalizedSquaredDiff(c.a, c.b), c.expected) << c.a << "," << c.b;

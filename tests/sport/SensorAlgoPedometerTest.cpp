@@ -169,8 +169,8 @@ TEST(PedometerWindowTest, ClassificationByLengthWigglesAndSignChanges) {
     int expected;
   };
   const Case cases[] = {
-      {1, 0, 0, 1}, {4, 0, 0, 1}, {5, 0, 0, 2}, {30, 4, 1, 2}, {31, 0, 0, 0},
-      {12, 5, 0, 0}, {12, 4, 2, 0}, {4, 9, 9, 1},
+      {1, 0, 0, 1},  {4, 0, 0, 1},  {5, 0, 0, 2},  {30, 4, 1, 2},
+      {31, 0, 0, 0}, {12, 5, 0, 0}, {12, 4, 2, 0}, {4, 9, 9, 1},
   };
   for (const Case& c : cases) {
     PedometerWindow w{};
@@ -215,10 +215,18 @@ TEST_F(PedometerTest, SaturatedAndErraticSamplesNeverStopTheCount) {
     r = r * 1664525u + 1013904223u;
     const int16_t v = static_cast<int16_t>(r >> 16);
     switch ((r >> 8) % 4) {
-      case 0: sample(INT16_MIN, INT16_MAX, INT16_MIN); break;
-      case 1: sample(v, static_cast<int16_t>(-v), v); break;
-      case 2: sample(0, 0, 0); break;
-      default: walkSample(); break;
+      case 0:
+        sample(INT16_MIN, INT16_MAX, INT16_MIN);
+        break;
+      case 1:
+        sample(v, static_cast<int16_t>(-v), v);
+        break;
+      case 2:
+        sample(0, 0, 0);
+        break;
+      default:
+        walkSample();
+        break;
     }
     const int32_t total = engine_.pedometer_getTotalStep();
     ASSERT_GE(total, 0);

@@ -39,7 +39,8 @@ TEST_F(WaveletTest, ReconstructionWithoutDenoisingReturnsTheInput) {
     wavelet_decompose(x.data(), n);
     std::vector<double> y(static_cast<size_t>(n), 0.0);
     wavelet_reconstruct(y.data());
-    for (int i = 0; i < n; ++i) ASSERT_NEAR(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)], 1e-9) << n << "@" << i;
+    for (int i = 0; i < n; ++i)
+      ASSERT_NEAR(y[static_cast<size_t>(i)], x[static_cast<size_t>(i)], 1e-9) << n << "@" << i;
   }
 }
 
@@ -112,7 +113,7 @@ TEST_F(WaveletTest, BuildingBlocksMirrorUpsampleAndConvolve) {
   wavelet_extendSymmetric(buffer, 10);
   // Half-sample symmetry: the edge samples appear twice.
   const std::vector<double> extended(buffer, buffer + 28);
-  EXPECT_EQ(extended, (std::vector<double>{9, 8, 7, 6, 5, 4, 3, 2, 1, 1, 2, 3, 4,  5,
+  EXPECT_EQ(extended, (std::vector<double>{9, 8, 7, 6, 5,  4,  3, 2, 1, 1, 2, 3, 4, 5,
                                            6, 7, 8, 9, 10, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
 
   const double in[3] = {1, 2, 3};

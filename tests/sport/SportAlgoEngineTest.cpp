@@ -37,8 +37,7 @@ struct Outcome {
 // a tunnel of 20 s and a pause, and walking samples at 25 Hz.
 class RunDriver {
  public:
-  RunDriver(SportAlgoEngine& engine, Person p, double metresPerSecond)
-      : engine_(engine), speed_(metresPerSecond) {
+  RunDriver(SportAlgoEngine& engine, Person p, double metresPerSecond) : engine_(engine), speed_(metresPerSecond) {
     engine_.person_setPersonInfo(p.age, p.sex, p.height, p.weight);
     engine_.gps_init();
     engine_.gps_setMaxAccuracy(35);
@@ -95,8 +94,11 @@ class RunDriver {
   Outcome finish(int seconds) {
     engine_.gps_stop(kStart + 1000ull * static_cast<uint64_t>(seconds));
     const TrackStatistics* st = engine_.gps_getTrackStatistics();
-    return {st->mTotalDistance, st->mTotalCalorie,         st->mTotalTime,
-            engine_.pedometer_getTotalStep(), engine_.calorie_getBasicCaloriesPerSecond(),
+    return {st->mTotalDistance,
+            st->mTotalCalorie,
+            st->mTotalTime,
+            engine_.pedometer_getTotalStep(),
+            engine_.calorie_getBasicCaloriesPerSecond(),
             st->mTotalCompensateDistance};
   }
 

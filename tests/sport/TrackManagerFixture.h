@@ -51,8 +51,10 @@ class TrackRecorderLog : public KVSportTrackManagerDelegate, public tarlin::test
     lastRevised = items;
   }
   void kvSportTrackManagerUpdateRunTime(KVSportTrackManager&, int64_t runTime) override { runTimes.push_back(runTime); }
-  void kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(
-      KVSportTrackManager&, int64_t km, int64_t, int64_t, int64_t, int64_t) override {
+  void kvSportTrackManagerDidReachkilometerTimeCostStepSpeedAvgHeartRateLastKilometerTimeConst(KVSportTrackManager&,
+                                                                                               int64_t km, int64_t,
+                                                                                               int64_t, int64_t,
+                                                                                               int64_t) override {
     add(base::stringWithFormat("km %lld", km));
   }
 

@@ -108,8 +108,7 @@ TEST(RvACrashMessageTest, CrashTextJoinsTheThreeDescriptions) {
   EXPECT_EQ(facts.rfind("\nINCIDENT_IDENTIFIER:abc \nCRASH_REPORTER_KEY:(null) \nHARDWARE_MODEL:x86_64 \n", 0), 0u)
       << facts;
   EXPECT_NE(facts.find("REPORT_VERSION:104 \n"), std::string::npos);
-  EXPECT_EQ(message.getCrashInfomation(),
-            facts + message.objException.description() + message.objState.description());
+  EXPECT_EQ(message.getCrashInfomation(), facts + message.objException.description() + message.objState.description());
 }
 
 class RvACMAppInfoTest : public tarlin::test::TempHome {};

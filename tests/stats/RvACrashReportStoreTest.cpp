@@ -125,7 +125,9 @@ class RvACrashUploadTest : public RvACrashReportStoreTest {
     RvACrashReportStoreTest::TearDown();
   }
   // Waits for every queued upload.
-  void settle() { RvACrashReportUpload::shareSingletion()->getTaskQueue()->sync([] {}); }
+  void settle() {
+    RvACrashReportUpload::shareSingletion()->getTaskQueue()->sync([] {});
+  }
   size_t arrivals() const { return service->forms(StatService::kCrashPath).size(); }
 
   devcloud::DevCloud cloud;

@@ -69,14 +69,15 @@ TEST(RvAPointLocalModelTest, ArchivedPointReadsBackAndDropsEmptyParameters) {
     }
     EXPECT_EQ(*back, point);
   }
-  EXPECT_EQ(pointAt("k", 2).description(), "category:c key:k, value:1 (type:3 upload:1 time:2.000000)-(flag:0) param:(null)");
+  EXPECT_EQ(pointAt("k", 2).description(),
+            "category:c key:k, value:1 (type:3 upload:1 time:2.000000)-(flag:0) param:(null)");
 }
 
 TEST(RvAPointLocalModelTest, WrongKindsReadAsEmptyFields) {
   EXPECT_FALSE(RvAPointLocalModel::unarchive(base::json::array()));
   EXPECT_FALSE(RvAPointLocalModel::unarchive({{"class", "RvATimeModel"}}));
   const base::json odd{{"class", "RvAPointLocalModel"}, {"POINT_TYPE", "3"}, {"KEY", 5},
-                       {"VALUE", {{"class", "Other"}}}, {"PARAM", {1, 2}}, {"TIME", "now"}};
+                       {"VALUE", {{"class", "Other"}}}, {"PARAM", {1, 2}},   {"TIME", "now"}};
   std::optional<RvAPointLocalModel> point = RvAPointLocalModel::unarchive(odd);
   ASSERT_TRUE(point);
   EXPECT_EQ(*point, RvAPointLocalModel());
@@ -84,9 +85,7 @@ TEST(RvAPointLocalModelTest, WrongKindsReadAsEmptyFields) {
 
 class RvAPointStoreTest : public tarlin::test::TempHome {
  protected:
-  std::string poolPath(const char* name) const {
-    return platform::Files::tmpDirectory() + "/com.ravoni.stat/" + name;
-  }
+  std::string poolPath(const char* name) const { return platform::Files::tmpDirectory() + "/com.ravoni.stat/" + name; }
   // A new process: a store that knows only the files.
   std::shared_ptr<RvAPointStore> restart() {
     store->pooledPoints();  // the old store's queued writes are done

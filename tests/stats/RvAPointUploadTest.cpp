@@ -114,8 +114,13 @@ TEST(RvAPointUploadParseTest, SessionsCarryTheirPageViews) {
   const double quiet = kNow - 300;
   const double running = kNow - 60;
   base::json categories = categoriesOf({
-      page(ended, "p1"), page(ended, "p2"), page(ended, "p1"), session(ended, ended + 100),
-      session(quiet, quiet + 10), page(running, "p3"), page(running, "p2"),
+      page(ended, "p1"),
+      page(ended, "p2"),
+      page(ended, "p1"),
+      session(ended, ended + 100),
+      session(quiet, quiet + 10),
+      page(running, "p3"),
+      page(running, "p2"),
   });
   EXPECT_EQ(categories["rvstat_pv"]["index"], "p1,p2,p3");
   EXPECT_EQ(categories["rvstat_pv"]["values"], (base::json{"1,2,1", "", "3,2"}));
@@ -142,8 +147,8 @@ TEST(RvAPointUploadParseTest, CutsPointsIntoUTCDayPackagesOldestFirst) {
   auto at = [](const std::string& key, double time) { return point(kRvAPointTextProperty, "c", key, "v", time); };
   EXPECT_EQ(packages({at("a", today - 2 * kDay + 5), at("b", kNow)}), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(packages({at("a", kNow), at("b", kNow + 1)}), (std::vector<std::string>{"ab"}));
-  EXPECT_EQ(packages({at("old", today - 30 * kDay), at("d3", today - 3 * kDay), at("y", today - 1),
-                      at("t", today), at("late", today + kDay - 0.5)}),
+  EXPECT_EQ(packages({at("old", today - 30 * kDay), at("d3", today - 3 * kDay), at("y", today - 1), at("t", today),
+                      at("late", today + kDay - 0.5)}),
             (std::vector<std::string>{"old", "d3", "y", "tlate"}));
   EXPECT_EQ(packages({at("t", kNow), at("next day", today + kDay)}), (std::vector<std::string>{"t"}));
   EXPECT_TRUE(packages({at("next day", today + kDay)}).empty());
@@ -167,8 +172,8 @@ TEST(RvAPointUploadParseTest, FormsLeaveOutTheMissingChannel) {
   EXPECT_FALSE(form.contains("channel"));
   base::json net = RvAPointUpload::netRequestForm({}, "dev");
   EXPECT_FALSE(net.contains("app_channel"));
-  for (const char* name : {"app_id", "app_key", "app_package", "device_uuid", "app_version", "device_model",
-                           "device_os", "time"}) {
+  for (const char* name :
+       {"app_id", "app_key", "app_package", "device_uuid", "app_version", "device_model", "device_os", "time"}) {
     EXPECT_TRUE(net.contains(name)) << name;
   }
   EXPECT_EQ(net["net_value"], "[]");

@@ -74,13 +74,13 @@ class RvAURLInterceptTest : public tarlin::test::TempHome {
   };
   std::shared_ptr<Outcome> load(const std::string& path, bool cancelAtOnce = false) {
     auto outcome = std::make_shared<Outcome>();
-    auto task = transport->dataTask(requestFor(cloud.baseUrl() + path + "?session=s3cret"),
-                                    [outcome](const platform::net::HttpResponse& response,
-                                              const std::optional<base::Error>& error) {
-                                      outcome->status = response.status;
-                                      outcome->body = response.body;
-                                      outcome->failed = error.has_value();
-                                    });
+    auto task = transport->dataTask(
+        requestFor(cloud.baseUrl() + path + "?session=s3cret"),
+        [outcome](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
+          outcome->status = response.status;
+          outcome->body = response.body;
+          outcome->failed = error.has_value();
+        });
     task->resume();
     if (cancelAtOnce) task->cancel();
     platform::runUntilIdle();

@@ -273,9 +273,8 @@ TEST_F(RvStatSDKControllerTest, FailedUploadKeepsThePointsForTheNextCommit) {
 }
 
 TEST(RvStatNetworkReportPeriodTest, HonoursDelaysFromAMinuteToAWeek) {
-  const std::pair<int64_t, double> cases[] = {{0, 300},           {60000, 300},         {60999, 300},
-                                              {61000, 61},        {61999, 61},          {604800999, 604800},
-                                              {604801000, 300},   {-61000, 300}};
+  const std::pair<int64_t, double> cases[] = {{0, 300},    {60000, 300},        {60999, 300},     {61000, 61},
+                                              {61999, 61}, {604800999, 604800}, {604801000, 300}, {-61000, 300}};
   for (const auto& c : cases) EXPECT_EQ(RvStatSDKController::netRequestPeriod(c.first), c.second) << c.first;
 }
 
@@ -285,8 +284,8 @@ TEST_F(RvStatSDKControllerTest, NetworkReportHonoursBanAndSample) {
     int64_t sample;
     bool sent;
   };
-  const Case cases[] = {{0, 0, true},          {kStart + 10, 0, false}, {kStart - 10, 0, true},
-                        {0, 10000, true},      {0, 1, false},           {0, -5, true}};
+  const Case cases[] = {{0, 0, true},     {kStart + 10, 0, false}, {kStart - 10, 0, true},
+                        {0, 10000, true}, {0, 1, false},           {0, -5, true}};
   size_t expected = 0;
   for (const Case& c : cases) {
     RvStatPreferenceUtil::setKeyDoubleValue(kRvStatNetworkBanTimeKey, c.ban);
@@ -373,10 +372,10 @@ class RewritingDelegate final : public RvAAnalyticsNetworkDelegate {
 TEST_F(RvStatSDKControllerTest, DelegateRewritesOrDropsMeasuredURLs) {
   auto delegate = std::make_shared<RewritingDelegate>();
   RvStatNetwork::enableAnalyticsNetwork(delegate);
-  EXPECT_FALSE(controller()->setNetworkWithURLStartTimeStateCodeDesc("https://127.0.0.1/secret", kStart, 1, 200,
-                                                                     std::nullopt));
-  EXPECT_TRUE(controller()->setNetworkWithURLStartTimeStateCodeDesc("https://127.0.0.1/a", kStart, 1, 404,
-                                                                    std::nullopt));
+  EXPECT_FALSE(
+      controller()->setNetworkWithURLStartTimeStateCodeDesc("https://127.0.0.1/secret", kStart, 1, 200, std::nullopt));
+  EXPECT_TRUE(
+      controller()->setNetworkWithURLStartTimeStateCodeDesc("https://127.0.0.1/a", kStart, 1, 404, std::nullopt));
   platform::runUntilIdle();
   std::vector<RvANetRequestModel> records = RvAPointStore::shareSingletion()->pooledNetRequests();
   ASSERT_EQ(records.size(), 1u);

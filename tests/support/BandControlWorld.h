@@ -43,8 +43,7 @@ enum class StepFault { silence, shortRecord, droppedLink };
 const char* faultName(StepFault fault);
 
 // The hex values `device` received on `characteristic` ("FF04"), in order.
-std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& device,
-                                        const std::string& characteristic);
+std::vector<std::string> receivedWrites(const blesim::SimulatedVendorDevice& device, const std::string& characteristic);
 
 // The loopback cloud with a signed-in user, the band configuration stores
 // fresh, and the band stack over a simulated central with one simulated

@@ -36,7 +36,8 @@ void ScriptedUpgrade::startFwUprade() {
 }
 
 void ScriptedUpgrade::progress(double percent) {
-  report(false, [percent](BandFwUpgradeDelegate& d, ScriptedUpgrade& u) { d.BandFwUpgradeLogicWithProgress(u, percent); });
+  report(false,
+         [percent](BandFwUpgradeDelegate& d, ScriptedUpgrade& u) { d.BandFwUpgradeLogicWithProgress(u, percent); });
 }
 
 void ScriptedUpgrade::willRestart() {

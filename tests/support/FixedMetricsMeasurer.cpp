@@ -14,7 +14,7 @@ std::vector<TextLine> FixedMetricsMeasurer::lines(const AttributedString& text, 
   const std::string& s = text.string();
 
   struct Pending {
-    size_t start = 0;      // UTF-16 index
+    size_t start = 0;  // UTF-16 index
     size_t end = 0;
     double width = 0;
     double pointSize = 0;  // largest on the line

@@ -44,8 +44,8 @@ std::string IdServiceTest::localhostUrl() const { return "http://localhost:" + s
 std::string IdServiceTest::hostOf(const devcloud::Request& request) { return request.header("Host").value_or(""); }
 
 devcloud::IdLogin IdServiceTest::signInDirectly(const std::string& thirdId) {
-  devcloud::IdLogin login = cloud.accounts().createIdSession(
-      devcloud::IdProfile{"wechat", thirdId, "Nick", ""}, handler()->uniqueDeviceIdentifier(), handler()->appName());
+  devcloud::IdLogin login = cloud.accounts().createIdSession(devcloud::IdProfile{"wechat", thirdId, "Nick", ""},
+                                                             handler()->uniqueDeviceIdentifier(), handler()->appName());
   auto loginItem = handler()->loginTokenItem();
   loginItem->setLoginToken(login.loginToken.token);
   loginItem->setLoginTokenTTL(login.loginToken.lifetime);

@@ -36,7 +36,7 @@ devcloud::IdLogin MakersCloudTest::signIn(const std::string& thirdId) {
 std::string MakersCloudTest::appHost() const { return cloud.baseUrl() + "/"; }
 
 std::vector<std::pair<std::string, std::string>> MakersCloudTest::headersNamed(const devcloud::Request& request,
-                                                                                const std::vector<std::string>& names) {
+                                                                               const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& header : request.headers) {
     const std::string& name = header.first;

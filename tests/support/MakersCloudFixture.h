@@ -25,15 +25,15 @@ class MakersCloudTest : public IdServiceTest {
   std::string appHost() const;
   // The headers of `request` whose names are in `names`, in the order sent.
   static std::vector<std::pair<std::string, std::string>> headersNamed(const devcloud::Request& request,
-                                                                        const std::vector<std::string>& names);
+                                                                       const std::vector<std::string>& names);
   static std::vector<std::string> headerNames(const std::vector<std::pair<std::string, std::string>>& headers);
 
   std::shared_ptr<devcloud::UserSettingsService> settings;
 };
 
 // The headers the request layers add, under the names they are sent with.
-inline const std::vector<std::string> kLayerHeaderNames = {"appname", "callid",      "country", "timezone",
-                                                           "lang",    "channel",     "appplatform", "cv",
+inline const std::vector<std::string> kLayerHeaderNames = {"appname", "callid",       "country",     "timezone",
+                                                           "lang",    "channel",      "appplatform", "cv",
                                                            "v",       "Content-Type", "apptoken"};
 
 }  // namespace tarlin::test

@@ -137,8 +137,7 @@ struct ProsodyServer::Impl {
     directTlsPort = freeLoopbackPort();
     std::ofstream config(folder + "/prosody.cfg.lua");
     config << "daemonize = false\n"
-           << (::getuid() == 0 ? "run_as_root = true\n" : "")
-           << "pidfile = \"" << folder << "/prosody.pid\"\n"
+           << (::getuid() == 0 ? "run_as_root = true\n" : "") << "pidfile = \"" << folder << "/prosody.pid\"\n"
            << "data_path = \"" << folder << "/data\"\n"
            << "log = { info = \"" << folder << "/prosody.log\" }\n"
            << "interfaces = { \"127.0.0.1\" }\n"

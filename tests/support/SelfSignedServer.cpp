@@ -35,15 +35,13 @@ SelfSignedServer::SelfSignedServer() : impl_(std::make_unique<Impl>()) {
   X509_gmtime_adj(X509_getm_notAfter(s.certificate), 3600L * 24 * 365 * 20);
   X509_set_pubkey(s.certificate, s.key);
   X509_NAME* name = X509_get_subject_name(s.certificate);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(s.certificate, name);  // its own issuer
   if (X509_sign(s.certificate, s.key, EVP_sha256()) == 0) return;
   s.server = std::make_unique<httplib::SSLServer>(s.certificate, s.key);
   if (!s.server->is_valid()) return;
-  s.server->Get("/.*", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("hello", "text/plain");
-  });
+  s.server->Get(
+      "/.*", [](const httplib::Request&, httplib::Response& response) { response.set_content("hello", "text/plain"); });
   s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) return;
   // Bound and listening already: a client may connect before the loop runs.

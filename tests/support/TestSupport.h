@@ -36,8 +36,8 @@ class VirtualStopwatch {
 };
 
 // A fresh home for each test: a new temporary folder as the Files root, the
-// machine's own file system, preferences forgotten (and unwrapped), the file keychain under the new root, the reachability
-// monitor reset. The folder is removed after the test.
+// machine's own file system, preferences forgotten (and unwrapped), the file keychain under the new root, the
+// reachability monitor reset. The folder is removed after the test.
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override;

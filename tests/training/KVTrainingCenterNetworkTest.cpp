@@ -53,8 +53,7 @@ class KVTrainingCenterNetworkTest : public TrainingCloudTest {
     std::vector<base::Error> failures;
     std::shared_ptr<platform::net::HttpTask> task;
   };
-  std::shared_ptr<Download> download(const std::string& file, const std::string& name,
-                                     std::optional<size_t> expected) {
+  std::shared_ptr<Download> download(const std::string& file, const std::string& name, std::optional<size_t> expected) {
     auto outcome = std::make_shared<Download>();
     network()->downloadFileWithURLFilenameSuccessFailureProgressCompeletion(
         cloud.baseUrl() + devcloud::TrainingService::kMediaPrefix + file, name, expected,
@@ -88,10 +87,18 @@ TEST_F(KVTrainingCenterNetworkTest, EachCallSendsItsMethodPathAndQuery) {
   const Case cases[] = {
       {[](auto done) { network()->getUserTrainingStatisticsCompeletion(done); }, "GET",
        "/users/" + user + "/trainingStatistics", json::object()},
-      {[](auto done) { network()->getUserRecommendTrainingsParameterDicCompeletion({{"gender", 1}, {"BMIType", "FAT"}}, done); },
-       "GET", "/users/" + user + "/recommendedTrainings", {{"gender", "1"}, {"BMIType", "FAT"}}},
-      {[](auto done) { network()->getUserPopularTopicsParameterDicCompeletion({{"gender", 0}}, done); }, "GET",
-       "/popularTopics", {{"gender", "0"}}},
+      {[](auto done) {
+         network()->getUserRecommendTrainingsParameterDicCompeletion({{"gender", 1}, {"BMIType", "FAT"}}, done);
+       },
+       "GET",
+       "/users/" + user + "/recommendedTrainings",
+       {{"gender", "1"}, {"BMIType", "FAT"}}},
+      {[](auto done) {
+         network()->getUserPopularTopicsParameterDicCompeletion({{"gender", 0}}, done);
+       },
+       "GET",
+       "/popularTopics",
+       {{"gender", "0"}}},
       {[](auto done) { network()->getUserPopularTopicsItemTopicTopicIdCompeletion(101, done); }, "GET",
        "/popularTopics/101/trainings", json::object()},
       {[](auto done) { network()->getUserTrainingHistoriesCompeletion(done); }, "GET",
@@ -100,10 +107,10 @@ TEST_F(KVTrainingCenterNetworkTest, EachCallSendsItsMethodPathAndQuery) {
        json::object()},
       {[](auto done) { network()->getUserTrainingDetailCompeletionTrainingID(done, "42"); }, "GET", "/trainings/42",
        json::object()},
-      {[](auto done) { network()->getUserTrainingDetailCompeletionTrainingID(done, "a/b"); }, "GET",
-       "/trainings/a%2Fb", json::object()},
-      {[](auto done) { network()->getUserTrainingDetailCompeletionTrainingID(done, ".."); }, "GET",
-       "/trainings/%2E%2E", json::object()},
+      {[](auto done) { network()->getUserTrainingDetailCompeletionTrainingID(done, "a/b"); }, "GET", "/trainings/a%2Fb",
+       json::object()},
+      {[](auto done) { network()->getUserTrainingDetailCompeletionTrainingID(done, ".."); }, "GET", "/trainings/%2E%2E",
+       json::object()},
       {[](auto done) { network()->saveUserTrainigsTrainingIdIsFinishedCompeletion(7, true, done); }, "PATCH",
        "/users/" + user + "/trainings/7", json::object()},
       {[](auto done) { network()->showUserHistoriesTrainingIdIsShowCompeletion("42", false, done); }, "PATCH",

@@ -41,9 +41,7 @@ class KVTrainingDataManagerTest : public TrainingCloudTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  static json pending(const char* key) {
-    return manager()->getTrainingDataKey<json>(key).value_or(json());
-  }
+  static json pending(const char* key) { return manager()->getTrainingDataKey<json>(key).value_or(json()); }
   static Manager::ListCompletion into(const std::shared_ptr<ListOutcome>& outcome) {
     return [outcome](const std::vector<KVTrainingCenterModel>& list, const std::optional<base::Error>& error) {
       ++outcome->calls;
@@ -65,8 +63,10 @@ TEST_F(KVTrainingDataManagerTest, RecordsArchiveByFieldNameAndSurviveARestart) {
   statistics.totalUserNumber = 86420;
   statistics.lastTrainingName = "晨间唤醒";
   ASSERT_TRUE(manager()->saveTrainingDataKey(statistics, Manager::kStatisticsKey));
-  KVTrainingCenterModel entry = KVTrainingCenterModel::initModel({{"id", 5}, {"name", "核心稳定"}, {"content", {{"k", 1}}}});
-  ASSERT_TRUE(manager()->saveTrainingDataKey(std::vector<KVTrainingCenterModel>{entry, entry}, Manager::kYourTrainingKey));
+  KVTrainingCenterModel entry =
+      KVTrainingCenterModel::initModel({{"id", 5}, {"name", "核心稳定"}, {"content", {{"k", 1}}}});
+  ASSERT_TRUE(
+      manager()->saveTrainingDataKey(std::vector<KVTrainingCenterModel>{entry, entry}, Manager::kYourTrainingKey));
   KVTrainingModel catalogue = KVTrainingModel::catalogueModelWithItem({{"id", "9"}, {"suitableGender", "1"}});
   ASSERT_TRUE(manager()->saveTrainingDataKey(std::vector<KVTrainingModel>{catalogue}, Manager::kAllTrainingKey));
 
@@ -173,9 +173,9 @@ TEST_F(KVTrainingDataManagerTest, StatisticsFlattenTheObjectTheReplyHolds) {
     EXPECT_EQ(model.finishNumber, c.finished);
     EXPECT_EQ(model.totalUserNumber, c.total);
   }
-  EXPECT_EQ(KVTrainingStatisticsModel::initModel(Manager::flattenedStatistics({{"backgroundImage", "x"}}))
-                .backgroundImage,
-            "x");
+  EXPECT_EQ(
+      KVTrainingStatisticsModel::initModel(Manager::flattenedStatistics({{"backgroundImage", "x"}})).backgroundImage,
+      "x");
 }
 
 TEST_F(KVTrainingDataManagerTest, TheStatisticsFetchSavesTheServersAndAFailureKeepsTheCache) {
@@ -276,8 +276,10 @@ TEST_F(KVTrainingDataManagerTest, HistoriesAreWrittenBeforeTheCompletionRecommen
   ASSERT_TRUE(manager()->saveTrainingDataKey(std::vector<KVTrainingCenterModel>{}, Manager::kRecommendToYouKey));
   std::vector<size_t> cachedAtCompletion;
   auto cached = [](const char* key) {
-    return manager()->getTrainingDataKey<std::vector<KVTrainingCenterModel>>(key).value_or(
-        std::vector<KVTrainingCenterModel>{}).size();
+    return manager()
+        ->getTrainingDataKey<std::vector<KVTrainingCenterModel>>(key)
+        .value_or(std::vector<KVTrainingCenterModel>{})
+        .size();
   };
   manager()->getNetworkDataUserTrainingHistoriesCompeletion(
       [&](const std::vector<KVTrainingCenterModel>& list, const std::optional<base::Error>& error) {

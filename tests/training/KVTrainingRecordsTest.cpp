@@ -21,8 +21,11 @@ namespace {
 using base::json;
 
 TEST(KVTrainingRecordsTest, StatisticsReadNullsAsNothingAndNumbersFromTexts) {
-  const json nulls = {{"newUser", nullptr}, {"backgroundImage", nullptr}, {"totalUserNumber", nullptr},
-                      {"lastTrainingName", nullptr}, {"trainingTime", nullptr}};
+  const json nulls = {{"newUser", nullptr},
+                      {"backgroundImage", nullptr},
+                      {"totalUserNumber", nullptr},
+                      {"lastTrainingName", nullptr},
+                      {"trainingTime", nullptr}};
   const KVTrainingStatisticsModel empty = KVTrainingStatisticsModel::initModel(nulls);
   EXPECT_FALSE(empty.newUser);
   EXPECT_FALSE(empty.backgroundImage);
@@ -30,9 +33,13 @@ TEST(KVTrainingRecordsTest, StatisticsReadNullsAsNothingAndNumbersFromTexts) {
   EXPECT_EQ(empty.totalUserNumber, 0);
   EXPECT_EQ(empty.trainingTime, 0);
 
-  const KVTrainingStatisticsModel filled = KVTrainingStatisticsModel::initModel(
-      {{"newUser", true}, {"totalUserNumber", "9345"}, {"trainingTime", 90000.7}, {"lastTrainingName", 12},
-       {"finishNumber", "3 times"}, {"lastTrainingId", "99999999999999999999"}});
+  const KVTrainingStatisticsModel filled =
+      KVTrainingStatisticsModel::initModel({{"newUser", true},
+                                            {"totalUserNumber", "9345"},
+                                            {"trainingTime", 90000.7},
+                                            {"lastTrainingName", 12},
+                                            {"finishNumber", "3 times"},
+                                            {"lastTrainingId", "99999999999999999999"}});
   EXPECT_TRUE(filled.newUser);
   EXPECT_EQ(filled.totalUserNumber, 9345);
   EXPECT_EQ(filled.trainingTime, 90000);
@@ -42,9 +49,12 @@ TEST(KVTrainingRecordsTest, StatisticsReadNullsAsNothingAndNumbersFromTexts) {
 }
 
 TEST(KVTrainingRecordsTest, CentreEntriesKeepIdentifiersWholeAndOnlyAnObjectAsContent) {
-  const KVTrainingCenterModel model = KVTrainingCenterModel::initModel(
-      {{"id", 1234567890123LL}, {"trainingId", "-42"}, {"name", "晨间唤醒"}, {"content", "not an object"},
-       {"time", "60001"}, {"location", nullptr}});
+  const KVTrainingCenterModel model = KVTrainingCenterModel::initModel({{"id", 1234567890123LL},
+                                                                        {"trainingId", "-42"},
+                                                                        {"name", "晨间唤醒"},
+                                                                        {"content", "not an object"},
+                                                                        {"time", "60001"},
+                                                                        {"location", nullptr}});
   EXPECT_EQ(model.id, 1234567890123LL);
   EXPECT_EQ(model.trainingId, -42);
   EXPECT_EQ(model.name, "晨间唤醒");
@@ -55,8 +65,8 @@ TEST(KVTrainingRecordsTest, CentreEntriesKeepIdentifiersWholeAndOnlyAnObjectAsCo
 }
 
 TEST(KVTrainingRecordsTest, MinutesAreRoundedUp) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"}, {1, "1"}, {60000, "1"}, {60001, "2"}, {119999, "2"}, {120000, "2"}, {90000, "2"}, {-5, "0"}};
+  const std::pair<int64_t, const char*> cases[] = {{0, "0"},      {1, "1"},      {60000, "1"}, {60001, "2"},
+                                                   {119999, "2"}, {120000, "2"}, {90000, "2"}, {-5, "0"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(training::wholeMinutesText(ms), text) << ms;
 }
 
@@ -88,9 +98,14 @@ json action(json videos, json duration = R"({"male": 30000, "female": 20000})") 
 }
 
 json video(int gender, const char* id, const char* type = "TIME", int64_t time = 0) {
-  return {{"gender", gender}, {"id", id},   {"url", std::string("http://m/") + id + ".mp4"},
-          {"size", 4096},     {"type", type}, {"time", time},
-          {"thumbnail", std::string("http://m/") + id + ".png"}, {"difficultyDegree", 2},
+  return {{"gender", gender},
+          {"id", id},
+          {"url", std::string("http://m/") + id + ".mp4"},
+          {"size", 4096},
+          {"type", type},
+          {"time", time},
+          {"thumbnail", std::string("http://m/") + id + ".png"},
+          {"difficultyDegree", 2},
           {"location", R"([{"name": "腿部"}])"}};
 }
 
@@ -118,9 +133,9 @@ TEST(KVTrainingRecordsTest, CountAndTimeModesTakeTheVideosGendersDuration) {
     const char* unit;
   };
   const Case cases[] = {
-      {"COUNT", 1, 30000, 0, 4000, 1, 8, "次"},  {"COUNT", 1, 32000, 0, 4000, 1, 8, "次"},
-      {"COUNT", 1, 1, 0, 4000, 1, 1, "次"},      {"COUNT", 0, 0, 9000, 0, 1, 1, "次"},
-      {"COUNT", 1, 0, 9000, 0, 1, 0, "次"},      {"TIME", 1, 45500, 0, 0, 0, 45, "秒"},
+      {"COUNT", 1, 30000, 0, 4000, 1, 8, "次"}, {"COUNT", 1, 32000, 0, 4000, 1, 8, "次"},
+      {"COUNT", 1, 1, 0, 4000, 1, 1, "次"},     {"COUNT", 0, 0, 9000, 0, 1, 1, "次"},
+      {"COUNT", 1, 0, 9000, 0, 1, 0, "次"},     {"TIME", 1, 45500, 0, 0, 0, 45, "秒"},
       {"time", 0, 0, 59999, 3000, 0, 59, "秒"}, {"COUNT", 1, -3000, 0, 1000, 1, 0, "次"},
   };
   for (const Case& c : cases) {
@@ -169,7 +184,7 @@ TEST(KVTrainingRecordsTest, SafeFileNamesKeepPlainNamesAndHashTheRest) {
   EXPECT_EQ(training::safeFileName("v_10-m"), "v_10-m");
   EXPECT_EQ(training::safeFileName(std::string(64, 'x')), std::string(64, 'x'));
   for (const std::string& name : {std::string(65, 'x'), std::string("../x"), std::string("a/b"), std::string(""),
-                                 std::string("深蹲"), std::string("a.mp4")}) {
+                                  std::string("深蹲"), std::string("a.mp4")}) {
     const std::string safe = training::safeFileName(name);
     EXPECT_EQ(safe.size(), 64u) << name;
     EXPECT_EQ(safe.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
@@ -217,10 +232,12 @@ TEST(KVTrainingRecordsTest, CatalogueItemsAreConvertedForTheList) {
   };
   const char* asSent = R"({"male": "http://m/male.png", "female": "http://m/female.png"})";
   const Case cases[] = {
-      {"0,1", R"([{"name": "全身"}, {"name": "腿部"}])", {"适合女性", "适合男性"}, "http://m/male.png",
+      {"0,1",
+       R"([{"name": "全身"}, {"name": "腿部"}])",
+       {"适合女性", "适合男性"},
+       "http://m/male.png",
        {"全身", "腿部"}},
-      {"0", R"([{"name": "肩部"}, {"name": "背部"}, {"name": "腰腹"}])", {"适合女性"}, "http://m/female.png",
-       {"肩部"}},
+      {"0", R"([{"name": "肩部"}, {"name": "背部"}, {"name": "腰腹"}])", {"适合女性"}, "http://m/female.png", {"肩部"}},
       {"1", R"([{"name": "胸部"}])", {"适合男性"}, "http://m/male.png", {"胸部"}},
       {"2", "[]", json::array(), asSent, json::array()},
       {1, "not json", json::array(), asSent, json::array()},

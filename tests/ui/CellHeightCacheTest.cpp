@@ -79,15 +79,20 @@ TEST_F(CellHeightCacheTest, AnyChangeOfTheTablesDataOrWidthDropsTheHeights) {
   };
   const Case cases[] = {
       {"a reload of the table", [&] { table_->reloadData(); }},
-      {"an inserted row", [&] {
+      {"an inserted row",
+       [&] {
          rows->count = 3;
          table_->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::none);
        }},
-      {"a deleted row", [&] {
+      {"a deleted row",
+       [&] {
          rows->count = 2;
          table_->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::none);
        }},
-      {"another width", [&] { table_->setFrame({{0, 0}, {160, 400}}); }},
+      {"another width",
+       [&] {
+         table_->setFrame({{0, 0}, {160, 400}});
+       }},
   };
   for (const Case& c : cases) {
     height({0, 0}, std::string(25, 'x'));

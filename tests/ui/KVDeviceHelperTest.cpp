@@ -43,8 +43,8 @@ const PhoneClass kPhones[] = {
 
 TEST_F(KVDeviceHelperTest, EachPhoneIsItsOwnClassUprightAndTurned) {
   for (const PhoneClass& phone : kPhones) {
-    for (auto orientation : {InterfaceOrientation::portrait, InterfaceOrientation::landscapeLeft,
-                             InterfaceOrientation::landscapeRight}) {
+    for (auto orientation :
+         {InterfaceOrientation::portrait, InterfaceOrientation::landscapeLeft, InterfaceOrientation::landscapeRight}) {
       use(phone.profile.withOrientation(orientation));
       const bool classes[] = {KVDeviceHelper::deviceHas3Point5InchScreen(), KVDeviceHelper::deviceHas4InchScreen(),
                               KVDeviceHelper::deviceHas4Point7InchScreen(),
@@ -107,9 +107,9 @@ TEST_F(KVDeviceHelperTest, BluetoothCheckGroupsModelsAndAsksTheCentral) {
   struct Case {
     const char* model;
     int expected;
-  } cases[] = {{"iPhone", 1},       {"iPhone 3G", 1}, {"iPhone 3GS", 1}, {"iPhone 4", 1},
-               {"iPhone 4S", 2},    {"iPhone 6 Plus", 2}, {"iPad", 0},   {"iPad 2", 0},
-               {"Simulator", 0},    {"iPhone 9", 2},  {"", 2}};
+  } cases[] = {
+      {"iPhone", 1}, {"iPhone 3G", 1}, {"iPhone 3GS", 1}, {"iPhone 4", 1}, {"iPhone 4S", 2}, {"iPhone 6 Plus", 2},
+      {"iPad", 0},   {"iPad 2", 0},    {"Simulator", 0},  {"iPhone 9", 2}, {"", 2}};
   for (const Case& c : cases) {
     DeviceProfile p = DeviceProfile::phone4Inch();
     p.model = c.model;
@@ -162,9 +162,9 @@ TEST(UIDeviceResolutionsTest, ResolutionNames) {
   struct Case {
     int code;
     const char* text;
-  } cases[] = {{1, "iPhone Standard"},   {2, "iPhone Retina 3.5\""}, {3, "iPhone Retina 4\""},
-               {4, "Unknown"},           {5, "Unknown"},             {6, "iPad Standard"},
-               {7, "iPad Retina"},       {0, "Unknown"},             {-3, "Unknown"}};
+  } cases[] = {{1, "iPhone Standard"}, {2, "iPhone Retina 3.5\""}, {3, "iPhone Retina 4\""}, {4, "Unknown"},
+               {5, "Unknown"},         {6, "iPad Standard"},       {7, "iPad Retina"},       {0, "Unknown"},
+               {-3, "Unknown"}};
   for (const Case& c : cases) EXPECT_EQ(UIDeviceResolutions::stringFromResolution(c.code), c.text) << c.code;
 }
 

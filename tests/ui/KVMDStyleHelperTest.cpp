@@ -77,8 +77,7 @@ TEST(KVMDStyleHelperTest, NumbersWithUnitsCarryTheirSets) {
     const char* key;
   } days[] = {{"1", "day"}, {"2", "styleHelper_day"}, {"abc", "day"}, {"30", "styleHelper_day"}, {"", "day"}};
   for (const Days& d : days) {
-    EXPECT_EQ(S::targetAttributeStringWithTargetDaysStyle(d.days, 0).string(),
-              std::string(d.days) + " " + word(d.key))
+    EXPECT_EQ(S::targetAttributeStringWithTargetDaysStyle(d.days, 0).string(), std::string(d.days) + " " + word(d.key))
         << d.days;
   }
 }
@@ -123,7 +122,11 @@ TEST(KVMDStyleHelperTest, DayTexts) {
   struct Case {
     int64_t meters;
     const char* digits;
-  } cases[] = {{9999, "10.00"}, {10000, "10.0"}, {123456, "123"}, {0, "0.00"}, {99950, "99.9"}};  // 99.95 in single precision is below
+  } cases[] = {{9999, "10.00"},
+               {10000, "10.0"},
+               {123456, "123"},
+               {0, "0.00"},
+               {99950, "99.9"}};  // 99.95 in single precision is below
   for (const Case& c : cases) {
     const auto text = S::dayDistanceAttributedStringWithMinutesFontNum(c.meters, 30);
     EXPECT_EQ(text.string(), std::string(c.digits) + " " + word("public_km")) << c.meters;
@@ -145,9 +148,15 @@ TEST(KVMDStyleHelperTest, SelectedBarCaptionsByMergeMode) {
     int merge;
     const char* text;
   } cases[] = {
-      {"a", "b", "c", 0, "b"},        {"a", std::nullopt, "c", 1, ""}, {"a", "b", "c", 2, "a b c"},
-      {std::nullopt, "b", "c", 2, "b c"}, {"a", "b", std::nullopt, 2, "a b"}, {"a", "b", "c", 3, "b c"},
-      {"a", std::nullopt, "c", 3, " c"},  {"a", "b", "c", 4, ""},       {"a", "b", "c", -1, ""},
+      {"a", "b", "c", 0, "b"},
+      {"a", std::nullopt, "c", 1, ""},
+      {"a", "b", "c", 2, "a b c"},
+      {std::nullopt, "b", "c", 2, "b c"},
+      {"a", "b", std::nullopt, 2, "a b"},
+      {"a", "b", "c", 3, "b c"},
+      {"a", std::nullopt, "c", 3, " c"},
+      {"a", "b", "c", 4, ""},
+      {"a", "b", "c", -1, ""},
   };
   for (const Case& c : cases) {
     const auto caption =
@@ -194,7 +203,8 @@ TEST(KVMDStyleHelperTest, LineCountsStopAtTheBoxBottom) {
 TEST(KVMDStyleHelperTest, AlarmTimeSpacesTheDayPartWord) {
   const TextAttributes number{.font = KVAppFonts::avenirNextCondensedDemiBoldOfSize(40)};
   const TextAttributes unit{.font = KVAppFonts::systemFontOfSize(12)};
-  const base::Date eightPm = tarlin::test::kStartDate.dateByAddingTimeInterval(12 * 3600);  // 20:00 in the test time zone
+  const base::Date eightPm =
+      tarlin::test::kStartDate.dateByAddingTimeInterval(12 * 3600);  // 20:00 in the test time zone
   const std::string was = base::Calendar::defaultLocale();
   base::Calendar::setDefaultLocale("en_US");
   auto english = S::alarmClockTimeAttributedStringWithTimeNumberAttributesUnitAttributes(eightPm, number, unit);
@@ -236,10 +246,14 @@ TEST(KVMDStyleHelperTest, EveryUnitWordHasATextInEachLanguage) {
   struct Key {
     const char* key;
     const char* table;
-  } keys[] = {{"public_step", "Localizable"},       {"public_km", "Localizable"},
-              {"public_thousandClories", "Localizable"}, {"public_sleepTime", "Localizable"},
-              {"public_lastSleep", "Localizable"},  {"day", "Localizable"},
-              {"styleHelper_day", "Localizable"},   {"run_history_lbl_km", "RunLocalizable"},
+  } keys[] = {{"public_step", "Localizable"},
+              {"public_km", "Localizable"},
+              {"public_thousandClories", "Localizable"},
+              {"public_sleepTime", "Localizable"},
+              {"public_lastSleep", "Localizable"},
+              {"day", "Localizable"},
+              {"styleHelper_day", "Localizable"},
+              {"run_history_lbl_km", "RunLocalizable"},
               {"run_history_lbl_mile", "RunLocalizable"}};
   for (const char* language : {"en", "zh-Hans"}) {
     for (const Key& k : keys) {

@@ -152,8 +152,7 @@ TEST_F(KVTabbarViewControllerTest, BuildsOneInstanceWithHomeAMiddleTabAndDiscove
   EXPECT_EQ(tabs[2]->tabBarItem()->title(), "public_discover");
   EXPECT_EQ(tabs[2]->tabBarItem()->selectedImage()->name(), "toolbar_ find_down_icon");
   EXPECT_FALSE(tabbar->tabBar()->shadowView()->backgroundColor()) << "no platform top line";
-  EXPECT_EQ(tabbar->supportedInterfaceOrientations(), kInterfaceOrientationMaskPortrait)
-      << "the selected tab decides";
+  EXPECT_EQ(tabbar->supportedInterfaceOrientations(), kInterfaceOrientationMaskPortrait) << "the selected tab decides";
 }
 
 TEST_F(KVTabbarViewControllerTest, LaysTheRoundButtonCaptionHiddenButtonAndRedDotOverTheBar) {

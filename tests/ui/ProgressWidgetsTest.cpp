@@ -43,8 +43,8 @@ TEST_F(ProgressWidgetsTest, TheRingIsSquare) {
   EXPECT_EQ(ring->frame(), Rect::make(10, 20, 100, 100));
   ring->setFrame(Rect::make(0, 0, 80, 10));
   EXPECT_EQ(ring->frame().size, (Size{80, 80}));
-  EXPECT_EQ(ring->layer()->sublayers(),
-            (std::vector<std::shared_ptr<Layer>>{ring->backgroundLayer(), ring->shadowLayer(), ring->trackPointLayer()}));
+  EXPECT_EQ(ring->layer()->sublayers(), (std::vector<std::shared_ptr<Layer>>{
+                                            ring->backgroundLayer(), ring->shadowLayer(), ring->trackPointLayer()}));
   EXPECT_EQ(ring->progressGradientColors().size(), 3u);
 }
 
@@ -188,7 +188,8 @@ TEST_F(ProgressWidgetsTest, AnAnimationLabelCountsUpInTwentieths) {
     }
   }
   ASSERT_EQ(seen.size(), 21u) << "21 values";
-  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4), (std::vector<std::string>{"0", "61", "123", "185"}));
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+            (std::vector<std::string>{"0", "61", "123", "185"}));
   EXPECT_EQ(seen.back(), "1234");
   EXPECT_NEAR(lastChange - start, 1.05, kFrame) << "a value every twentieth of a second from 0.05 s on";
   EXPECT_FALSE(label->isAnimating());

@@ -54,10 +54,14 @@ TEST_F(RoundedWaitingViewTest, BuildsTheNamedLayerTree) {
     const char* parent;  // "" for the view's layer, "mask" for the container's mask
   };
   const Case cases[] = {
-      {"backgroundTrack", "ShapeLayer", ""},         {"imageLayer", "Layer", ""},
-      {"replicatorContainer", "Layer", ""},          {"replicator", "ReplicatorLayer", "replicatorContainer"},
-      {"roundedRect", "ShapeLayer", "replicator"},   {"replicatorUpsiteDown", "ReplicatorLayer", "replicatorContainer"},
-      {"roundedRectReplicator", "ShapeLayer", "replicatorUpsiteDown"}, {"maskLayer", "Layer", "mask"},
+      {"backgroundTrack", "ShapeLayer", ""},
+      {"imageLayer", "Layer", ""},
+      {"replicatorContainer", "Layer", ""},
+      {"replicator", "ReplicatorLayer", "replicatorContainer"},
+      {"roundedRect", "ShapeLayer", "replicator"},
+      {"replicatorUpsiteDown", "ReplicatorLayer", "replicatorContainer"},
+      {"roundedRectReplicator", "ShapeLayer", "replicatorUpsiteDown"},
+      {"maskLayer", "Layer", "mask"},
   };
   for (const Case& c : cases) {
     auto layer = named(c.name);
@@ -151,7 +155,8 @@ TEST_F(RoundedWaitingViewTest, TheRotationAnimatesTrailsAndMaskAndHoldsTheMirror
   };
   for (const Case& c : cases) {
     // Turns read back within one revolution.
-    const double difference = std::remainder(number(c.layer, c.keyPath, start + c.offset) - c.expected, 2 * std::numbers::pi);
+    const double difference =
+        std::remainder(number(c.layer, c.keyPath, start + c.offset) - c.expected, 2 * std::numbers::pi);
     EXPECT_NEAR(difference, 0, 1e-9) << c.layer << " " << c.keyPath << " at " << c.offset;
   }
   world.advance(5);

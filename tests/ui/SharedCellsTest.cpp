@@ -52,8 +52,8 @@ TEST(SharedCellsTest, GroupLinesFollowTheRowsPlace) {
   table->delegate = groups;
   world.keyWindow()->addSubview(table);
   world.settle();
-  const std::vector<std::pair<IndexPath, std::string>> expected = {
-      {{0, 0}, "T-B"}, {{1, 0}, "T--"}, {{1, 1}, "-M-"}, {{1, 2}, "-MB"}, {{2, 0}, "T--"}, {{2, 1}, "-MB"}};
+  const std::vector<std::pair<IndexPath, std::string>> expected = {{{0, 0}, "T-B"}, {{1, 0}, "T--"}, {{1, 1}, "-M-"},
+                                                                   {{1, 2}, "-MB"}, {{2, 0}, "T--"}, {{2, 1}, "-MB"}};
   for (const auto& [path, shown] : expected) {
     auto cell = std::static_pointer_cast<KVMDTableViewCell>(table->cellForRowAtIndexPath(path));
     ASSERT_NE(cell, nullptr) << path;

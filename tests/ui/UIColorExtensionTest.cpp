@@ -17,8 +17,8 @@ TEST(UIColorExtensionTest, HexTextsGiveTheirComponents) {
       {"#ff8000", 1, {1, f(0x80), 0, 1}},
       {"ff8000", 1, {1, f(0x80), 0, 1}},
       {"FF8000", 0.5, {1, f(0x80), 0, 0.5}},
-      {"fff", 1, {0, f(15), 1, 1}},                // fewer digits are not widened
-      {"##00#BA8B", 1, {0, f(0xBA), f(0x8B), 1}},  // every "#" goes first
+      {"fff", 1, {0, f(15), 1, 1}},                     // fewer digits are not widened
+      {"##00#BA8B", 1, {0, f(0xBA), f(0x8B), 1}},       // every "#" goes first
       {"12345678", 1, {f(0x34), f(0x56), f(0x78), 1}},  // digits beyond six are lost
       {"123456789abcdef0", 1, {f(0xbc), f(0xde), f(0xf0), 1}},
       {"00ff00zz11", 1, {0, 1, 0, 1}},  // reading stops at the first other character

@@ -56,7 +56,11 @@ TEST_F(UIViewCategoriesTest, FrameAccessorsReadAndReplaceOneComponent) {
       {"right", [](View& v) { UIViewZRFrame::setZrRight(v, 100); }, Rect::make(95, 20, 5, 7)},
       {"middle x does not round", [](View& v) { UIViewZRFrame::setZrMiddleX(v, 50); }, Rect::make(47.5, 20, 5, 7)},
       {"middle y", [](View& v) { UIViewZRFrame::setZrMiddleY(v, 50); }, Rect::make(10, 46.5, 5, 7)},
-      {"left top", [](View& v) { UIViewZRFrame::setZrLeftTopPoint(v, {3, 4}); }, Rect::make(3, 4, 5, 7)},
+      {"left top",
+       [](View& v) {
+         UIViewZRFrame::setZrLeftTopPoint(v, {3, 4});
+       },
+       Rect::make(3, 4, 5, 7)},
       {"width", [](View& v) { UIViewZRFrame::setZrWidth(v, 8); }, Rect::make(10, 20, 8, 7)},
   };
   for (const Case& c : cases) {

@@ -114,13 +114,14 @@ TEST_F(CreditWebViewControllerTest, OtherPagesReloadAfterAnAutomaticSignInAndSha
   EXPECT_EQ(second->navigationItem().rightBarButtonItem()->title, "分享");
   EXPECT_EQ(second->shareThumbnail, "https://m/t.png");
   std::vector<std::string> shared;
-  base::NotificationCenter::defaultCenter().addObserver(this, CreditUrlFilter::kShareClick,
-                                                        [&shared](const base::Notification& n) {
-                                                          shared.push_back(n.userInfo().dump());
-                                                        });
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, CreditUrlFilter::kShareClick,
+      [&shared](const base::Notification& n) { shared.push_back(n.userInfo().dump()); });
   second->onShareClick();
-  EXPECT_EQ(shared, (std::vector<std::string>{
-                        R"({"shareSubtitle":"Get it","shareThumbnail":"https://m/t.png","shareTitle":"Gift","shareUrl":"https://m/s"})"}));
+  EXPECT_EQ(
+      shared,
+      (std::vector<std::string>{
+          R"({"shareSubtitle":"Get it","shareThumbnail":"https://m/t.png","shareTitle":"Gift","shareUrl":"https://m/s"})"}));
   driver.answerScript(CreditWebViewController::kShareScript, "a|b|c");
   driver.start();
   driver.finish();

@@ -32,8 +32,8 @@ constexpr const char* kNewSystem = "10.2";
 class RecordingDelegate : public KLWebViewDelegate {
  public:
   std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(KLWebView& webView,
-                                                                     const platform::web::URLRequest& request,
-                                                                     int64_t navigationType) override {
+                                                                      const platform::web::URLRequest& request,
+                                                                      int64_t navigationType) override {
     note(webView, "ask " + request.url + " " + std::to_string(navigationType));
     return request.url.find("blocked") == std::string::npos;
   }
@@ -225,8 +225,8 @@ TEST_F(KLWebViewTest, NewEngineFollowsTheEstimatedProgressAndFadesAtOne) {
   EXPECT_FALSE(bar().isHidden());
   EXPECT_DOUBLE_EQ(bar().alpha(), 1.0) << "a new navigation shows it again at full opacity";
   EXPECT_DOUBLE_EQ(bar().progress(), 0.2);
-  EXPECT_EQ(delegate->lines, (Lines{"ask https://a.example/ -1", "start", "finish", "ask https://a.example/next 0",
-                                    "start"}));
+  EXPECT_EQ(delegate->lines,
+            (Lines{"ask https://a.example/ -1", "start", "finish", "ask https://a.example/next 0", "start"}));
 }
 
 TEST_F(KLWebViewTest, ALinkForANewWindowLoadsInTheWrapperUnlessRefused) {
@@ -234,8 +234,8 @@ TEST_F(KLWebViewTest, ALinkForANewWindowLoadsInTheWrapperUnlessRefused) {
   auto web = driver();
   wrapper->loadRequest("https://a.example/");
   EXPECT_TRUE(web->navigate("https://b.example/", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
-  EXPECT_FALSE(web->navigate("https://b.example/blocked", WebDriver::NavigationKind::link,
-                             WebDriver::FrameTarget::newWindow));
+  EXPECT_FALSE(
+      web->navigate("https://b.example/blocked", WebDriver::NavigationKind::link, WebDriver::FrameTarget::newWindow));
   EXPECT_EQ(web->requestedURLs(), (Lines{"https://a.example/", "https://b.example/"}));
   EXPECT_EQ(modern()->URL(), "https://b.example/");
   EXPECT_EQ(delegate->lines, (Lines{"ask https://a.example/ -1", "ask https://b.example/ 0",

@@ -120,8 +120,9 @@ void card(GraphicsContext& c, const Size& s) {
 
 void phone(GraphicsContext& c, const Rect& r) {
   fill(c, Path::roundedRect(r, r.size.width * 0.16), kInk);
-  fill(c, Path::rect(Rect::make(r.origin.x + r.size.width * 0.1, r.origin.y + r.size.height * 0.12,
-                                r.size.width * 0.8, r.size.height * 0.72)),
+  fill(c,
+       Path::rect(Rect::make(r.origin.x + r.size.width * 0.1, r.origin.y + r.size.height * 0.12, r.size.width * 0.8,
+                             r.size.height * 0.72)),
        Color::white());
 }
 
@@ -266,7 +267,8 @@ void envelope(GraphicsContext& c, const Size& s, const Color& color) {
 }
 
 void person(GraphicsContext& c, const Size& s, const Color& color) {
-  stroke(c, Path::ellipseInRect(Rect::make(s.width * 0.36, s.height * 0.16, s.width * 0.28, s.height * 0.28)), color, 2);
+  stroke(c, Path::ellipseInRect(Rect::make(s.width * 0.36, s.height * 0.16, s.width * 0.28, s.height * 0.28)), color,
+         2);
   Path body;
   body.addArc({s.width * 0.5, s.height * 0.84}, s.width * 0.3, kPi, 2 * kPi, true);
   stroke(c, body, color, 2);
@@ -301,7 +303,8 @@ void weChatMark(GraphicsContext& c, double u, const Color& disc) {
   fill(c, polygon({{17 * u, 34 * u}, {15 * u, 41 * u}, {22 * u, 36 * u}}), Color::white());
   fill(c, Path::ellipseInRect(Rect::make(26 * u, 27 * u, 22 * u, 18 * u)), Color::white());
   fill(c, polygon({{42 * u, 42 * u}, {45 * u, 47 * u}, {38 * u, 44 * u}}), Color::white());
-  for (const Point& eye : {Point{20 * u, 25 * u}, Point{28 * u, 25 * u}, Point{33 * u, 34 * u}, Point{40 * u, 34 * u}}) {
+  for (const Point& eye :
+       {Point{20 * u, 25 * u}, Point{28 * u, 25 * u}, Point{33 * u, 34 * u}, Point{40 * u, 34 * u}}) {
     fill(c, Path::ellipseInRect(Rect::make(eye.x - 1.6 * u, eye.y - 1.6 * u, 3.2 * u, 3.2 * u)), disc);
   }
 }
@@ -497,7 +500,8 @@ std::vector<Piece> makePieces() {
   for (int step = 1; step <= 5; ++step) {
     const std::string n = std::to_string(step);
     if (step <= 4) {
-      out.push_back({"bind_help_p" + n, {240, 124}, [step](GraphicsContext& c, const Size& s) { bindHelp(c, s, step); }});
+      out.push_back(
+          {"bind_help_p" + n, {240, 124}, [step](GraphicsContext& c, const Size& s) { bindHelp(c, s, step); }});
     }
     out.push_back(
         {"tizhicheng_help_p" + n, {240, 124}, [step](GraphicsContext& c, const Size& s) { scaleHelp(c, s, step); }});
@@ -527,16 +531,19 @@ std::vector<Piece> makePieces() {
   out.push_back({"us_login_tip_icon", icon, &tip});
   addShareIcons(out);
   out.push_back({"me_icon_clock", {24, 24}, &clockIcon});
-  out.push_back({"wearing manner_hand_band", {36, 36},
-                 drawn([](GraphicsContext& c, const Size& s) { wristBand(c, s, kBandBody); })});
-  out.push_back({"wearing manner_hand_p", {60, 60},
-                 drawn([](GraphicsContext& c, const Size& s) { wristBand(c, s, kBandBody); })});
-  out.push_back({"wearing manner_neck_p", {60, 60},
-                 drawn([](GraphicsContext& c, const Size& s) { neckCord(c, s, kBandBody); })});
-  out.push_back({"man_photo_traincenter", {351, 150},
-                 drawn([](GraphicsContext& c, const Size& s) { trainingCard(c, s, true); })});
-  out.push_back({"photo_traincenter", {351, 150},
-                 drawn([](GraphicsContext& c, const Size& s) { trainingCard(c, s, false); })});
+  out.push_back({"wearing manner_hand_band", {36, 36}, drawn([](GraphicsContext& c, const Size& s) {
+                   wristBand(c, s, kBandBody);
+                 })});
+  out.push_back({"wearing manner_hand_p", {60, 60}, drawn([](GraphicsContext& c, const Size& s) {
+                   wristBand(c, s, kBandBody);
+                 })});
+  out.push_back(
+      {"wearing manner_neck_p", {60, 60}, drawn([](GraphicsContext& c, const Size& s) { neckCord(c, s, kBandBody); })});
+  out.push_back({"man_photo_traincenter", {351, 150}, drawn([](GraphicsContext& c, const Size& s) {
+                   trainingCard(c, s, true);
+                 })});
+  out.push_back(
+      {"photo_traincenter", {351, 150}, drawn([](GraphicsContext& c, const Size& s) { trainingCard(c, s, false); })});
   return out;
 }
 

@@ -97,9 +97,12 @@ IdRefusal refusal(const char* code, std::string message, std::optional<base::Dat
 
 const char* tokenPrefix(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Login: return "lt_";
-    case TokenKind::App: return "at_";
-    case TokenKind::EmailAccess: return "ea_";
+    case TokenKind::Login:
+      return "lt_";
+    case TokenKind::App:
+      return "at_";
+    case TokenKind::EmailAccess:
+      return "ea_";
   }
   return "";
 }
@@ -110,9 +113,12 @@ size_t kindIndex(TokenKind kind) { return static_cast<size_t>(kind); }
 
 const char* toString(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Login: return "login";
-    case TokenKind::App: return "app";
-    case TokenKind::EmailAccess: return "e-mail access";
+    case TokenKind::Login:
+      return "login";
+    case TokenKind::App:
+      return "app";
+    case TokenKind::EmailAccess:
+      return "e-mail access";
   }
   return "unknown";
 }
@@ -130,12 +136,12 @@ struct Accounts::State {
   std::string emailProviderName = "email";
   bool mutexLogin = true;
   std::int64_t registrationAge = 0;
-  std::vector<IssuedToken> tokens;            // in issue order
-  std::map<std::string, size_t> tokenIndex;   // token text -> position in tokens
+  std::vector<IssuedToken> tokens;           // in issue order
+  std::map<std::string, size_t> tokenIndex;  // token text -> position in tokens
   std::vector<IdAccount> idAccounts;
-  std::map<std::string, size_t> idByProvider;  // lower provider name, "\n", provider user id -> position
-  std::map<std::string, IdProfile> converted;  // credential handed out by search -> its provider user
-  std::map<std::string, EmailRecord> emails;   // lower-case address -> record
+  std::map<std::string, size_t> idByProvider;           // lower provider name, "\n", provider user id -> position
+  std::map<std::string, IdProfile> converted;           // credential handed out by search -> its provider user
+  std::map<std::string, EmailRecord> emails;            // lower-case address -> record
   std::map<std::string, ProviderCheck> providerChecks;  // lower provider name -> check
   std::uint64_t issuedUsers = 0;
 
@@ -256,9 +262,8 @@ struct Accounts::State {
     return IdLogin{account, newUser, login, appToken};
   }
 
-  std::optional<SignUpRefusal> checkSignUp(const std::string& key, const std::string& name,
-                                           const std::string& password, const std::string& region,
-                                           const std::string& subscriptions) const {
+  std::optional<SignUpRefusal> checkSignUp(const std::string& key, const std::string& name, const std::string& password,
+                                           const std::string& region, const std::string& subscriptions) const {
     if (!plausibleEmail(key)) return SignUpRefusal::UnavailableEmail;
     if (emails.count(key)) return SignUpRefusal::EmailTaken;
     size_t passwordLength = utf16Length(password);
@@ -434,8 +439,7 @@ std::optional<IdRefusal> Accounts::logout(const std::string& loginToken) {
 }
 
 std::variant<IssuedToken, SignUpRefusal> Accounts::registerEmail(const std::string& email, const std::string& name,
-                                                                 const std::string& password,
-                                                                 const std::string& region,
+                                                                 const std::string& password, const std::string& region,
                                                                  const std::string& subscriptions) {
   std::lock_guard lock(mutex_);
   State& s = *state_;

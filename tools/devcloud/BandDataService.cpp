@@ -142,9 +142,9 @@ struct BandRoutes {
       bool earlier = it->second.userId == account.userId && it->second.deviceType == *type && it->first != deviceId;
       it = earlier ? service.bindings_.erase(it) : std::next(it);
     }
-    service.bindings_[deviceId] = BandDataService::Binding{account.userId,       *type,    *source,
-                                                           request.paramOr("mac"), request.paramOr("fw_version"),
-                                                           *appTime,              request.paramOr("code")};
+    service.bindings_[deviceId] = BandDataService::Binding{
+        account.userId,         *type, *source, request.paramOr("mac"), request.paramOr("fw_version"), *appTime,
+        request.paramOr("code")};
     return envelopeReply(1, "success", nullptr);
   }
 

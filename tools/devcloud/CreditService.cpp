@@ -149,7 +149,8 @@ struct CreditRoutes {
         auto it = account.once.find(eventId);
         if (it != account.once.end()) status = &it->second;
       }
-      if (status == nullptr || (*status)["status"] != 1) return failure(400, "mission " + eventId + " is not claimable");
+      if (status == nullptr || (*status)["status"] != 1)
+        return failure(400, "mission " + eventId + " is not claimable");
       (*status)["status"] = 2;
       gained = kind == 10 ? kDailyCredit : kOnceCredit;
     }
@@ -185,8 +186,8 @@ struct CreditRoutes {
       if (!entry.is_object() || !entry.value("eventId", base::json()).is_string() ||
           !entry.value("eventType", base::json()).is_number_integer() ||
           !entry.value("eventTime", base::json()).is_number_integer()) {
-        return failure(400, "a mission needs a text eventId and whole eventType and eventTime: " +
-                                entry.dump().substr(0, 120));
+        return failure(
+            400, "a mission needs a text eventId and whole eventType and eventTime: " + entry.dump().substr(0, 120));
       }
     }
     for (const base::json& entry : body) {

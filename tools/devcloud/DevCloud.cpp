@@ -39,7 +39,8 @@ base::Status DevCloud::start(int port) {
 
 base::Status DevCloud::startTls(int port) {
   std::lock_guard lock(lifecycle_);
-  if (tlsListener_.server) return base::Error{kDomain, 1, "already serving HTTPS on port " + std::to_string(tlsPort_.load())};
+  if (tlsListener_.server)
+    return base::Error{kDomain, 1, "already serving HTTPS on port " + std::to_string(tlsPort_.load())};
   if (!tls_) {
     // The partner's test host names too: their clients reach this listener
     // under those names.
@@ -52,8 +53,8 @@ base::Status DevCloud::startTls(int port) {
 
 base::Status DevCloud::listen(Listener& listener, std::atomic<int>& boundPort, int port,
                               std::shared_ptr<detail::TlsIdentity> tls) {
-  auto server = std::make_unique<detail::RecordingServer>([this](Request request) { return handle(std::move(request)); },
-                                                          std::move(tls));
+  auto server = std::make_unique<detail::RecordingServer>(
+      [this](Request request) { return handle(std::move(request)); }, std::move(tls));
   int bound = server->bind(port);
   if (bound <= 0) return base::Error{kDomain, 2, "cannot bind 127.0.0.1:" + std::to_string(port)};
   auto returned = std::make_shared<std::atomic<bool>>(false);

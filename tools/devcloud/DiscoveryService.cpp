@@ -67,17 +67,16 @@ base::json defaultList(int type, base::Date now) {
   const int64_t today = static_cast<int64_t>(now.timeIntervalSince1970()) / kDay * kDay;
   switch (type) {
     case DiscoveryService::kBanners:
-      return base::json::array(
-          {{{"banner_id", 101},
-            {"banner_name", "Morning run week"},
-            {"jump_url", "/web/discover/banner-101"},
-            {"bg_img_url", "/discover/images/banner-101.png"},
-            {"last_update_time", kChanged}},
-           {{"banner_id", 102},
-            {"banner_name", "Sleep better in seven nights"},
-            {"jump_url", "/web/discover/banner-102"},
-            {"bg_img_url", "/discover/images/banner-102.png"},
-            {"last_update_time", kChanged}}});
+      return base::json::array({{{"banner_id", 101},
+                                 {"banner_name", "Morning run week"},
+                                 {"jump_url", "/web/discover/banner-101"},
+                                 {"bg_img_url", "/discover/images/banner-101.png"},
+                                 {"last_update_time", kChanged}},
+                                {{"banner_id", 102},
+                                 {"banner_name", "Sleep better in seven nights"},
+                                 {"jump_url", "/web/discover/banner-102"},
+                                 {"bg_img_url", "/discover/images/banner-102.png"},
+                                 {"last_update_time", kChanged}}});
     case DiscoveryService::kServices:
       return base::json::array({{{"third_party_id", 201},
                                  {"third_party_name", "Trail maps"},
@@ -143,8 +142,8 @@ struct DiscoveryRoutes {
     if (type == DiscoveryService::kServices) {
       const std::set<int64_t>& mine = service.authorised_[userId];
       for (base::json& record : records) {
-        std::optional<int64_t> id = record.is_object() ? integerOf(record.value("third_party_id", base::json()))
-                                                        : std::nullopt;
+        std::optional<int64_t> id =
+            record.is_object() ? integerOf(record.value("third_party_id", base::json())) : std::nullopt;
         if (id) record["authorization_status"] = mine.count(*id) ? 1 : 0;
       }
     }
@@ -157,7 +156,8 @@ struct DiscoveryRoutes {
     base::json reply = base::json::array();
     for (const base::json& entry : sent) {
       std::optional<int64_t> type = entry.is_object() ? integerOf(entry.value("type", base::json())) : std::nullopt;
-      std::optional<int64_t> total = entry.is_object() ? integerOf(entry.value("total_id", base::json())) : std::nullopt;
+      std::optional<int64_t> total =
+          entry.is_object() ? integerOf(entry.value("total_id", base::json())) : std::nullopt;
       if (!type || !total) return envelopeReply(kInvalidRequest, "updateArray holds " + entry.dump(), nullptr);
       const ListRoute* route = routeOf(static_cast<int>(*type));
       if (!route || route->type == DiscoveryService::kServices) continue;
@@ -209,15 +209,16 @@ std::shared_ptr<DiscoveryService> DiscoveryService::install(DevCloud& cloud) {
       return route(*check.account, request);
     });
   };
-  add("GET", kUpdatesPath, [service](const IdAccount&, const Request& request) {
-    return DiscoveryRoutes::updates(*service, request);
-  });
+  add("GET", kUpdatesPath,
+      [service](const IdAccount&, const Request& request) { return DiscoveryRoutes::updates(*service, request); });
   for (const ListRoute& route : kLists) {
     const int type = route.type;
-    add("GET", std::string(kDataPrefix) + route.file, [&cloud, service, type](const IdAccount& account, const Request& request) {
-      return envelopeReply(1, "success",
-                           absolute(DiscoveryRoutes::listFor(*service, type, account.userId), originOf(cloud, request)));
-    });
+    add("GET", std::string(kDataPrefix) + route.file,
+        [&cloud, service, type](const IdAccount& account, const Request& request) {
+          return envelopeReply(
+              1, "success",
+              absolute(DiscoveryRoutes::listFor(*service, type, account.userId), originOf(cloud, request)));
+        });
   }
   add("GET", kAllPath, [&cloud, service](const IdAccount& account, const Request& request) {
     base::json all = base::json::array();
@@ -269,7 +270,8 @@ int64_t DiscoveryService::idSum(int type) const {
   uint64_t sum = 0;
   for (const base::json& record : list(type)) {
     if (!record.is_object()) continue;
-    if (std::optional<int64_t> id = integerOf(record.value(route->idKey, base::json()))) sum += static_cast<uint64_t>(*id);
+    if (std::optional<int64_t> id = integerOf(record.value(route->idKey, base::json())))
+      sum += static_cast<uint64_t>(*id);
   }
   return static_cast<int64_t>(sum);
 }

@@ -26,9 +26,8 @@ Reply failure(int status, const std::string& message) {
 // header as it is: no spaces or control characters that would split it.
 std::optional<std::string> redirectAddress(const Request& request) {
   std::string address = request.paramOr("redirect_uri");
-  bool usable = !address.empty() && std::none_of(address.begin(), address.end(), [](unsigned char c) {
-    return c <= 0x20 || c == 0x7f;
-  });
+  bool usable = !address.empty() &&
+                std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
   if (!usable) return std::nullopt;
   return address;
 }
@@ -97,9 +96,12 @@ Reply resendConfirmation(Accounts& accounts, const std::string& email) {
 
 Reply changePassword(Accounts& accounts, const Request& request, const std::string& email) {
   switch (accounts.changePassword(email, request.paramOr("old"), request.paramOr("reset"), request.paramOr("new"))) {
-    case PasswordChange::Changed: return Reply::json(200, base::json{{"email", email}});
-    case PasswordChange::UnknownAccount: return failure(404, "no account for " + email);
-    case PasswordChange::WrongPassword: return failure(401, "old password is incorrect");
+    case PasswordChange::Changed:
+      return Reply::json(200, base::json{{"email", email}});
+    case PasswordChange::UnknownAccount:
+      return failure(404, "no account for " + email);
+    case PasswordChange::WrongPassword:
+      return failure(401, "old password is incorrect");
     case PasswordChange::InvalidNewPassword:
       return failure(400, "new password must have 8 to 60 characters and be repeated exactly");
   }

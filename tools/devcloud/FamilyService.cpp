@@ -107,7 +107,9 @@ struct FamilyRoutes {
         member = stored->second;
       } else if (id->get<std::string>() == uid) {
         // The account owner's record, which the application makes itself: its first update stores it.
-        member = {{"userId", uid}, {"memberId", uid}, {"status", 0},
+        member = {{"userId", uid},
+                  {"memberId", uid},
+                  {"status", 0},
                   {"createTime", body.value("createTime", base::json(now()))}};
       } else {
         return failure(404, "no member " + id->get<std::string>());

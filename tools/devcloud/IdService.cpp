@@ -31,9 +31,7 @@ std::optional<IdRefusal> badGrantType(const Request& request) {
   return IdRefusal{kIdInvalidRequest, "grant_type must be access_token or request_token", {}};
 }
 
-base::json loginTokenInfo(const IssuedToken& login) {
-  return {{"login_token", login.token}, {"ttl", login.lifetime}};
-}
+base::json loginTokenInfo(const IssuedToken& login) { return {{"login_token", login.token}, {"ttl", login.lifetime}}; }
 
 base::json appTokenInfo(const IssuedToken& app) {
   return {{"app_token", app.token}, {"app_ttl", app.lifetime}, {"user_id", app.userId}};
@@ -67,9 +65,9 @@ Reply answer(const IdOutcome<T>& outcome, MakeBody makeBody) {
 }
 
 SignInRequest signInRequest(const Request& request, const char* credentialKey) {
-  return SignInRequest{request.paramOr("app_name"),       request.paramOr("third_name"),
-                       request.paramOr(credentialKey),    request.paramOr("third_token_id"),
-                       request.paramOr("device_id"),      request.paramOr("user_region")};
+  return SignInRequest{request.paramOr("app_name"),    request.paramOr("third_name"),
+                       request.paramOr(credentialKey), request.paramOr("third_token_id"),
+                       request.paramOr("device_id"),   request.paramOr("user_region")};
 }
 
 }  // namespace
@@ -94,19 +92,24 @@ void installIdService(DevCloud& cloud) {
   cloud.addRoute("POST", "/v1/client/re_login", [&accounts](const Request& request) {
     if (auto bad = missing(request, {"login_token", "app_name"})) return refused(*bad);
     return answer(accounts.reLogin(request.paramOr("login_token"), request.paramOr("app_name")),
-                  [](const IdLogin& login) { return base::json{{"token_info", tokenInfo(login)}}; });
+                  [](const IdLogin& login) {
+                    return base::json{{"token_info", tokenInfo(login)}};
+                  });
   });
 
   cloud.addRoute("GET", "/v1/client/renew_login_token", [&accounts](const Request& request) {
     if (auto bad = missing(request, {"login_token"})) return refused(*bad);
-    return answer(accounts.renewLoginToken(request.paramOr("login_token")),
-                  [](const IssuedToken& login) { return base::json{{"token_info", loginTokenInfo(login)}}; });
+    return answer(accounts.renewLoginToken(request.paramOr("login_token")), [](const IssuedToken& login) {
+      return base::json{{"token_info", loginTokenInfo(login)}};
+    });
   });
 
   cloud.addRoute("GET", "/v1/client/app_tokens", [&accounts](const Request& request) {
     if (auto bad = missing(request, {"app_name", "login_token"})) return refused(*bad);
     return answer(accounts.issueAppToken(request.paramOr("login_token"), request.paramOr("app_name")),
-                  [](const IssuedToken& app) { return base::json{{"token_info", appTokenInfo(app)}}; });
+                  [](const IssuedToken& app) {
+                    return base::json{{"token_info", appTokenInfo(app)}};
+                  });
   });
 
   cloud.addRoute("POST", "/v1/client/verify_app_token", [&accounts](const Request& request) {

@@ -225,15 +225,16 @@ struct PassportRoutes {
     std::lock_guard lock(service.mutex_);
     for (auto& session : service.sessions_) {
       if (std::to_string(session.nonce) != field(fields, "nonce")) continue;
-      if (field(fields, "clientSign") != sha1Base64("nonce=" + std::to_string(session.nonce) + "&" + session.ssecurity)) {
+      if (field(fields, "clientSign") !=
+          sha1Base64("nonce=" + std::to_string(session.nonce) + "&" + session.ssecurity)) {
         break;
       }
       session.serviceToken = nextValue(service, "st_");
       Reply reply;
       reply.contentType = "text/plain";
       reply.body = "ok";
-      reply.headers.emplace_back("Set-Cookie", "serviceToken=" + session.serviceToken +
-                                                   "; Domain=" + service.cookieDomain_ + "; Path=/");
+      reply.headers.emplace_back(
+          "Set-Cookie", "serviceToken=" + session.serviceToken + "; Domain=" + service.cookieDomain_ + "; Path=/");
       return reply;
     }
     return Reply::json(401, {{"code", 401}, {"desc", "bad client sign"}});
@@ -255,9 +256,8 @@ struct PassportRoutes {
       if (sha1Base64(signed_ + "&" + session.ssecurity) != field(fields, "signature")) {
         return Reply::json(200, {{"code", kBadSignature}, {"desc", "invalid signature"}});
       }
-      return Reply::json(200, {{"code", 0},
-                               {"result", "ok"},
-                               {"data", {{"userId", session.userId}, {"nickname", "Ravonia user"}}}});
+      return Reply::json(
+          200, {{"code", 0}, {"result", "ok"}, {"data", {{"userId", session.userId}, {"nickname", "Ravonia user"}}}});
     }
     return Reply::json(200, {{"code", kNoSession}, {"desc", "invalid session"}});
   }
@@ -300,8 +300,8 @@ struct PassportRoutes {
     reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>serviceLogin</title></head><body>" +
                  notice + "<form method=\"post\" action=\"/pass/serviceLoginAuth2\"><input name=\"user\">" +
                  "<input name=\"pwd\" type=\"password\"><input type=\"hidden\" name=\"sid\" value=\"" +
-                 percentEncode(sid) + "\"><input type=\"hidden\" name=\"callback\" value=\"" +
-                 percentEncode(callback) + "\"></form></body></html>";
+                 percentEncode(sid) + "\"><input type=\"hidden\" name=\"callback\" value=\"" + percentEncode(callback) +
+                 "\"></form></body></html>";
     return reply;
   }
 
@@ -352,19 +352,21 @@ struct PassportRoutes {
     }
     const bool token = type == "token";
     if (!token && type != "code") {
-      return oauthRedirect(redirect, state, "error=" + std::to_string(kInvalidRequest) + "&error_description=" +
-                                                percentEncode("unsupported response_type"), false);
+      return oauthRedirect(redirect, state,
+                           "error=" + std::to_string(kInvalidRequest) +
+                               "&error_description=" + percentEncode("unsupported response_type"),
+                           false);
     }
     const PassportService::Session* session = liveSession(service, request);
     if (session == nullptr) {
-      return oauthRedirect(redirect, state, "error=" + std::to_string(kNoSession) + "&error_description=" +
-                                                percentEncode("no partner session"), token);
+      return oauthRedirect(
+          redirect, state,
+          "error=" + std::to_string(kNoSession) + "&error_description=" + percentEncode("no partner session"), token);
     }
     if (token) {
       const std::string accessToken = nextValue(service, "at_");
       service.tokens_[accessToken] = session->userId;
-      return oauthRedirect(redirect, state,
-                           "access_token=" + accessToken + "&token_type=mac&expires_in=7776000", true);
+      return oauthRedirect(redirect, state, "access_token=" + accessToken + "&token_type=mac&expires_in=7776000", true);
     }
     const std::string code = nextValue(service, "ac_");
     service.codes_[code] = session->userId;
@@ -386,9 +388,10 @@ struct PassportRoutes {
   }
 
   static int64_t today(const PassportService& service) {
-    const base::Date now = service.now_ ? service.now_() : base::Date{std::chrono::duration<double>(
-                                                               std::chrono::system_clock::now().time_since_epoch())
-                                                               .count()};
+    const base::Date now =
+        service.now_
+            ? service.now_()
+            : base::Date{std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()};
     return static_cast<int64_t>(now.secondsSince1970 / kSecondsPerDay);
   }
 
@@ -419,7 +422,8 @@ struct PassportRoutes {
         const uint64_t n = ++service.counter_;
         code = service.captchas_[phone] = std::to_string(1000 + (n * 7919) % 9000);
         seed = static_cast<uint32_t>(n);
-      } else if (auto named = service.accounts_.find(phone); named != service.accounts_.end() && named->second.captcha) {
+      } else if (auto named = service.accounts_.find(phone);
+                 named != service.accounts_.end() && named->second.captcha) {
         code = named->second.captchaCode;
         seed = static_cast<uint32_t>(named->second.userId);
       } else {
@@ -485,17 +489,18 @@ PassportService::TestHosts PassportService::testHosts(int tlsPort) {
 
 std::shared_ptr<PassportService> PassportService::install(DevCloud& cloud) {
   auto service = std::make_shared<PassportService>();
-  auto route = [&cloud, service](const char* method, const char* path, Reply (*handler)(PassportService&, const Request&)) {
+  auto route = [&cloud, service](const char* method, const char* path,
+                                 Reply (*handler)(PassportService&, const Request&)) {
     cloud.addRoute(method, path, [service, handler](const Request& request) { return handler(*service, request); });
   };
   // The native client asks for JSON; the web page gets pages and redirects.
   route("GET", "/pass/serviceLogin", [](PassportService& service, const Request& request) {
     return field(fieldsOf(request), "_json").empty() ? PassportRoutes::webServiceLogin(service, request)
-                                            : PassportRoutes::serviceLogin(service, request);
+                                                     : PassportRoutes::serviceLogin(service, request);
   });
   route("POST", "/pass/serviceLoginAuth2", [](PassportService& service, const Request& request) {
     return field(fieldsOf(request), "_json").empty() ? PassportRoutes::webPasswordStep(service, request)
-                                            : PassportRoutes::passwordStep(service, request);
+                                                     : PassportRoutes::passwordStep(service, request);
   });
   route("GET", "/oauth2/authorize", &PassportRoutes::authorize);
   std::weak_ptr<PassportService> weak = service;
@@ -507,7 +512,8 @@ std::shared_ptr<PassportService> PassportService::install(DevCloud& cloud) {
   route("GET", kCallbackPath, &PassportRoutes::callback);
   route("GET", "/user/profile", &PassportRoutes::profile);
   route("GET", kCaptchaPath, &PassportRoutes::captcha);
-  cloud.addRoute("GET", "/oauth2/switchAccounts", [](const Request&) { return PassportRoutes::page("switchAccounts"); });
+  cloud.addRoute("GET", "/oauth2/switchAccounts",
+                 [](const Request&) { return PassportRoutes::page("switchAccounts"); });
   cloud.addRoute("GET", "/oauth2/userAuthorization",
                  [](const Request&) { return PassportRoutes::page("userAuthorization"); });
   cloud.addRoute("GET", "/pass/forgetPassword", [](const Request&) { return PassportRoutes::page("forgetPassword"); });

@@ -79,7 +79,9 @@ std::string PatchSigner::publicKeyPem() const {
 }
 
 std::string PatchSigner::package(const std::string& id, const Scripts& scripts) const {
-  auto netstring = [](std::string& out, const std::string& bytes) { out += std::to_string(bytes.size()) + ":" + bytes; };
+  auto netstring = [](std::string& out, const std::string& bytes) {
+    out += std::to_string(bytes.size()) + ":" + bytes;
+  };
   std::string message;
   netstring(message, id);
   nlohmann::json list = nlohmann::json::array();

@@ -80,11 +80,12 @@ std::optional<std::string> aesEncrypt(const std::string& key, const std::string&
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   std::string out(data.size() + 16, '\0');
   int written = 0, tail = 0;
-  bool ok = EVP_EncryptInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                               reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
-            EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &written,
-                              reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + written, &tail) == 1;
+  bool ok =
+      EVP_EncryptInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                         reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
+      EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &written,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + written, &tail) == 1;
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) return std::nullopt;
   out.resize(static_cast<size_t>(written + tail));
@@ -205,8 +206,8 @@ bool PushChannelServer::renewRegistration(const std::string& userId, bool encryp
     if (!registration) return false;
     registrations_.push_back(*registration);
     const std::string answerId = "srv-" + std::to_string(nextStanza_++);
-    text = stanza(userId, 1, registrationResult(answerId, *registration), answerId, {},
-                  encrypt ? secret : std::nullopt);
+    text =
+        stanza(userId, 1, registrationResult(answerId, *registration), answerId, {}, encrypt ? secret : std::nullopt);
   }
   if (!text) return false;
   server_.send(*text);

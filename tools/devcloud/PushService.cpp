@@ -54,10 +54,14 @@ std::shared_ptr<PushService> PushService::install(DevCloud& cloud) {
   route("POST", "/pass/register", [](PushService& s, const Request& r) { return s.registerDevice(r); });
   route("POST", "/v1/ios/register", [](PushService& s, const Request& r) { return s.bindToken(r); });
   route("POST", "/v1/ios/unregister", [](PushService& s, const Request& r) { return s.unregister(r); });
-  route("POST", "/v1/ios/command/set-alias", [](PushService& s, const Request& r) { return s.command(r, "alias", true, false); });
-  route("POST", "/v1/ios/command/unset-alias", [](PushService& s, const Request& r) { return s.command(r, "alias", false, false); });
-  route("POST", "/v1/ios/command/set-account", [](PushService& s, const Request& r) { return s.command(r, "useraccount", true, true); });
-  route("POST", "/v1/ios/command/unset-account", [](PushService& s, const Request& r) { return s.command(r, "useraccount", false, true); });
+  route("POST", "/v1/ios/command/set-alias",
+        [](PushService& s, const Request& r) { return s.command(r, "alias", true, false); });
+  route("POST", "/v1/ios/command/unset-alias",
+        [](PushService& s, const Request& r) { return s.command(r, "alias", false, false); });
+  route("POST", "/v1/ios/command/set-account",
+        [](PushService& s, const Request& r) { return s.command(r, "useraccount", true, true); });
+  route("POST", "/v1/ios/command/unset-account",
+        [](PushService& s, const Request& r) { return s.command(r, "useraccount", false, true); });
   route("POST", "/v1/ios/subscribe", [](PushService& s, const Request& r) { return s.topics(r, true); });
   route("POST", "/v1/ios/unsubscribe", [](PushService& s, const Request& r) { return s.topics(r, false); });
   route("POST", "/v1/ios/notify", [](PushService& s, const Request& r) { return s.notify(r); });
@@ -155,7 +159,8 @@ std::optional<PushStreamServer::IssuedChannel> PushService::channelForUser(const
 
 std::optional<PushService::Registration> PushService::registerOverChannel(const std::string& userId) {
   std::lock_guard lock(mutex_);
-  bool known = std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.userId == userId; });
+  bool known =
+      std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.userId == userId; });
   if (!known) return std::nullopt;
   Registration fresh;
   fresh.regid = "reg-" + std::to_string(nextRegistration_++);
@@ -181,9 +186,8 @@ Reply PushService::registerDevice(const Request& request) {
     it->second.security = "sec-" + std::to_string(number);
     it->second.token = "tok-" + std::to_string(number);
   }
-  return ok(base::json{{"userId", std::stoll(it->second.userId)},
-                       {"ssecurity", it->second.security},
-                       {"token", it->second.token}});
+  return ok(base::json{
+      {"userId", std::stoll(it->second.userId)}, {"ssecurity", it->second.security}, {"token", it->second.token}});
 }
 
 Reply PushService::bindToken(const Request& request) {
@@ -192,7 +196,8 @@ Reply PushService::bindToken(const Request& request) {
   std::string userId = request.paramOr("userid");
   std::string token = request.paramOr("devicetoken");
   if (userId.empty() || token.empty()) return refusal(kMissingParameter, "userid or devicetoken is missing");
-  bool known = std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.userId == userId; });
+  bool known =
+      std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.userId == userId; });
   if (!known) return refusal(kUnknownUser, "unknown user");
   Registration* kept = liveRegistration(request.paramOr("regid"));
   if (kept == nullptr || kept->userId != userId) {
@@ -264,7 +269,9 @@ Reply PushService::list(const Request& request, const std::string& kind) {
   if (auto refused = checkApp(request, "appkey")) return *refused;
   Registration* registration = liveRegistration(request.paramOr("regid"));
   if (registration == nullptr) return refusal(kInvalidRegistration, "invalid regid");
-  const auto& items = kind == "alias" ? registration->aliases : kind == "topic" ? registration->topics : registration->accounts;
+  const auto& items = kind == "alias"   ? registration->aliases
+                      : kind == "topic" ? registration->topics
+                                        : registration->accounts;
   return ok(base::json{{"list", items}});
 }
 
@@ -279,9 +286,9 @@ Reply PushService::serverSend(const Request& request) {
   std::lock_guard lock(mutex_);
   std::optional<std::string> owner = secretOwner(request);
   if (!owner) return refusal(kSecretRefused, "invalid secret");
-  const std::string field = request.path.find("regid") != std::string::npos ? "registration_id"
+  const std::string field = request.path.find("regid") != std::string::npos   ? "registration_id"
                             : request.path.find("alias") != std::string::npos ? "alias"
-                                                                               : "topic";
+                                                                              : "topic";
   if (request.paramOr(field).empty()) return refusal(kMissingParameter, field + " is missing");
   sent_.push_back(SentMessage{request.path, request.params(), *owner});
   return ok(base::json{{"id", "msg-" + std::to_string(nextMessage_++)}});

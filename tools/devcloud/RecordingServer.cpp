@@ -221,7 +221,7 @@ class CapturingStream final : public httplib::Stream {
   }
 
   int sock_;
-  SSL* tls_;  // null for plain HTTP
+  SSL* tls_;          // null for plain HTTP
   std::string head_;  // the header block as handed to httplib
   size_t headPos_ = 0;
   std::string in_;  // bytes received after the header block
@@ -329,7 +329,8 @@ Request toRequest(const httplib::Request& in) {
     std::string_view line = raw.substr(0, lineEnd);
     size_t start = line.find(' ');
     size_t end = line.rfind(' ');
-    if (start != std::string_view::npos && end > start) out.target = std::string(line.substr(start + 1, end - start - 1));
+    if (start != std::string_view::npos && end > start)
+      out.target = std::string(line.substr(start + 1, end - start - 1));
   }
   if (size_t q = out.target.find('?'); q != std::string::npos) out.query = decodeForm(out.target.substr(q + 1));
 

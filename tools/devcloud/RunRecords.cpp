@@ -23,18 +23,17 @@ constexpr const char* kHistoryPath = "/v1/sport/run/history.json";
 constexpr int kNotFound = 3;
 constexpr int64_t kMaxPage = 200;
 
-const std::set<std::string> kDetailKeys = {"longitude_latitude", "altitude", "accuracy", "time",
-                                           "gait",               "pace",     "pause",    "flag",
-                                           "kilo_pace",          "mile_pace", "heart_rate", "version"};
+const std::set<std::string> kDetailKeys = {
+    "longitude_latitude", "altitude",  "accuracy",   "time",   "gait", "pace", "pause", "flag",
+    "kilo_pace",          "mile_pace", "heart_rate", "version"};
 const std::set<std::string> kSummaryTexts = {"bind_device", "location", "city"};
-const std::set<std::string> kSummaryNumbers = {
-    "type",        "dis",       "calorie",    "end_time",   "run_time", "avg_pace",   "avg_frequency",
-    "avg_heart_rate", "forefoot_ratio", "max_pace", "min_pace", "version", "maxstepfreq", "altascend",
-    "altdescend",  "maxalt",    "minalt",     "lapdistance", "avg_stride_length", "total_step"};
+const std::set<std::string> kSummaryNumbers = {"type",           "dis",         "calorie",           "end_time",
+                                               "run_time",       "avg_pace",    "avg_frequency",     "avg_heart_rate",
+                                               "forefoot_ratio", "max_pace",    "min_pace",          "version",
+                                               "maxstepfreq",    "altascend",   "altdescend",        "maxalt",
+                                               "minalt",         "lapdistance", "avg_stride_length", "total_step"};
 
-Reply invalid(const std::string& message) {
-  return envelopeReply(RunService::kInvalidRequest, message, nullptr);
-}
+Reply invalid(const std::string& message) { return envelopeReply(RunService::kInvalidRequest, message, nullptr); }
 
 // A whole number of the text, none for anything else.
 std::optional<int64_t> wholeNumber(const std::string& text) {
@@ -101,7 +100,8 @@ void RunService::installRecordRoutes(DevCloud& cloud, const std::shared_ptr<RunS
         if (record.contains(name)) continue;  // the first value of a key counts
         if (summary && kSummaryNumbers.count(name)) record[name] = formNumber(value);
         if (summary && kSummaryTexts.count(name)) record[name] = value;
-        if (!summary && kDetailKeys.count(name)) record[name] = name == "version" ? formNumber(value) : base::json(value);
+        if (!summary && kDetailKeys.count(name))
+          record[name] = name == "version" ? formNumber(value) : base::json(value);
       }
       std::lock_guard lock(service->mutex_);
       Run& run = service->runs_[check.account->userId][key.source][key.trackId];

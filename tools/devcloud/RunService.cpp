@@ -13,9 +13,7 @@ constexpr const char* kStatPath = "/v1/sport/run/stat.json";
 constexpr const char* kPersonalBestPath = "/v1/sport/run/personal_best.json";
 constexpr const char* kConfigPath = "/v1/sport/config.json";
 
-Reply invalid(const std::string& message) {
-  return envelopeReply(RunService::kInvalidRequest, message, nullptr);
-}
+Reply invalid(const std::string& message) { return envelopeReply(RunService::kInvalidRequest, message, nullptr); }
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> parts;
@@ -29,9 +27,7 @@ std::vector<std::string> split(const std::string& text) {
   return parts;
 }
 
-bool isConfigType(const std::string& type) {
-  return type == "run" || type == "bike" || type == "walk";
-}
+bool isConfigType(const std::string& type) { return type == "run" || type == "bike" || type == "walk"; }
 
 }  // namespace
 

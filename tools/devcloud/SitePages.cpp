@@ -89,13 +89,23 @@ const HelpCentre kChinese = {
      {"电池与充电", "电量低于 10% 时，手环会震动提醒。"},
      {"联系我们", "仍有问题？在“我的”页面选择“意见反馈”告诉我们。"}},
     "返回帮助中心",
-    {{"binding", "如何绑定手环", "绑定手环的步骤",
+    {{"binding",
+      "如何绑定手环",
+      "绑定手环的步骤",
       {"打开手机的蓝牙。", "在“设备”页点击“添加设备”。", "把手环靠近手机，轻点手环屏幕。", "看到“绑定成功”即可。"}},
-     {"wearing", "手环应该怎么戴", "佩戴手环的方法",
-      {"戴在手腕骨后约一指的位置。", "松紧以能伸进一根手指为宜。", "睡觉时也请戴着，才能记录睡眠。", "运动后擦干手环和腕带。"}},
-     {"sync", "同步失败怎么办", "同步失败时请这样做",
-      {"确认手机的蓝牙已经打开。", "让手环离手机近一些，一米以内最好。", "下拉首页重新同步。", "仍不成功时，重启手机的蓝牙再试。"}},
-     {"charging", "如何给手环充电", "给手环充电",
+     {"wearing",
+      "手环应该怎么戴",
+      "佩戴手环的方法",
+      {"戴在手腕骨后约一指的位置。", "松紧以能伸进一根手指为宜。", "睡觉时也请戴着，才能记录睡眠。",
+       "运动后擦干手环和腕带。"}},
+     {"sync",
+      "同步失败怎么办",
+      "同步失败时请这样做",
+      {"确认手机的蓝牙已经打开。", "让手环离手机近一些，一米以内最好。", "下拉首页重新同步。",
+       "仍不成功时，重启手机的蓝牙再试。"}},
+     {"charging",
+      "如何给手环充电",
+      "给手环充电",
       {"把充电夹对准手环背面的触点。", "接上任意 USB 电源。", "充满约需两小时。", "充电时屏幕会显示电量。"}}},
 };
 
@@ -108,16 +118,24 @@ const HelpCentre kEnglish = {
      {"Battery and charging", "Below 10 % of charge the band vibrates to remind you."},
      {"Contact us", "Still stuck? Choose Feedback on the Me page and tell us."}},
     "Back to the help centre",
-    {{"binding", "How do I bind my band?", "Binding your band",
+    {{"binding",
+      "How do I bind my band?",
+      "Binding your band",
       {"Turn on the phone's Bluetooth.", "Tap Add device on the Devices page.",
        "Hold the band near the phone and touch its screen.", "Done when it says bound."}},
-     {"wearing", "How should I wear it?", "Wearing your band",
+     {"wearing",
+      "How should I wear it?",
+      "Wearing your band",
       {"A finger's width behind the wrist bone.", "Loose enough for one finger under the strap.",
        "Keep it on at night so that your sleep is recorded.", "Dry band and strap after sport."}},
-     {"sync", "What if syncing fails?", "When syncing fails",
+     {"sync",
+      "What if syncing fails?",
+      "When syncing fails",
       {"Check that the phone's Bluetooth is on.", "Bring the band closer, within a metre.",
        "Pull down on the home page to sync again.", "Still failing: turn Bluetooth off and on, then try again."}},
-     {"charging", "How do I charge it?", "Charging your band",
+     {"charging",
+      "How do I charge it?",
+      "Charging your band",
       {"Clip the charger onto the contacts on the back.", "Plug it into any USB power.",
        "A full charge takes about two hours.", "The screen shows the charge meanwhile."}}},
 };
@@ -127,8 +145,8 @@ const HelpCentre& helpFor(const Request& request) {
 }
 
 std::string helpCentre(const HelpCentre& h) {
-  std::string body = picture("help-band") + "<div class=\"page\"><h1>" + h.heading + "</h1><p class=\"lead\">" + h.lead +
-                     "</p>";
+  std::string body =
+      picture("help-band") + "<div class=\"page\"><h1>" + h.heading + "</h1><p class=\"lead\">" + h.lead + "</p>";
   // Each section lists the topics that belong to it: two, one, one, none.
   const int topicsOf[4][2] = {{0, 1}, {2, -1}, {3, -1}, {-1, -1}};
   for (int s = 0; s < 4; ++s) {
@@ -146,8 +164,8 @@ std::string helpCentre(const HelpCentre& h) {
 }
 
 std::string helpTopic(const HelpCentre& h, const HelpTopic& topic) {
-  std::string body = picture(std::string("help-") + topic.slug) + "<div class=\"page\"><h1>" + topic.heading +
-                     "</h1><ol>";
+  std::string body =
+      picture(std::string("help-") + topic.slug) + "<div class=\"page\"><h1>" + topic.heading + "</h1><ol>";
   for (const char* step : topic.steps) body += std::string("<li>") + step + "</li>";
   body += std::string("</ol><ul class=\"links\"><li><a href=\"") + SitePages::kHelpCenterPath + "\">" + h.back +
           "</a></li></ul></div>";
@@ -178,15 +196,16 @@ std::string mallItem(const MallItem& item) {
       "</h1><p class=\"price\">" + std::to_string(item.price) + " 积分</p><p>" + item.text +
       "</p><p><a class=\"button\" href=\"/web/mall/exchanged-" + std::to_string(item.number) +
       "?dbnewopen\">立即兑换</a></p>"
-      "<ul class=\"links\"><li><a href=\"/web/mall/item-" + std::to_string(item.number % 3 + 1) +
+      "<ul class=\"links\"><li><a href=\"/web/mall/item-" +
+      std::to_string(item.number % 3 + 1) +
       "?dbnewopen\">看看下一件</a></li><li><a href=\"/web/mall/?dbbackroot\">回到商城首页</a></li></ul></div>";
   return page(item.name, "<meta id=\"duiba-share-url\" content=\"" + share + "\">", body);
 }
 
 std::string mallExchanged(const MallItem& item) {
   // The mall's pages lie under its translucent bar: each starts with its picture.
-  const std::string body = picture("mall-item-" + std::to_string(item.number)) + "<div class=\"page\"><h1>兑换成功</h1><p>" +
-                           std::string(item.name) + "已兑换，花费 " +
+  const std::string body = picture("mall-item-" + std::to_string(item.number)) +
+                           "<div class=\"page\"><h1>兑换成功</h1><p>" + std::string(item.name) + "已兑换，花费 " +
                            std::to_string(item.price) +
                            " 积分。</p><ul class=\"links\"><li><a href=\"/web/mall/?dbbackroot\">回到商城首页</a></li>"
                            "</ul></div>";
@@ -197,8 +216,8 @@ std::string mallExchanged(const MallItem& item) {
 
 std::string campaign() {
   const std::string share =
-      bridge("share", "title=" + percentEncode("春季10公里挑战") + "&url=/web/discover/campaign-301&content=" +
-                          percentEncode("一起跑完10公里"));
+      bridge("share", "title=" + percentEncode("春季10公里挑战") +
+                          "&url=/web/discover/campaign-301&content=" + percentEncode("一起跑完10公里"));
   const std::string body =
       picture("campaign-301") +
       "<div class=\"page\"><h1>春季10公里挑战</h1><p class=\"lead\">活动四周内累计跑满10公里即可领取完赛奖牌。</p>"
@@ -240,8 +259,8 @@ std::string servicePage() {
       picture("service-201") +
       "<div class=\"page\"><h1>山野路线</h1><p>授权后，山野路线可以读取你的跑步记录，为你推荐附近的越野路线。</p>"
       "<p><a class=\"button\" href=\"/web/discover/service-201/grant?third_party_id=undefined\">同意授权</a></p>"
-      "<ul class=\"links\"><li><a href=\"" + bridge("set_right_button", "visible=false") +
-      "\">暂不授权</a></li></ul></div>";
+      "<ul class=\"links\"><li><a href=\"" +
+      bridge("set_right_button", "visible=false") + "\">暂不授权</a></li></ul></div>";
   return page("山野路线", "", body);
 }
 
@@ -277,22 +296,26 @@ std::string agreement(bool english) {
               : "<div class=\"page\"><h1>用户协议</h1><p class=\"note\">开发用文本。</p>"
                 "<h2>一、账号</h2><p>请妥善保管密码，丢失时及时告诉我们。</p>"
                 "<h2>二、服务</h2><p>我们保持服务稳定运行，变更会提前公告。</p>"
-                "<h2>三、你的数据</h2><p>我们如何处理你的数据，请见<a href=\"/res/doc/privacy/cn.html\">隐私政策</a>。</p></div>";
+                "<h2>三、你的数据</h2><p>我们如何处理你的数据，请见<a "
+                "href=\"/res/doc/privacy/cn.html\">隐私政策</a>。</p></div>";
   return page(title, "", body);
 }
 
 std::string privacy(bool english, const std::string& agreementPath) {
   const std::string title = english ? "Privacy policy" : "隐私政策";
   const std::string body =
-      english ? "<div class=\"page\"><h1>Privacy policy</h1><p class=\"note\">Development copy.</p>"
-                "<h2>What we collect</h2><ul><li>Your profile: name, height and weight.</li>"
-                "<li>What the band records: steps, sleep and heart rate.</li></ul>"
-                "<h2>What we do with it</h2><p>We show it to you and keep it in step between your devices.</p>"
-                "<p>See also the <a href=\"" + agreementPath + "\">user agreement</a>.</p></div>"
-              : "<div class=\"page\"><h1>隐私政策</h1><p class=\"note\">开发用文本。</p>"
-                "<h2>我们收集什么</h2><ul><li>你的资料：昵称、身高和体重。</li><li>手环记录的步数、睡眠和心率。</li></ul>"
-                "<h2>我们怎么用</h2><p>展示给你看，并在你的设备之间保持一致。</p>"
-                "<p>另见<a href=\"" + agreementPath + "\">用户协议</a>。</p></div>";
+      english
+          ? "<div class=\"page\"><h1>Privacy policy</h1><p class=\"note\">Development copy.</p>"
+            "<h2>What we collect</h2><ul><li>Your profile: name, height and weight.</li>"
+            "<li>What the band records: steps, sleep and heart rate.</li></ul>"
+            "<h2>What we do with it</h2><p>We show it to you and keep it in step between your devices.</p>"
+            "<p>See also the <a href=\"" +
+                agreementPath + "\">user agreement</a>.</p></div>"
+          : "<div class=\"page\"><h1>隐私政策</h1><p class=\"note\">开发用文本。</p>"
+            "<h2>我们收集什么</h2><ul><li>你的资料：昵称、身高和体重。</li><li>手环记录的步数、睡眠和心率。</li></ul>"
+            "<h2>我们怎么用</h2><p>展示给你看，并在你的设备之间保持一致。</p>"
+            "<p>另见<a href=\"" +
+                agreementPath + "\">用户协议</a>。</p></div>";
   return page(title, "", body);
 }
 
@@ -319,8 +342,8 @@ std::string SitePages::mallEntryPage(const std::string& title, const std::string
   }
   items += "</tr></table>";
   const std::string body = picture("mall") + "<div class=\"page\"><h1>" + title + "</h1><p class=\"lead\">" + slogan +
-                           "</p><p>我的积分</p><p class=\"price\" id=\"total\">" + std::to_string(total) + "</p>" + items +
-                           "</div>";
+                           "</p><p>我的积分</p><p class=\"price\" id=\"total\">" + std::to_string(total) + "</p>" +
+                           items + "</div>";
   return page(title, "<meta id=\"duiba-share-url\" content=\"" + share + "\">", body);
 }
 
@@ -359,15 +382,16 @@ void SitePages::install(DevCloud& cloud, WebPageService& pages) {
   pages.setPage("/web/discover/campaign-301/rules", campaignRules());
   pages.setPage("/web/discover/service-201", servicePage());
   pages.setPage("/web/discover/service-201/grant", serviceGranted());
-  pages.setPage("/web/discover/banner-101",
-                discoveryPage("banner-101", "晨跑周", "连续七天在早上跑步，养成晨跑的习惯。每完成一天，手环都会为你记下。",
-                              "/web/discover/banner-102", "再看看：七晚睡得更好"));
+  pages.setPage(
+      "/web/discover/banner-101",
+      discoveryPage("banner-101", "晨跑周", "连续七天在早上跑步，养成晨跑的习惯。每完成一天，手环都会为你记下。",
+                    "/web/discover/banner-102", "再看看：七晚睡得更好"));
   pages.setPage("/web/discover/banner-102",
                 discoveryPage("banner-102", "七晚睡得更好", "睡前一小时放下手机，手环会比较你这七晚的深睡时长。",
                               "/web/discover/banner-101", "再看看：晨跑周"));
   pages.setPage("/web/discover/shop-501",
-                discoveryPage("shop-501", "腕带商店", "新款腕带六种颜色，和手环一起换个心情。", "/web/shop/zentrix-band",
-                              "看看手环"));
+                discoveryPage("shop-501", "腕带商店", "新款腕带六种颜色，和手环一起换个心情。",
+                              "/web/shop/zentrix-band", "看看手环"));
   pages.setPage("/web/shop/zentrix-band", bandShop());
 
   cloud.addPrefixRoute("GET", "/res/doc/eula/", [](const Request& request) {

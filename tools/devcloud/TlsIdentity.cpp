@@ -49,16 +49,14 @@ Cert makeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* i
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("devcloud"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   bool extended = authority ? addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE") &&
                                   addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign") &&
                                   addExtension(cert.get(), signer, NID_subject_key_identifier, "hash")
                             : addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE") &&
-                                  addExtension(cert.get(), signer, NID_subject_alt_name,
-                                               alternativeNames.c_str()) &&
+                                  addExtension(cert.get(), signer, NID_subject_alt_name, alternativeNames.c_str()) &&
                                   addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
                                   addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
   if (!extended) return nullptr;

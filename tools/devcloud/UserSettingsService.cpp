@@ -35,7 +35,8 @@ std::shared_ptr<UserSettingsService> UserSettingsService::install(DevCloud& clou
     base::json list = base::parseJson(request.paramOr("settingslist"));
     if (!list.is_object()) return envelopeReply(kSettingsInvalidRequest, "settingslist is not an object", nullptr);
     for (const auto& [entry, value] : list.items()) {
-      if (!value.is_object()) return envelopeReply(kSettingsInvalidRequest, "entry " + entry + " is not an object", nullptr);
+      if (!value.is_object())
+        return envelopeReply(kSettingsInvalidRequest, "entry " + entry + " is not an object", nullptr);
     }
     for (const auto& [entry, value] : list.items()) service->setEntry(check.account->userId, entry, value.dump());
     return envelopeReply(1, "success", nullptr);

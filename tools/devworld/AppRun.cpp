@@ -246,7 +246,7 @@ void showMainScreen() {
 }
 
 base::Result<std::unique_ptr<AppSession>> AppSession::start(const AppRunOptions& options, const std::string& home,
-                                                             std::function<void(std::string_view line)> say) {
+                                                            std::function<void(std::string_view line)> say) {
   auto tell = [say](const std::string& line) {
     if (say) say(line);
   };
@@ -375,8 +375,8 @@ int runApp(const AppRunOptions& options, const std::function<void(std::string_vi
       if (speaker) speaker->listenToStandIns();
       window->start();
       tell(options.signedOut ? std::string("tarlin app: signed out; sign in with the partner account ") +
-                                   kWalkerAccount.user + " (password " + kWalkerAccount.password +
-                                   ", captcha " + kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
+                                   kWalkerAccount.user + " (password " + kWalkerAccount.password + ", captcha " +
+                                   kWalkerAccount.captcha + ", code " + kWalkerAccount.code + ")"
                              : "tarlin app: signed in");
       tell("tarlin app: the simulated scale's keys: " + scaleKeysText());
       platform::runMainLoop();

@@ -35,9 +35,7 @@ class BindListener : public BandBindDelegate {
  public:
   BindListener() = default;
 
-  void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
-    knocked = true;
-  }
+  void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override { knocked = true; }
   // Told with the outcome.
   void BandBindLogicWaitingServerForBind(BandBindLogic&) override {}
   void BandBindLogicBindedSuccessWith(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override {
@@ -58,7 +56,8 @@ class BindListener : public BandBindDelegate {
 // `minutes` of brisk walking up to the current minute, as 3-byte band minutes.
 base::Bytes briskWalk(int minutes) {
   base::Bytes walk;
-  for (int m = 0; m < minutes; ++m) walk.insert(walk.end(), {DayBuffer::kWalkCategory, kWalkIntensity, kWalkStepsPerMinute});
+  for (int m = 0; m < minutes; ++m)
+    walk.insert(walk.end(), {DayBuffer::kWalkCategory, kWalkIntensity, kWalkStepsPerMinute});
   return walk;
 }
 
@@ -80,8 +79,9 @@ base::Date storeBacklog(std::string& told, blesim::SimulatedBand& band, int walk
   auto info = KVBandInfo::defaultBandInfo();
   info->updateLastSyncDate(first);
   info->saveToFile();
-  told = base::stringWithFormat("Synchronisation of the %d minutes the band held since %@:",
-                                static_cast<int>(minutes.size() / 3), base::Calendar::format(first, "yyyy-MM-dd HH:mm"));
+  told = base::stringWithFormat(
+      "Synchronisation of the %d minutes the band held since %@:", static_cast<int>(minutes.size() / 3),
+      base::Calendar::format(first, "yyyy-MM-dd HH:mm"));
   return first;
 }
 
@@ -95,13 +95,11 @@ void tellDays(Narrator& story, const std::string& last) {
   for (const KVBandDataModel& day : *days) {
     if (!day.summaryOfBand) continue;
     const KVBandSummary& s = *day.summaryOfBand;
-    KVLogger::log(base::stringWithFormat("[Demo]   %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@",
-                                         day.dateText(), static_cast<long long>(s.stepTotalCount),
-                                         static_cast<long long>(s.stepDistance), s.totalCalories,
-                                         static_cast<long long>(s.sleepDeepCount + s.sleepLightCount),
-                                         static_cast<long long>(s.sleepDeepCount),
-                                         static_cast<long long>(s.sleepLightCount),
-                                         std::string(day.state == 2 ? ", uploaded" : "")));
+    KVLogger::log(base::stringWithFormat(
+        "[Demo]   %@: %lld steps, %lld m, %.0f kcal, slept %lld min (deep %lld, light %lld)%@", day.dateText(),
+        static_cast<long long>(s.stepTotalCount), static_cast<long long>(s.stepDistance), s.totalCalories,
+        static_cast<long long>(s.sleepDeepCount + s.sleepLightCount), static_cast<long long>(s.sleepDeepCount),
+        static_cast<long long>(s.sleepLightCount), std::string(day.state == 2 ? ", uploaded" : "")));
     if (steps.empty()) steps = "  steps a day from " + day.dateText() + ":";
     steps += base::stringWithFormat(" %lld", static_cast<long long>(s.stepTotalCount));
     nights += base::stringWithFormat(" %lld/%lld", static_cast<long long>(s.sleepDeepCount),
@@ -147,16 +145,15 @@ bool bindBand(Stage& stage) {
   auto logic = BandBindLogic::initWithDelegate(listener);
   logic->startBindNearestBand();
   if (!listener->done.waitFor(kLimitSeconds) || !listener->ok) {
-    stage.story.say(base::stringWithFormat("Binding failed with error %lld",
-                                           static_cast<long long>(listener->error.load())));
+    stage.story.say(
+        base::stringWithFormat("Binding failed with error %lld", static_cast<long long>(listener->error.load())));
     return false;
   }
   // The band's address and device id stay out of the story, which the log repeats.
-  stage.story.say(base::stringWithFormat("Binding: the band %@; the cloud registered the binding (firmware %@)",
-                                         std::string(listener->knocked ? "asked for a tap and was tapped"
-                                                                       : "bound without a tap"),
-                                         logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion()
-                                                             : std::string("?")));
+  stage.story.say(
+      base::stringWithFormat("Binding: the band %@; the cloud registered the binding (firmware %@)",
+                             std::string(listener->knocked ? "asked for a tap and was tapped" : "bound without a tap"),
+                             logic->deviceInfo() ? logic->deviceInfo()->prettyFirmwareVersion() : std::string("?")));
   return true;
 }
 
@@ -164,7 +161,8 @@ bool synchroniseWeek(Stage& stage) {
   Narrator& story = stage.story;
   devcloud::DevCloud* cloud = &stage.development.cloud();
   std::string told;
-  stage.firstDay = storeBacklog(told, *stage.band, stage.walkMinutes, stage.walkEndedMinutesAgo).timeIntervalSince1970();
+  stage.firstDay =
+      storeBacklog(told, *stage.band, stage.walkMinutes, stage.walkEndedMinutesAgo).timeIntervalSince1970();
   story.beginProgress(told);
 
   auto controller = BandLogic::shareInstance();

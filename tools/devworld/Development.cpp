@@ -51,7 +51,6 @@ constexpr const char* kWeiboAppKey = "3188402716";
 constexpr const char* kQQAppId = "1104836251";
 constexpr const char* kFacebookAppId = "640218397752149";
 
-
 // The day pages' percentile tables, as the makers' cloud serves them (the
 // same as the application's own): without them every day beats 0 % of users.
 void servePercentileTables(devcloud::ApplicationSettingsService& settings) {
@@ -161,7 +160,8 @@ void Development::pointPartnerAtCloud() {
 
 void Development::pointMePageAt(const devcloud::DevCloud& cloud) {
   platform::BundleInfo::setValueForKey(KVThirdPlatformConnectionTask::kServiceSetting, cloud.baseUrl() + "/");
-  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting, cloud.baseUrl() + "/web/helpcenter");
+  platform::BundleInfo::setValueForKey(KVProfileViewController::kHelpCenterSetting,
+                                       cloud.baseUrl() + "/web/helpcenter");
   const std::string host = "127.0.0.1:" + std::to_string(cloud.tlsPort());
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5HostSetting, host);
   platform::BundleInfo::setValueForKey(KVFeedbackViewController::kKF5EmailSetting, kKF5Email);
@@ -172,7 +172,8 @@ void Development::pointMePageAt(const devcloud::DevCloud& cloud) {
   platform::net::CurlHttpTransport::Settings settings;
   settings.label = "net.helpdesk";
   settings.caCertificates = cloud.caCertificatePem();
-  KVFeedbackViewController::setHelpdeskTransport(std::make_shared<platform::net::CurlHttpTransport>(std::move(settings)));
+  KVFeedbackViewController::setHelpdeskTransport(
+      std::make_shared<platform::net::CurlHttpTransport>(std::move(settings)));
 }
 
 // The long connection's host and port are settings: here they point at the

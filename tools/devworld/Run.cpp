@@ -86,8 +86,8 @@ std::string paceText(double secondsPerMetre) {
 bool setUpRunner(Stage& stage) {
   auto location = std::dynamic_pointer_cast<platform::location::SimulatedLocationServices>(
       platform::location::LocationServices::device());
-  auto motion = std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(
-      platform::motion::MotionServices::device());
+  auto motion =
+      std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(platform::motion::MotionServices::device());
   if (!location || !motion) {
     stage.story.say("Run: the simulated location and motion services are not in place");
     return false;
@@ -162,7 +162,8 @@ bool recordSetUpRun(const std::function<void(const std::string&)>& say) {
     }
     return times.empty() ? std::string(" none") : times;
   };
-  const std::string splits = "splits (s) by km:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
+  const std::string splits =
+      "splits (s) by km:" + splitTimes(detail.kilo_pace) + ", by mile:" + splitTimes(detail.mile_pace);
   auto decoded = KVSportDetailDecoder::decodeDetailTexts(detail, summary);
   if (!decoded.ok()) {
     say("  the stored detail does not decode: " + decoded.error().message);

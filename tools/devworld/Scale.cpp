@@ -102,11 +102,11 @@ bool bindScale(Stage& stage) {
   }
   // The scale's address and device id are masked: the story is repeated in the log.
   auto info = KVScaleInfo::defaultScaleInfo();
-  stage.story.say(base::stringWithFormat("Scale: someone steps on it, %.2f kg stable; bound scale %@ (device id %@, "
-                                         "firmware %@), the weighing is the owner's",
-                                         offeredKg, foundation::maskedIdentity(info->prettyScaleMacAddr()),
-                                         foundation::maskedIdentity(info->getScaleDeviceID()),
-                                         info->prettyScaleFirmwareVersion()));
+  stage.story.say(
+      base::stringWithFormat("Scale: someone steps on it, %.2f kg stable; bound scale %@ (device id %@, "
+                             "firmware %@), the weighing is the owner's",
+                             offeredKg, foundation::maskedIdentity(info->prettyScaleMacAddr()),
+                             foundation::maskedIdentity(info->getScaleDeviceID()), info->prettyScaleFirmwareVersion()));
   return true;
 }
 

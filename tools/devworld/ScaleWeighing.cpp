@@ -50,11 +50,12 @@ bool weighOnScale(Stage& stage) {
   auto firstStable = std::make_shared<platform::Event>();
   auto synced = std::make_shared<platform::Event>();
   auto failed = std::make_shared<std::atomic<bool>>(false);
-  base::Subscription readings = facade->scaleRealtimeSignal().subscribeNext([liveKg, firstStable](const ScaleDataModel& m) {
-    if (!m.isStableData || firstStable->isSet()) return;
-    liveKg->store(m.kgWeight);
-    firstStable->set();
-  });
+  base::Subscription readings =
+      facade->scaleRealtimeSignal().subscribeNext([liveKg, firstStable](const ScaleDataModel& m) {
+        if (!m.isStableData || firstStable->isSet()) return;
+        liveKg->store(m.kgWeight);
+        firstStable->set();
+      });
   base::Subscription states = facade->scaleStateSignal().subscribeNext([synced, failed](const int64_t& state) {
     if (state == ScaleStateSyncFailed || state == ScaleStateNotConnected) failed->store(true);
     if (state == ScaleStateSyncDone || state == ScaleStateSyncFailed) synced->set();
@@ -72,9 +73,10 @@ bool weighOnScale(Stage& stage) {
   }
   const auto records = KVBodyfatHandler::bodyfatsWithMemberID(ownerId);
   if (!read || failed->load() || records.size() != before + std::size(kStoredKg)) {
-    stage.story.say(base::stringWithFormat("Scale: the facade showed the live weight %.2f kg; reading the scale's stored "
-                                           "weighings failed",
-                                           static_cast<double>(liveKg->load())));
+    stage.story.say(
+        base::stringWithFormat("Scale: the facade showed the live weight %.2f kg; reading the scale's stored "
+                               "weighings failed",
+                               static_cast<double>(liveKg->load())));
     return false;
   }
   // The newest of the scale's own weighings.

@@ -135,10 +135,11 @@ bool signInByEmail(Stage& stage, const EmailUser& user, bool tellPull) {
   // The routing comes a second after the pull.
   platform::Clock::current().sleepFor(KVLoginManger::kRoutingDelay + 0.5);
   // The story goes to the log too: the address and the user's identifier stay out of it.
-  stage.story.say(base::stringWithFormat("Sign-in by e-mail as user %@: the login manager reported %@, then routed "
-                                         "to the %@",
-                                         foundation::maskedIdentity(KVAccountSDK::userId()), joined(reported),
-                                         KVLoginManger::needPerfectProfile() ? "welcome screen" : "main screens"));
+  stage.story.say(
+      base::stringWithFormat("Sign-in by e-mail as user %@: the login manager reported %@, then routed "
+                             "to the %@",
+                             foundation::maskedIdentity(KVAccountSDK::userId()), joined(reported),
+                             KVLoginManger::needPerfectProfile() ? "welcome screen" : "main screens"));
   std::vector<devcloud::Request> requests = cloud.requests();
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(std::min(before, requests.size())));
   if (tellPull) {

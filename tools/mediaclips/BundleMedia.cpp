@@ -35,10 +35,25 @@ Rgb demoScene(double x, double y, double aspect) {
 }  // namespace
 
 std::vector<std::string> trainingClipNames() {
-  std::vector<std::string> names = {
-      "背景音乐", "让我们开始今天的训练", "加油吧", "go", "恭喜你", "完成训练", "好样的", "秒表", "哨子",
-      "休息一下吧", "本次训练过半", "再坚持5秒", "休息结束", "第一个动作", "下一个动作", "最后一个动作",
-      "次", "秒", "百"};
+  std::vector<std::string> names = {"背景音乐",
+                                    "让我们开始今天的训练",
+                                    "加油吧",
+                                    "go",
+                                    "恭喜你",
+                                    "完成训练",
+                                    "好样的",
+                                    "秒表",
+                                    "哨子",
+                                    "休息一下吧",
+                                    "本次训练过半",
+                                    "再坚持5秒",
+                                    "休息结束",
+                                    "第一个动作",
+                                    "下一个动作",
+                                    "最后一个动作",
+                                    "次",
+                                    "秒",
+                                    "百"};
   for (int n = 1; n <= 10; ++n) names.push_back(std::to_string(n));
   for (int n = 20; n <= 90; n += 10) names.push_back(std::to_string(n));
   for (int n = 10; n <= 90; n += 10) names.push_back(std::to_string(n) + "-1");

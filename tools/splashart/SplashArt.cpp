@@ -42,9 +42,9 @@ bool draw(const SplashPicture& picture, const std::string& folder) {
   auto made = platform::graphics::CairoContext::imageContext({w, h}, picture.scale);
   if (!made) return false;
   auto& cg = **made;
-  cg.drawLinearGradient(Gradient{{rgb(27, 31, 68), rgb(92, 54, 112), rgb(238, 104, 62), rgb(250, 170, 96)},
-                                 {0, 0.42, 0.72, 1}},
-                        {0, 0}, {0, h}, true, true);
+  cg.drawLinearGradient(
+      Gradient{{rgb(27, 31, 68), rgb(92, 54, 112), rgb(238, 104, 62), rgb(250, 170, 96)}, {0, 0.42, 0.72, 1}}, {0, 0},
+      {0, h}, true, true);
   const Point sun{w * 0.68, h * 0.66};
   cg.drawRadialGradient(Gradient{{rgb(255, 236, 170), rgb(255, 200, 120, 0.55), rgb(255, 160, 90, 0)}, {0, 0.35, 1}},
                         sun, 0, sun, w * 0.55, false, false);

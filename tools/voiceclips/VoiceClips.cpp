@@ -39,21 +39,21 @@ std::string chineseNumber(int n) {
 
 // The run's voice bundle: the clip names KVSportVoiceFilePathTool joins.
 void addRunPrompts(std::vector<Prompt>& out) {
-  const std::pair<const char*, const char*> phrases[] = {
-      {"run_start", "开始跑步"},
-      {"run_pause", "跑步已暂停"},
-      {"run_resume", "跑步已继续"},
-      {"run_stop", "跑步结束"},
-      {"remember_stretch_to_relax_muscles", "记得拉伸，放松肌肉"},
-      {"you_have_completed", "你已完成"},
-      {"time_spent", "用时"},
-      {"last_km_spent", "最近一公里用时"},
-      {"great", "太棒了"},
-      {"km", "公里"},
-      {"hour", "小时"},
-      {"minute", "分"},
-      {"second", "秒"}};
-  for (const auto& [name, words] : phrases) out.push_back({std::string("voiceResources.bundle/") + name + ".wav", words, kMandarin});
+  const std::pair<const char*, const char*> phrases[] = {{"run_start", "开始跑步"},
+                                                         {"run_pause", "跑步已暂停"},
+                                                         {"run_resume", "跑步已继续"},
+                                                         {"run_stop", "跑步结束"},
+                                                         {"remember_stretch_to_relax_muscles", "记得拉伸，放松肌肉"},
+                                                         {"you_have_completed", "你已完成"},
+                                                         {"time_spent", "用时"},
+                                                         {"last_km_spent", "最近一公里用时"},
+                                                         {"great", "太棒了"},
+                                                         {"km", "公里"},
+                                                         {"hour", "小时"},
+                                                         {"minute", "分"},
+                                                         {"second", "秒"}};
+  for (const auto& [name, words] : phrases)
+    out.push_back({std::string("voiceResources.bundle/") + name + ".wav", words, kMandarin});
   for (int n = 1; n <= 10; ++n) {
     out.push_back({"voiceResources.bundle/" + std::to_string(n) + "_km.wav", chineseNumber(n) + "公里", kMandarin});
   }

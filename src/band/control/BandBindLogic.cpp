@@ -156,9 +156,8 @@ bool BandBindLogic::isUserCanceled(uint64_t attempt) {
   cancelReported_ = true;
   KVLOG("[Band bind] send user canceling.");
   setIsWorkingOn(false);
-  onMain([](BandBindDelegate& d, BandBindLogic& l) {
-    d.BandBindLogicBindFailWithError(l, BandBindErrorType::canceled);
-  });
+  onMain(
+      [](BandBindDelegate& d, BandBindLogic& l) { d.BandBindLogicBindFailWithError(l, BandBindErrorType::canceled); });
   return true;
 }
 
@@ -206,8 +205,9 @@ void BandBindLogic::confirmNextConnectedPeripheral(uint64_t attempt) {
     if (!logic) return;
     std::optional<BandDeviceInfo> info;
     if (logic->discoverServicesWithPeripheral(candidate)) info = steps::readDeviceInfo(candidate);
-    if (info) KVLOG(base::stringWithFormat("Find the connected device info: model %@, firmware %@", info->bandType(),
-                                           info->prettyFirmwareVersion()));
+    if (info)
+      KVLOG(base::stringWithFormat("Find the connected device info: model %@, firmware %@", info->bandType(),
+                                   info->prettyFirmwareVersion()));
     const bool isBand = info && info->bandType() == kBandModel;
     {
       std::lock_guard lock(logic->mutex_);
@@ -262,7 +262,7 @@ std::shared_ptr<BLEPeripheralModal> BandBindLogic::getMaxRSSIPeripheralsHasZenTr
 }
 
 std::vector<std::shared_ptr<BLEPeripheralModal>> BandBindLogic::scanPeripheralsInQueueWithWaitTime(uint64_t attempt,
-                                                                                                  int64_t seconds) {
+                                                                                                   int64_t seconds) {
   auto recogniser = std::static_pointer_cast<BLECenterScanRecognitionProtocol>(
       std::static_pointer_cast<BandBindLogic>(shared_from_this()));
   auto scanned = steps::scanBands(recogniser, "", seconds);
@@ -349,14 +349,14 @@ void BandBindLogic::readRightPeripheral(uint64_t attempt, std::shared_ptr<BLEPer
 }
 
 void BandBindLogic::callServerCanbeBindRightPeripheralUserIDCRC(uint64_t attempt,
-                                                               std::shared_ptr<BLEPeripheralModal> peripheral,
-                                                               const std::string& crc) {
+                                                                std::shared_ptr<BLEPeripheralModal> peripheral,
+                                                                const std::string& crc) {
   const std::string deviceId = deviceInfo().value_or(BandDeviceInfo()).deviceID();
   auto request = std::make_shared<BandNetworkTask>();
   request->queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDeviceSourceCompeletion(
       deviceId, crc, kDeviceType, kDeviceSource,
       [weak = weakSelf(), attempt, peripheral, request](bool success, const std::optional<std::string>&,
-                                                         const base::json& response, int64_t) {
+                                                        const base::json& response, int64_t) {
         auto logic = weak.lock();
         if (!logic || logic->isUserCanceled(attempt)) return;
         if (!success) {
@@ -470,7 +470,7 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
       info.readMacAddr(), info.deviceID(), kDeviceType, kDeviceSource, info.prettyFirmwareVersion(),
       getCurrentUserIDCRC8(), bindDate,
       [weak = weakSelf(), attempt, bindDate, peripheral, request](bool success, const std::optional<std::string>&,
-                                                                   const base::json&, int64_t) {
+                                                                  const base::json&, int64_t) {
         auto logic = weak.lock();
         if (!logic) return;
         bandQueue()->async([weak, attempt, bindDate, peripheral, success] {
@@ -494,7 +494,8 @@ void BandBindLogic::continueToBindWithPeripheral(uint64_t attempt, std::shared_p
 void BandBindLogic::saveCurrentBindInfoWithDate(base::Date bindDate) {
   const BandDeviceInfo info = deviceInfo().value_or(BandDeviceInfo());
   auto peripheral = bindedPeripheral();
-  KVLOG(base::stringWithFormat("Saving bind info: model %@, firmware %@", info.bandType(), info.prettyFirmwareVersion()));
+  KVLOG(
+      base::stringWithFormat("Saving bind info: model %@, firmware %@", info.bandType(), info.prettyFirmwareVersion()));
   KVLOG(base::stringWithFormat("current binded peripheral: %@", describe(peripheral)));
   std::string address = info.readMacAddr();
   if (address.empty() && peripheral) address = peripheral->macAddr();

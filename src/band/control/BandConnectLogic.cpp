@@ -117,16 +117,16 @@ void BandConnectLogic::searchPeripheral() {
     });
     return;
   }
-  findRightOnePeripheralTypeWithBlock([weak = std::weak_ptr<BandConnectLogic>(self())](
-                                          bool found, std::shared_ptr<BLEPeripheralModal> peripheral) {
-    auto logic = weak.lock();
-    if (!logic) return;
-    if (!found || !peripheral) {
-      logic->sendError(kErrorNotFound);
-      return;
-    }
-    logic->connectFound(peripheral);
-  });
+  findRightOnePeripheralTypeWithBlock(
+      [weak = std::weak_ptr<BandConnectLogic>(self())](bool found, std::shared_ptr<BLEPeripheralModal> peripheral) {
+        auto logic = weak.lock();
+        if (!logic) return;
+        if (!found || !peripheral) {
+          logic->sendError(kErrorNotFound);
+          return;
+        }
+        logic->connectFound(peripheral);
+      });
 }
 
 void BandConnectLogic::connectFound(const std::shared_ptr<BLEPeripheralModal>& peripheral) {
@@ -207,7 +207,8 @@ void BandConnectLogic::confirmNextConnectedPeripheral() {
   bandQueue()->async([weak = std::weak_ptr<BandConnectLogic>(self()), candidate] {
     auto logic = weak.lock();
     if (!logic) return;
-    const bool read = logic->discoverServicesWithPeripheral(candidate) && logic->readDeviceInfoWithPeripheral(candidate);
+    const bool read =
+        logic->discoverServicesWithPeripheral(candidate) && logic->readDeviceInfoWithPeripheral(candidate);
     const bool isBand = read && logic->deviceInfo()->bandType() == kBandModel;
     if (!isBand) {
       std::lock_guard lock(logic->mutex_);

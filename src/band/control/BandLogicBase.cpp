@@ -62,8 +62,7 @@ bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // The moment of the band's calendar fields at GMT + `zoneHours`; none when
 // the fields name no moment.
-std::optional<base::Date> bandMoment(int year, int month0, int day, int hour, int minute, int second,
-                                     int zoneHours) {
+std::optional<base::Date> bandMoment(int year, int month0, int day, int hour, int minute, int second, int zoneHours) {
   static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month0 < 0 || month0 > 11 || day < 1 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   int monthDays = kDays[static_cast<size_t>(month0)] + (month0 == 1 && isLeap(year) ? 1 : 0);

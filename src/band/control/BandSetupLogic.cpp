@@ -65,10 +65,9 @@ void BandSetupLogic::reportBattery(const std::optional<BandBatteryInfo>& battery
   if (auto delegate = delegate_.lock()) delegate->BandSetupLogicReadOrNotifyBatteryInfo(*this, battery);
 }
 
-std::optional<base::Bytes> BandSetupLogic::readWithNeedNotify(const NotifyingRead& actions, bool notify,
-                                                              std::function<void(BandSetupLogic&, const base::Bytes&)>
-                                                                  notified,
-                                                              base::Subscription& dispose) {
+std::optional<base::Bytes> BandSetupLogic::readWithNeedNotify(
+    const NotifyingRead& actions, bool notify, std::function<void(BandSetupLogic&, const base::Bytes&)> notified,
+    base::Subscription& dispose) {
   auto read = bandTask(actions.read);
   if (notify) {
     auto enable = bandTask(actions.enable);

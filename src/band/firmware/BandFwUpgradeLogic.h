@@ -14,7 +14,7 @@
 enum BandFwUpgradeErrorType : int64_t {
   kBandFwUpgradeBluetoothOff = 151,
   kBandFwUpgradeNoImagePath = 153,
-  kBandFwUpgradeWriteInfoFailed = 154,   // also: no usable image
+  kBandFwUpgradeWriteInfoFailed = 154,  // also: no usable image
   kBandFwUpgradeInfoRefused = 155,
   kBandFwUpgradeImageFailed = 156,
   kBandFwUpgradeNotVerified = 157,

@@ -26,8 +26,8 @@ constexpr const char* kLogoutNotification = "KVDidLogOutNotification";
 constexpr const char* kWithoutLoginNotification = "KVG2MainVCWithoutLoginNotification";
 
 base::SharedInstance<KVMainLogic>& sharedSlot() {
-  static auto* slot = new base::SharedInstance<KVMainLogic>(
-      [] { return KVMainLogic::create(KVMainLogicServices::standard()); });
+  static auto* slot =
+      new base::SharedInstance<KVMainLogic>([] { return KVMainLogic::create(KVMainLogicServices::standard()); });
   return *slot;
 }
 

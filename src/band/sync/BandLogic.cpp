@@ -69,10 +69,10 @@ BandLogic::BandLogic() = default;
 BandLogic::~BandLogic() = default;
 
 base::SharedInstance<BandLogic>& BandLogic::instanceSlot() {
-  static auto* slot = new base::SharedInstance<BandLogic>(
-      [] { return std::shared_ptr<BandLogic>(new BandLogic()); },
-      // Outside the slot's lock: the room subscription may call back at once.
-      [](const std::shared_ptr<BandLogic>& logic) { logic->initBandOperRoom(); });
+  static auto* slot =
+      new base::SharedInstance<BandLogic>([] { return std::shared_ptr<BandLogic>(new BandLogic()); },
+                                          // Outside the slot's lock: the room subscription may call back at once.
+                                          [](const std::shared_ptr<BandLogic>& logic) { logic->initBandOperRoom(); });
   return *slot;
 }
 
@@ -262,9 +262,9 @@ base::Signal<double> BandLogic::fwUpgradeSignal() const {
       std::lock_guard lock(holder->mutex);
       current = holder->subject;
     }
-    auto subscription = std::make_shared<base::Subscription>(current.subscribe(
-        {[sink](const double& v) { sink->sendNext(v); }, [sink](const base::Error& e) { sink->sendError(e); },
-         [sink] { sink->sendCompleted(); }}));
+    auto subscription = std::make_shared<base::Subscription>(
+        current.subscribe({[sink](const double& v) { sink->sendNext(v); },
+                           [sink](const base::Error& e) { sink->sendError(e); }, [sink] { sink->sendCompleted(); }}));
     return [subscription] { subscription->unsubscribe(); };
   });
 }

@@ -27,12 +27,12 @@ enum BandSyncErrorType : int64_t {
 class BandSyncFraming {
  public:
   enum class Outcome {
-    ignored,         // empty packet, or the transfer already ended
-    opened,          // a header opened a block
-    appended,        // minute bytes went into the open block, which is not full yet
-    blockComplete,   // the open block is full and was kept
-    finished,        // the closing header: the transfer is complete
-    failed,          // a framing error ended the transfer (see `error`)
+    ignored,        // empty packet, or the transfer already ended
+    opened,         // a header opened a block
+    appended,       // minute bytes went into the open block, which is not full yet
+    blockComplete,  // the open block is full and was kept
+    finished,       // the closing header: the transfer is complete
+    failed,         // a framing error ended the transfer (see `error`)
   };
 
   struct Step {

@@ -181,11 +181,10 @@ void BandSyncLogic::handleReceivedData(uint64_t generation) {
         break;
       case Outcome::appended:
       case Outcome::blockComplete: {
-        const BandRawData& block =
-            step.outcome == Outcome::appended ? *framing_.openBlock() : framing_.blocks().back();
+        const BandRawData& block = step.outcome == Outcome::appended ? *framing_.openBlock() : framing_.blocks().back();
         line = base::stringWithFormat("cur receviced bytes: %@ , all receviced bytes: %@,total: %@",
-                                      std::to_string(block.activityData().size()),
-                                      std::to_string(framing_.readBytes()), std::to_string(block.totalBytes()));
+                                      std::to_string(block.activityData().size()), std::to_string(framing_.readBytes()),
+                                      std::to_string(block.totalBytes()));
         break;
       }
       case Outcome::failed:

@@ -88,15 +88,11 @@ AlarmClockItem hiddenSlot(uint8_t index) {
 
 }  // namespace
 
-std::shared_ptr<KVBandInfo> KVBandInfo::defaultBandInfo() {
-  return sharedSlot().get();
-}
+std::shared_ptr<KVBandInfo> KVBandInfo::defaultBandInfo() { return sharedSlot().get(); }
 
 void KVBandInfo::reloadFromFile() { sharedSlot().remake(); }
 
-void KVBandInfo::resetForTesting() {
-  sharedSlot().reset();
-}
+void KVBandInfo::resetForTesting() { sharedSlot().reset(); }
 
 std::string KVBandInfo::storeFileName() { return "BandInfoConfigStore"; }
 std::string KVBandInfo::classStoreFileName() const { return storeFileName(); }

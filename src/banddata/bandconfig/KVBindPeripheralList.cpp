@@ -141,15 +141,11 @@ int KVBindPeripheralRecord::compareUpdateDateWithPeripherial(const KVBindPeriphe
   return 0;
 }
 
-std::shared_ptr<KVBindPeripheralList> KVBindPeripheralList::defaultPeripheralList() {
-  return sharedSlot().get();
-}
+std::shared_ptr<KVBindPeripheralList> KVBindPeripheralList::defaultPeripheralList() { return sharedSlot().get(); }
 
 void KVBindPeripheralList::reloadFromFile() { sharedSlot().remake(); }
 
-void KVBindPeripheralList::resetForTesting() {
-  sharedSlot().reset();
-}
+void KVBindPeripheralList::resetForTesting() { sharedSlot().reset(); }
 
 std::string KVBindPeripheralList::storeFileName() { return "BindPeripherals"; }
 std::string KVBindPeripheralList::classStoreFileName() const { return storeFileName(); }
@@ -186,9 +182,8 @@ void KVBindPeripheralList::updateServerBindList(const base::json& list) {
   if (list.is_array()) {
     for (const json& element : list) records.push_back(KVBindPeripheralRecord::initWithServerDict(element));
   }
-  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-    return a.compareUpdateDateWithPeripherial(b) < 0;
-  });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.compareUpdateDateWithPeripherial(b) < 0; });
   std::lock_guard lock(storeMutex());
   bandList_ = std::move(records);
 }

@@ -21,15 +21,11 @@ base::SharedInstance<KVWatchInfo>& sharedSlot() {
 
 }  // namespace
 
-std::shared_ptr<KVWatchInfo> KVWatchInfo::defaultWatchInfo() {
-  return sharedSlot().get();
-}
+std::shared_ptr<KVWatchInfo> KVWatchInfo::defaultWatchInfo() { return sharedSlot().get(); }
 
 void KVWatchInfo::reloadFromFile() { sharedSlot().remake(); }
 
-void KVWatchInfo::resetForTesting() {
-  sharedSlot().reset();
-}
+void KVWatchInfo::resetForTesting() { sharedSlot().reset(); }
 
 std::string KVWatchInfo::storeFileName() const { return "WatchInfoConfigStore"; }
 

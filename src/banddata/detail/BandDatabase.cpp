@@ -56,8 +56,8 @@ base::Result<std::shared_ptr<BandDatabase>> BandDatabase::open(const std::string
     try {
       // The user's alone, log included; a failure here shows in the open below.
       (void)platform::Files::preparePrivateFile(path);
-      auto opened = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                       kBusyTimeoutMs);
+      auto opened =
+          std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
       base::Status checked = foundation::checkDatabaseFile(*opened, path);
       if (!checked.ok()) return checked;
       // A write-ahead log makes a commit one append to the log, instead of
@@ -163,8 +163,7 @@ base::Result<BandDatabase::Checkpointed> BandDatabase::checkpoint() {
                                        &done.copiedFrames);
     // Busy: another checkpoint runs, which copies the same pages.
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-      return base::Error{kDatabaseErrorDomain, rc,
-                         "checkpoint of " + path_ + ": " + sqlite3_errstr(rc)};
+      return base::Error{kDatabaseErrorDomain, rc, "checkpoint of " + path_ + ": " + sqlite3_errstr(rc)};
     }
     return done;
   } catch (const SQLite::Exception& e) {

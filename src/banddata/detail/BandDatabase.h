@@ -114,17 +114,16 @@ class BandDatabase : public std::enable_shared_from_this<BandDatabase> {
   // Declared after db_: finalised before the connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
 
-  std::mutex checkpointMutex_;  // guards the three below
-  bool checkpointPosted_ = false;   // a run is waiting on the pool or running
+  std::mutex checkpointMutex_;     // guards the three below
+  bool checkpointPosted_ = false;  // a run is waiting on the pool or running
   bool checkpointRunning_ = false;
-  bool checkpointAgain_ = false;    // asked for while one ran
+  bool checkpointAgain_ = false;  // asked for while one ran
 };
 
 // A handle that follows the signed-in user: opened on the current path on
 // first use and opened anew when the path changes. One lock guards it.
 class BandDatabaseHandle {
  public:
-
   // The handle on the current user's "data.s3db", or the error of opening it.
   base::Result<std::shared_ptr<BandDatabase>> current();
   void reset();

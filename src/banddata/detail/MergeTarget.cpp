@@ -40,13 +40,12 @@ KVBandData& minutesToMergeInto(KVBandDataModel& row) {
     // Failure policy: the stored minutes go to a file first. When even that
     // fails they go whole into the error line, so the fresh day loses nothing.
     base::Result<std::string> aside = keepAside(row);
-    KVERR(base::stringWithFormat("stored minutes of %@ unreadable (%d bytes, a day holds %d); kept in %@; replaced "
-                                 "by an empty day",
-                                 row.dateText(), static_cast<int64_t>(row.dataOfBand->raw().size()),
-                                 static_cast<int64_t>(kDayBytes),
-                                 aside.ok() ? aside.value()
-                                            : "this line (" + aside.error().toString() + "): " +
-                                                  base::base64Encode(row.dataOfBand->raw())));
+    KVERR(base::stringWithFormat(
+        "stored minutes of %@ unreadable (%d bytes, a day holds %d); kept in %@; replaced "
+        "by an empty day",
+        row.dateText(), static_cast<int64_t>(row.dataOfBand->raw().size()), static_cast<int64_t>(kDayBytes),
+        aside.ok() ? aside.value()
+                   : "this line (" + aside.error().toString() + "): " + base::base64Encode(row.dataOfBand->raw())));
     row.dataOfBand = KVBandData();
   }
   return *row.dataOfBand;

@@ -42,13 +42,9 @@ void settle(KVAppleHealth::Written written, bool settled) {
 
 }  // namespace
 
-std::shared_ptr<KVAppleHealth> KVAppleHealth::shared() {
-  return sharedWriter().get();
-}
+std::shared_ptr<KVAppleHealth> KVAppleHealth::shared() { return sharedWriter().get(); }
 
-void KVAppleHealth::resetShared() {
-  sharedWriter().reset();
-}
+void KVAppleHealth::resetShared() { sharedWriter().reset(); }
 
 std::shared_ptr<KVAppleHealth> KVAppleHealth::create(StoreFactory factory) {
   return std::shared_ptr<KVAppleHealth>(new KVAppleHealth(std::move(factory)));
@@ -74,20 +70,20 @@ void KVAppleHealth::requestSharing() {
   std::shared_ptr<HealthStore> device = factory_();
   if (!device->isHealthDataAvailable() || hkStore()) return;
   std::weak_ptr<KVAppleHealth> weak = weak_from_this();
-  device->requestAuthorization(
-      {SampleType::SleepAnalysis, SampleType::StepCount, SampleType::ActiveEnergyBurned},
-      {SampleType::Height, SampleType::BodyMass}, {CharacteristicType::BiologicalSex, CharacteristicType::DateOfBirth},
-      [weak, device](bool success, const std::optional<base::Error>& error) {
-        if (!success) {
-          KVLogger::errWithFormat("Error regisering shared types = %@",
-                                  error ? error->toString() : std::string("(null)"));
-          return;
-        }
-        if (auto self = weak.lock()) {
-          std::lock_guard lock(self->mutex_);
-          self->hkStore_ = device;
-        }
-      });
+  device->requestAuthorization({SampleType::SleepAnalysis, SampleType::StepCount, SampleType::ActiveEnergyBurned},
+                               {SampleType::Height, SampleType::BodyMass},
+                               {CharacteristicType::BiologicalSex, CharacteristicType::DateOfBirth},
+                               [weak, device](bool success, const std::optional<base::Error>& error) {
+                                 if (!success) {
+                                   KVLogger::errWithFormat("Error regisering shared types = %@",
+                                                           error ? error->toString() : std::string("(null)"));
+                                   return;
+                                 }
+                                 if (auto self = weak.lock()) {
+                                   std::lock_guard lock(self->mutex_);
+                                   self->hkStore_ = device;
+                                 }
+                               });
 }
 
 bool KVAppleHealth::checkSharePermission(SampleType type, const char* function, int line) {
@@ -115,11 +111,12 @@ bool KVAppleHealth::checkReadPermission() {
 }
 
 void KVAppleHealth::save(HealthStore& store, const Sample& sample, const char* errorFormat, Written written) {
-  store.saveObject(sample, [errorFormat, written = std::move(written)](bool success,
-                                                                       const std::optional<base::Error>& error) {
-    if (!success) KVLogger::errWithFormat(errorFormat, error ? error->toString() : std::string("(null)"));
-    if (written) written(success);
-  });
+  store.saveObject(sample,
+                   [errorFormat, written = std::move(written)](bool success, const std::optional<base::Error>& error) {
+                     if (!success)
+                       KVLogger::errWithFormat(errorFormat, error ? error->toString() : std::string("(null)"));
+                     if (written) written(success);
+                   });
 }
 
 namespace {
@@ -189,7 +186,7 @@ void KVAppleHealth::Writes::saveSleepWithStartEnd(base::Date start, base::Date e
 }
 
 void KVAppleHealth::Writes::saveStepCountWithStartEndStepCount(base::Date start, base::Date end, int64_t stepCount,
-                                                              Written written) {
+                                                               Written written) {
   if (!store_) return writer_->saveStepCountWithStartEndStepCount(start, end, stepCount, std::move(written));
   if (stepCount == 0) return settle(std::move(written), true);
   if (!steps_) return settle(std::move(written), false);
@@ -197,7 +194,7 @@ void KVAppleHealth::Writes::saveStepCountWithStartEndStepCount(base::Date start,
 }
 
 void KVAppleHealth::Writes::saveStepCalorieWithStartEndCalories(base::Date start, base::Date end, int64_t calories,
-                                                               Written written) {
+                                                                Written written) {
   if (!store_) return writer_->saveStepCalorieWithStartEndCalories(start, end, calories, std::move(written));
   if (calories == 0) return settle(std::move(written), true);
   if (!calories_) return settle(std::move(written), false);
@@ -209,9 +206,12 @@ int64_t KVAppleHealth::userSex() {
   base::Result<BiologicalSex> sex = hkStore()->biologicalSex();
   if (!sex.ok()) return -1;
   switch (sex.value()) {
-    case BiologicalSex::Female: return 1;
-    case BiologicalSex::Male: return 0;
-    default: return -1;
+    case BiologicalSex::Female:
+      return 1;
+    case BiologicalSex::Male:
+      return 0;
+    default:
+      return -1;
   }
 }
 

@@ -20,9 +20,7 @@ namespace {
 
 base::Date now() { return platform::Clock::current().now(); }
 
-base::Date startOfMinute(base::Date date) {
-  return base::Date{std::floor(date.secondsSince1970 / 60) * 60};
-}
+base::Date startOfMinute(base::Date date) { return base::Date{std::floor(date.secondsSince1970 / 60) * 60}; }
 
 std::string consoleDate(base::Date date) { return base::Calendar::format(date, "yyyy-MM-dd HH:mm:ss ZZZ"); }
 
@@ -253,7 +251,7 @@ MinuteSample CoreMotionController::sampleForCount(int64_t count) {
 }
 
 BandRawData CoreMotionController::fillRawDataWithFetchDataAndStartDate(const std::vector<int64_t>& counts,
-                                                                      base::Date first) {
+                                                                       base::Date first) {
   const base::DateComponents parts = base::Calendar::components(first);
   BandRawData block;
   block.setYear(parts.year);

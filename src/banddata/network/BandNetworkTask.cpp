@@ -334,16 +334,15 @@ void BandNetworkTask::queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDevic
   GETParametersNeedAppTokenCompeletion(url(kBindPath), parameters, true, std::move(completion));
 }
 
-void BandNetworkTask::updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
-    const std::string& mac, const std::string& deviceId, int64_t deviceType, int64_t deviceSource,
-    const std::string& firmwareVersion, const std::string& userIdCrc, base::Date bindDate, Completion completion) {
-  base::json parameters = {{"deviceid", deviceId},
-                           {"device_type", deviceType},
-                           {"device_source", deviceSource},
-                           {"mac", NSStringHexData::getKVPrettyPeripheralMacAddrStr(mac)},
-                           {"fw_version", firmwareVersion},
-                           {"app_time", bindDate.timeIntervalSince1970()},
-                           {"code", decimalCode(userIdCrc)}};
+void BandNetworkTask::
+    updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
+        const std::string& mac, const std::string& deviceId, int64_t deviceType, int64_t deviceSource,
+        const std::string& firmwareVersion, const std::string& userIdCrc, base::Date bindDate, Completion completion) {
+  base::json parameters = {
+      {"deviceid", deviceId},          {"device_type", deviceType},
+      {"device_source", deviceSource}, {"mac", NSStringHexData::getKVPrettyPeripheralMacAddrStr(mac)},
+      {"fw_version", firmwareVersion}, {"app_time", bindDate.timeIntervalSince1970()},
+      {"code", decimalCode(userIdCrc)}};
   parameters.update(getSysPhoneInfo());
   printParameters(parameters);
   POSTParametersNeedAppTokenCompeletion(url(kBindPath), parameters, true, std::move(completion));
@@ -362,19 +361,20 @@ base::json BandNetworkTask::sharedDataParameters(const std::string& deviceId) co
 }
 
 void BandNetworkTask::fetchBandSummaryFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
-                                                                    Completion completion, bool isSynchronous) {
+                                                                     Completion completion, bool isSynchronous) {
   fetch("summary", from, to, std::move(completion), isSynchronous);
 }
 
 void BandNetworkTask::fetchBandDetailFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
-                                                                   Completion completion, bool isSynchronous) {
+                                                                    Completion completion, bool isSynchronous) {
   fetch("detail", from, to, std::move(completion), isSynchronous);
 }
 
 void BandNetworkTask::fetch(const std::string& queryType, const std::string& from, const std::string& to,
                             Completion completion, bool isSynchronous) {
   auto bandInfo = KVBandInfo::defaultBandInfo();
-  base::json parameters = sharedDataParameters(bandInfo->hasBindedBand() ? bandInfo->currentPeripheralDeviceID() : "-1");
+  base::json parameters =
+      sharedDataParameters(bandInfo->hasBindedBand() ? bandInfo->currentPeripheralDeviceID() : "-1");
   parameters["query_type"] = queryType;
   parameters["from_date"] = from;
   parameters["to_date"] = to;
@@ -653,4 +653,3 @@ bool BandNetworkTask::mayNameMaskedKey(std::string_view jsonText) {
   }
   return false;
 }
-

@@ -36,28 +36,27 @@ class BandNetworkTask : public KVBaseNetworkTask {
 
   // --- binding
   void queryCanbeBindBandWithDeviceIDBandUserIDCRCDeviceTypeDeviceSourceCompeletion(const std::string& deviceId,
-                                                                                  const std::string& userIdCrc,
-                                                                                  int64_t deviceType,
-                                                                                  int64_t deviceSource,
-                                                                                  Completion completion);
+                                                                                    const std::string& userIdCrc,
+                                                                                    int64_t deviceType,
+                                                                                    int64_t deviceSource,
+                                                                                    Completion completion);
   void updateBindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceDeviceFwVerBandUserIDCRCBindDateCompeletion(
       const std::string& mac, const std::string& deviceId, int64_t deviceType, int64_t deviceSource,
       const std::string& firmwareVersion, const std::string& userIdCrc, base::Date bindDate, Completion completion);
   // The MAC is not sent.
   void doUnbindBandInfoWithMacAdrBandDeviceIDDeviceTypeDeviceSourceCompeletion(const std::string& mac,
-                                                                              const std::string& deviceId,
-                                                                              int64_t deviceType,
-                                                                              int64_t deviceSource,
-                                                                              Completion completion);
+                                                                               const std::string& deviceId,
+                                                                               int64_t deviceType, int64_t deviceSource,
+                                                                               Completion completion);
 
   // --- band data; days are "yyyy-MM-dd"
   // Downloads store what the cloud holds and mark those days in step (state
   // 2), except a day still waiting for upload (state 1): it keeps its own
   // summary, takes the cloud's minutes (details) and stays to be uploaded.
   void fetchBandSummaryFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
-                                                     Completion completion, bool isSynchronous);
+                                                      Completion completion, bool isSynchronous);
   void fetchBandDetailFromToCompeletionIsSynchronous(const std::string& from, const std::string& to,
-                                                    Completion completion, bool isSynchronous);
+                                                     Completion completion, bool isSynchronous);
   // Sends the days that have a summary; on success marks exactly the rows
   // sent: a day still stored as it was listed becomes state 2, and the
   // sections that went out (by row) are marked uploaded. Rows changed since
@@ -66,8 +65,7 @@ class BandNetworkTask : public KVBaseNetworkTask {
 
   // --- step rank: the data is the whole percentage of users beaten (0 on failure)
   void getStepRankWithCountOnWithCompeletion(int64_t steps, base::Date day, Completion completion);
-  void getStepRankWithCountFromToWithCompeletion(int64_t steps, base::Date from, base::Date to,
-                                                 Completion completion);
+  void getStepRankWithCountFromToWithCompeletion(int64_t steps, base::Date from, base::Date to, Completion completion);
 
   // --- band settings: there are none to send, so no request is ever made.
   // Without force and with the uploaded mark set, the completion is not called.

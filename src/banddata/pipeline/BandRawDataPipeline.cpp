@@ -33,7 +33,6 @@
 
 namespace {
 
-
 bool saveRow(const KVBandDataModel& row) {
   base::Status saved = row.save();
   if (!saved.ok()) KVERR(base::stringWithFormat("cannot save the day %@: %@", row.dateText(), saved.error()));
@@ -146,7 +145,7 @@ class HealthBatch {
   struct State {
     std::unique_ptr<std::atomic<uint8_t>[]> settled;  // 0 until answered
     size_t made = 0;                                  // the slots made, on the batch's thread
-    std::atomic<size_t> open{1};  // the slots still to answer, plus the batch's hold until wait()
+    std::atomic<size_t> open{1};                      // the slots still to answer, plus the batch's hold until wait()
     platform::Event done;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
@@ -165,7 +164,8 @@ BandPipelineContext BandPipelineContext::standard() {
   return BandPipelineContext{
       [] { return KVAccountSDK::isLogin() && !KVUserInfo::defaultUserInfo()->getUserId().empty(); },
       []() -> std::optional<base::Date> {
-        std::optional<KVBindPeripheralRecord> band = KVBindPeripheralList::defaultPeripheralList()->bandPeriphralRecord();
+        std::optional<KVBindPeripheralRecord> band =
+            KVBindPeripheralList::defaultPeripheralList()->bandPeriphralRecord();
         return band ? band->dateLastSyncDate() : std::nullopt;
       },
       [] { return KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID(); },
@@ -177,7 +177,7 @@ BandRawDataPipeline::BandRawDataPipeline(BandPipelineContext context, std::share
     : context_(std::move(context)), health_(std::move(health)), qqHealth_(std::move(qqHealth)), source_(source) {}
 
 std::optional<base::Date> BandRawDataPipeline::getMinDateWithStartDate(base::Date date,
-                                                                      std::optional<base::Date> startDate) {
+                                                                       std::optional<base::Date> startDate) {
   if (!startDate) return std::nullopt;
   return std::min(date, *startDate);
 }

@@ -73,8 +73,7 @@ class BandRawDataPipeline {
   static constexpr double kHealthWaitLimit = 30;
 
   BandRawDataPipeline(BandPipelineContext context, std::shared_ptr<KVAppleHealth> health,
-                      std::shared_ptr<KVQQHealthPoster> qqHealth,
-                      BandPipelineSource source = BandPipelineSource::band);
+                      std::shared_ptr<KVQQHealthPoster> qqHealth, BandPipelineSource source = BandPipelineSource::band);
 
   // False when the sections or the days (merged or analysed) could not all
   // be stored: the caller then keeps the band's last synchronisation date, so

@@ -171,8 +171,8 @@ std::optional<base::json> KVBandDataManager::bandDataModelToRetDict(const KVBand
   };
 }
 
-std::optional<base::json> KVBandDataManager::bandDataModelsToRetDictWithMonday(
-    const std::vector<KVBandDataModel>& rows, base::Date date) {
+std::optional<base::json> KVBandDataManager::bandDataModelsToRetDictWithMonday(const std::vector<KVBandDataModel>& rows,
+                                                                               base::Date date) {
   if (rows.empty() || rows.size() > 7) return std::nullopt;
   const base::Date monday = mondayOf(date);
   std::vector<std::string> days;
@@ -209,16 +209,11 @@ std::optional<base::json> KVBandDataManager::bandDataModelsToRetDictWithMonday(
   for (size_t i = next; i < days.size(); ++i) addDay(0, 0, 0);
 
   return base::json{
-      {"dataDate", date.secondsSince1970},
-      {"averageSleepTime", withSleep > 0 ? sleepTotal / withSleep : 0},
-      {"lastSleepTime", lastSleep.value_or(0)},
-      {"earlyWakeTime", earlyWake.value_or(0)},
-      {"weekSleepArray", std::move(sleepArray)},
-      {"weekStepsNum", stepsTotal},
-      {"weekDistanceNum", distanceTotal},
-      {"weekCaloriesNum", calories},
-      {"weekStepsArray", std::move(stepsArray)},
-      {"weekGoalsArray", std::move(goalsArray)},
+      {"dataDate", date.secondsSince1970},       {"averageSleepTime", withSleep > 0 ? sleepTotal / withSleep : 0},
+      {"lastSleepTime", lastSleep.value_or(0)},  {"earlyWakeTime", earlyWake.value_or(0)},
+      {"weekSleepArray", std::move(sleepArray)}, {"weekStepsNum", stepsTotal},
+      {"weekDistanceNum", distanceTotal},        {"weekCaloriesNum", calories},
+      {"weekStepsArray", std::move(stepsArray)}, {"weekGoalsArray", std::move(goalsArray)},
   };
 }
 
@@ -228,8 +223,8 @@ std::optional<base::json> KVBandDataManager::bandDataModelToTimelineArray(const 
   std::vector<base::json> items;
   const int64_t asleep = minutesAsleep(s);
   if (asleep > 0 && asleep < 120) {
-    items.push_back({{"type", "sleepCount"}, {"startTime", s.sleepStart}, {"endTime", s.sleepStop},
-                     {"sleepAllTime", asleep}});
+    items.push_back(
+        {{"type", "sleepCount"}, {"startTime", s.sleepStart}, {"endTime", s.sleepStop}, {"sleepAllTime", asleep}});
   } else if (asleep >= 120) {
     items.push_back({{"type", "sleepSummary"},
                      {"startTime", s.sleepStart},
@@ -349,8 +344,8 @@ void KVBandDataManager::dataOnWeekWithCallbackIsSynchronous(base::Date date, Mod
     base::Result<std::vector<KVBandDataModel>> rows = KVBandDataModel::modelsOfWeek(date);
     std::optional<base::json> dict =
         rows.ok() ? bandDataModelsToRetDictWithMonday(rows.value(), date) : std::optional<base::json>();
-    const bool empty = !dict || ((*dict)["weekCaloriesNum"] == 0 && (*dict)["weekStepsNum"] == 0 &&
-                                 (*dict)["averageSleepTime"] == 0);
+    const bool empty =
+        !dict || ((*dict)["weekCaloriesNum"] == 0 && (*dict)["weekStepsNum"] == 0 && (*dict)["averageSleepTime"] == 0);
     logEnd();
     if (callback) callback(empty ? std::nullopt : dict, empty ? kModelNoData : kModelData, date);
     return;
@@ -405,9 +400,8 @@ void KVBandDataManager::timelineQuery(base::Date date, const TimelineCallback& c
   bool fetched = false;
   if (!row) {
     const base::Date monday = mondayOf(date);
-    fetched = fetchAndWait(base::stringWithFormat(kWeekFetchName, banddata::dayText(monday)),
-                           banddata::dayText(monday), banddata::dayText(base::Calendar::dateByAddingDays(monday, 6)),
-                           std::nullopt);
+    fetched = fetchAndWait(base::stringWithFormat(kWeekFetchName, banddata::dayText(monday)), banddata::dayText(monday),
+                           banddata::dayText(base::Calendar::dateByAddingDays(monday, 6)), std::nullopt);
     row = rowOf(date);
   }
   std::optional<base::json> items = bandDataModelToTimelineArray(ptr(row));
@@ -492,8 +486,7 @@ int64_t KVBandDataManager::weekRankRateOfStepsWithCallback(int64_t steps, RankCa
   return rank(false, steps, base::Calendar::dateByAddingDays(now(), -6), now(), std::move(callback));
 }
 
-int64_t KVBandDataManager::dailyRankRateOfStepsOnDayWithCallback(int64_t steps, base::Date day,
-                                                                 RankCallback callback) {
+int64_t KVBandDataManager::dailyRankRateOfStepsOnDayWithCallback(int64_t steps, base::Date day, RankCallback callback) {
   return rank(true, steps, day, day, std::move(callback));
 }
 

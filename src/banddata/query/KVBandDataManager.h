@@ -112,6 +112,6 @@ class KVBandDataManager : public std::enable_shared_from_this<KVBandDataManager>
   int64_t rank(bool daily, int64_t steps, base::Date from, base::Date to, RankCallback callback);
 
   KVTaskSystem& tasks_;
-  std::mutex mutex_;  // guards fetches_ and the state writes that go with them
+  std::mutex mutex_;                                       // guards fetches_ and the state writes that go with them
   std::map<std::string, std::shared_ptr<Fetch>> fetches_;  // by task name, while in flight
 };

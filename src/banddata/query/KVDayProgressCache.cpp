@@ -8,8 +8,8 @@
 namespace {
 
 base::SharedInstance<KVDayProgressCache>& slot() {
-  static auto* made = new base::SharedInstance<KVDayProgressCache>(
-      [] { return std::make_shared<KVInMemoryDayProgressCache>(); });
+  static auto* made =
+      new base::SharedInstance<KVDayProgressCache>([] { return std::make_shared<KVInMemoryDayProgressCache>(); });
   return *made;
 }
 

@@ -46,7 +46,7 @@ class KVInMemoryDayProgressCache : public KVDayProgressCache {
   int64_t refreshCount() const;
 
  private:
-  mutable std::mutex mutex_;           // guards the two below
+  mutable std::mutex mutex_;          // guards the two below
   std::map<double, float> progress_;  // local midnight -> steps / goal
   int64_t refreshes_ = 0;
 };

@@ -48,8 +48,8 @@ std::shared_ptr<platform::ble::Central> BLECenterManager::cbManager() {
   if (!cbManager_) {
     platform::ble::CentralOptions options;
     options.showPowerAlert = false;
-    cbManager_ = platform::ble::Central::create(weak_from_this(), BLEQueueManager::getQueueWithName("queue.ble"),
-                                                options);
+    cbManager_ =
+        platform::ble::Central::create(weak_from_this(), BLEQueueManager::getQueueWithName("queue.ble"), options);
   }
   return cbManager_;
 }
@@ -158,7 +158,8 @@ void BLECenterManager::setCurrentTask(const std::shared_ptr<BLETask>& task) {
   currentTasks_[peripheral.get()] = task;
 }
 
-std::shared_ptr<BLETask> BLECenterManager::currentTaskForPeripheral(const std::shared_ptr<Peripheral>& peripheral) const {
+std::shared_ptr<BLETask> BLECenterManager::currentTaskForPeripheral(
+    const std::shared_ptr<Peripheral>& peripheral) const {
   std::lock_guard lock(tasksMutex_);
   auto it = currentTasks_.find(peripheral.get());
   return it == currentTasks_.end() ? nullptr : it->second;

@@ -24,8 +24,7 @@ class BLETask;
 // statuses and room events (through the registry). Callbacks arrive on
 // "queue.ble"; the other members may be called from any thread. Each piece
 // of state has its own lock and no lock is held while calling out.
-class BLECenterManager : public platform::ble::CentralDelegate,
-                         public std::enable_shared_from_this<BLECenterManager> {
+class BLECenterManager : public platform::ble::CentralDelegate, public std::enable_shared_from_this<BLECenterManager> {
  public:
   static std::shared_ptr<BLECenterManager> shareManager();
   // Tests: the next shareManager() starts afresh (a new central included).

@@ -43,8 +43,7 @@ class BLEHospital : public std::enable_shared_from_this<BLEHospital> {
   void changeConnectState(const std::shared_ptr<platform::ble::Peripheral>& peripheral, int64_t state);
   // Sends `state` to every room whose peripheral is `peripheral` (every room
   // when none is given), clearing their initial-ready mark.
-  void sendSignalToOperatingRoomWithState(const std::shared_ptr<platform::ble::Peripheral>& peripheral,
-                                          int64_t state);
+  void sendSignalToOperatingRoomWithState(const std::shared_ptr<platform::ble::Peripheral>& peripheral, int64_t state);
 
   // The central is powered on (5).
   bool isBTHardwareON() const { return managerState_.load() == 5; }

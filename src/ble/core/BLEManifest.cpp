@@ -48,6 +48,6 @@ void BLEOrderList::setNext(std::shared_ptr<BLETask> next) {
 }
 
 std::string BLEOrderList::description() const {
-  return base::stringWithFormat("[BLEOrderList]: next:[%@] ignoreError:[%d] cleanNotify:[%d]",
-                                next() ? "YES" : "NO", ignoreError(), cleanNotifyArray());
+  return base::stringWithFormat("[BLEOrderList]: next:[%@] ignoreError:[%d] cleanNotify:[%d]", next() ? "YES" : "NO",
+                                ignoreError(), cleanNotifyArray());
 }

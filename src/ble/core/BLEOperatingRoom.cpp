@@ -84,8 +84,9 @@ bool BLEOperatingRoom::checkBTONFor(const std::shared_ptr<BLEPeripheralModal>& p
   if (!checkBTHardwareON()) return false;
   auto peripheral = pinfo ? pinfo->peripheral() : nullptr;
   if (!peripheral) {
-    KVERR(base::stringWithFormat("!!!!!!!!!!!!!!self.pinfo = %@, self.pinfo.peripheral = %@ self.pinfo.peripheral.state = %ld",
-                                 pinfo ? pinfo->description() : std::string("(null)"), "(null)", 0L));
+    KVERR(base::stringWithFormat(
+        "!!!!!!!!!!!!!!self.pinfo = %@, self.pinfo.peripheral = %@ self.pinfo.peripheral.state = %ld",
+        pinfo ? pinfo->description() : std::string("(null)"), "(null)", 0L));
     return false;
   }
   return peripheral->state() == platform::ble::PeripheralState::connected;
@@ -354,9 +355,9 @@ void BLEOperatingRoom::doOPRead(const std::shared_ptr<BLETask>& task) {
   }
   task->receivedata().setStatus(kBLEStatusDone);
   const auto& characteristic = task->senddata().characteristic();
-  KVLOG(base::stringWithFormat("read data:%@", characteristic ? ble::detail::describeValue(characteristic->uuid(),
-                                                                                          task->receivedata().data())
-                                                              : describeBytes(task->receivedata().data())));
+  KVLOG(base::stringWithFormat(
+      "read data:%@", characteristic ? ble::detail::describeValue(characteristic->uuid(), task->receivedata().data())
+                                     : describeBytes(task->receivedata().data())));
 }
 
 void BLEOperatingRoom::doOPWrite(const std::shared_ptr<BLETask>& task) {

@@ -34,9 +34,9 @@ class BLEPeripheral : public platform::ble::PeripheralDelegate, public std::enab
   // platform::ble::PeripheralDelegate
   void peripheralDidDiscoverServices(const std::shared_ptr<platform::ble::Peripheral>& peripheral,
                                      const std::optional<base::Error>& error) override;
-  void peripheralDidDiscoverCharacteristicsForServiceError(
-      const std::shared_ptr<platform::ble::Peripheral>& peripheral,
-      const std::shared_ptr<platform::ble::Service>& service, const std::optional<base::Error>& error) override;
+  void peripheralDidDiscoverCharacteristicsForServiceError(const std::shared_ptr<platform::ble::Peripheral>& peripheral,
+                                                           const std::shared_ptr<platform::ble::Service>& service,
+                                                           const std::optional<base::Error>& error) override;
   void peripheralDidWriteValueForCharacteristicError(
       const std::shared_ptr<platform::ble::Peripheral>& peripheral,
       const std::shared_ptr<platform::ble::Characteristic>& characteristic,

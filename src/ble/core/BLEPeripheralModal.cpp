@@ -67,8 +67,7 @@ std::string representativeString(const platform::ble::Uuid& uuid) {
   if (uuid.isShort()) {
     first = 2;
     length = 2;
-  } else if (platform::ble::Uuid::fromShort(0).bytes() ==
-             [&] {
+  } else if (platform::ble::Uuid::fromShort(0).bytes() == [&] {
                auto tail = bytes;
                tail[0] = tail[1] = tail[2] = tail[3] = 0;
                return tail;

@@ -29,8 +29,7 @@ class BLEPeripheralModal {
   // services (NO at once when fewer are discovered than listed).
   bool containServices(const std::vector<platform::ble::Uuid>& services) const;
   // Whether the first discovered service with that UUID has the characteristic.
-  bool containCharacterInService(const platform::ble::Uuid& characteristic,
-                                 const platform::ble::Uuid& service) const;
+  bool containCharacterInService(const platform::ble::Uuid& characteristic, const platform::ble::Uuid& service) const;
   // "[%@-%@]-[macAddr]%@--[ID]%@--%@--%@": type, name, address, identifier,
   // state text, signal strength.
   std::string description() const;

@@ -42,8 +42,7 @@ class BLEProfileCenter {
   static bool applyFill(const GattFill& fill, BLESendData& sd, BLEManifest& mf);
   // The same with the lookups speaking through `voice`; when the
   // characteristic was `resolved` before, it is not looked up again.
-  static bool applyFillWith(const GattFill& fill, BLESendData& sd, BLEManifest& mf, LookupVoice voice,
-                            bool resolved);
+  static bool applyFillWith(const GattFill& fill, BLESendData& sd, BLEManifest& mf, LookupVoice voice, bool resolved);
 
   static bool findService(BLESendData& sd, const platform::ble::Uuid& service, LookupVoice voice);
   static bool findCharacteristic(BLESendData& sd, const platform::ble::Uuid& service,

@@ -187,8 +187,7 @@ std::string BLESendData::description() const {
     dict += (dict.size() > 1 ? ", " : "") + k + " = " + value;
   }
   dict += "}";
-  return base::stringWithFormat("[BLESendData]: pInfo:[%@] Service:[%@] Charact:[%@] mDict:[%@]",
-                                p ? p->description() : std::string("(null)"),
-                                s ? s->uuid().toString() : std::string("(null)"),
-                                c ? c->uuid().toString() : std::string("(null)"), dict);
+  return base::stringWithFormat(
+      "[BLESendData]: pInfo:[%@] Service:[%@] Charact:[%@] mDict:[%@]", p ? p->description() : std::string("(null)"),
+      s ? s->uuid().toString() : std::string("(null)"), c ? c->uuid().toString() : std::string("(null)"), dict);
 }

@@ -47,8 +47,7 @@ inline constexpr int64_t kBLEStatusDone = 3;
 
 // What a watch subject carries: an accepted scan record (scan tasks), the
 // packets of a list slot or the bytes of a data slot (watch tasks).
-using BLEWatchValue =
-    std::variant<std::shared_ptr<BLEPeripheralModal>, std::vector<base::Bytes>, base::Bytes>;
+using BLEWatchValue = std::variant<std::shared_ptr<BLEPeripheralModal>, std::vector<base::Bytes>, base::Bytes>;
 
 // The domain of the errors a task's result subject ends with; the message is
 // the task's `msg`.

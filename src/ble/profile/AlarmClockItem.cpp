@@ -24,8 +24,8 @@ uint8_t lowByte(int64_t v) { return static_cast<uint8_t>(v & 0xff); }
 
 base::json AlarmClockItem::encodeWithCoder() const {
   return base::json{
-      {"index", index_}, {"visible", visible_}, {"enable", enable_}, {"year", year_},
-      {"month", month_}, {"day", day_},         {"hour", hour_},     {"min", min_},
+      {"index", index_}, {"visible", visible_},   {"enable", enable_}, {"year", year_},
+      {"month", month_}, {"day", day_},           {"hour", hour_},     {"min", min_},
       {"sec", sec_},     {"duration", duration_}, {"dow", dow_},
   };
 }
@@ -103,14 +103,29 @@ uint8_t AlarmClockItem::cycleBitmaskWithAlarmClockCellModel(const std::vector<in
   uint8_t mask = 0;
   for (int64_t weekday : cycleArray) {
     switch (weekday) {
-      case 1: mask |= kSunday; break;
-      case 2: mask |= kMonday; break;
-      case 3: mask |= kTuesday; break;
-      case 4: mask |= kWednesday; break;
-      case 5: mask |= kThursday; break;
-      case 6: mask |= kFriday; break;
-      case 7: mask |= kSaturday; break;
-      default: break;
+      case 1:
+        mask |= kSunday;
+        break;
+      case 2:
+        mask |= kMonday;
+        break;
+      case 3:
+        mask |= kTuesday;
+        break;
+      case 4:
+        mask |= kWednesday;
+        break;
+      case 5:
+        mask |= kThursday;
+        break;
+      case 6:
+        mask |= kFriday;
+        break;
+      case 7:
+        mask |= kSaturday;
+        break;
+      default:
+        break;
     }
   }
   return mask;

@@ -55,10 +55,14 @@ base::Result<CalendarFields> bandDateFields(std::string_view action, base::Date 
 // Models 1 to 3 take the Alert Level characteristic from these firmware versions on.
 bool hasAlertFirmware(const BandDeviceInfo& info) {
   switch (info.bandType()) {
-    case 1: return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel1;
-    case 2: return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel2;
-    case 3: return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel3;
-    default: return false;
+    case 1:
+      return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel1;
+    case 2:
+      return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel2;
+    case 3:
+      return info.firmwareVersion() >= BandCommand::kAlertFirmwareModel3;
+    default:
+      return false;
   }
 }
 
@@ -140,9 +144,9 @@ Fill setTime(const BandCommandArgs& args) {
 base::Status checkImage(std::string_view action, const base::Bytes& image) {
   if (image.empty()) return missing(action, "a firmware image");
   if (image.size() > BandCommand::kMaxImageLength) {
-    return bleProfileError(BleProfileErrc::imageTooLarge,
-                           std::string(action) + ": firmware image of " + std::to_string(image.size()) +
-                               " bytes, at most 65535 fit the band's 16-bit length");
+    return bleProfileError(BleProfileErrc::imageTooLarge, std::string(action) + ": firmware image of " +
+                                                              std::to_string(image.size()) +
+                                                              " bytes, at most 65535 fit the band's 16-bit length");
   }
   return {};
 }
@@ -151,9 +155,9 @@ Fill firmwareInfo(const BandCommandArgs& args) {
   const base::Bytes& image = args.dataValue;
   if (auto s = checkImage(BandAction::kFirmwareInfo, image); !s) return s.error();
   if (image.size() < BandCommand::kImageVersionOffset + 4) {
-    return bleProfileError(BleProfileErrc::badArgument,
-                           "write.fwInfo: firmware image of " + std::to_string(image.size()) +
-                               " bytes holds no version at 1056 to 1059");
+    return bleProfileError(
+        BleProfileErrc::badArgument,
+        "write.fwInfo: firmware image of " + std::to_string(image.size()) + " bytes holds no version at 1056 to 1059");
   }
   if (args.deviceInfo == nullptr) return missing(BandAction::kFirmwareInfo, "the band's device information");
   const BandDeviceInfo& info = *args.deviceInfo;
@@ -189,8 +193,8 @@ Fill vibrate(const BandCommandArgs& args) {
 Fill userInfo(const BandCommandArgs& args) {
   if (args.userInfo == nullptr) return missing(BandAction::kWriteUserInfo, "a user record");
   if (args.deviceInfo == nullptr) return missing(BandAction::kWriteUserInfo, "the band's device information");
-  auto bytes = args.userInfo->getUserInfoDataWithDeviceInfoForceClearForcePair(args.deviceInfo, args.forceClear,
-                                                                               args.forcePair);
+  auto bytes =
+      args.userInfo->getUserInfoDataWithDeviceInfoForceClearForcePair(args.deviceInfo, args.forceClear, args.forcePair);
   if (!bytes) return bytes.error();
   GattFill f = on(GattOperation::write, BandGatt::kMainService, BandGatt::kUserInfo);
   f.data = std::move(bytes).value();
@@ -318,8 +322,8 @@ base::Result<GattFill> BandCommand::fill(std::string_view action, const BandComm
   if (action == BandAction::kWatchWaitNotify) return watch("0xFF06");
   if (action == BandAction::kWatchSyncData) return watch("0xFF07");
   if (action == BandAction::kWatchBatteryInfo) return watch("0xFF0C");
-  if (action == BandAction::kWaitNotify || action == BandAction::kWaitFmCheck ||
-      action == BandAction::kWaitFmFinish || action == BandAction::kWaitFmCheck2) {
+  if (action == BandAction::kWaitNotify || action == BandAction::kWaitFmCheck || action == BandAction::kWaitFmFinish ||
+      action == BandAction::kWaitFmCheck2) {
     return wait(args, action);
   }
   if (action == BandAction::kSetGoal) {
@@ -362,5 +366,6 @@ base::Result<GattFill> BandCommand::fill(std::string_view action, const BandComm
   }
   if (action == BandAction::kWechatMd5) return wechatMd5(args);
   if (action == BandAction::kFirmwareData) return firmwareData(args);
-  return bleProfileError(BleProfileErrc::unknownAction, "the band profile has no action \"" + std::string(action) + "\"");
+  return bleProfileError(BleProfileErrc::unknownAction,
+                         "the band profile has no action \"" + std::string(action) + "\"");
 }

@@ -77,13 +77,13 @@ struct BandCommandArgs {
   bool boolValue = false;
   std::string strValue;
   std::optional<base::Date> dateValue;
-  base::Bytes dataValue;                        // a firmware image
-  const AlarmClockItem* alarm = nullptr;        // the object of "write.alarmclock"
-  const BandUserInfo* userInfo = nullptr;       // the object of "write.userInfo"
-  bool forceClear = false;                      // "kForceClear"
-  bool forcePair = false;                       // "kForcePair"
-  std::string notifyType;                       // the manifest's notify type
-  const BandDeviceInfo* deviceInfo = nullptr;   // the band room's current device information
+  base::Bytes dataValue;                       // a firmware image
+  const AlarmClockItem* alarm = nullptr;       // the object of "write.alarmclock"
+  const BandUserInfo* userInfo = nullptr;      // the object of "write.userInfo"
+  bool forceClear = false;                     // "kForceClear"
+  bool forcePair = false;                      // "kForcePair"
+  std::string notifyType;                      // the manifest's notify type
+  const BandDeviceInfo* deviceInfo = nullptr;  // the band room's current device information
 };
 
 // The band's command vocabulary: turns an action and its arguments into what

@@ -179,9 +179,10 @@ std::string BandDeviceInfo::description() const {
       "m_MacAddressMask: %d\n"
       "m_MacAddressMask16: %d\n"
       "readMacAddr: %@",
-      foundation::maskedIdentity(deviceID_), feature_, appearance_, hardwareVersion_, PCBVersion_, profileVersion_, firmwareVersion_,
-      prettyFirmwareVersion(), status_, battery_, firmwareVersion2_, static_cast<long long>(bandType()),
-      m_MacAddressMask(), m_MacAddressMask16(), foundation::maskedIdentity(readMacAddr_));
+      foundation::maskedIdentity(deviceID_), feature_, appearance_, hardwareVersion_, PCBVersion_, profileVersion_,
+      firmwareVersion_, prettyFirmwareVersion(), status_, battery_, firmwareVersion2_,
+      static_cast<long long>(bandType()), m_MacAddressMask(), m_MacAddressMask16(),
+      foundation::maskedIdentity(readMacAddr_));
 }
 
 std::string BandDeviceInfo::describeMasked(const base::Bytes& data) {

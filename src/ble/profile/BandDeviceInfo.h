@@ -23,10 +23,10 @@ class BandDeviceInfo {
     std::array<uint8_t, 8> deviceId{};  // bytes 0 to 7
     uint32_t profileVersion = 0;
     uint32_t firmwareVersion = 0;
-    size_t length = kMinLength;         // 16 to 20
-    uint8_t status = 0;                 // byte 16, lengths 18 and 19
-    uint8_t battery = 0;                // byte 17, lengths 18 and 19
-    uint32_t firmwareVersion2 = 0;      // bytes 16 to 19, length 20 (status and battery are its low bytes)
+    size_t length = kMinLength;     // 16 to 20
+    uint8_t status = 0;             // byte 16, lengths 18 and 19
+    uint8_t battery = 0;            // byte 17, lengths 18 and 19
+    uint32_t firmwareVersion2 = 0;  // bytes 16 to 19, length 20 (status and battery are its low bytes)
   };
 
   BandDeviceInfo() = default;

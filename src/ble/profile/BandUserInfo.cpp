@@ -30,9 +30,9 @@ base::Bytes utf8Prefix(std::string_view text, size_t limit) {
 }  // namespace
 
 void BandUserInfo::setUserInfoGenderAgeHeightWeightAliasForceClearForcePair(int32_t uid, uint8_t gender, uint8_t age,
-                                                                          uint8_t height, uint8_t weight,
-                                                                          std::string_view alias, uint8_t forceClear,
-                                                                          uint8_t forcePair) {
+                                                                            uint8_t height, uint8_t weight,
+                                                                            std::string_view alias, uint8_t forceClear,
+                                                                            uint8_t forcePair) {
   uid_ = uid;
   gender_ = gender;
   age_ = age;
@@ -85,8 +85,9 @@ base::Result<BandUserInfo> BandUserInfo::userInfoWithData(const base::Bytes& dat
   }
   uint8_t expected = checkByte(data, deviceInfo.m_MacAddressMask());
   if (data[kCheckedLength] != expected) {
-    return bleProfileError(BleProfileErrc::checkByte, base::stringWithFormat("user record check byte %02X, expected %02X",
-                                                                             data[kCheckedLength], expected));
+    return bleProfileError(
+        BleProfileErrc::checkByte,
+        base::stringWithFormat("user record check byte %02X, expected %02X", data[kCheckedLength], expected));
   }
   BandUserInfo info;
   info.uid_ = static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24);

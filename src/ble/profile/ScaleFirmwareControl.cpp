@@ -28,8 +28,8 @@ base::Result<ScaleFirmwareControl::Command> ScaleFirmwareControl::parseCommand(c
   switch (command.op) {
     case kLength:
       if (data.size() != 4) return bad("01 takes 3 length bytes");
-      command.argument = static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
-                         static_cast<uint32_t>(data[3]) << 16;
+      command.argument =
+          static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 | static_cast<uint32_t>(data[3]) << 16;
       return command;
     case kCrc:
       if (data.size() != 3) return bad("04 takes 2 CRC bytes");
@@ -50,8 +50,8 @@ base::Result<ScaleFirmwareControl::Answer> ScaleFirmwareControl::parseAnswer(con
                            "firmware answer of " + std::to_string(data.size()) + " bytes, 3 expected");
   }
   if (data[0] != kAnswerMark) {
-    return bleProfileError(BleProfileErrc::recordType, "firmware answer " + NSDataHexDump::hexval(data) +
-                                                           " does not begin with 10");
+    return bleProfileError(BleProfileErrc::recordType,
+                           "firmware answer " + NSDataHexDump::hexval(data) + " does not begin with 10");
   }
   return Answer{data[1], data[2]};
 }

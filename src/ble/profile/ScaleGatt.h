@@ -14,7 +14,7 @@ struct ScaleGatt {
   static inline const Uuid kDeviceInformationService = Uuid::fromShort(0x180A);
   static inline const Uuid kVendorService = Uuid::of("00001530-0000-3512-2118-0009AF100700");
 
-  static inline const Uuid kFeature = Uuid::fromShort(0x2A9B);      // discovered, never read
+  static inline const Uuid kFeature = Uuid::fromShort(0x2A9B);  // discovered, never read
   static inline const Uuid kHistory = Uuid::of("00002A2F-0000-3512-2118-0009AF100700");
   static inline const Uuid kCurrentTime = Uuid::fromShort(0x2A2B);
   static inline const Uuid kMeasurement = Uuid::fromShort(0x2A9C);  // live readings
@@ -31,9 +31,7 @@ struct ScaleGatt {
   static inline const Uuid kLowBattery = Uuid::of("00001543-0000-3512-2118-0009AF100700");
 
   // Discovery order: services 181B, 180A, 1530, and each one's characteristics.
-  static std::vector<Uuid> services() {
-    return {kBodyCompositionService, kDeviceInformationService, kVendorService};
-  }
+  static std::vector<Uuid> services() { return {kBodyCompositionService, kDeviceInformationService, kVendorService}; }
   static std::vector<Uuid> bodyCompositionCharacteristics() { return {kFeature, kHistory, kCurrentTime, kMeasurement}; }
   static std::vector<Uuid> deviceInformationCharacteristics() {
     return {kSerialNumber, kSoftwareRevision, kSystemId, kPnpId};

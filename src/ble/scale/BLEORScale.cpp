@@ -109,8 +109,8 @@ void BLEORScale::doOpLongWrite(const std::shared_ptr<BLETask>& task) {
   // The transfer counts in 16 bits while progress uses the whole length: a
   // larger image would be cut short yet reported complete.
   if (image.size() > Framing::kMaxImageLength) {
-    failTask(task, stringWithFormat("%@: firmware image of %d bytes, at most 65535 fit",
-                                    task->manifest().actionType(), static_cast<int>(image.size())));
+    failTask(task, stringWithFormat("%@: firmware image of %d bytes, at most 65535 fit", task->manifest().actionType(),
+                                    static_cast<int>(image.size())));
     return;
   }
   if (!dataCharacteristic || !controlCharacteristic) {

@@ -35,7 +35,8 @@ std::optional<std::pair<Uuid, Uuid>> lookedUpFirst(const std::string& action) {
   if (action == ScaleAction::kWriteCurrentTime) {
     return std::pair{ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime};
   }
-  if (action == ScaleAction::kWriteLEParam) return std::pair{ScaleGatt::kVendorService, ScaleGatt::kConnectionParameters};
+  if (action == ScaleAction::kWriteLEParam)
+    return std::pair{ScaleGatt::kVendorService, ScaleGatt::kConnectionParameters};
   if (action == ScaleAction::kWriteTest) return std::pair{ScaleGatt::kVendorService, ScaleGatt::kTestSwitch};
   if (action == BLESProfileCenter::kReadCurrentTime) {
     return std::pair{ScaleGatt::kBodyCompositionService, ScaleGatt::kCurrentTime};

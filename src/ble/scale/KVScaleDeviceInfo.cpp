@@ -7,5 +7,6 @@ std::string KVScaleDeviceInfo::description() const {
   return base::stringWithFormat(
       "DeviceInfo: deviceID=%@, serialNumber=%@, companyId=%@, vendorId=%@, productId=%@, productVersion=%@, "
       "firmwareVersion=%@",
-      foundation::maskedIdentity(deviceId), foundation::maskedIdentity(serialNumber), companyId, venderId, productId, productVersion, firmwareVersion);
+      foundation::maskedIdentity(deviceId), foundation::maskedIdentity(serialNumber), companyId, venderId, productId,
+      productVersion, firmwareVersion);
 }

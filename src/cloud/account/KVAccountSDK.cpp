@@ -15,12 +15,9 @@ struct ProviderRow {
 
 // Indexed by KVLoginPlatform; the e-mail account has no hub platform.
 constexpr ProviderRow kProviders[] = {
-    {"RV", ZRSocialShareHandler::PartnerAccount},
-    {"WeChat", ZRSocialShareHandler::WeChat},
-    {"Tencent", ZRSocialShareHandler::QQ},
-    {"Sina", ZRSocialShareHandler::Weibo},
-    {"Facebook", ZRSocialShareHandler::Facebook},
-    {"Email", 0},
+    {"RV", ZRSocialShareHandler::PartnerAccount}, {"WeChat", ZRSocialShareHandler::WeChat},
+    {"Tencent", ZRSocialShareHandler::QQ},        {"Sina", ZRSocialShareHandler::Weibo},
+    {"Facebook", ZRSocialShareHandler::Facebook}, {"Email", 0},
 };
 
 KVIDAuthItem authItemOf(const std::shared_ptr<ZRAuthItem>& item) {
@@ -90,8 +87,8 @@ bool KVAccountSDK::loginWithPlatFormViewControllerUserInfoCompleteHandle(uint64_
   auto hub = ZRSocialShareHandler::sharedInstance();
   if (!hub) return false;
   std::string thirdName = thirdNameWithPlatForm(platform).value_or("");
-  uint64_t options = platform == KVLoginPlatformFacebook ? (KVIDLoginOptionSearch | KVIDLoginOptionCacheHost)
-                                                         : KVIDLoginOptionSearch;
+  uint64_t options =
+      platform == KVLoginPlatformFacebook ? (KVIDLoginOptionSearch | KVIDLoginOptionCacheHost) : KVIDLoginOptionSearch;
   return hub->authWithPlatformAuthModeControllerHandler(
       hubPlatform, authMode, viewController,
       [handler, thirdName, authMode, options](uint64_t, uint64_t state, const std::shared_ptr<ZRAuthItem>& item,

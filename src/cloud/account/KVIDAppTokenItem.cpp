@@ -173,6 +173,6 @@ std::string KVIDAppTokenItem::description() {
   int64_t ttl = appTokenTTL();
   base::Date expiry{static_cast<double>(appTokenExpiresIn())};
   // Written to the log: the user's identifier stays out, as the tokens do.
-  return base::stringWithFormat("userId:%@\nappTokenTTL:%lld\nappTokenExpiresIn:%@", foundation::maskedIdentity(userId), ttl,
-                                base::Calendar::format(expiry, "yyyy-MM-dd HH:mm:ss ZZZZZ"));
+  return base::stringWithFormat("userId:%@\nappTokenTTL:%lld\nappTokenExpiresIn:%@", foundation::maskedIdentity(userId),
+                                ttl, base::Calendar::format(expiry, "yyyy-MM-dd HH:mm:ss ZZZZZ"));
 }

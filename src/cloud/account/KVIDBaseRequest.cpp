@@ -32,8 +32,7 @@ std::string resolveAgainst(const std::string& host, const std::string& path) {
 
 KVIDBaseRequestDelegate::~KVIDBaseRequestDelegate() = default;
 void KVIDBaseRequestDelegate::requestDidFinished(const std::shared_ptr<KVIDBaseRequest>&) {}
-void KVIDBaseRequestDelegate::requestDidFailedError(const std::shared_ptr<KVIDBaseRequest>&,
-                                                    const KVIDErrorItemPtr&) {}
+void KVIDBaseRequestDelegate::requestDidFailedError(const std::shared_ptr<KVIDBaseRequest>&, const KVIDErrorItemPtr&) {}
 
 KVIDBaseRequest::KVIDBaseRequest() = default;
 KVIDBaseRequest::~KVIDBaseRequest() = default;

@@ -44,8 +44,8 @@ class KVIDBaseRequestDelegate {
 // success.
 class KVIDBaseRequest : public std::enable_shared_from_this<KVIDBaseRequest> {
  public:
-  using CompleteHandle = std::function<void(const std::shared_ptr<KVIDBaseRequest>& request,
-                                            const KVIDErrorItemPtr& error)>;
+  using CompleteHandle =
+      std::function<void(const std::shared_ptr<KVIDBaseRequest>& request, const KVIDErrorItemPtr& error)>;
 
   virtual ~KVIDBaseRequest();
 

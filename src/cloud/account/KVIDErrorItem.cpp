@@ -41,7 +41,7 @@ std::shared_ptr<KVIDErrorItem> KVIDErrorItem::initWithDict(const base::json& dic
 }
 
 std::shared_ptr<KVIDErrorItem> KVIDErrorItem::initWithDictIsBusinessSeverAuth(const base::json& dict,
-                                                                             bool businessSeverAuth) {
+                                                                              bool businessSeverAuth) {
   auto item = std::make_shared<KVIDErrorItem>();
   item->responseStatus_ = item->responseStatusWithDictIsBusinessSeverAuth(dict, businessSeverAuth);
   return item;
@@ -75,7 +75,7 @@ uint64_t KVIDErrorItem::responseStatusWithDictIsBusinessSeverAuth(const base::js
   } else {
     code_ = codeText ? cloud::detail::integerValueOfText(*codeText) : 0;
     std::string description = codeText ? base::stringWithFormat("Unkown Error Code (%@)", *codeText)
-                                        : base::stringWithFormat("Unkown Error Code (%@)", nullptr);
+                                       : base::stringWithFormat("Unkown Error Code (%@)", nullptr);
     error_ = base::Error{domain, static_cast<long>(code_), description};
   }
   userInfo["NSLocalizedDescription"] = error_->message;

@@ -25,8 +25,7 @@ class KVIDErrorItem {
   // The ID service's error body, classified with the service's domain.
   static std::shared_ptr<KVIDErrorItem> initWithDict(const base::json& dict);
   // `businessSeverAuth`: the body came from the makers' cloud (its domain).
-  static std::shared_ptr<KVIDErrorItem> initWithDictIsBusinessSeverAuth(const base::json& dict,
-                                                                       bool businessSeverAuth);
+  static std::shared_ptr<KVIDErrorItem> initWithDictIsBusinessSeverAuth(const base::json& dict, bool businessSeverAuth);
   // A local or transport failure (status 2000); the error may be absent.
   static std::shared_ptr<KVIDErrorItem> initWithError(std::optional<base::Error> error);
 

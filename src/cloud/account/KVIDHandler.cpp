@@ -45,13 +45,9 @@ std::optional<std::string> appNameFromBundle() {
 
 }  // namespace
 
-std::shared_ptr<KVIDHandler> KVIDHandler::sharedInstance() {
-  return sharedHandler().get();
-}
+std::shared_ptr<KVIDHandler> KVIDHandler::sharedInstance() { return sharedHandler().get(); }
 
-void KVIDHandler::resetSharedInstance() {
-  sharedHandler().reset();
-}
+void KVIDHandler::resetSharedInstance() { sharedHandler().reset(); }
 
 KVIDHandler::KVIDHandler()
     : keyChainStore_(std::make_unique<KVIDKeyChainStore>()),

@@ -19,11 +19,11 @@ class KVIDKeyChainStore;
 
 // The events a sign-in handler receives, with (event, item, error item).
 enum KVIDLoginEvent : uint64_t {
-  KVIDLoginEventStarted = 0,    // sent by the facade
-  KVIDLoginEventRequesting = 1, // first thing in every sign-in
-  KVIDLoginEventSucceeded = 2,  // with the login item
-  KVIDLoginEventFailed = 3,     // with the error item
-  KVIDLoginEventCancelled = 4,  // authorisation cancelled at the provider (facade)
+  KVIDLoginEventStarted = 0,     // sent by the facade
+  KVIDLoginEventRequesting = 1,  // first thing in every sign-in
+  KVIDLoginEventSucceeded = 2,   // with the login item
+  KVIDLoginEventFailed = 3,      // with the error item
+  KVIDLoginEventCancelled = 4,   // authorisation cancelled at the provider (facade)
 };
 
 // The events a re-login handler receives, with (event, app token item, error item).

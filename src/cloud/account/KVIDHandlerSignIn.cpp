@@ -20,22 +20,20 @@ constexpr const char* kFacebookThirdName = "facebook";
 }  // namespace
 
 bool KVIDHandler::loginWithThirdnameUseCodeOptionsAuthItemEventHandler(const std::string& thirdName, bool useCode,
-                                                                       uint64_t options,
-                                                                       const KVIDAuthItem& authItem,
+                                                                       uint64_t options, const KVIDAuthItem& authItem,
                                                                        LoginEventHandler handler) {
   if (!handler) return false;
   clear();
   if (idVersion() != 0) {
-    login1_2WithThirdnameUseCodeOptionsAuthItemEventHandler(thirdName, useCode, options, authItem,
-                                                            std::move(handler));
+    login1_2WithThirdnameUseCodeOptionsAuthItemEventHandler(thirdName, useCode, options, authItem, std::move(handler));
   } else {
     login1_0WithThirdnameAuthItemEventHandler(thirdName, authItem, std::move(handler));
   }
   return true;
 }
 
-bool KVIDHandler::login1_0WithThirdnameAuthItemEventHandler(const std::string& thirdName,
-                                                            const KVIDAuthItem& authItem, LoginEventHandler handler) {
+bool KVIDHandler::login1_0WithThirdnameAuthItemEventHandler(const std::string& thirdName, const KVIDAuthItem& authItem,
+                                                            LoginEventHandler handler) {
   if (handler) handler(KVIDLoginEventRequesting, nullptr, nullptr);
   auto request = KVIDLoginByTokenRequest::initWithAppNameThirdNameThirdCode(appName(), thirdName, authItem.thirdToken);
   request->device_id = uniqueDeviceIdentifier();
@@ -49,8 +47,8 @@ bool KVIDHandler::login1_0WithThirdnameAuthItemEventHandler(const std::string& t
   return true;
 }
 
-bool KVIDHandler::login1_2WithThirdnameUseCodeOptionsAuthItemEventHandler(const std::string& thirdName,
-                                                                          bool useCode, uint64_t options,
+bool KVIDHandler::login1_2WithThirdnameUseCodeOptionsAuthItemEventHandler(const std::string& thirdName, bool useCode,
+                                                                          uint64_t options,
                                                                           const KVIDAuthItem& authItem,
                                                                           LoginEventHandler handler) {
   if (handler) handler(KVIDLoginEventRequesting, nullptr, nullptr);
@@ -79,10 +77,9 @@ void KVIDHandler::prepareAndSignIn(const std::string& thirdName, bool useCode, u
       client->setBaseURL(cached);
     }
     if ((options & KVIDLoginOptionSearch) && !cached) {
-      auto search = useCode ? KVIDSearchRequest::initWithAppNameThirdNameThirdCode(appName(), thirdName,
-                                                                                   credential.thirdToken)
-                            : KVIDSearchRequest::initWithAppNameThirdNameThirdToken(appName(), thirdName,
-                                                                                    credential.thirdToken);
+      auto search =
+          useCode ? KVIDSearchRequest::initWithAppNameThirdNameThirdCode(appName(), thirdName, credential.thirdToken)
+                  : KVIDSearchRequest::initWithAppNameThirdNameThirdToken(appName(), thirdName, credential.thirdToken);
       search->device_id = uniqueDeviceIdentifier();
       search->device_id_type = kDeviceIdType;
       struct Outcome {
@@ -111,9 +108,8 @@ void KVIDHandler::prepareAndSignIn(const std::string& thirdName, bool useCode, u
     }
   }
 
-  auto request = KVIDLoginRequest::initWithAppNameThirdNameThirdTokenThirdTokenId(appName(), thirdName,
-                                                                                 credential.thirdToken,
-                                                                                 credential.thirdId);
+  auto request = KVIDLoginRequest::initWithAppNameThirdNameThirdTokenThirdTokenId(
+      appName(), thirdName, credential.thirdToken, credential.thirdId);
   request->user_region = credential.user_region;
   request->device_id = uniqueDeviceIdentifier();
   request->device_id_type = kDeviceIdType;

@@ -22,7 +22,7 @@ namespace {
 // a listed key without an item, which the listing skips.
 constexpr const char* kKeyIndex = "KVIDKeyChainStore.keys";
 
-std::mutex indexMutex;     // serialises read-modify-write of the key list
+std::mutex indexMutex;  // serialises read-modify-write of the key list
 // The list as last read or written, beside the item's text it came from:
 // each keychain operation reads the item, and only a text that changed since
 // is parsed again. Guarded by indexMutex.

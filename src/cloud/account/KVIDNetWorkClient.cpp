@@ -51,13 +51,9 @@ std::string responseText(const platform::net::HttpResponse& response) {
 
 }  // namespace
 
-std::shared_ptr<KVIDNetWorkClient> KVIDNetWorkClient::shareClient() {
-  return sharedClient().get();
-}
+std::shared_ptr<KVIDNetWorkClient> KVIDNetWorkClient::shareClient() { return sharedClient().get(); }
 
-void KVIDNetWorkClient::resetShareClient() {
-  sharedClient().reset();
-}
+void KVIDNetWorkClient::resetShareClient() { sharedClient().reset(); }
 
 KVIDNetWorkClient::KVIDNetWorkClient() : requestAgent_(std::make_unique<KVIDRequestAgent>()) {}
 
@@ -144,10 +140,9 @@ std::string KVIDNetWorkClient::loadRequest(const std::shared_ptr<KVIDBaseRequest
 
   // Dumped only when debugging: masking and formatting a request costs more than sending it here.
   if (KVIDDebugManager::listening()) {
-    KVIDDebugManager::log(base::stringWithFormat("\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n",
-                                                 request->className(), http.method,
-                                                 cloud::detail::maskCredentialsInUrl(http.url),
-                                                 headersJson(http.headers), diagnosticParameters(parameters)));
+    KVIDDebugManager::log(base::stringWithFormat(
+        "\n%@ \nmethod:%@ \nurl:%@ \n header:%@ \nparam:%@\n", request->className(), http.method,
+        cloud::detail::maskCredentialsInUrl(http.url), headersJson(http.headers), diagnosticParameters(parameters)));
   }
 
   auto requestId = std::make_shared<std::string>();

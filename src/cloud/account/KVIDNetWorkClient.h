@@ -19,11 +19,11 @@ namespace cloud {
 // them at the loopback development cloud.
 struct IdServiceHosts {
   std::string production = "https://account.korva.example";       // default base address, live
-  std::string test = "https://account-test.korva.example";         // default base address, test
-  std::string globalProduction = "https://global.korva.example";   // the search, live
-  std::string globalTest = "https://global-test.korva.example";    // the search, test
-  std::string usLive = "https://us.account.korva.example";         // e-mail sign-in, live
-  std::string usTest = "https://us.account-test.korva.example";    // e-mail sign-in, test
+  std::string test = "https://account-test.korva.example";        // default base address, test
+  std::string globalProduction = "https://global.korva.example";  // the search, live
+  std::string globalTest = "https://global-test.korva.example";   // the search, test
+  std::string usLive = "https://us.account.korva.example";        // e-mail sign-in, live
+  std::string usTest = "https://us.account-test.korva.example";   // e-mail sign-in, test
 };
 
 }  // namespace cloud

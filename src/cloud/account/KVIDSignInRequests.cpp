@@ -58,8 +58,8 @@ base::Status KVIDLoginByTokenRequest::handleWithDictionary(const base::json& bod
 // --- KVIDLoginRequest
 
 std::shared_ptr<KVIDLoginRequest> KVIDLoginRequest::initWithAppNameThirdNameThirdCode(const std::string& appName,
-                                                                                     const std::string& thirdName,
-                                                                                     const std::string& thirdCode) {
+                                                                                      const std::string& thirdName,
+                                                                                      const std::string& thirdCode) {
   auto request = std::make_shared<KVIDLoginRequest>();
   request->appName = appName;
   request->thirdName = thirdName;
@@ -115,8 +115,8 @@ KVIDSearchRequest::KVIDSearchRequest() {
 }
 
 std::shared_ptr<KVIDSearchRequest> KVIDSearchRequest::initWithAppNameThirdNameThirdCode(const std::string& appName,
-                                                                                       const std::string& thirdName,
-                                                                                       const std::string& thirdCode) {
+                                                                                        const std::string& thirdName,
+                                                                                        const std::string& thirdCode) {
   auto request = std::make_shared<KVIDSearchRequest>();
   request->app_name = appName;
   request->third_name = thirdName;

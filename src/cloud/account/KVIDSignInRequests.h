@@ -15,8 +15,9 @@
 // POST "/v1/client/login_by_request_token" (protocol 1.0): a provider code.
 class KVIDLoginByTokenRequest final : public KVIDBaseRequest {
  public:
-  static std::shared_ptr<KVIDLoginByTokenRequest> initWithAppNameThirdNameThirdCode(
-      const std::string& appName, const std::string& thirdName, const std::string& thirdCode);
+  static std::shared_ptr<KVIDLoginByTokenRequest> initWithAppNameThirdNameThirdCode(const std::string& appName,
+                                                                                    const std::string& thirdName,
+                                                                                    const std::string& thirdCode);
 
   std::string apiName() const override { return "/v1/client/login_by_request_token"; }
   uint64_t requestMethod() const override { return KVIDRequestMethodPOST; }
@@ -39,8 +40,8 @@ class KVIDLoginByTokenRequest final : public KVIDBaseRequest {
 class KVIDLoginRequest final : public KVIDBaseRequest {
  public:
   static std::shared_ptr<KVIDLoginRequest> initWithAppNameThirdNameThirdCode(const std::string& appName,
-                                                                            const std::string& thirdName,
-                                                                            const std::string& thirdCode);
+                                                                             const std::string& thirdName,
+                                                                             const std::string& thirdCode);
   static std::shared_ptr<KVIDLoginRequest> initWithAppNameThirdNameThirdTokenThirdTokenId(
       const std::string& appName, const std::string& thirdName, const std::string& thirdToken,
       const std::string& thirdTokenId);
@@ -68,11 +69,11 @@ class KVIDSearchRequest final : public KVIDBaseRequest {
   // The global host: production for a nonzero environment, else test.
   KVIDSearchRequest();
   static std::shared_ptr<KVIDSearchRequest> initWithAppNameThirdNameThirdCode(const std::string& appName,
-                                                                             const std::string& thirdName,
-                                                                             const std::string& thirdCode);
-  static std::shared_ptr<KVIDSearchRequest> initWithAppNameThirdNameThirdToken(const std::string& appName,
                                                                               const std::string& thirdName,
-                                                                              const std::string& thirdToken);
+                                                                              const std::string& thirdCode);
+  static std::shared_ptr<KVIDSearchRequest> initWithAppNameThirdNameThirdToken(const std::string& appName,
+                                                                               const std::string& thirdName,
+                                                                               const std::string& thirdToken);
 
   std::string apiName() const override { return "/v1/client/search"; }
   uint64_t requestMethod() const override { return KVIDRequestMethodPOST; }

@@ -21,7 +21,7 @@ KVIDLoginTokenItemPtr loginTokenOf(const base::json& tokenInfo) {
 // --- KVIDReloginRequest
 
 std::shared_ptr<KVIDReloginRequest> KVIDReloginRequest::initWithLoginTokenAppName(const std::string& loginToken,
-                                                                                 const std::string& appName) {
+                                                                                  const std::string& appName) {
   auto request = std::make_shared<KVIDReloginRequest>();
   request->loginToken = loginToken;
   request->appName = appName;

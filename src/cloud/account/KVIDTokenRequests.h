@@ -15,7 +15,7 @@
 class KVIDReloginRequest final : public KVIDBaseRequest {
  public:
   static std::shared_ptr<KVIDReloginRequest> initWithLoginTokenAppName(const std::string& loginToken,
-                                                                      const std::string& appName);
+                                                                       const std::string& appName);
 
   std::string apiName() const override { return "/v1/client/re_login"; }
   uint64_t requestMethod() const override { return KVIDRequestMethodPOST; }
@@ -55,7 +55,7 @@ class KVIDRenewLoginTokenRequest final : public KVIDBaseRequest {
 class KVIDRequireAppTokenRequest final : public KVIDBaseRequest {
  public:
   static std::shared_ptr<KVIDRequireAppTokenRequest> initWithLoginTokenAppName(const std::string& loginToken,
-                                                                              const std::string& appName);
+                                                                               const std::string& appName);
 
   std::string apiName() const override { return "/v1/client/app_tokens"; }
   std::optional<base::Error> requestLocalCheckParamValidity() override;
@@ -74,7 +74,7 @@ class KVIDRequireAppTokenRequest final : public KVIDBaseRequest {
 class KVIDVerifyAppTokenRequest final : public KVIDBaseRequest {
  public:
   static std::shared_ptr<KVIDVerifyAppTokenRequest> initWithAppTokenAppName(const std::string& appToken,
-                                                                           const std::string& appName);
+                                                                            const std::string& appName);
 
   std::string apiName() const override { return "/v1/client/verify_app_token"; }
   uint64_t requestMethod() const override { return KVIDRequestMethodPOST; }

@@ -21,9 +21,7 @@ std::string ZRAuthItem::description() const {
 
 ZRSocialShareHandler::~ZRSocialShareHandler() = default;
 
-std::shared_ptr<ZRSocialShareHandler> ZRSocialShareHandler::sharedInstance() {
-  return registry().get();
-}
+std::shared_ptr<ZRSocialShareHandler> ZRSocialShareHandler::sharedInstance() { return registry().get(); }
 
 void ZRSocialShareHandler::registerSharedInstance(std::shared_ptr<ZRSocialShareHandler> hub) {
   registry().set(std::move(hub));

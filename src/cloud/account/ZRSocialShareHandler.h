@@ -36,7 +36,12 @@ struct ZRAuthItem {
 class ZRSocialShareHandler {
  public:
   // The states an authorisation handler receives.
-  enum AuthState : uint64_t { AuthStateStarted = 0, AuthStateAuthorized = 1, AuthStateFailed = 2, AuthStateCancelled = 3 };
+  enum AuthState : uint64_t {
+    AuthStateStarted = 0,
+    AuthStateAuthorized = 1,
+    AuthStateFailed = 2,
+    AuthStateCancelled = 3
+  };
   // Hub platform numbers.
   enum Platform : uint64_t { WeChat = 1, QQ = 2, Weibo = 3, PartnerAccount = 4, Facebook = 6 };
 

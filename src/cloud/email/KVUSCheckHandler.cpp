@@ -42,14 +42,14 @@ void KVUSCheckHandler::checkEmailHasConfirm() {
   std::optional<std::string> account = KVUSLoginTool::accountFromLocal();
   auto request = std::make_shared<KVUSCheckEmailRequestTask>();
   request->setEmail(account.value_or(""));
-  request->loadWithComplateHandle([](const std::shared_ptr<WSBaseRequest>& finished,
-                                     const std::optional<cloud::WSError>& error) {
-    if (!error || error->code() != kKVUSUnconfirmedStatus) return;
-    KVUSLoginTool::saveLastCheckEmailDate(platform::Clock::current().now());
-    if (auto presenter = noticePresenter()) {
-      presenter->showVerifyEmailView(static_cast<const KVUSRequestTask&>(*finished).email());
-    }
-  });
+  request->loadWithComplateHandle(
+      [](const std::shared_ptr<WSBaseRequest>& finished, const std::optional<cloud::WSError>& error) {
+        if (!error || error->code() != kKVUSUnconfirmedStatus) return;
+        KVUSLoginTool::saveLastCheckEmailDate(platform::Clock::current().now());
+        if (auto presenter = noticePresenter()) {
+          presenter->showVerifyEmailView(static_cast<const KVUSRequestTask&>(*finished).email());
+        }
+      });
 }
 
 bool KVUSCheckHandler::checkIsBelowThirteen(const std::string& birthMonth) {

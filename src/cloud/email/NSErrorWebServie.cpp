@@ -26,13 +26,13 @@ cloud::WSError NSErrorWebServie::wsLocalResponseErrorMessage(const std::string& 
 }
 
 cloud::WSError NSErrorWebServie::wsErrorWithTitleCodeOtherInfo(const std::string& title, long code,
-                                                              const base::json& otherInfo) {
+                                                               const base::json& otherInfo) {
   return wsErrorWithTitleDescriptionCodeOtherInfo(title, {}, code, otherInfo);
 }
 
 cloud::WSError NSErrorWebServie::wsErrorWithTitleDescriptionCodeOtherInfo(const std::string& title,
-                                                                         const std::string& description, long code,
-                                                                         const base::json& otherInfo) {
+                                                                          const std::string& description, long code,
+                                                                          const base::json& otherInfo) {
   base::json userInfo = base::json::object();
   if (!title.empty()) userInfo[cloud::kLocalizedDescriptionKey] = title;
   if (!description.empty()) userInfo[cloud::kLocalizedFailureReasonKey] = description;

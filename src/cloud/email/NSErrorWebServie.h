@@ -19,8 +19,7 @@ class NSErrorWebServie {
   // "local check response struct error", code 702.
   static cloud::WSError wsLocalResponseErrorMessage(const std::string& message);
 
-  static cloud::WSError wsErrorWithTitleCodeOtherInfo(const std::string& title, long code,
-                                                      const base::json& otherInfo);
+  static cloud::WSError wsErrorWithTitleCodeOtherInfo(const std::string& title, long code, const base::json& otherInfo);
   // An empty title or description is left out; the entries of `otherInfo` (an
   // object) go on top.
   static cloud::WSError wsErrorWithTitleDescriptionCodeOtherInfo(const std::string& title,

@@ -18,8 +18,7 @@ const base::json& emptyObject() {
 
 WSError::WSError(std::string domain, long code) : domain_(std::move(domain)), code_(code) {}
 
-WSError::WSError(std::string domain, long code, const base::json& userInfo)
-    : domain_(std::move(domain)), code_(code) {
+WSError::WSError(std::string domain, long code, const base::json& userInfo) : domain_(std::move(domain)), code_(code) {
   if (userInfo.is_object() && !userInfo.empty()) userInfo_ = std::make_shared<const base::json>(userInfo);
 }
 
@@ -52,13 +51,12 @@ void WSError::setResponse(platform::net::HttpResponse response) {
 }
 
 std::string WSError::description() const {
-  std::string text = base::stringWithFormat("Error Domain=%@ Code=%ld UserInfo=%@", domain_, code_,
-                                            detail::maskSecrets(userInfo()));
+  std::string text =
+      base::stringWithFormat("Error Domain=%@ Code=%ld UserInfo=%@", domain_, code_, detail::maskSecrets(userInfo()));
   if (response_) {
     text += base::stringWithFormat(" { URL: %@ } { Status Code: %ld, Headers %@ } { Body: %@ }",
                                    detail::maskSecretsInUrl(response_->url), response_->status,
-                                   detail::maskedHeaders(response_->headers),
-                                   detail::maskedBody(response_->body));
+                                   detail::maskedHeaders(response_->headers), detail::maskedBody(response_->body));
   }
   return text;
 }

@@ -48,8 +48,8 @@ void WSMultipartFormData::appendPartWithFormDataName(const base::Bytes& data, co
 }
 
 void WSMultipartFormData::appendPartWithFileDataNameFileNameMimeType(const base::Bytes& data, const std::string& name,
-                                                                   const std::string& fileName,
-                                                                   const std::string& mimeType) {
+                                                                     const std::string& fileName,
+                                                                     const std::string& mimeType) {
   parts_.push_back({{{"Content-Disposition", "form-data; name=" + quoted(name) + "; filename=" + quoted(fileName)},
                      {"Content-Type", withoutLineBreaks(mimeType)}},
                     base::stringFromBytes(data)});

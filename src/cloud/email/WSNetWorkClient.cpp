@@ -70,13 +70,9 @@ std::string methodText(const WSBaseRequest& request) {
 
 }  // namespace
 
-std::shared_ptr<WSNetWorkClient> WSNetWorkClient::sharedInstance() {
-  return sharedClient().get();
-}
+std::shared_ptr<WSNetWorkClient> WSNetWorkClient::sharedInstance() { return sharedClient().get(); }
 
-void WSNetWorkClient::resetSharedInstance() {
-  sharedClient().reset();
-}
+void WSNetWorkClient::resetSharedInstance() { sharedClient().reset(); }
 
 WSNetWorkClient::WSNetWorkClient() : requestAgent_(std::make_unique<WSRequestAgent>()) {}
 
@@ -199,10 +195,10 @@ std::string WSNetWorkClient::loadWithRequest(const std::shared_ptr<WSBaseRequest
 
   std::shared_ptr<WSNetWorkConfig> config = WSNetWorkConfig::sharedInstance();
   if (config->enableDebug()) {
-    platform::Console::write(base::stringWithFormat(
-        "\n%@ %@ URL:%@ \nHEAD:%@\n param:%@\n", request->className(), methodText(*request),
-        mask::maskSecretsInUrl(request->requestUrlString()), mask::maskedHeaders(http.headers),
-        mask::maskSecrets(request->parameterDictionary())));
+    platform::Console::write(
+        base::stringWithFormat("\n%@ %@ URL:%@ \nHEAD:%@\n param:%@\n", request->className(), methodText(*request),
+                               mask::maskSecretsInUrl(request->requestUrlString()), mask::maskedHeaders(http.headers),
+                               mask::maskSecrets(request->parameterDictionary())));
   }
 
   // The task is filed before it starts, so its reply always finds it; a task

@@ -12,13 +12,9 @@ base::SharedInstance<WSNetWorkConfig>& sharedConfig() {
 
 }  // namespace
 
-std::shared_ptr<WSNetWorkConfig> WSNetWorkConfig::sharedInstance() {
-  return sharedConfig().get();
-}
+std::shared_ptr<WSNetWorkConfig> WSNetWorkConfig::sharedInstance() { return sharedConfig().get(); }
 
-void WSNetWorkConfig::resetSharedInstance() {
-  sharedConfig().reset();
-}
+void WSNetWorkConfig::resetSharedInstance() { sharedConfig().reset(); }
 
 std::string WSNetWorkConfig::baseURL() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -51,9 +51,9 @@ void WSNetWorkTool::addDoNotBackupAttribute(const std::string& path) {
   static const char kYes[] = "1";
   if (::setxattr(path.c_str(), kDoNotBackupAttribute, kYes, sizeof(kYes) - 1, 0) != 0) {
     int code = errno;
-    platform::Console::write(base::stringWithFormat("error to set do not backup attribute, error = %@",
-                                                    base::stringWithFormat("%@ (%d): %@", path, code,
-                                                                           std::strerror(code))));
+    platform::Console::write(
+        base::stringWithFormat("error to set do not backup attribute, error = %@",
+                               base::stringWithFormat("%@ (%d): %@", path, code, std::strerror(code))));
   }
 }
 
@@ -83,6 +83,4 @@ std::string WSNetWorkTool::deviceType() {
 
 std::string WSNetWorkTool::appShortVersion() { return KVAppCommon::appShortVersion(); }
 
-std::string WSNetWorkTool::base64EncodedStringFromString(const std::string& text) {
-  return base::base64Encode(text);
-}
+std::string WSNetWorkTool::base64EncodedStringFromString(const std::string& text) { return base::base64Encode(text); }

@@ -97,7 +97,7 @@ void logCorrelation(const base::json& reply) {
 
 void post(const KVIDErrorItem& error) {
   base::NotificationCenter::defaultCenter().postNotificationName(kNetworkInvalidateAuthNotification,
-                                                                  KVBaseNetworkTask::invalidateAuthUserInfo(error));
+                                                                 KVBaseNetworkTask::invalidateAuthUserInfo(error));
 }
 
 std::string languageOf(const std::string& appLanguage, const char* korean, const char* other) {
@@ -123,9 +123,8 @@ base::json parametersOrEmpty(std::optional<base::json> parameters) {
 void answerNotSignedIn(const KVBaseNetworkTask::Completion& completion) {
   platform::Console::write("Not logged in");
   if (!completion) return;
-  platform::mainQueue().async([completion] {
-    completion(false, std::string("Not logged in"), base::json(KVIDResponseStatusLoginInvalid), 2);
-  });
+  platform::mainQueue().async(
+      [completion] { completion(false, std::string("Not logged in"), base::json(KVIDResponseStatusLoginInvalid), 2); });
 }
 
 void logTokenError(const KVIDErrorItemPtr& error) {
@@ -136,8 +135,10 @@ void logTokenError(const KVIDErrorItemPtr& error) {
 
 KVBaseNetworkTask::~KVBaseNetworkTask() = default;
 
-KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::GETParametersNeedAppTokenCompeletion(
-    const std::string& url, std::optional<base::json> parameters, bool needAppToken, Completion completion) {
+KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::GETParametersNeedAppTokenCompeletion(const std::string& url,
+                                                                                   std::optional<base::json> parameters,
+                                                                                   bool needAppToken,
+                                                                                   Completion completion) {
   return renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion("GET", url, std::move(parameters), needAppToken,
                                                                      std::move(completion));
 }
@@ -155,8 +156,8 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::DELETEParametersNeedAppTokenCompel
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(
-    const std::string& method, const std::string& url, std::optional<base::json> parameters,
-    bool needAppToken, Completion completion) {
+    const std::string& method, const std::string& url, std::optional<base::json> parameters, bool needAppToken,
+    Completion completion) {
   if (needAppToken && !KVAccountSDK::isLogin()) {
     answerNotSignedIn(completion);
     return nullptr;
@@ -174,59 +175,58 @@ KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::renewApptokenWithMethodUrlParamete
         });
   }
   auto slot = std::make_shared<TaskSlot>();
-  KVAccountSDK::getAppTokenEventHandler(
-      [slot, method, url, parameters = parametersOrEmpty(std::move(parameters)), completion](
-          const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) mutable {
-        if (error || !token) {
-          KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);
-          logTokenError(failure);
-          getApptokenErrorCompeletion(failure, completion);
-          return;
-        }
-        addRequestParameters(parameters, KVNetworkCommon::currentTimeMillisString());
-        platform::net::HttpRequest request = KVNetworkApiClient::requestWithMethod(
-            method, url, parameters, setClientHeaderWithApptoken(token->appToken()));
-        slot->set(KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
-            std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
-              handleReply(reply, failure, true, completion);
-            }));
-      });
+  KVAccountSDK::getAppTokenEventHandler([slot, method, url, parameters = parametersOrEmpty(std::move(parameters)),
+                                         completion](const KVIDAppTokenItemPtr& token,
+                                                     const KVIDErrorItemPtr& error) mutable {
+    if (error || !token) {
+      KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);
+      logTokenError(failure);
+      getApptokenErrorCompeletion(failure, completion);
+      return;
+    }
+    addRequestParameters(parameters, KVNetworkCommon::currentTimeMillisString());
+    platform::net::HttpRequest request =
+        KVNetworkApiClient::requestWithMethod(method, url, parameters, setClientHeaderWithApptoken(token->appToken()));
+    slot->set(KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
+        std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
+          handleReply(reply, failure, true, completion);
+        }));
+  });
   return slot->get();
 }
 
 KVBaseNetworkTask::TaskPtr KVBaseNetworkTask::UploadFileParametersCompeletionFileDict(
-    const std::string& url, std::optional<base::json> parameters, Completion completion,
-    const base::json& fileDict) {
+    const std::string& url, std::optional<base::json> parameters, Completion completion, const base::json& fileDict) {
   auto text = [&fileDict](const char* key) {
     const base::json* value = member(fileDict, key);
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
   };
   std::string path = text("filepath");
   cloud::detail::MultipartFile file{text("fileservicename"), text("filename"), text("filetype"), {}};
-  KVAccountSDK::getAppTokenEventHandler(
-      [url, path, file, parameters = parametersOrEmpty(std::move(parameters)), completion](
-          const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) mutable {
-        if (error || !token) {
-          KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);
-          logTokenError(failure);
-          getApptokenErrorCompeletion(failure, completion);
-          return;
-        }
-        addRequestParameters(parameters, KVNetworkCommon::currentTimeSecondsString());
-        // An unreadable file leaves the form without its file part.
-        std::optional<cloud::detail::MultipartFile> part;
-        std::ifstream in(path, std::ios::binary);
-        if (!path.empty() && in) {
-          file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-          if (!in.bad()) part = file;
-        }
-        platform::net::HttpRequest request = KVNetworkApiClient::multipartFormRequest(
-            url, parameters, part, setClientHeaderWithApptoken(token->appToken()));
-        KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
-            std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
-              handleReply(reply, failure, false, completion);
-            });
-      });
+  KVAccountSDK::getAppTokenEventHandler([url, path, file, parameters = parametersOrEmpty(std::move(parameters)),
+                                         completion](const KVIDAppTokenItemPtr& token,
+                                                     const KVIDErrorItemPtr& error) mutable {
+    if (error || !token) {
+      KVIDErrorItemPtr failure = error ? error : KVIDErrorItem::initWithError(std::nullopt);
+      logTokenError(failure);
+      getApptokenErrorCompeletion(failure, completion);
+      return;
+    }
+    addRequestParameters(parameters, KVNetworkCommon::currentTimeSecondsString());
+    // An unreadable file leaves the form without its file part.
+    std::optional<cloud::detail::MultipartFile> part;
+    std::ifstream in(path, std::ios::binary);
+    if (!path.empty() && in) {
+      file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!in.bad()) part = file;
+    }
+    platform::net::HttpRequest request =
+        KVNetworkApiClient::multipartFormRequest(url, parameters, part, setClientHeaderWithApptoken(token->appToken()));
+    KVNetworkApiClient::sharedClient()->dataTaskWithRequest(
+        std::move(request), [completion](const base::json& reply, const std::optional<base::Error>& failure) {
+          handleReply(reply, failure, false, completion);
+        });
+  });
   return nullptr;
 }
 

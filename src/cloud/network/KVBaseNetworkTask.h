@@ -53,8 +53,7 @@ class KVBaseNetworkTask {
   // The common body of the three above. Answers the started task when the
   // token was at hand at once, else nothing (the request still goes out when
   // the token arrives).
-  TaskPtr renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(const std::string& method,
-                                                                      const std::string& url,
+  TaskPtr renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(const std::string& method, const std::string& url,
                                                                       std::optional<base::json> parameters,
                                                                       bool needAppToken, Completion completion);
   // A multipart POST of every parameter and one file described by "filepath",

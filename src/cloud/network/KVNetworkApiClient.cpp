@@ -138,9 +138,7 @@ class DownloadFile {
 
 }  // namespace
 
-std::shared_ptr<KVNetworkApiClient> KVNetworkApiClient::sharedClient() {
-  return shared().get();
-}
+std::shared_ptr<KVNetworkApiClient> KVNetworkApiClient::sharedClient() { return shared().get(); }
 
 void KVNetworkApiClient::resetSharedClient(std::shared_ptr<platform::net::HttpTransport> transport) {
   shared().set(transport ? std::make_shared<KVNetworkApiClient>(std::move(transport)) : nullptr);
@@ -169,8 +167,8 @@ platform::net::HttpRequest KVNetworkApiClient::requestWithMethod(const std::stri
 }
 
 platform::net::HttpRequest KVNetworkApiClient::multipartFormRequest(
-    const std::string& url, const base::json& parameters,
-    const std::optional<cloud::detail::MultipartFile>& file, platform::net::HttpHeaders headers) {
+    const std::string& url, const base::json& parameters, const std::optional<cloud::detail::MultipartFile>& file,
+    platform::net::HttpHeaders headers) {
   std::string boundary = cloud::detail::makeBoundary();
   platform::net::HttpRequest request;
   request.method = "POST";

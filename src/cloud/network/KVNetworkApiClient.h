@@ -42,9 +42,9 @@ class KVNetworkApiClient {
                                                       const base::json& parameters, platform::net::HttpHeaders headers);
   // A multipart POST: every parameter as a form field, then the file part
   // when there is one; the Content-Type names the boundary.
-  static platform::net::HttpRequest multipartFormRequest(
-      const std::string& url, const base::json& parameters,
-      const std::optional<cloud::detail::MultipartFile>& file, platform::net::HttpHeaders headers);
+  static platform::net::HttpRequest multipartFormRequest(const std::string& url, const base::json& parameters,
+                                                         const std::optional<cloud::detail::MultipartFile>& file,
+                                                         platform::net::HttpHeaders headers);
 
   // Starts the request; the completion gets the parsed reply (null for an
   // empty body) or the error.

@@ -52,9 +52,8 @@ KVNetworkApiClient::Completion replyHandler(KVNewNetworkTask::Completion complet
 
 // Asks for the app token and runs `send` with it; on a token failure the
 // request is not sent and the completion gets the token's error.
-KVNewNetworkTask::TaskPtr withAppToken(
-    KVNewNetworkTask::Completion completion,
-    std::function<KVNewNetworkTask::TaskPtr(const std::string& appToken)> send) {
+KVNewNetworkTask::TaskPtr withAppToken(KVNewNetworkTask::Completion completion,
+                                       std::function<KVNewNetworkTask::TaskPtr(const std::string& appToken)> send) {
   auto slot = std::make_shared<TaskSlot>();
   KVAccountSDK::getAppTokenEventHandler([slot, completion = std::move(completion), send = std::move(send)](
                                             const KVIDAppTokenItemPtr& token, const KVIDErrorItemPtr& error) {
@@ -85,8 +84,8 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::DELETEParametersNeedAppTokenCompelet
 }
 
 KVNewNetworkTask::TaskPtr KVNewNetworkTask::renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(
-    const std::string& method, const std::string& url, const std::optional<base::json>& parameters,
-    bool needAppToken, Completion completion) {
+    const std::string& method, const std::string& url, const std::optional<base::json>& parameters, bool needAppToken,
+    Completion completion) {
   if (needAppToken && !KVAccountSDK::isLogin()) {
     platform::Console::write("Not logged in");
     answerLater(completion, base::Error{kAccountLocalDomain, KVIDResponseStatusLoginInvalid, "Not logged in"});
@@ -104,8 +103,7 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::postParametersRawCompeletion(const s
 
 KVNewNetworkTask::TaskPtr KVNewNetworkTask::putParametersRawCompeletion(const std::string& url,
                                                                         const std::optional<base::json>& parameters,
-                                                                        const std::string& raw,
-                                                                        Completion completion) {
+                                                                        const std::string& raw, Completion completion) {
   return sendWithToken("PUT", url, parameters, raw, std::move(completion));
 }
 
@@ -120,18 +118,18 @@ KVNewNetworkTask::TaskPtr KVNewNetworkTask::sendWithToken(const std::string& met
                                                           const std::optional<base::json>& parameters,
                                                           std::optional<std::string> raw, Completion completion) {
   base::json params = newTaskParametersOrEmpty(parameters);
-  return withAppToken(completion, [method, url, params, raw = std::move(raw), completion](
-                                      const std::string& appToken) mutable {
-    addCommonParameters(&params);
-    platform::net::HttpRequest request;
-    request.method = method;
-    request.url = cloud::detail::urlWithQuery(url, cloud::detail::queryString(params));
-    request.headers = setClientHeaderWithApptoken(appToken);
-    // Raw bodies go exactly as given; the parameters ride in the query, as
-    // their GET and DELETE twins send them.
-    request.body = std::move(raw);
-    return KVNetworkApiClient::sharedClient()->dataTaskWithRequest(std::move(request), replyHandler(completion));
-  });
+  return withAppToken(
+      completion, [method, url, params, raw = std::move(raw), completion](const std::string& appToken) mutable {
+        addCommonParameters(&params);
+        platform::net::HttpRequest request;
+        request.method = method;
+        request.url = cloud::detail::urlWithQuery(url, cloud::detail::queryString(params));
+        request.headers = setClientHeaderWithApptoken(appToken);
+        // Raw bodies go exactly as given; the parameters ride in the query, as
+        // their GET and DELETE twins send them.
+        request.body = std::move(raw);
+        return KVNetworkApiClient::sharedClient()->dataTaskWithRequest(std::move(request), replyHandler(completion));
+      });
 }
 
 KVNewNetworkTask::TaskPtr KVNewNetworkTask::UploadImageWithPathPostUrlCompeletion(const std::string& path,

@@ -33,8 +33,7 @@ class KVNewNetworkTask {
                                                   bool needAppToken, Completion completion);
   // The common body of the two above; the started task when the token was at
   // hand at once, else nothing.
-  TaskPtr renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(const std::string& method,
-                                                                      const std::string& url,
+  TaskPtr renewApptokenWithMethodUrlParametersNeedAppTokenCompeletion(const std::string& method, const std::string& url,
                                                                       const std::optional<base::json>& parameters,
                                                                       bool needAppToken, Completion completion);
   // The body is exactly `raw`; the parameters (the caller's with "r", "t" and
@@ -47,8 +46,7 @@ class KVNewNetworkTask {
                                         const std::string& raw, Completion completion);
   // PUTs the file's bytes to the upload address with an empty Content-Type.
   // A file that cannot be read is not sent: the completion gets the error.
-  TaskPtr UploadImageWithPathPostUrlCompeletion(const std::string& path, const std::string& url,
-                                                Completion completion);
+  TaskPtr UploadImageWithPathPostUrlCompeletion(const std::string& path, const std::string& url, Completion completion);
   // A plain request (no token, headers or parameters) streamed into the file
   // at `savePath`; progress, success and failure run on the main queue.
   // `completion` gets the started transfer at once, to keep or cancel. A

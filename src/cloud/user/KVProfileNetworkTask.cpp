@@ -73,8 +73,8 @@ void updateBandInfo(KVProfileBandStores& stores, const KVBoundDeviceRecord& band
 void updateScaleInfo(const KVBoundDeviceRecord& scale) {
   // Until the scale layer registers its record, the registry alone keeps it.
   std::shared_ptr<KVBoundScaleReceiver> receiver = KVBoundScaleReceiver::current();
-  if (receiver) receiver->updateScaleInfo(scale.bindedStatus == 1, scale.deviceMacAddr, scale.deviceID,
-                                          scale.lastSyncDate);
+  if (receiver)
+    receiver->updateScaleInfo(scale.bindedStatus == 1, scale.deviceMacAddr, scale.deviceID, scale.lastSyncDate);
 }
 
 void logBindDevices(const base::json& data) {
@@ -148,12 +148,9 @@ void KVProfileNetworkTask::updateProfileWithCompeletion(Completion completion) {
   for (const auto& [key, value] : changes) {
     if (key != "icon") fields[key] = value;
   }
-  const std::string icon =
-      platform::Files::documentsDirectory() + "/" + profile->getUserId() + "/icon.jpg";
-  base::json file = {{"filename", "icon.jpg"},
-                     {"filepath", icon},
-                     {"filetype", "image/jpeg"},
-                     {"fileservicename", "icon"}};
+  const std::string icon = platform::Files::documentsDirectory() + "/" + profile->getUserId() + "/icon.jpg";
+  base::json file = {
+      {"filename", "icon.jpg"}, {"filepath", icon}, {"filetype", "image/jpeg"}, {"fileservicename", "icon"}};
   UploadFileParametersCompeletionFileDict(url(kUsersPath), fields, std::move(completion), file);
 }
 
@@ -192,9 +189,9 @@ void KVProfileNetworkTask::addLoginTagWithDeviceIdWithCallBack(const std::string
 }
 
 void KVProfileNetworkTask::sendFeedbackWithQuestionContacLogFileCheckedCallback(const std::string& question,
-                                                                               const std::string& contact,
-                                                                               bool logFileChecked,
-                                                                               Completion completion) {
+                                                                                const std::string& contact,
+                                                                                bool logFileChecked,
+                                                                                Completion completion) {
   auto profile = KVUserInfo::defaultUserInfo();
   base::json fields = base::json::object();
   for (const auto& [key, value] : profile->getSysServiceUsersDict()) fields[key] = value;
@@ -221,9 +218,8 @@ void KVProfileNetworkTask::sendFeedbackWithQuestionContacLogFileCheckedCallback(
     UploadFileParametersCompeletionFileDict(url(kFeedbackPath), fields, answer(""), base::json::object());
     return;
   }
-  const std::string name =
-      base::stringWithFormat("iOS_%@_%@.zip", profile->getUserId(),
-                             base::Calendar::format(platform::Clock::current().now(), "yyyy-MM-dd"));
+  const std::string name = base::stringWithFormat(
+      "iOS_%@_%@.zip", profile->getUserId(), base::Calendar::format(platform::Clock::current().now(), "yyyy-MM-dd"));
   const std::string path = platform::Files::documentsDirectory() + "/" + name;
   fields["log_file_name"] = name;
   KVLogger::packageWithNameCompeletion(path, [fields, name, path, answer] {

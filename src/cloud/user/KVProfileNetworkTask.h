@@ -41,14 +41,13 @@ class KVProfileNetworkTask : public KVBaseNetworkTask {
   void updateInfoWithCompeletion(Completion completion);
   void updateProfileWithCompeletion(Completion completion);
   void updateDeviceWithCompeletion(Completion completion);
-  void updateProfileRegidWithUseridCallback(const std::string& regid, const std::string& userid,
-                                            Completion completion);
+  void updateProfileRegidWithUseridCallback(const std::string& regid, const std::string& userid, Completion completion);
   void forceUpdateWithCompeletion(Completion completion);
   void addLoginTagWithDeviceIdWithCallBack(const std::string& deviceId, Completion completion);
   // With `logFileChecked` the log goes along as a ZIP archive (deleted after
   // either outcome); without it no archive is made or sent.
   void sendFeedbackWithQuestionContacLogFileCheckedCallback(const std::string& question, const std::string& contact,
-                                                           bool logFileChecked, Completion completion);
+                                                            bool logFileChecked, Completion completion);
 
   // --- taking answers into the local stores
   static void saveInfoWithDict(const base::json& data);

@@ -23,8 +23,8 @@ std::vector<std::string> localizedAll(std::initializer_list<const char*> keys) {
 int64_t KVUnitChooseSource::getNumbersOfSection() { return 3; }
 
 std::vector<std::string> KVUnitChooseSource::getUnitSectionTitle() {
-  return localizedAll({"unitChoose_sectionTitle_distance", "unitChoose_sectionTitle_weight",
-                       "unitChoose_sectionTitle_height"});
+  return localizedAll(
+      {"unitChoose_sectionTitle_distance", "unitChoose_sectionTitle_weight", "unitChoose_sectionTitle_height"});
 }
 
 int64_t KVUnitChooseSource::getCellCountInSection(int64_t section) {
@@ -93,7 +93,7 @@ std::shared_ptr<platform::net::HttpTask> KVUnitChooseSource::updateUnitSettingsC
   return KVUserSettingNetworkTask::sessionDataTaskWithDistanceWeightHeightCompeletion(
       distance, weight, height,
       [distance, weight, height, completed](bool success, const std::optional<std::string>&, const base::json&,
-                                             int64_t) {
+                                            int64_t) {
         if (!success) {
           if (completed) completed(false);
           return;

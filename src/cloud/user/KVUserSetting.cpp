@@ -20,7 +20,8 @@ template <typename Nested>
 base::Result<std::optional<int64_t>> saveNested(std::optional<Nested>& nested, const std::optional<int64_t>& stored) {
   if (!nested) {
     if (stored) {
-      base::Status removed = foundation::ModelStore<Nested>::deleteWithWhere(foundation::SqlWhere{"rowid = ?", {*stored}});
+      base::Status removed =
+          foundation::ModelStore<Nested>::deleteWithWhere(foundation::SqlWhere{"rowid = ?", {*stored}});
       if (!removed.ok()) return removed.error();
     }
     return std::optional<int64_t>();
@@ -61,7 +62,8 @@ const std::vector<foundation::ModelColumn>& KVUserSetting::columns() {
 }
 
 base::Result<std::optional<KVUserSetting>> KVUserSetting::settingOfUser(const std::string& userID) {
-  auto found = foundation::ModelStore<KVUserSetting>::searchSingleWithWhere(foundation::SqlWhere{"userID = ?", {userID}});
+  auto found =
+      foundation::ModelStore<KVUserSetting>::searchSingleWithWhere(foundation::SqlWhere{"userID = ?", {userID}});
   if (!found.ok()) return found.error();
   std::optional<KVUserSetting> setting = std::move(found.value());
   if (!setting) return setting;

@@ -59,8 +59,7 @@ KVBaseNetworkTask::TaskPtr KVUserSettingNetworkTask::sessionDataTaskWithSettingE
           if (completion) completion(success, message, data, code);
           return;
         }
-        base::Result<KVUserSetting> setting =
-            settingFromReadData(data, KVUserInfo::defaultUserInfo()->getUserId());
+        base::Result<KVUserSetting> setting = settingFromReadData(data, KVUserInfo::defaultUserInfo()->getUserId());
         if (!setting.ok()) {
           KVERR(base::stringWithFormat("%@解析错误%@", "KVUserSetting", setting.error().message));
           if (completion) completion(true, message, base::json(), code);
@@ -76,7 +75,7 @@ KVBaseNetworkTask::TaskPtr KVUserSettingNetworkTask::sessionDataTaskWithSettings
 }
 
 KVBaseNetworkTask::TaskPtr KVUserSettingNetworkTask::postSettingsListText(const std::string& text,
-                                                                         Completion completion) {
+                                                                          Completion completion) {
   KVUserSettingNetworkTask task;
   return task.POSTParametersNeedAppTokenCompeletion(url(), parametersWithDict({{"settingslist", text}}), true,
                                                     std::move(completion));
@@ -151,7 +150,7 @@ std::string KVUserSettingNetworkTask::goalSettingsListText(int64_t step, int64_t
 }
 
 base::Result<KVUserSetting> KVUserSettingNetworkTask::settingFromReadData(const base::json& data,
-                                                                         const std::string& userID) {
+                                                                          const std::string& userID) {
   base::json unit =
       entryObject(data, kUnitEntryName).value_or(base::json{{"distance", "-1"}, {"weight", "-1"}, {"height", "-1"}});
   base::json goal =

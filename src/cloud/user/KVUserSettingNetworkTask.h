@@ -30,8 +30,7 @@ class KVUserSettingNetworkTask : public KVBaseNetworkTask {
   static TaskPtr sessionDataTaskWithDistanceWeightHeightCompeletion(int64_t distance, int64_t weight, int64_t height,
                                                                     Completion completion);
   static TaskPtr sessionDataTaskWithStepGoalConsumptionGoalShowTypeCompeletion(int64_t step, int64_t consumption,
-                                                                               int64_t showType,
-                                                                               Completion completion);
+                                                                               int64_t showType, Completion completion);
   // Sends the profile's goals; on success writes them into the goal history
   // and the settings row.
   static TaskPtr uploadGoalToServer();

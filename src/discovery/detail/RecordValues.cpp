@@ -25,8 +25,9 @@ int64_t clampedDouble(double value) {
 }
 
 void reportField(std::string_view key, const base::json& value, const char* expected, const char* readAs) {
-  platform::Console::write(base::stringWithFormat("discovery: the record's \"%@\" holds %s where %s is expected; read as %s",
-                                                  std::string(key), value.type_name(), expected, readAs));
+  platform::Console::write(
+      base::stringWithFormat("discovery: the record's \"%@\" holds %s where %s is expected; read as %s",
+                             std::string(key), value.type_name(), expected, readAs));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ struct CentralOptions {
 // per-peripheral callbacks: the state update is the only report.
 class Central {
  public:
-  using Factory = std::function<std::shared_ptr<Central>(
-      std::weak_ptr<CentralDelegate>, std::shared_ptr<DispatchQueue>, const CentralOptions&)>;
+  using Factory = std::function<std::shared_ptr<Central>(std::weak_ptr<CentralDelegate>, std::shared_ptr<DispatchQueue>,
+                                                         const CentralOptions&)>;
 
   virtual ~Central() = default;
 
@@ -74,8 +74,7 @@ class Central {
   virtual ManagerState state() const = 0;
   virtual bool isScanning() const = 0;
   // An empty service list reports every advertising device.
-  virtual void scanForPeripheralsWithServicesOptions(const std::vector<Uuid>& services,
-                                                     const ScanOptions& options) = 0;
+  virtual void scanForPeripheralsWithServicesOptions(const std::vector<Uuid>& services, const ScanOptions& options) = 0;
   virtual void stopScan() = 0;
   // An attempt does not time out; cancelPeripheralConnection ends it.
   virtual void connectPeripheral(const std::shared_ptr<Peripheral>& peripheral) = 0;
@@ -89,8 +88,8 @@ class Central {
 
   // Creates the process's central through the installed factory; without
   // one, a simulated central that is powered on and sees no device.
-  static std::shared_ptr<Central> create(std::weak_ptr<CentralDelegate> delegate,
-                                         std::shared_ptr<DispatchQueue> queue, const CentralOptions& options);
+  static std::shared_ptr<Central> create(std::weak_ptr<CentralDelegate> delegate, std::shared_ptr<DispatchQueue> queue,
+                                         const CentralOptions& options);
   // Installed at start-up (the executable, a test); nullptr restores the default.
   static void installFactory(Factory factory);
 };

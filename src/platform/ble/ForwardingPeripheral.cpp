@@ -7,8 +7,8 @@ void ForwardingPeripheral::setDelegate(std::weak_ptr<PeripheralDelegate> delegat
     std::lock_guard lock(mutex_);
     delegate_ = std::move(delegate);
   }
-  target_->setDelegate(std::weak_ptr<PeripheralDelegate>(
-      std::static_pointer_cast<PeripheralDelegate>(shared_from_this())));
+  target_->setDelegate(
+      std::weak_ptr<PeripheralDelegate>(std::static_pointer_cast<PeripheralDelegate>(shared_from_this())));
 }
 
 std::shared_ptr<PeripheralDelegate> ForwardingPeripheral::delegate() const {

@@ -60,9 +60,9 @@ class ForwardingPeripheral : public Peripheral,
   void peripheralDidUpdateValueForCharacteristicError(const std::shared_ptr<Peripheral>& peripheral,
                                                       const std::shared_ptr<Characteristic>& characteristic,
                                                       const std::optional<base::Error>& error) override;
-  void peripheralDidUpdateNotificationStateForCharacteristicError(
-      const std::shared_ptr<Peripheral>& peripheral, const std::shared_ptr<Characteristic>& characteristic,
-      const std::optional<base::Error>& error) override;
+  void peripheralDidUpdateNotificationStateForCharacteristicError(const std::shared_ptr<Peripheral>& peripheral,
+                                                                  const std::shared_ptr<Characteristic>& characteristic,
+                                                                  const std::optional<base::Error>& error) override;
   void peripheralDidModifyServices(const std::shared_ptr<Peripheral>& peripheral,
                                    const std::vector<std::shared_ptr<Service>>& invalidatedServices) override;
   void peripheralDidUpdateName(const std::shared_ptr<Peripheral>& peripheral) override;

@@ -74,8 +74,7 @@ class Peripheral {
   virtual void writeValueForCharacteristicType(const base::Bytes& value,
                                                const std::shared_ptr<Characteristic>& characteristic,
                                                WriteType type) = 0;
-  virtual void setNotifyValueForCharacteristic(bool enabled,
-                                               const std::shared_ptr<Characteristic>& characteristic) = 0;
+  virtual void setNotifyValueForCharacteristic(bool enabled, const std::shared_ptr<Characteristic>& characteristic) = 0;
 };
 
 }  // namespace platform::ble

@@ -216,18 +216,21 @@ void SimulatedPeripheralHandle::writeValueForCharacteristicType(const base::Byte
     return;
   }
   auto self = shared_from_this();
-  central->sendRequest(*this, [self, characteristic, value, type](SimulatedPeripheral& device) -> SimulatedCentral::Reply {
-    bool allowed = type == WriteType::withoutResponse || characteristic->hasProperty(CharacteristicProperty::kWrite);
-    GattReply reply = allowed ? device.onWrite(characteristic->uuid(), value, type)
+  central->sendRequest(
+      *this, [self, characteristic, value, type](SimulatedPeripheral& device) -> SimulatedCentral::Reply {
+        bool allowed =
+            type == WriteType::withoutResponse || characteristic->hasProperty(CharacteristicProperty::kWrite);
+        GattReply reply = allowed
+                              ? device.onWrite(characteristic->uuid(), value, type)
                               : GattReply::failed(bleError(BleErrc::writeNotPermitted, "Writing is not permitted."));
-    if (type == WriteType::withoutResponse || reply.isSilent()) return {};
-    auto error = reply.error();
-    return [self, characteristic, error] {
-      self->callDelegate([&](PeripheralDelegate& d, auto& p) {
-        d.peripheralDidWriteValueForCharacteristicError(p, characteristic, error);
+        if (type == WriteType::withoutResponse || reply.isSilent()) return {};
+        auto error = reply.error();
+        return [self, characteristic, error] {
+          self->callDelegate([&](PeripheralDelegate& d, auto& p) {
+            d.peripheralDidWriteValueForCharacteristicError(p, characteristic, error);
+          });
+        };
       });
-    };
-  });
 }
 
 void SimulatedPeripheralHandle::setNotifyValueForCharacteristic(bool enabled,
@@ -240,10 +243,10 @@ void SimulatedPeripheralHandle::setNotifyValueForCharacteristic(bool enabled,
   }
   auto self = shared_from_this();
   central->sendRequest(*this, [self, characteristic, enabled](SimulatedPeripheral& device) -> SimulatedCentral::Reply {
-    bool allowed =
-        characteristic->hasProperty(CharacteristicProperty::kNotify | CharacteristicProperty::kIndicate);
-    GattReply reply = allowed ? device.onNotifyEnable(characteristic->uuid(), enabled)
-                              : GattReply::failed(bleError(BleErrc::requestNotSupported, "The request is not supported."));
+    bool allowed = characteristic->hasProperty(CharacteristicProperty::kNotify | CharacteristicProperty::kIndicate);
+    GattReply reply = allowed
+                          ? device.onNotifyEnable(characteristic->uuid(), enabled)
+                          : GattReply::failed(bleError(BleErrc::requestNotSupported, "The request is not supported."));
     if (reply.isSilent()) return {};
     auto error = reply.error();
     if (!error) {
@@ -522,9 +525,9 @@ void SimulatedCentral::advertise(const std::shared_ptr<SimulatedPeripheral>& dev
     }
     advertisement = device->advertisement();
     rssi = device->rssi();
-    bool wanted = scanServices_.empty() ||
-                  std::any_of(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(),
-                              [&](const Uuid& u) { return listed(scanServices_, u); });
+    bool wanted =
+        scanServices_.empty() || std::any_of(advertisement.serviceUUIDs.begin(), advertisement.serviceUUIDs.end(),
+                                             [&](const Uuid& u) { return listed(scanServices_, u); });
     if (scanOptions_.allowDuplicates) {
       scheduleAdvertisement(device, device->advertisingInterval());
     } else if (!reportedThisScan_.insert(device.get()).second) {
@@ -752,7 +755,8 @@ void SimulatedCentral::deviceNameChanged(const SimulatedPeripheral& device) {
   if (e->handle->state_ != PeripheralState::connected) return;
   auto handle = e->handle;
   deliverToPeripheral(handle, latencyOf(device), handle->linkGeneration_, [handle] {
-    handle->callDelegate([](PeripheralDelegate& d, const std::shared_ptr<Peripheral>& p) { d.peripheralDidUpdateName(p); });
+    handle->callDelegate(
+        [](PeripheralDelegate& d, const std::shared_ptr<Peripheral>& p) { d.peripheralDidUpdateName(p); });
   });
 }
 

@@ -59,14 +59,14 @@ class World {
 
   // Counts a thread that is about to start as a running participant; the
   // thread then calls enterParticipant() and, when done, leaveParticipant().
-  void addParticipant();    // without the lock
+  void addParticipant();  // without the lock
   void addParticipantLocked();
   void enterParticipant();  // on the new thread; no lock needed
   void leaveParticipant();  // without the lock
   bool isParticipant() const;
 
-  void beginExternal();     // without the lock
-  void endExternal();       // without the lock
+  void beginExternal();  // without the lock
+  void endExternal();    // without the lock
 
   // While the main thread is parked in the hold waiter, a quiescent world wakes
   // it instead of moving virtual time (runUntilIdle).

@@ -209,9 +209,9 @@ base::Result<TextAttributes> AttributedString::attributesAt(size_t index, TextRa
       return run.attributes;
     }
   }
-  return base::Error{kErrorDomain, kErrorRange,
-                     "index " + std::to_string(index) + " is past the end of a text of " + std::to_string(length_) +
-                         " units"};
+  return base::Error{
+      kErrorDomain, kErrorRange,
+      "index " + std::to_string(index) + " is past the end of a text of " + std::to_string(length_) + " units"};
 }
 
 base::Result<AttributedString> AttributedString::attributedSubstring(TextRange range) const {

@@ -32,8 +32,12 @@ void addPath(cairo_t* cr, const Path& path) {
   cairo_new_path(cr);
   for (const Path::Element& e : path.elements()) {
     switch (e.type) {
-      case Path::ElementType::moveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
-      case Path::ElementType::lineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+      case Path::ElementType::moveTo:
+        cairo_move_to(cr, e.points[0].x, e.points[0].y);
+        break;
+      case Path::ElementType::lineTo:
+        cairo_line_to(cr, e.points[0].x, e.points[0].y);
+        break;
       case Path::ElementType::quadCurveTo: {
         double x0 = 0, y0 = 0;
         cairo_get_current_point(cr, &x0, &y0);
@@ -45,7 +49,9 @@ void addPath(cairo_t* cr, const Path& path) {
       case Path::ElementType::curveTo:
         cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
         break;
-      case Path::ElementType::closeSubpath: cairo_close_path(cr); break;
+      case Path::ElementType::closeSubpath:
+        cairo_close_path(cr);
+        break;
     }
   }
 }
@@ -76,14 +82,30 @@ void addStops(cairo_pattern_t* pattern, const Gradient& gradient) {
 cairo_matrix_t orientationMatrix(Image::Orientation o) {
   cairo_matrix_t m;
   switch (o) {
-    case Image::Orientation::up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
-    case Image::Orientation::down: cairo_matrix_init(&m, -1, 0, 0, -1, 1, 1); break;
-    case Image::Orientation::left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, 1); break;
-    case Image::Orientation::right: cairo_matrix_init(&m, 0, 1, -1, 0, 1, 0); break;
-    case Image::Orientation::upMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, 1, 0); break;
-    case Image::Orientation::downMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1); break;
-    case Image::Orientation::leftMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1); break;
-    case Image::Orientation::rightMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
+    case Image::Orientation::up:
+      cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0);
+      break;
+    case Image::Orientation::down:
+      cairo_matrix_init(&m, -1, 0, 0, -1, 1, 1);
+      break;
+    case Image::Orientation::left:
+      cairo_matrix_init(&m, 0, -1, 1, 0, 0, 1);
+      break;
+    case Image::Orientation::right:
+      cairo_matrix_init(&m, 0, 1, -1, 0, 1, 0);
+      break;
+    case Image::Orientation::upMirrored:
+      cairo_matrix_init(&m, -1, 0, 0, 1, 1, 0);
+      break;
+    case Image::Orientation::downMirrored:
+      cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1);
+      break;
+    case Image::Orientation::leftMirrored:
+      cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1);
+      break;
+    case Image::Orientation::rightMirrored:
+      cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+      break;
   }
   return m;
 }
@@ -113,9 +135,8 @@ void drawLinear(cairo_t* cr, const DrawOperation& op) {
 
 void drawRadial(cairo_t* cr, const DrawOperation& op) {
   if (op.gradient.colors.empty()) return;
-  cairo_pattern_t* pattern =
-      cairo_pattern_create_radial(op.start.x, op.start.y, std::max(0.0, op.startRadius), op.end.x, op.end.y,
-                                  std::max(0.0, op.endRadius));
+  cairo_pattern_t* pattern = cairo_pattern_create_radial(op.start.x, op.start.y, std::max(0.0, op.startRadius),
+                                                         op.end.x, op.end.y, std::max(0.0, op.endRadius));
   addStops(pattern, op.gradient);
   // Outside the end circle only when drawing after the end; inside the start
   // circle only when drawing before the start.
@@ -218,7 +239,8 @@ void multiplyAlpha(cairo_surface_t* content, cairo_surface_t* mask) {
 void drawText(cairo_t* cr, const DrawOperation& op) {
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
-  const std::shared_ptr<const detail::PangoTextLayout> layout = detail::cachedLayout(registry, op.text, op.rect.size.width);
+  const std::shared_ptr<const detail::PangoTextLayout> layout =
+      detail::cachedLayout(registry, op.text, op.rect.size.width);
   const double boxWidth = op.rect.size.width;
   for (const auto& line : layout->lines()) {
     double x = op.rect.origin.x;
@@ -323,8 +345,12 @@ void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
       cairo_fill(cr);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       break;
-    case DrawOperation::Kind::linearGradient: drawLinear(cr, op); break;
-    case DrawOperation::Kind::radialGradient: drawRadial(cr, op); break;
+    case DrawOperation::Kind::linearGradient:
+      drawLinear(cr, op);
+      break;
+    case DrawOperation::Kind::radialGradient:
+      drawRadial(cr, op);
+      break;
     case DrawOperation::Kind::image:
       if (pixels) {
         drawPixels(cr, pixels, Image::Orientation::up, op.rect);
@@ -332,7 +358,9 @@ void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
         drawImage(cr, op);
       }
       break;
-    case DrawOperation::Kind::text: drawText(cr, op); break;
+    case DrawOperation::Kind::text:
+      drawText(cr, op);
+      break;
   }
   cairo_identity_matrix(cr);
 }
@@ -636,8 +664,8 @@ base::Result<std::unique_ptr<CairoContext>> CairoContext::imageContext(const Siz
   cairo_surface_set_device_scale(impl->surface.get(), scale, scale);
   impl->cr.reset(cairo_create(impl->surface.get()));
   if (cairo_status(impl->cr.get()) != CAIRO_STATUS_SUCCESS) {
-    return base::Error{"platform.graphics", 3, "no drawing context: " + std::string(cairo_status_to_string(
-                                                                            cairo_status(impl->cr.get())))};
+    return base::Error{"platform.graphics", 3,
+                       "no drawing context: " + std::string(cairo_status_to_string(cairo_status(impl->cr.get())))};
   }
   return std::unique_ptr<CairoContext>(new CairoContext(std::move(impl)));
 }
@@ -688,14 +716,16 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     const double dx = s.shadow->offset.width * scale, dy = s.shadow->offset.height * scale;
-    const int x0 = std::max({0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach,
-                             static_cast<int>(std::floor(ix)) - reach});
-    const int y0 = std::max({0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach,
-                             static_cast<int>(std::floor(iy)) - reach});
-    const int x1 = std::min({cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach,
-                             static_cast<int>(std::ceil(ix + iw)) + reach});
-    const int y1 = std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
-                             static_cast<int>(std::ceil(iy + ih)) + reach});
+    const int x0 =
+        std::max({0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach, static_cast<int>(std::floor(ix)) - reach});
+    const int y0 =
+        std::max({0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach, static_cast<int>(std::floor(iy)) - reach});
+    const int x1 =
+        std::min({cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach,
+                  static_cast<int>(std::ceil(ix + iw)) + reach});
+    const int y1 =
+        std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
+                  static_cast<int>(std::ceil(iy + ih)) + reach});
     if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0) {
       Surface shade = clearSurface(x1 - x0, y1 - y0);
       cairo_surface_set_device_scale(shade.get(), scale, scale);

@@ -139,7 +139,8 @@ FontRegistry::FontRegistry(const std::vector<FontPackage>& packages) : impl_(std
         if (status_) {
           status_ = base::Error{kErrorDomain, kErrorWrongVersion,
                                 "the family \"" + family + "\" of " + p.package + " is version " +
-                                    versionText(*found->second.rbegin()) + ", not " + versionText(p.version) + ": install that version of " + p.package};
+                                    versionText(*found->second.rbegin()) + ", not " + versionText(p.version) +
+                                    ": install that version of " + p.package};
         }
       }
     }

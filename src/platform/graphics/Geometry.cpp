@@ -18,8 +18,8 @@ AffineTransform AffineTransform::rotation(double radians) {
 }
 
 AffineTransform AffineTransform::concatenating(const AffineTransform& n) const {
-  return {a * n.a + b * n.c,         a * n.b + b * n.d,         c * n.a + d * n.c,
-          c * n.b + d * n.d,         tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
+  return {a * n.a + b * n.c, a * n.b + b * n.d,          c * n.a + d * n.c,
+          c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
 }
 
 AffineTransform AffineTransform::inverted() const {
@@ -108,8 +108,8 @@ Transform3D Transform3D::concatenating(const Transform3D& n) const {
 }
 
 bool Transform3D::isAffine() const {
-  return m13 == 0 && m14 == 0 && m23 == 0 && m24 == 0 && m31 == 0 && m32 == 0 && m33 == 1 && m34 == 0 &&
-         m43 == 0 && m44 == 1;
+  return m13 == 0 && m14 == 0 && m23 == 0 && m24 == 0 && m31 == 0 && m32 == 0 && m33 == 1 && m34 == 0 && m43 == 0 &&
+         m44 == 1;
 }
 
 std::vector<double> Gradient::resolvedLocations() const {

@@ -45,13 +45,11 @@ void GraphicsContext::clearRect(const Rect& rect) {
   draw(op);
 }
 
-void GraphicsContext::clipToPath(const Path& path, FillRule rule) {
-  state_.clips.push_back({path, rule, state_.ctm});
-}
+void GraphicsContext::clipToPath(const Path& path, FillRule rule) { state_.clips.push_back({path, rule, state_.ctm}); }
 
 void GraphicsContext::clipToStrokedPath(const Path& path) {
-  state_.clips.push_back({path.strokedOutline(state_.lineWidth, state_.lineCap, state_.lineJoin), FillRule::nonZero,
-                          state_.ctm});
+  state_.clips.push_back(
+      {path.strokedOutline(state_.lineWidth, state_.lineCap, state_.lineJoin), FillRule::nonZero, state_.ctm});
 }
 
 void GraphicsContext::drawLinearGradient(const Gradient& gradient, const Point& start, const Point& end,

@@ -15,8 +15,8 @@ namespace platform::graphics {
 class Image;
 
 struct Shadow {
-  Size offset;       // in the context's base space, not turned by the CTM
-  double blur = 0;   // points
+  Size offset;      // in the context's base space, not turned by the CTM
+  double blur = 0;  // points
   Color color{0, 0, 0, 1.0 / 3.0};
   bool operator==(const Shadow&) const = default;
 };
@@ -61,7 +61,7 @@ struct DrawOperation {
   FillRule rule = FillRule::nonZero;  // fillPath
   Rect rect;                          // clearRect, image, text (the text's box)
   Gradient gradient;
-  Point start, end;                   // gradient axis or circle centres
+  Point start, end;  // gradient axis or circle centres
   double startRadius = 0, endRadius = 0;
   bool drawsBeforeStart = false, drawsAfterEnd = false;
   std::shared_ptr<const Image> image;

@@ -150,8 +150,7 @@ double scaleOfFileName(const std::string& path) {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
-  return out << "rgba(" << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b) << ", " << int(pixel.a)
-             << ")";
+  return out << "rgba(" << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b) << ", " << int(pixel.a) << ")";
 }
 
 Image::Image(int width, int height, double scale)
@@ -288,7 +287,8 @@ TARLIN_PIXEL_LOOP void copyFromSurface(cairo_surface_t* surface, std::vector<uin
   }
 }
 
-TARLIN_PIXEL_LOOP void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height, cairo_surface_t* surface) {
+TARLIN_PIXEL_LOOP void copyToSurface(const std::vector<uint8_t>& rgba, int width, int height,
+                                     cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
@@ -556,8 +556,8 @@ base::Result<Image> Image::filled(const Color& color, const Size& size, double s
   const double w = std::max(1.0, std::round(size.width * scale));
   const double h = std::max(1.0, std::round(size.height * scale));
   if (!(w <= kMaxSide && h <= kMaxSide)) {
-    return error(kErrorInvalidSize, "no image of " + std::to_string(size.width) + " x " +
-                                        std::to_string(size.height) + " points at scale " + std::to_string(scale));
+    return error(kErrorInvalidSize, "no image of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                                        " points at scale " + std::to_string(scale));
   }
   base::Result<Image> image = blank(static_cast<int>(w), static_cast<int>(h), scale);
   if (!image.ok()) return image;

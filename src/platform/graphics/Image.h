@@ -17,7 +17,7 @@ namespace platform::graphics {
 namespace detail {
 struct ImagePixels;
 struct PixelSurface;
-}
+}  // namespace detail
 
 // One pixel: 8 bits per channel, not premultiplied.
 struct Rgba {

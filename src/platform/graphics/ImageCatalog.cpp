@@ -70,7 +70,8 @@ std::shared_ptr<const Image> ImageCatalog::named(std::string_view name, double s
   std::shared_ptr<Image> image;
   if (isSafeName(name)) {
     std::vector<std::string> candidates;
-    if (wholeScale > 1) candidates.push_back(folder_ + "/" + std::string(name) + "@" + std::to_string(wholeScale) + "x.png");
+    if (wholeScale > 1)
+      candidates.push_back(folder_ + "/" + std::string(name) + "@" + std::to_string(wholeScale) + "x.png");
     candidates.push_back(folder_ + "/" + std::string(name) + ".png");
     for (const std::string& path : candidates) {
       std::error_code ec;

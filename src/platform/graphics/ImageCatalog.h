@@ -81,7 +81,7 @@ class ImageCatalog {
   nlohmann::json readList(const char* file) const;
 
   const std::string folder_;
-  mutable std::mutex mutex_;  // guards the members below
+  mutable std::mutex mutex_;                                    // guards the members below
   std::map<std::string, std::shared_ptr<const Image>> loaded_;  // by "<scale>/<name>"
   std::set<std::string> missing_;
   std::set<std::string> boxed_;

@@ -58,27 +58,43 @@ void installErrorManager(j_common_ptr info, ErrorManager& manager) {
 
 Image::Orientation orientationOfExifValue(unsigned value) {
   switch (value) {
-    case 2: return Image::Orientation::upMirrored;
-    case 3: return Image::Orientation::down;
-    case 4: return Image::Orientation::downMirrored;
-    case 5: return Image::Orientation::leftMirrored;
-    case 6: return Image::Orientation::right;
-    case 7: return Image::Orientation::rightMirrored;
-    case 8: return Image::Orientation::left;
-    default: return Image::Orientation::up;
+    case 2:
+      return Image::Orientation::upMirrored;
+    case 3:
+      return Image::Orientation::down;
+    case 4:
+      return Image::Orientation::downMirrored;
+    case 5:
+      return Image::Orientation::leftMirrored;
+    case 6:
+      return Image::Orientation::right;
+    case 7:
+      return Image::Orientation::rightMirrored;
+    case 8:
+      return Image::Orientation::left;
+    default:
+      return Image::Orientation::up;
   }
 }
 
 unsigned exifValueOfOrientation(Image::Orientation orientation) {
   switch (orientation) {
-    case Image::Orientation::up: return 1;
-    case Image::Orientation::upMirrored: return 2;
-    case Image::Orientation::down: return 3;
-    case Image::Orientation::downMirrored: return 4;
-    case Image::Orientation::leftMirrored: return 5;
-    case Image::Orientation::right: return 6;
-    case Image::Orientation::rightMirrored: return 7;
-    case Image::Orientation::left: return 8;
+    case Image::Orientation::up:
+      return 1;
+    case Image::Orientation::upMirrored:
+      return 2;
+    case Image::Orientation::down:
+      return 3;
+    case Image::Orientation::downMirrored:
+      return 4;
+    case Image::Orientation::leftMirrored:
+      return 5;
+    case Image::Orientation::right:
+      return 6;
+    case Image::Orientation::rightMirrored:
+      return 7;
+    case Image::Orientation::left:
+      return 8;
   }
   return 1;
 }
@@ -125,12 +141,38 @@ Image::Orientation exifOrientation(const uint8_t* data, size_t size) {
 // A little-endian EXIF segment with the orientation tag alone.
 std::vector<uint8_t> exifSegment(Image::Orientation orientation) {
   const unsigned value = exifValueOfOrientation(orientation);
-  return {'E', 'x', 'i', 'f', 0, 0,
-          'I', 'I', 42, 0, 8, 0, 0, 0,              // TIFF header, directory at 8
-          1, 0,                                     // one entry
-          0x12, 0x01, 3, 0, 1, 0, 0, 0,             // orientation, SHORT, count 1
-          static_cast<uint8_t>(value), 0, 0, 0,     // its value
-          0, 0, 0, 0};                              // no next directory
+  return {'E',
+          'x',
+          'i',
+          'f',
+          0,
+          0,
+          'I',
+          'I',
+          42,
+          0,
+          8,
+          0,
+          0,
+          0,  // TIFF header, directory at 8
+          1,
+          0,  // one entry
+          0x12,
+          0x01,
+          3,
+          0,
+          1,
+          0,
+          0,
+          0,  // orientation, SHORT, count 1
+          static_cast<uint8_t>(value),
+          0,
+          0,
+          0,  // its value
+          0,
+          0,
+          0,
+          0};  // no next directory
 }
 
 struct DecodeState {
@@ -185,8 +227,7 @@ std::optional<base::Error> decode(DecodeState& state, std::string_view bytes, do
   jpeg_save_markers(&info, kExifMarker, 0xFFFF);
   jpeg_read_header(&info, TRUE);
   const int64_t fileWidth = info.image_width, fileHeight = info.image_height;
-  const bool sidesFit =
-      fileWidth >= 1 && fileHeight >= 1 && fileWidth <= limits.side && fileHeight <= limits.side;
+  const bool sidesFit = fileWidth >= 1 && fileHeight >= 1 && fileWidth <= limits.side && fileHeight <= limits.side;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   if (sidesFit) {

@@ -31,7 +31,7 @@ Point cubicAt(const Point& p0, const Point& c1, const Point& c2, const Point& p1
 struct Piece {
   Point from;
   Point to;
-  bool startsSubpath;  // the first piece after a moveTo or a close
+  bool startsSubpath;   // the first piece after a moveTo or a close
   bool closed = false;  // its sub-path ends with a close
 };
 
@@ -200,11 +200,21 @@ void Path::addArc(const Point& center, double radius, double startAngle, double 
 void Path::addPath(const Path& other, const AffineTransform& t) {
   for (const Element& e : other.transformed(t).elements_) {
     switch (e.type) {
-      case ElementType::moveTo: moveTo(e.points[0]); break;
-      case ElementType::lineTo: lineTo(e.points[0]); break;
-      case ElementType::quadCurveTo: quadCurveTo(e.points[0], e.points[1]); break;
-      case ElementType::curveTo: curveTo(e.points[0], e.points[1], e.points[2]); break;
-      case ElementType::closeSubpath: closeSubpath(); break;
+      case ElementType::moveTo:
+        moveTo(e.points[0]);
+        break;
+      case ElementType::lineTo:
+        lineTo(e.points[0]);
+        break;
+      case ElementType::quadCurveTo:
+        quadCurveTo(e.points[0], e.points[1]);
+        break;
+      case ElementType::curveTo:
+        curveTo(e.points[0], e.points[1], e.points[2]);
+        break;
+      case ElementType::closeSubpath:
+        closeSubpath();
+        break;
     }
   }
 }
@@ -354,8 +364,8 @@ std::ostream& operator<<(std::ostream& out, const Path& path) {
   out << "path[";
   for (const Path::Element& e : path.elements()) {
     out << kNames[static_cast<int>(e.type)];
-    const int count = e.type == Path::ElementType::closeSubpath ? 0
-                      : e.type == Path::ElementType::curveTo    ? 3
+    const int count = e.type == Path::ElementType::closeSubpath  ? 0
+                      : e.type == Path::ElementType::curveTo     ? 3
                       : e.type == Path::ElementType::quadCurveTo ? 2
                                                                  : 1;
     for (int i = 0; i < count; ++i) out << " " << e.points[i].x << "," << e.points[i].y;

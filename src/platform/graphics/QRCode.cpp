@@ -13,10 +13,14 @@ namespace {
 
 QRecLevel libraryLevel(QRErrorCorrectionLevel level) {
   switch (level) {
-    case QRErrorCorrectionLevel::L: return QR_ECLEVEL_L;
-    case QRErrorCorrectionLevel::M: return QR_ECLEVEL_M;
-    case QRErrorCorrectionLevel::Q: return QR_ECLEVEL_Q;
-    case QRErrorCorrectionLevel::H: return QR_ECLEVEL_H;
+    case QRErrorCorrectionLevel::L:
+      return QR_ECLEVEL_L;
+    case QRErrorCorrectionLevel::M:
+      return QR_ECLEVEL_M;
+    case QRErrorCorrectionLevel::Q:
+      return QR_ECLEVEL_Q;
+    case QRErrorCorrectionLevel::H:
+      return QR_ECLEVEL_H;
   }
   return QR_ECLEVEL_M;
 }
@@ -30,8 +34,8 @@ const char* levelName(QRErrorCorrectionLevel level) {
 
 base::Result<QRCode> QRCode::encode(std::string_view text, QRErrorCorrectionLevel level) {
   if (text.empty()) return base::Error{kErrorDomain, kErrorEmpty, "a QR symbol needs at least one byte"};
-  const std::string tooLong = "a text of " + std::to_string(text.size()) +
-                              " bytes does not fit a QR symbol at level " + levelName(level);
+  const std::string tooLong =
+      "a text of " + std::to_string(text.size()) + " bytes does not fit a QR symbol at level " + levelName(level);
   if (text.size() > static_cast<size_t>(INT_MAX)) return base::Error{kErrorDomain, kErrorTooLong, tooLong};
   errno = 0;
   std::unique_ptr<QRcode, void (*)(QRcode*)> code(
@@ -40,9 +44,9 @@ base::Result<QRCode> QRCode::encode(std::string_view text, QRErrorCorrectionLeve
       QRcode_free);
   if (!code) {
     if (errno == ERANGE) return base::Error{kErrorDomain, kErrorTooLong, tooLong};
-    return base::Error{kErrorDomain, kErrorEncoding,
-                       "the QR encoder failed on " + std::to_string(text.size()) + " bytes (errno " +
-                           std::to_string(errno) + ")"};
+    return base::Error{
+        kErrorDomain, kErrorEncoding,
+        "the QR encoder failed on " + std::to_string(text.size()) + " bytes (errno " + std::to_string(errno) + ")"};
   }
   const int width = code->width;
   std::vector<uint8_t> modules(static_cast<size_t>(width) * width);

@@ -22,7 +22,7 @@ class QRCode {
   static constexpr long kErrorEmpty = 1;
   static constexpr long kErrorTooLong = 2;  // more than version 40 holds at the level
   static constexpr long kErrorEncoding = 3;
-  static constexpr long kErrorSide = 4;     // a picture side below the module count
+  static constexpr long kErrorSide = 4;  // a picture side below the module count
 
   static base::Result<QRCode> encode(std::string_view text, QRErrorCorrectionLevel level);
   // The symbol of `text` drawn over `side` x `side` pixels at `scale`: each

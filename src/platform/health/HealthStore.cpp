@@ -14,12 +14,16 @@ enum class Kind { Count, Energy, Length, Mass };
 
 Kind kindOf(Unit unit) {
   switch (unit) {
-    case Unit::Count: return Kind::Count;
-    case Unit::Kilocalorie: return Kind::Energy;
+    case Unit::Count:
+      return Kind::Count;
+    case Unit::Kilocalorie:
+      return Kind::Energy;
     case Unit::Meter:
-    case Unit::Centimeter: return Kind::Length;
+    case Unit::Centimeter:
+      return Kind::Length;
     case Unit::Gram:
-    case Unit::Kilogram: return Kind::Mass;
+    case Unit::Kilogram:
+      return Kind::Mass;
   }
   return Kind::Count;
 }
@@ -27,9 +31,12 @@ Kind kindOf(Unit unit) {
 // How many of the kind's base unit (count, kilocalorie, metre, gram) one unit is.
 double scaleOf(Unit unit) {
   switch (unit) {
-    case Unit::Centimeter: return 0.01;
-    case Unit::Kilogram: return 1000;
-    default: return 1;
+    case Unit::Centimeter:
+      return 0.01;
+    case Unit::Kilogram:
+      return 1000;
+    default:
+      return 1;
   }
 }
 
@@ -61,11 +68,16 @@ std::optional<double> Quantity::doubleValueForUnit(Unit other) const {
 
 const char* typeName(SampleType type) {
   switch (type) {
-    case SampleType::SleepAnalysis: return "SleepAnalysis";
-    case SampleType::StepCount: return "StepCount";
-    case SampleType::ActiveEnergyBurned: return "ActiveEnergyBurned";
-    case SampleType::Height: return "Height";
-    case SampleType::BodyMass: return "BodyMass";
+    case SampleType::SleepAnalysis:
+      return "SleepAnalysis";
+    case SampleType::StepCount:
+      return "StepCount";
+    case SampleType::ActiveEnergyBurned:
+      return "ActiveEnergyBurned";
+    case SampleType::Height:
+      return "Height";
+    case SampleType::BodyMass:
+      return "BodyMass";
   }
   return "";
 }

@@ -49,7 +49,8 @@ struct Sample {
 const char* typeName(SampleType type);
 
 using Completion = std::function<void(bool success, const std::optional<base::Error>& error)>;
-using QueryCompletion = std::function<void(const std::vector<Sample>& samples, const std::optional<base::Error>& error)>;
+using QueryCompletion =
+    std::function<void(const std::vector<Sample>& samples, const std::optional<base::Error>& error)>;
 
 // The platform's health database. Any thread may call; every completion runs
 // later on the global pool, never on the caller's stack, and runs exactly
@@ -91,7 +92,8 @@ class ForwardingHealthStore : public HealthStore {
   std::string systemVersion() const override { return target_->systemVersion(); }
   bool isHealthDataAvailable() const override { return target_->isHealthDataAvailable(); }
   void requestAuthorization(const std::vector<SampleType>& share, const std::vector<SampleType>& readSamples,
-                            const std::vector<CharacteristicType>& readCharacteristics, Completion completion) override {
+                            const std::vector<CharacteristicType>& readCharacteristics,
+                            Completion completion) override {
     target_->requestAuthorization(share, readSamples, readCharacteristics, std::move(completion));
   }
   AuthorizationStatus authorizationStatusForType(SampleType type) const override {
@@ -128,8 +130,8 @@ class InMemoryHealthStore : public HealthStore {
   void executeSampleQuery(SampleType type, size_t limit, QueryCompletion completion) override;
 
   // --- the device and the user
-  void setSystemVersion(std::string version);     // "17.0" at first
-  void setHealthDataAvailable(bool available);    // yes at first
+  void setSystemVersion(std::string version);   // "17.0" at first
+  void setHealthDataAvailable(bool available);  // yes at first
   // What the user answers when asked to share a type (sharing authorised
   // unless told otherwise); an answer given earlier stays until asked again.
   void setSharingAnswer(SampleType type, AuthorizationStatus answer);

@@ -155,7 +155,9 @@ class ForwardingLocationManager : public LocationManager {
  public:
   explicit ForwardingLocationManager(std::shared_ptr<LocationManager> target) : target_(std::move(target)) {}
 
-  void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override { target_->setDelegate(std::move(delegate)); }
+  void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) override {
+    target_->setDelegate(std::move(delegate));
+  }
   void setActivityType(ActivityType type) override { target_->setActivityType(type); }
   void setDesiredAccuracy(double metres) override { target_->setDesiredAccuracy(metres); }
   void setDistanceFilter(double metres) override { target_->setDistanceFilter(metres); }
@@ -196,9 +198,7 @@ class ForwardingLocationServices : public LocationServices {
   bool applicationDeclaresKey(const std::string& infoKey) const override {
     return target_->applicationDeclaresKey(infoKey);
   }
-  std::vector<std::string> applicationBackgroundModes() const override {
-    return target_->applicationBackgroundModes();
-  }
+  std::vector<std::string> applicationBackgroundModes() const override { return target_->applicationBackgroundModes(); }
   std::shared_ptr<LocationManager> makeLocationManager() override { return target_->makeLocationManager(); }
   std::shared_ptr<Geocoder> makeGeocoder() override { return target_->makeGeocoder(); }
 

@@ -100,8 +100,7 @@ void SimulatedLocationManager::request(const std::string& kind, const char* key)
   if (!services || services->authorizationStatus() != AuthorizationStatus::NotDetermined) return;
   // Without the usage key the platform shows no prompt and never answers.
   if (!services->applicationDeclaresKey(key)) return;
-  services->prompt(kind == "always" ? AuthorizationStatus::AuthorizedAlways
-                                    : AuthorizationStatus::AuthorizedWhenInUse);
+  services->prompt(kind == "always" ? AuthorizationStatus::AuthorizedAlways : AuthorizationStatus::AuthorizedWhenInUse);
 }
 
 void SimulatedLocationManager::requestAlwaysAuthorization() { request("always", kAlwaysUsageKey); }

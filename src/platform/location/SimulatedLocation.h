@@ -41,8 +41,7 @@ struct Route {
 class SimulatedLocationServices;
 
 // A manager of the simulated services; tests may also feed it directly.
-class SimulatedLocationManager : public LocationManager,
-                                 public std::enable_shared_from_this<SimulatedLocationManager> {
+class SimulatedLocationManager : public LocationManager, public std::enable_shared_from_this<SimulatedLocationManager> {
  public:
   explicit SimulatedLocationManager(std::weak_ptr<SimulatedLocationServices> services);
 

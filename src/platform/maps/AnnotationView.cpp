@@ -38,7 +38,9 @@ struct WithoutActions {
 // --- annotation view
 
 AnnotationView::AnnotationView(std::shared_ptr<Annotation> annotation, std::string reuseIdentifier)
-    : annotation_(std::move(annotation)), reuseIdentifier_(std::move(reuseIdentifier)), imageLayer_(ui::Layer::create()) {
+    : annotation_(std::move(annotation)),
+      reuseIdentifier_(std::move(reuseIdentifier)),
+      imageLayer_(ui::Layer::create()) {
   setBackgroundColor(std::nullopt);
   WithoutActions quiet;
   imageLayer_->name = "image";
@@ -111,8 +113,9 @@ void AnnotationView::updateCallout() {
   callout_->layer()->setShadowRadius(3);
   auto titleLabel = calloutLabel(title, graphics::Font::boldSystemFontOfSize(15), graphics::Color::black());
   const std::string subtitle = annotation_->subtitle();
-  auto subtitleLabel =
-      subtitle.empty() ? nullptr : calloutLabel(subtitle, graphics::Font::systemFontOfSize(12), graphics::Color::darkGray());
+  auto subtitleLabel = subtitle.empty()
+                           ? nullptr
+                           : calloutLabel(subtitle, graphics::Font::systemFontOfSize(12), graphics::Color::darkGray());
   const graphics::Size limit{kCalloutMaxWidth - 2 * kCalloutPadding, 100};
   graphics::Size titleSize = titleLabel->sizeThatFits(limit);
   titleSize.width = std::min(titleSize.width, limit.width);
@@ -135,7 +138,8 @@ void AnnotationView::updateCallout() {
 // --- pulsing marker
 
 PulsingAnnotationView::PulsingAnnotationView(std::shared_ptr<Annotation> annotation, std::string reuseIdentifier)
-    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)), halo_(ui::Layer::create()),
+    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)),
+      halo_(ui::Layer::create()),
       dot_(ui::Layer::create()) {
   WithoutActions quiet;
   halo_->name = "halo";

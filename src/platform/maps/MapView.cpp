@@ -178,8 +178,8 @@ Coordinate2D MapView::convertPointToCoordinate(graphics::Point point, const ui::
   const MapRect shown = shownMapRect();
   const graphics::Rect box = bounds();
   const double scale = box.size.width > 0 ? shown.width / box.size.width : 0;
-  return coordinateForMapPoint({shown.origin.x + (local.x - box.origin.x) * scale,
-                                shown.origin.y + (local.y - box.origin.y) * scale});
+  return coordinateForMapPoint(
+      {shown.origin.x + (local.x - box.origin.x) * scale, shown.origin.y + (local.y - box.origin.y) * scale});
 }
 
 // --- overlays
@@ -328,7 +328,8 @@ void MapView::drawRect(graphics::GraphicsContext& context, const graphics::Rect&
   const MapRect shown = shownMapRect();
   const double scale = shown.width > 0 ? box.size.width / shown.width : 0;
   const OverlayRenderer::Projection project = [&](MapPoint p) {
-    return graphics::Point{box.origin.x + (p.x - shown.origin.x) * scale, box.origin.y + (p.y - shown.origin.y) * scale};
+    return graphics::Point{box.origin.x + (p.x - shown.origin.x) * scale,
+                           box.origin.y + (p.y - shown.origin.y) * scale};
   };
   // Opaque strokes of one style in a row go out as one path: the same
   // pixels, one stroke instead of thousands for a long track. With round

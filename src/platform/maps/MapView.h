@@ -37,15 +37,15 @@ class MapViewDelegate {
 // One thing the application asked of a map, in order.
 struct MapRecord {
   enum class Kind {
-    setRegion,          // region, animated
-    refusedRegion,      // region (not finite, centre off the globe, negative span)
-    addOverlay,         // object: the overlay
-    removeOverlay,      // object: the overlay
-    rendererRequest,    // object: the overlay; answered: a renderer came back
-    addAnnotation,      // object: the annotation
-    removeAnnotation,   // object: the annotation
-    viewRequest,        // object: the annotation; answered: a view came back
-    dequeue,            // identifier; answered: a waiting view came back
+    setRegion,         // region, animated
+    refusedRegion,     // region (not finite, centre off the globe, negative span)
+    addOverlay,        // object: the overlay
+    removeOverlay,     // object: the overlay
+    rendererRequest,   // object: the overlay; answered: a renderer came back
+    addAnnotation,     // object: the annotation
+    removeAnnotation,  // object: the annotation
+    viewRequest,       // object: the annotation; answered: a view came back
+    dequeue,           // identifier; answered: a waiting view came back
   };
   Kind kind = Kind::setRegion;
   const void* object = nullptr;

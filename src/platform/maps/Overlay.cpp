@@ -13,9 +13,9 @@ MultiPoint::MultiPoint(const std::vector<Coordinate2D>& coordinates) : coordinat
   points_.reserve(coordinates.size());
   for (const Coordinate2D& c : coordinates) {
     const bool usable = std::isfinite(c.latitude) && std::isfinite(c.longitude);
-    points_.push_back(usable ? mapPointForCoordinate(c)
-                             : MapPoint{std::numeric_limits<double>::quiet_NaN(),
-                                        std::numeric_limits<double>::quiet_NaN()});
+    points_.push_back(
+        usable ? mapPointForCoordinate(c)
+               : MapPoint{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()});
   }
 }
 

@@ -39,9 +39,14 @@ std::optional<graphics::Image::Orientation> orientationOfTransform(const graphic
     O orientation;
   };
   static const Turn kTurns[] = {
-      {1, 0, 0, 1, O::up},           {-1, 0, 0, -1, O::down},        {0, 1, -1, 0, O::right},
-      {0, -1, 1, 0, O::left},        {-1, 0, 0, 1, O::upMirrored},   {1, 0, 0, -1, O::downMirrored},
-      {0, 1, 1, 0, O::rightMirrored}, {0, -1, -1, 0, O::leftMirrored},
+      {1, 0, 0, 1, O::up},
+      {-1, 0, 0, -1, O::down},
+      {0, 1, -1, 0, O::right},
+      {0, -1, 1, 0, O::left},
+      {-1, 0, 0, 1, O::upMirrored},
+      {1, 0, 0, -1, O::downMirrored},
+      {0, 1, 1, 0, O::rightMirrored},
+      {0, -1, -1, 0, O::leftMirrored},
   };
   for (const Turn& turn : kTurns) {
     if (t.a == turn.a && t.b == turn.b && t.c == turn.c && t.d == turn.d) return turn.orientation;

@@ -48,7 +48,8 @@ void CaptureDevice::requestAccess(std::function<void(bool granted)> handler) {
     hardware.setAuthorizationStatus(status);
   }
   if (!handler) return;
-  hardware.queue()->async([handler = std::move(handler), status] { handler(status == AuthorizationStatus::authorized); });
+  hardware.queue()->async(
+      [handler = std::move(handler), status] { handler(status == AuthorizationStatus::authorized); });
 }
 
 std::string CaptureDevice::uniqueID() const { return std::string("camera.") + positionName(position_); }
@@ -81,21 +82,27 @@ CaptureFlashMode CaptureDevice::flashMode() const {
   return flash_;
 }
 
-void CaptureDevice::setFlashMode(CaptureFlashMode mode) { changeMode(flash_, mode, isFlashModeSupported(mode), "flash"); }
+void CaptureDevice::setFlashMode(CaptureFlashMode mode) {
+  changeMode(flash_, mode, isFlashModeSupported(mode), "flash");
+}
 
 CaptureTorchMode CaptureDevice::torchMode() const {
   std::lock_guard lock(mutex_);
   return torch_;
 }
 
-void CaptureDevice::setTorchMode(CaptureTorchMode mode) { changeMode(torch_, mode, isTorchModeSupported(mode), "torch"); }
+void CaptureDevice::setTorchMode(CaptureTorchMode mode) {
+  changeMode(torch_, mode, isTorchModeSupported(mode), "torch");
+}
 
 CaptureFocusMode CaptureDevice::focusMode() const {
   std::lock_guard lock(mutex_);
   return focus_;
 }
 
-void CaptureDevice::setFocusMode(CaptureFocusMode mode) { changeMode(focus_, mode, isFocusModeSupported(mode), "focus"); }
+void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
+  changeMode(focus_, mode, isFocusModeSupported(mode), "focus");
+}
 
 template <class Mode>
 void CaptureDevice::changeMode(Mode& field, Mode mode, bool supported, const char* what) {
@@ -109,7 +116,8 @@ void CaptureDevice::changeMode(Mode& field, Mode mode, bool supported, const cha
     }
     field = mode;
   }
-  CaptureHardware::shared().record(base::stringWithFormat("%@ %@ %d", what, positionName(position_), static_cast<int>(mode)));
+  CaptureHardware::shared().record(
+      base::stringWithFormat("%@ %@ %d", what, positionName(position_), static_cast<int>(mode)));
 }
 
 graphics::Point CaptureDevice::focusPointOfInterest() const {
@@ -124,8 +132,7 @@ void CaptureDevice::setFocusPointOfInterest(graphics::Point point) {
     const bool inside = std::isfinite(point.x) && std::isfinite(point.y) && point.x >= 0 && point.x <= 1 &&
                         point.y >= 0 && point.y <= 1;
     if (!isFocusPointOfInterestSupported() || !inside) {
-      Console::write(std::string("CaptureDevice: a focus point refused on the ") + positionName(position_) +
-                     " camera");
+      Console::write(std::string("CaptureDevice: a focus point refused on the ") + positionName(position_) + " camera");
       return;
     }
     focusPoint_ = point;

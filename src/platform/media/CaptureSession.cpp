@@ -16,14 +16,22 @@ base::Error captureError(long code, const std::string& why) { return {kCaptureEr
 const char* orientationName(graphics::Image::Orientation o) {
   using O = graphics::Image::Orientation;
   switch (o) {
-    case O::up: return "up";
-    case O::down: return "down";
-    case O::left: return "left";
-    case O::right: return "right";
-    case O::upMirrored: return "upMirrored";
-    case O::downMirrored: return "downMirrored";
-    case O::leftMirrored: return "leftMirrored";
-    case O::rightMirrored: return "rightMirrored";
+    case O::up:
+      return "up";
+    case O::down:
+      return "down";
+    case O::left:
+      return "left";
+    case O::right:
+      return "right";
+    case O::upMirrored:
+      return "upMirrored";
+    case O::downMirrored:
+      return "downMirrored";
+    case O::leftMirrored:
+      return "leftMirrored";
+    case O::rightMirrored:
+      return "rightMirrored";
   }
   return "?";
 }
@@ -107,8 +115,8 @@ void StillImageOutput::captureStillImageAsynchronouslyFromConnection(
 // --- session
 
 bool CaptureSession::canSetSessionPreset(const std::string& preset) const {
-  for (const char* known : {kCaptureSessionPresetPhoto, kCaptureSessionPresetHigh, kCaptureSessionPresetMedium,
-                            kCaptureSessionPresetLow}) {
+  for (const char* known :
+       {kCaptureSessionPresetPhoto, kCaptureSessionPresetHigh, kCaptureSessionPresetMedium, kCaptureSessionPresetLow}) {
     if (preset == known) return true;
   }
   return false;

@@ -20,8 +20,7 @@ base::Error mediaError(long code, std::string message) {
 }
 
 std::string sizeKey(const graphics::Size& size, ImageContentMode mode) {
-  return std::to_string(size.width) + "x" + std::to_string(size.height) + "/" +
-         std::to_string(static_cast<int>(mode));
+  return std::to_string(size.width) + "x" + std::to_string(size.height) + "/" + std::to_string(static_cast<int>(mode));
 }
 
 }  // namespace
@@ -83,8 +82,8 @@ graphics::Size ImageManager::deliveredSize(const Asset& asset, const graphics::S
   if (!(targetSize.width > 0) || !(targetSize.height > 0)) return {w, h};
   const double across = targetSize.width / w;
   const double down = targetSize.height / h;
-  const double scale = std::min(1.0, mode == ImageContentMode::aspectFill ? std::max(across, down)
-                                                                          : std::min(across, down));
+  const double scale =
+      std::min(1.0, mode == ImageContentMode::aspectFill ? std::max(across, down) : std::min(across, down));
   return {std::max(1.0, std::round(w * scale)), std::max(1.0, std::round(h * scale))};
 }
 
@@ -215,7 +214,8 @@ ImageRequestID ImageManager::requestImageForAsset(const Asset& asset, const grap
   std::weak_ptr<Core> weak = core_;
   if (download) {
     for (int step = 1; step <= kDownloadSteps; ++step) {
-      core_->downloads->after(step * kDownloadStepInterval, [weak, request, step] { reportProgress(weak, request, step); });
+      core_->downloads->after(step * kDownloadStepInterval,
+                              [weak, request, step] { reportProgress(weak, request, step); });
     }
   } else if (asset.inCloudOnly || options.deliveryMode == ImageRequestDeliveryMode::fastFormat) {
     const bool inCloud = asset.inCloudOnly;
@@ -244,9 +244,8 @@ void ImageManager::cancelImageRequest(ImageRequestID id) {
   }
   if (!downloading) return;
   std::weak_ptr<Core> weak = core_;
-  core_->downloads->async([weak, request] {
-    endDownload(weak, request, mediaError(kErrorCancelled, "the download was cancelled"), true);
-  });
+  core_->downloads->async(
+      [weak, request] { endDownload(weak, request, mediaError(kErrorCancelled, "the download was cancelled"), true); });
 }
 
 std::vector<ImageManager::Request> ImageManager::requests() const {

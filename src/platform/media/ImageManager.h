@@ -42,9 +42,9 @@ struct ImageRequestOptions {
 
 struct ImageResultInfo {
   ImageRequestID requestId = kInvalidImageRequestID;
-  bool degraded = false;   // a quick preview; a better image follows
+  bool degraded = false;  // a quick preview; a better image follows
   bool cancelled = false;
-  bool inCloud = false;    // the full image is in the cloud and was not downloaded
+  bool inCloud = false;  // the full image is in the cloud and was not downloaded
   std::optional<base::Error> error;
 };
 

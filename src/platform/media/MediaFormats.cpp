@@ -14,7 +14,8 @@ namespace {
 base::Error malformed(const std::string& what) { return {kMediaErrorDomain, kMediaErrorMalformed, what}; }
 
 uint32_t le32(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
@@ -22,7 +23,8 @@ uint32_t le32(std::string_view b, size_t at) {
 uint32_t be32(std::string_view b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3]));
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3]));
 }
 
 uint64_t be64(std::string_view b, size_t at) { return static_cast<uint64_t>(be32(b, at)) << 32 | be32(b, at + 4); }
@@ -95,7 +97,8 @@ base::Status forEachBox(std::string_view b, size_t from, size_t to,
       size = to - at;
     }
     if (size < box.body - at) {
-      return malformed("a \"" + box.type + "\" box of " + std::to_string(size) + " bytes at byte " + std::to_string(at));
+      return malformed("a \"" + box.type + "\" box of " + std::to_string(size) + " bytes at byte " +
+                       std::to_string(at));
     }
     if (size > to - at) {
       return malformed("a \"" + box.type + "\" box of " + std::to_string(size) + " bytes at byte " +
@@ -133,7 +136,8 @@ base::Status readTrackHeader(std::string_view b, const Box& box, Track& track) {
 base::Status readMedia(std::string_view b, const Box& media, Track& track) {
   return forEachBox(b, media.body, media.end, [&](const Box& box) -> base::Status {
     if (box.type != "hdlr") return {};
-    if (box.end - box.body < 12) return malformed("a media handler of " + std::to_string(box.end - box.body) + " bytes");
+    if (box.end - box.body < 12)
+      return malformed("a media handler of " + std::to_string(box.end - box.body) + " bytes");
     track.video = b.substr(box.body + 8, 4) == "vide";
     return {};
   });
@@ -274,8 +278,8 @@ base::Result<MediaInfo> probeMedia(std::string_view bytes) {
     return info;
   }
   if (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp") return movieInfo(bytes);
-  const bool sync = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-                    (static_cast<uint8_t>(bytes[1]) & 0xE0) == 0xE0;
+  const bool sync =
+      bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && (static_cast<uint8_t>(bytes[1]) & 0xE0) == 0xE0;
   if (bytes.substr(0, 3) == "ID3" || sync) {
     base::Result<double> seconds = mpegAudioDuration(bytes);
     if (!seconds.ok()) return seconds.error();

@@ -203,8 +203,8 @@ void PhotoLibrary::unregisterChangeObserver(const PhotoLibraryChangeObserver* ob
 
 size_t PhotoLibrary::changeObserverCount() const {
   std::lock_guard lock(mutex_);
-  return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(),
-                                           [](const auto& weak) { return !weak.expired(); }));
+  return static_cast<size_t>(
+      std::count_if(observers_.begin(), observers_.end(), [](const auto& weak) { return !weak.expired(); }));
 }
 
 template <class T>
@@ -248,7 +248,7 @@ AssetFetchResultPtr PhotoLibrary::fetchAssetsInAssetCollectionOptions(const Coll
 }
 
 CollectionFetchResultPtr PhotoLibrary::fetchAssetCollectionsWithTypeSubtypeOptions(CollectionType type, int subtype,
-                                                                                  const FetchOptions& /*options*/) {
+                                                                                   const FetchOptions& /*options*/) {
   CollectionFetchResult::Query query = [type, subtype](const LibraryState& state) {
     std::vector<CollectionPtr> found;
     for (const CollectionPtr& c : state.collections) {
@@ -259,7 +259,7 @@ CollectionFetchResultPtr PhotoLibrary::fetchAssetCollectionsWithTypeSubtypeOptio
     return found;
   };
   return fetch<Collection>(std::move(query), "collections type=" + std::to_string(static_cast<int>(type)) +
-                                                " subtype=" + std::to_string(subtype));
+                                                 " subtype=" + std::to_string(subtype));
 }
 
 CollectionFetchResultPtr PhotoLibrary::fetchTopLevelUserCollectionsWithOptions(const FetchOptions& /*options*/) {
@@ -330,8 +330,8 @@ base::Status PhotoLibrary::performChanges(const std::function<void(PhotoLibraryC
       {
         // One that stopped observing after the change hears nothing of it.
         std::lock_guard lock(mutex_);
-        bool registered = std::any_of(observers_.begin(), observers_.end(),
-                                      [&](const auto& w) { return w.lock() == observer; });
+        bool registered =
+            std::any_of(observers_.begin(), observers_.end(), [&](const auto& w) { return w.lock() == observer; });
         if (!registered) return;
       }
       observer->photoLibraryDidChange(*change);

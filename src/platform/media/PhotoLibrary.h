@@ -87,8 +87,15 @@ class PhotoLibraryChangeRequest {
 
   // One edit as collected.
   struct Edit {
-    enum class Kind { addAsset, removeAsset, updateAsset, addCollection, removeCollection, insertIntoCollection,
-                      moveInCollection };
+    enum class Kind {
+      addAsset,
+      removeAsset,
+      updateAsset,
+      addCollection,
+      removeCollection,
+      insertIntoCollection,
+      moveInCollection
+    };
     Kind kind;
     Asset asset;
     Collection collection;
@@ -129,7 +136,7 @@ class PhotoLibrary {
   // collection or a folder gives an empty result.
   AssetFetchResultPtr fetchAssetsInAssetCollectionOptions(const Collection& collection, const FetchOptions& options);
   CollectionFetchResultPtr fetchAssetCollectionsWithTypeSubtypeOptions(CollectionType type, int subtype,
-                                                                      const FetchOptions& options);
+                                                                       const FetchOptions& options);
   // User albums and folders that lie in no folder, in the library's order.
   CollectionFetchResultPtr fetchTopLevelUserCollectionsWithOptions(const FetchOptions& options);
   // One line per fetch the application made, e.g. "assets mediaType=1

@@ -89,7 +89,8 @@ std::optional<base::Error> PlayerItem::error() const {
 
 PlayerItemStatus PlayerItem::prepareToPlay() {
   std::lock_guard lock(mutex_);
-  if (status_ == PlayerItemStatus::unknown) status_ = loaded().ok() ? PlayerItemStatus::readyToPlay : PlayerItemStatus::failed;
+  if (status_ == PlayerItemStatus::unknown)
+    status_ = loaded().ok() ? PlayerItemStatus::readyToPlay : PlayerItemStatus::failed;
   return status_;
 }
 

@@ -39,8 +39,8 @@ struct PedometerData {
   bool operator==(const PedometerData&) const = default;
 };
 
-using PedometerHandler = std::function<void(const std::optional<PedometerData>& data,
-                                            const std::optional<base::Error>& error)>;
+using PedometerHandler =
+    std::function<void(const std::optional<PedometerData>& data, const std::optional<base::Error>& error)>;
 using StepQueryHandler = std::function<void(int64_t numberOfSteps, const std::optional<base::Error>& error)>;
 // Steps since the updates started, the time of the update.
 using StepUpdateHandler =
@@ -50,8 +50,8 @@ using StepUpdateHandler =
 class CMStepCounter {
  public:
   virtual ~CMStepCounter();
-  virtual void queryStepCountStartingFromToToQueue(base::Date from, base::Date to,
-                                                   std::shared_ptr<DispatchQueue> queue, StepQueryHandler handler) = 0;
+  virtual void queryStepCountStartingFromToToQueue(base::Date from, base::Date to, std::shared_ptr<DispatchQueue> queue,
+                                                   StepQueryHandler handler) = 0;
   // An update every `stepCounts` steps counted from now.
   virtual void startStepCountingUpdatesToQueueUpdateOn(std::shared_ptr<DispatchQueue> queue, int64_t stepCounts,
                                                        StepUpdateHandler handler) = 0;

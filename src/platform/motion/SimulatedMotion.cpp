@@ -84,8 +84,7 @@ class SimulatedStepCounter : public CMStepCounter, public std::enable_shared_fro
     auto on = queue.lock();
     if (!on) return;
     std::weak_ptr<SimulatedStepCounter> weak = weak_from_this();
-    on->after(kUpdatePeriod, [weak, queue, generation, from, every, reported,
-                              handler = std::move(handler)]() mutable {
+    on->after(kUpdatePeriod, [weak, queue, generation, from, every, reported, handler = std::move(handler)]() mutable {
       auto self = weak.lock();
       if (!self || !self->loop_.current(generation)) return;
       auto services = self->services_.lock();

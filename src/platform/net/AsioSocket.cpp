@@ -139,7 +139,8 @@ struct AsioSocket::Core : std::enable_shared_from_this<AsioSocket::Core> {
     }
     connectedHost = host;
     std::shared_ptr<ExternalWork> work = std::move(connectWork);
-    report(gen, [host, port](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidConnect(s, host, port); }, work);
+    report(
+        gen, [host, port](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidConnect(s, host, port); }, work);
     pump();
   }
 
@@ -181,7 +182,8 @@ struct AsioSocket::Core : std::enable_shared_from_this<AsioSocket::Core> {
     auto work = std::make_shared<ExternalWork>();
     connectWork.reset();
     graceWork.reset();
-    report(gen, [error](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidDisconnect(s, error); }, work);
+    report(
+        gen, [error](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidDisconnect(s, error); }, work);
   }
 
   static base::Error fromAsio(const asio::error_code& ec, long code, const std::string& what) {
@@ -249,8 +251,8 @@ struct AsioSocket::Core : std::enable_shared_from_this<AsioSocket::Core> {
       bool live = settle(write.id);
       ops.pop_front();
       if (live) {
-        report(gen, [total, tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWriteData(s, tag, total); },
-               work);
+        report(
+            gen, [total, tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWriteData(s, tag, total); }, work);
       }
       awaitAnswer();
     }
@@ -306,7 +308,8 @@ struct AsioSocket::Core : std::enable_shared_from_this<AsioSocket::Core> {
                          "TLS handshake with \"" + peerName + "\" failed: " + error.message() + detail));
         return;
       }
-      report(currentGen(), [](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidSecure(s); }, work);
+      report(
+          currentGen(), [](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidSecure(s); }, work);
       pump();
     });
   }
@@ -337,12 +340,13 @@ struct AsioSocket::Core : std::enable_shared_from_this<AsioSocket::Core> {
                                if (settle(read.id)) {
                                  auto buffer = read.buffer;
                                  long tag = read.tag;
-                                 report(currentGen(),
-                                        [buffer, n, tag](AsyncSocketDelegate& d, AsyncSocket& s) {
-                                          d.socketDidReadData(s, std::span<const uint8_t>(buffer->data(), n), tag);
-                                        },
-                                        work);
-                              }
+                                 report(
+                                     currentGen(),
+                                     [buffer, n, tag](AsyncSocketDelegate& d, AsyncSocket& s) {
+                                       d.socketDidReadData(s, std::span<const uint8_t>(buffer->data(), n), tag);
+                                     },
+                                     work);
+                               }
                                pump();
                              });
     });
@@ -404,8 +408,8 @@ void AsioSocket::setDelegate(std::weak_ptr<AsyncSocketDelegate> delegate, std::s
 
 base::Status AsioSocket::connectToHost(const std::string& host, uint16_t port) {
   if (host.empty() || port == 0) {
-    return socketError(kAsyncSocketBadConfigError, "connect needs a host and a port (\"" + host + "\", " +
-                                                       std::to_string(port) + ")");
+    return socketError(kAsyncSocketBadConfigError,
+                       "connect needs a host and a port (\"" + host + "\", " + std::to_string(port) + ")");
   }
   {
     std::lock_guard lock(core_->mutex);
@@ -420,23 +424,25 @@ base::Status AsioSocket::connectToHost(const std::string& host, uint16_t port) {
   asio::post(core->io, [core, host, port, work] {
     core->connectWork = work;
     uint64_t myEpoch = core->epoch;
-    core->resolver.async_resolve(host, std::to_string(port), [core, myEpoch, host, port](
-                                                                 const asio::error_code& ec, Tcp::resolver::results_type results) {
-      if (myEpoch != core->epoch) return;
-      if (ec) {
-        core->fail(Core::fromAsio(ec, kAsyncSocketConnectError, "could not resolve \"" + host + "\""));
-        return;
-      }
-      asio::async_connect(core->tcp, results, [core, myEpoch, host, port](const asio::error_code& error, const Tcp::endpoint&) {
-        if (myEpoch != core->epoch) return;
-        if (error) {
-          core->fail(Core::fromAsio(error, kAsyncSocketConnectError,
-                                    "could not connect to " + host + ":" + std::to_string(port)));
-          return;
-        }
-        core->connected(host, port);
-      });
-    });
+    core->resolver.async_resolve(
+        host, std::to_string(port),
+        [core, myEpoch, host, port](const asio::error_code& ec, Tcp::resolver::results_type results) {
+          if (myEpoch != core->epoch) return;
+          if (ec) {
+            core->fail(Core::fromAsio(ec, kAsyncSocketConnectError, "could not resolve \"" + host + "\""));
+            return;
+          }
+          asio::async_connect(
+              core->tcp, results, [core, myEpoch, host, port](const asio::error_code& error, const Tcp::endpoint&) {
+                if (myEpoch != core->epoch) return;
+                if (error) {
+                  core->fail(Core::fromAsio(error, kAsyncSocketConnectError,
+                                            "could not connect to " + host + ":" + std::to_string(port)));
+                  return;
+                }
+                core->connected(host, port);
+              });
+        });
   });
   return {};
 }
@@ -497,7 +503,8 @@ void AsioSocket::writeData(base::Bytes data, double timeout, long tag) {
     std::lock_guard lock(core_->mutex);
     id = core_->nextId++;
   }
-  if (timeout > 0) core_->armTimeout(id, timeout, kAsyncSocketWriteTimeoutError, "write with tag " + std::to_string(tag));
+  if (timeout > 0)
+    core_->armTimeout(id, timeout, kAsyncSocketWriteTimeoutError, "write with tag " + std::to_string(tag));
   auto work = std::make_shared<ExternalWork>();
   Core* core = core_.get();
   uint64_t timedId = timeout > 0 ? id : 0;

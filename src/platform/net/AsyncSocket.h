@@ -24,9 +24,9 @@ enum AsyncSocketErrorCode : long {
   kAsyncSocketConnectError = 2,      // the host could not be resolved or reached
   kAsyncSocketReadTimeoutError = 3,  // a read did not complete within its time-out
   kAsyncSocketWriteTimeoutError = 4,
-  kAsyncSocketClosedError = 5,       // the peer closed the connection
-  kAsyncSocketTlsError = 6,          // handshake failed or the peer's certificate was refused
-  kAsyncSocketOtherError = 7,        // any other transport failure
+  kAsyncSocketClosedError = 5,  // the peer closed the connection
+  kAsyncSocketTlsError = 6,     // handshake failed or the peer's certificate was refused
+  kAsyncSocketOtherError = 7,   // any other transport failure
 };
 
 // TLS settings, keyed by the names below.

@@ -64,9 +64,8 @@ UrlParts urlParts(const std::string& url) {
 // Dotted IPv4 or bracketed IPv6: never matched by a parent domain.
 bool isIpAddress(std::string_view host) {
   if (!host.empty() && host.front() == '[') return true;
-  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return c == '.' || std::isdigit(static_cast<unsigned char>(c));
-  });
+  return !host.empty() && std::all_of(host.begin(), host.end(),
+                                      [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 bool endsWith(std::string_view text, std::string_view end) {
@@ -319,8 +318,8 @@ base::Result<HTTPCookie> CookieStorage::parseSetCookie(std::string_view header, 
   if (cookie.name.empty()) return refusal(kErrorMalformed, "Set-Cookie without a name");
   if (cookie.name.size() + cookie.value.size() > kMaxNameValueBytes) {
     return refusal(kErrorTooLarge, "Set-Cookie \"" + cookie.name + "\" of " +
-                                       std::to_string(cookie.name.size() + cookie.value.size()) +
-                                       " bytes, more than " + std::to_string(kMaxNameValueBytes));
+                                       std::to_string(cookie.name.size() + cookie.value.size()) + " bytes, more than " +
+                                       std::to_string(kMaxNameValueBytes));
   }
 
   std::optional<double> expires;
@@ -334,7 +333,8 @@ base::Result<HTTPCookie> CookieStorage::parseSetCookie(std::string_view header, 
     rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
     const size_t split = attribute.find('=');
     const std::string key = lowered(trimmed(attribute.substr(0, split)));
-    const std::string value(split == std::string_view::npos ? std::string_view{} : trimmed(attribute.substr(split + 1)));
+    const std::string value(split == std::string_view::npos ? std::string_view{}
+                                                            : trimmed(attribute.substr(split + 1)));
     if (value.size() > kMaxAttributeBytes) continue;
     if (key == "expires") {
       time_t when = curl_getdate(value.c_str(), nullptr);
@@ -366,8 +366,8 @@ base::Result<HTTPCookie> CookieStorage::parseSetCookie(std::string_view header, 
                      "Set-Cookie domain \"" + *domainAttribute + "\" does not match the host " + parts.host);
     }
     // An address or a one-label name covers itself alone.
-    cookie.domain = isIpAddress(parts.host) || parts.host.find('.') == std::string::npos ? parts.host
-                                                                                         : "." + parts.host;
+    cookie.domain =
+        isIpAddress(parts.host) || parts.host.find('.') == std::string::npos ? parts.host : "." + parts.host;
   } else if (domainAttribute->find('.') == std::string::npos) {
     return refusal(kErrorTopLevelDomain, "Set-Cookie domain \"" + *domainAttribute + "\" is a top-level name");
   } else if (!endsWith(parts.host, "." + *domainAttribute)) {

@@ -54,11 +54,11 @@ class CookieStorage {
  public:
   // Errors of a refused "Set-Cookie": domain and codes.
   static constexpr const char* kErrorDomain = "platform.net.cookie";
-  static constexpr long kErrorMalformed = 1;     // no "=", no name, a control character
-  static constexpr long kErrorTooLarge = 2;      // name and value over kMaxNameValueBytes
-  static constexpr long kErrorNoHost = 3;        // the reply's address has no host
-  static constexpr long kErrorForeignDomain = 4; // Domain does not cover the replying host
-  static constexpr long kErrorTopLevelDomain = 5;// Domain is a bare top-level name
+  static constexpr long kErrorMalformed = 1;       // no "=", no name, a control character
+  static constexpr long kErrorTooLarge = 2;        // name and value over kMaxNameValueBytes
+  static constexpr long kErrorNoHost = 3;          // the reply's address has no host
+  static constexpr long kErrorForeignDomain = 4;   // Domain does not cover the replying host
+  static constexpr long kErrorTopLevelDomain = 5;  // Domain is a bare top-level name
   static constexpr size_t kMaxNameValueBytes = 4096;
   // A longer attribute value is ignored (the attribute, not the cookie).
   static constexpr size_t kMaxAttributeBytes = 1024;

@@ -97,10 +97,10 @@ struct CurlHttpTransport::Core : std::enable_shared_from_this<Core> {
     curl_slist* resolveList = nullptr;  // curl thread only
     HttpResponse response;              // curl thread only
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    bool sinkRefused = false;           // curl thread only
-    size_t bodyLimit = 0;               // curl thread only
-    size_t bodyBytes = 0;               // curl thread only
-    bool bodyTooLarge = false;          // curl thread only
+    bool sinkRefused = false;                      // curl thread only
+    size_t bodyLimit = 0;                          // curl thread only
+    size_t bodyBytes = 0;                          // curl thread only
+    bool bodyTooLarge = false;                     // curl thread only
     std::unique_ptr<platform::ExternalWork> work;  // from resume() until delivery
   };
 
@@ -329,7 +329,8 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
   if (!headerValue(request.headers, "Cookie")) {
     std::string cookies =
         CookieStorage::cookieHeaderForCookies(CookieStorage::sharedHTTPCookieStorage().cookiesForURL(request.url));
-    if (!cookies.empty()) transfer->headerList = curl_slist_append(transfer->headerList, ("Cookie: " + cookies).c_str());
+    if (!cookies.empty())
+      transfer->headerList = curl_slist_append(transfer->headerList, ("Cookie: " + cookies).c_str());
   }
   // Bodies go at once; no interim "100 Continue" round trip.
   transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
@@ -337,8 +338,8 @@ void CurlHttpTransport::Core::startOnCurlThread(const std::shared_ptr<Transfer>&
 
   CURLMcode added = curl_multi_add_handle(multi, easy);
   if (added != CURLM_OK) {
-    finish(transfer, urlError(kURLErrorUnknown, std::string("libcurl refused the transfer: ") +
-                                                    curl_multi_strerror(added)));
+    finish(transfer,
+           urlError(kURLErrorUnknown, std::string("libcurl refused the transfer: ") + curl_multi_strerror(added)));
     return;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -382,9 +383,9 @@ void CurlHttpTransport::Core::run() {
       }
       if (!transfer) continue;
       if (transfer->bodyTooLarge) {
-        finish(transfer, urlError(kURLErrorDataLengthExceedsMaximum,
-                                  "The reply's body is larger than the limit of " +
-                                      std::to_string(transfer->bodyLimit) + " bytes."));
+        finish(transfer,
+               urlError(kURLErrorDataLengthExceedsMaximum, "The reply's body is larger than the limit of " +
+                                                               std::to_string(transfer->bodyLimit) + " bytes."));
         continue;
       }
       if (transfer->sinkRefused) {

@@ -38,9 +38,9 @@ class CurlHttpTransport final : public HttpTransport {
   };
 
   struct Settings {
-    std::string label = "net.http";    // names the session's timer queue
-    double timeoutSeconds = 60;        // per request, unless the request names its own
-    long maxConnectionsPerHost = 0;    // 0: no limit; later requests wait for a connection
+    std::string label = "net.http";                          // names the session's timer queue
+    double timeoutSeconds = 60;                              // per request, unless the request names its own
+    long maxConnectionsPerHost = 0;                          // 0: no limit; later requests wait for a connection
     std::shared_ptr<platform::DispatchQueue> deliveryQueue;  // null: the main queue
     // PEM certificates of the authorities trusted for HTTPS in place of the
     // system's; empty: the system's. Peers are always verified.

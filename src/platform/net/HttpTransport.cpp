@@ -39,7 +39,9 @@ void setHeaderValue(HttpHeaders& headers, const std::string& name, const std::st
 }
 
 HttpTask::HttpTask(uint64_t taskIdentifier, HttpRequest request, Control resume, Control cancel)
-    : taskIdentifier_(taskIdentifier), request_(std::move(request)), resume_(std::move(resume)),
+    : taskIdentifier_(taskIdentifier),
+      request_(std::move(request)),
+      resume_(std::move(resume)),
       cancel_(std::move(cancel)) {}
 
 std::string HttpTask::taskDescription() const {

@@ -31,9 +31,9 @@ inline std::optional<std::string> methodForNumber(uint64_t method) {
 
 // One HTTP request as a request stack hands it to its transport.
 struct HttpRequest {
-  std::string method = "GET";  // "GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"
-  std::string url;             // absolute, query included
-  HttpHeaders headers;         // sent in this order, after none of the transport's own
+  std::string method = "GET";       // "GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"
+  std::string url;                  // absolute, query included
+  HttpHeaders headers;              // sent in this order, after none of the transport's own
   std::optional<std::string> body;  // sent as is; none sends no body
   bool followRedirects = true;      // false: a 3xx reply is the answer, with its "Location"
   // Overrides the session's time-out for this request (seconds of clock time).

@@ -88,8 +88,8 @@ void SystemSrvResolver::startWithSrvName(const std::string& srvName, double time
   if (timeout > 0) {
     queue->after(timeout, [lookup, shared, srvName, timeout] {
       if (lookup->done.exchange(true)) return;
-      (*shared)(resolverError(3, "the SRV lookup of \"" + srvName + "\" timed out after " +
-                                     std::to_string(timeout) + " s"));
+      (*shared)(
+          resolverError(3, "the SRV lookup of \"" + srvName + "\" timed out after " + std::to_string(timeout) + " s"));
     });
   }
   auto work = std::make_shared<ExternalWork>();

@@ -13,7 +13,7 @@ namespace platform::net {
 namespace {
 
 struct Registry {
-  std::mutex mutex;  // guards protocols
+  std::mutex mutex;                                     // guards protocols
   std::vector<std::shared_ptr<URLProtocol>> protocols;  // oldest first
 };
 

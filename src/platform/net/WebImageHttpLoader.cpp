@@ -23,19 +23,18 @@ void WebImageHttpLoader::loadWithHeaders(const std::string& url, const Headers& 
   request.headers = headers;
   request.url = url;
   request.maxBodyBytes = maxBytes_;
-  auto task = transport_->dataTask(
-      std::move(request),
-      [url, done = std::move(done)](const HttpResponse& response, const std::optional<base::Error>& error) {
-        if (error) {
-          done(*error);
-        } else if (response.status < 200 || response.status > 299) {
-          done(base::Error{platform::web::kErrorDomain, platform::web::kErrorBadStatus,
-                           "HTTP status " + std::to_string(response.status) + " for " +
-                               platform::web::addressForLog(url)});
-        } else {
-          done(response.body);
-        }
-      });
+  auto task = transport_->dataTask(std::move(request), [url, done = std::move(done)](
+                                                           const HttpResponse& response,
+                                                           const std::optional<base::Error>& error) {
+    if (error) {
+      done(*error);
+    } else if (response.status < 200 || response.status > 299) {
+      done(base::Error{platform::web::kErrorDomain, platform::web::kErrorBadStatus,
+                       "HTTP status " + std::to_string(response.status) + " for " + platform::web::addressForLog(url)});
+    } else {
+      done(response.body);
+    }
+  });
   task->resume();
 }
 

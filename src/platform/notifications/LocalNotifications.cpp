@@ -104,7 +104,8 @@ void SimulatedLocalNotificationCenter::arm(uint64_t identifier, base::Date at) {
 }
 
 void SimulatedLocalNotificationCenter::fire(uint64_t identifier, uint64_t generation) {
-  auto it = std::find_if(list_.begin(), list_.end(), [&](const LocalNotification& n) { return n.identifier == identifier; });
+  auto it =
+      std::find_if(list_.begin(), list_.end(), [&](const LocalNotification& n) { return n.identifier == identifier; });
   if (it == list_.end()) return;  // cancelled
   const size_t index = static_cast<size_t>(it - list_.begin());
   if (generations_[index] != generation) return;

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 base::SharedInstance<RemoteNotifications>& slot() {
-  static auto* s = new base::SharedInstance<RemoteNotifications>(
-      [] { return std::make_shared<SimulatedRemoteNotifications>(); });
+  static auto* s =
+      new base::SharedInstance<RemoteNotifications>([] { return std::make_shared<SimulatedRemoteNotifications>(); });
   return *s;
 }
 

@@ -8,12 +8,10 @@ namespace platform::objectstore {
 
 FetchedResultsControllerDelegate::~FetchedResultsControllerDelegate() = default;
 void FetchedResultsControllerDelegate::controllerWillChangeContent(FetchedResultsController&) {}
-void FetchedResultsControllerDelegate::controllerDidChangeSection(FetchedResultsController&,
-                                                                  const FetchedSectionInfo&, size_t,
-                                                                  FetchedResultsChangeType) {}
+void FetchedResultsControllerDelegate::controllerDidChangeSection(FetchedResultsController&, const FetchedSectionInfo&,
+                                                                  size_t, FetchedResultsChangeType) {}
 void FetchedResultsControllerDelegate::controllerDidChangeObject(FetchedResultsController&, const ManagedObjectPtr&,
-                                                                 std::optional<ui::IndexPath>,
-                                                                 FetchedResultsChangeType,
+                                                                 std::optional<ui::IndexPath>, FetchedResultsChangeType,
                                                                  std::optional<ui::IndexPath>) {}
 void FetchedResultsControllerDelegate::controllerDidChangeContent(FetchedResultsController&) {}
 

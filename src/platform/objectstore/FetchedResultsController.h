@@ -61,8 +61,7 @@ class FetchedResultsControllerDelegate {
 // Threads: main thread only, like its context.
 class FetchedResultsController : public std::enable_shared_from_this<FetchedResultsController> {
  public:
-  static std::shared_ptr<FetchedResultsController> create(FetchRequest request,
-                                                          std::shared_ptr<ObjectContext> context,
+  static std::shared_ptr<FetchedResultsController> create(FetchRequest request, std::shared_ptr<ObjectContext> context,
                                                           std::string sectionNameKeyPath);
   ~FetchedResultsController();
   FetchedResultsController(const FetchedResultsController&) = delete;

@@ -180,11 +180,15 @@ void ObjectContext::performBlock(std::function<void()> work) {
 
 void ObjectContext::performBlockAndWait(const std::function<void()>& work) {
   if (type_ == ConcurrencyType::MainQueue) {
-    if (isMainThread()) work();
-    else mainQueue().sync(work);
+    if (isMainThread())
+      work();
+    else
+      mainQueue().sync(work);
   } else {
-    if (queue_->isCurrent()) work();
-    else queue_->sync(work);
+    if (queue_->isCurrent())
+      work();
+    else
+      queue_->sync(work);
   }
 }
 
@@ -390,9 +394,7 @@ base::Result<std::vector<StoreRow>> ObjectContext::visibleRows(const StoreFetch&
   }
 }
 
-void ObjectContext::fulfillFault(ManagedObject& object) {
-  fulfillFaults({&object});
-}
+void ObjectContext::fulfillFault(ManagedObject& object) { fulfillFaults({&object}); }
 
 void ObjectContext::fulfillFaults(const std::vector<ManagedObject*>& objects) {
   // One read per entity for all of its objects.
@@ -581,7 +583,7 @@ base::Status ObjectContext::save() {
     if (type_ != ConcurrencyType::MainQueue || !hasObservers()) return;
     ObjectsDidChange note;
     for (const Change& change : changes) {
-      auto& list = change.kind == Kind::Insert ? note.inserted
+      auto& list = change.kind == Kind::Insert   ? note.inserted
                    : change.kind == Kind::Update ? note.updated
                                                  : note.deleted;
       list.push_back(change.id);
@@ -773,8 +775,10 @@ void ObjectContext::notify(ObjectsDidChange change) {
     }
     for (const auto& [token, observer] : observers) observer(change);
   };
-  if (isMainThread()) deliver();
-  else mainQueue().async(std::move(deliver));
+  if (isMainThread())
+    deliver();
+  else
+    mainQueue().async(std::move(deliver));
 }
 
 }  // namespace platform::objectstore

@@ -72,7 +72,7 @@ struct FetchRequest {
   std::string predicateFormat;  // "" for every object
   std::vector<Value> arguments;
   std::vector<SortDescriptor> sortDescriptors;
-  size_t fetchLimit = 0;               // 0: all
+  size_t fetchLimit = 0;  // 0: all
   // false: the objects are faults holding their sort values and
   // `propertiesToFetch`; the others are loaded on first read.
   bool includesPropertyValues = true;
@@ -243,7 +243,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   const ConcurrencyType type_;
   const std::string label_;
   std::shared_ptr<DispatchQueue> queue_;  // private-queue contexts
-  mutable std::mutex mutex_;  // guards every field below and the values of registered objects
+  mutable std::mutex mutex_;              // guards every field below and the values of registered objects
   std::shared_ptr<ObjectContext> parent_;
   std::shared_ptr<PersistentStore> store_;
   std::shared_ptr<const Model> model_;

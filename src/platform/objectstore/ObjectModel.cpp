@@ -11,9 +11,7 @@
 
 namespace platform::objectstore {
 
-bool isNone(const Value& value) {
-  return std::holds_alternative<std::monostate>(value);
-}
+bool isNone(const Value& value) { return std::holds_alternative<std::monostate>(value); }
 
 double numberOf(const Value& value) {
   if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
@@ -106,7 +104,8 @@ base::Status Model::validate() const {
     std::set<std::string> attributes;
     for (const Attribute& a : allAttributes(e.name)) {
       if (a.name.empty() || a.name == "Z_PK" || !attributes.insert(a.name).second) {
-        return base::Error{"ObjectModel", 3, "entity " + e.name + ": attribute \"" + a.name + "\" repeated or reserved"};
+        return base::Error{"ObjectModel", 3,
+                           "entity " + e.name + ": attribute \"" + a.name + "\" repeated or reserved"};
       }
     }
     for (const std::vector<std::string>& index : e.indexes) {

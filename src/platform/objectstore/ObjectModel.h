@@ -80,7 +80,7 @@ class Model {
  private:
   std::string name_;
   int version_;
-  std::deque<Entity> entities_;  // a deque: adding one moves none of the others
+  std::deque<Entity> entities_;                            // a deque: adding one moves none of the others
   std::unordered_map<std::string, const Entity*> byName_;  // the first of a name (validate refuses repeats)
 };
 

@@ -19,32 +19,41 @@ namespace {
 constexpr const char* kDomain = "ObjectStore";
 constexpr const char* kKeyColumn = "Z_PK";
 
-std::string quoteName(const std::string& name) {
-  return "\"" + name + "\"";
-}
+std::string quoteName(const std::string& name) { return "\"" + name + "\""; }
 
 const char* columnType(AttributeKind kind) {
   switch (kind) {
-    case AttributeKind::Integer: return "INTEGER";
-    case AttributeKind::Double: return "REAL";
-    case AttributeKind::String: return "TEXT";
+    case AttributeKind::Integer:
+      return "INTEGER";
+    case AttributeKind::Double:
+      return "REAL";
+    case AttributeKind::String:
+      return "TEXT";
   }
   return "";
 }
 
 void bindValue(SQLite::Statement& statement, int index, const Value& value) {
-  if (const auto* i = std::get_if<int64_t>(&value)) statement.bind(index, *i);
-  else if (const auto* d = std::get_if<double>(&value)) statement.bind(index, *d);
-  else if (const auto* s = std::get_if<std::string>(&value)) statement.bind(index, *s);
-  else statement.bind(index);
+  if (const auto* i = std::get_if<int64_t>(&value))
+    statement.bind(index, *i);
+  else if (const auto* d = std::get_if<double>(&value))
+    statement.bind(index, *d);
+  else if (const auto* s = std::get_if<std::string>(&value))
+    statement.bind(index, *s);
+  else
+    statement.bind(index);
 }
 
 Value readColumn(const SQLite::Column& column) {
   switch (column.getType()) {
-    case SQLITE_INTEGER: return column.getInt64();
-    case SQLITE_FLOAT: return column.getDouble();
-    case SQLITE_TEXT: return column.getString();
-    default: return Value{};
+    case SQLITE_INTEGER:
+      return column.getInt64();
+    case SQLITE_FLOAT:
+      return column.getDouble();
+    case SQLITE_TEXT:
+      return column.getString();
+    default:
+      return Value{};
   }
 }
 
@@ -155,7 +164,7 @@ struct SqlitePersistentStore::Impl {
 };
 
 base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open(const std::string& path,
-                                                                                std::shared_ptr<const Model> model) {
+                                                                                 std::shared_ptr<const Model> model) {
   if (!model) return base::Error{kDomain, 10, "no model for " + path};
   if (auto valid = model->validate(); !valid.ok()) return valid.error();
   std::error_code ec;
@@ -217,8 +226,8 @@ base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open
       }
       for (const Attribute& a : attributes) {
         if (a.indexed) {
-          changes.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(entity + "_" + a.name) + " ON " + quoteName(entity) +
-                            " (" + quoteName(a.name) + ")");
+          changes.push_back("CREATE INDEX IF NOT EXISTS " + quoteName(entity + "_" + a.name) + " ON " +
+                            quoteName(entity) + " (" + quoteName(a.name) + ")");
         }
       }
       // Made here on every open, so a file written before an index was named gains it.
@@ -240,8 +249,8 @@ base::Result<std::shared_ptr<SqlitePersistentStore>> SqlitePersistentStore::open
     }
     int64_t lastKey = 0;
     for (const std::string& entity : model->concreteEntities()) {
-      lastKey = std::max<int64_t>(lastKey, impl->db->execAndGet("SELECT IFNULL(MAX(Z_PK), 0) FROM " + quoteName(entity))
-                                               .getInt64());
+      lastKey = std::max<int64_t>(
+          lastKey, impl->db->execAndGet("SELECT IFNULL(MAX(Z_PK), 0) FROM " + quoteName(entity)).getInt64());
     }
     impl->lastKey = lastKey;
   } catch (const std::exception& e) {
@@ -259,9 +268,7 @@ SqlitePersistentStore::~SqlitePersistentStore() {
   impl_->statements.clear();
 }
 
-int64_t SqlitePersistentStore::newObjectKey() {
-  return ++impl_->lastKey;
-}
+int64_t SqlitePersistentStore::newObjectKey() { return ++impl_->lastKey; }
 
 base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetch& request) {
   std::vector<std::string> entities = model_->concreteEntities(request.entity);
@@ -389,8 +396,8 @@ base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes
     }
     transaction.commit();
   } catch (const std::exception& e) {
-    return base::Error{kDomain, 32, "save of " + std::to_string(changes.size()) + " changes to " + path_ + ": " +
-                                        e.what()};
+    return base::Error{kDomain, 32,
+                       "save of " + std::to_string(changes.size()) + " changes to " + path_ + ": " + e.what()};
   }
   return {};
 }

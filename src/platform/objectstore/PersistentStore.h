@@ -25,7 +25,7 @@ struct StoreFetch {
   std::vector<int64_t> objectKeys;  // when not empty: only the rows with these keys
   std::vector<SortDescriptor> sort;
   size_t limit = 0;
-  bool includesPropertyValues = true;  // false: the keys, the sort values and `properties` only
+  bool includesPropertyValues = true;   // false: the keys, the sort values and `properties` only
   std::vector<std::string> properties;  // read without the others when includesPropertyValues is false
 };
 

@@ -37,9 +37,12 @@ base::Result<std::vector<Token>> tokenize(const std::string& format) {
       std::string word = format.substr(start, i - start);
       std::string upper;
       for (char w : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(w)));
-      if (upper == "AND") out.push_back({Token::Kind::And, word});
-      else if (upper == "OR") out.push_back({Token::Kind::Or, word});
-      else out.push_back({Token::Kind::Name, word});
+      if (upper == "AND")
+        out.push_back({Token::Kind::And, word});
+      else if (upper == "OR")
+        out.push_back({Token::Kind::Or, word});
+      else
+        out.push_back({Token::Kind::Name, word});
     } else if (c == '%') {
       static const char* kPlaceholders[] = {"%@", "%lld", "%llu", "%ld", "%lu", "%d", "%i", "%u", "%f"};
       bool matched = false;
@@ -191,9 +194,12 @@ void sqlNode(const Node& node, std::string& clause, std::vector<Value>& bound) {
   }
   std::string column = "\"" + node.attribute + "\"";
   if (isNone(node.value)) {
-    if (node.op == "==") clause += column + " IS NULL";
-    else if (node.op == "!=") clause += column + " IS NOT NULL";
-    else clause += "0";
+    if (node.op == "==")
+      clause += column + " IS NULL";
+    else if (node.op == "!=")
+      clause += column + " IS NOT NULL";
+    else
+      clause += "0";
     return;
   }
   clause += column + " " + (node.op == "==" ? std::string("=") : node.op) + " ?";
@@ -213,9 +219,7 @@ base::Result<Predicate> Predicate::make(const Model& model, const std::string& e
   return Predicate(format, root.value());
 }
 
-bool Predicate::evaluate(const Values& values) const {
-  return evaluateNode(*root_, values);
-}
+bool Predicate::evaluate(const Values& values) const { return evaluateNode(*root_, values); }
 
 std::vector<std::pair<std::string, Value>> Predicate::requiredEqualities() const {
   std::vector<std::pair<std::string, Value>> out;
@@ -233,8 +237,6 @@ std::vector<std::pair<std::string, Value>> Predicate::requiredEqualities() const
   return out;
 }
 
-void Predicate::appendSql(std::string& clause, std::vector<Value>& bound) const {
-  sqlNode(*root_, clause, bound);
-}
+void Predicate::appendSql(std::string& clause, std::vector<Value>& bound) const { sqlNode(*root_, clause, bound); }
 
 }  // namespace platform::objectstore

@@ -37,7 +37,8 @@ class Predicate {
   struct Node;
 
  private:
-  Predicate(std::string format, std::shared_ptr<const Node> root) : format_(std::move(format)), root_(std::move(root)) {}
+  Predicate(std::string format, std::shared_ptr<const Node> root)
+      : format_(std::move(format)), root_(std::move(root)) {}
   std::string format_;
   std::shared_ptr<const Node> root_;
 };

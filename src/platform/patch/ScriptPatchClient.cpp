@@ -58,8 +58,8 @@ base::Result<PublicKey> PublicKey::fromPem(std::string_view pem) {
   }
   const int bits = EVP_PKEY_bits(key->pkey);
   if (bits < kMinKeyBits) {
-    return error(kErrorWeakKey, "the patch key has " + std::to_string(bits) + " bits, fewer than " +
-                                    std::to_string(kMinKeyBits));
+    return error(kErrorWeakKey,
+                 "the patch key has " + std::to_string(bits) + " bits, fewer than " + std::to_string(kMinKeyBits));
   }
   PublicKey out;
   out.key_ = std::move(key);
@@ -81,7 +81,8 @@ base::Result<Package> Package::parse(std::string_view bytes) {
                                      std::to_string(kMaxPackageBytes));
   }
   const auto doc = nlohmann::json::parse(bytes, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return error(kErrorMalformedPackage, "the patch package is no JSON object");
+  if (doc.is_discarded() || !doc.is_object())
+    return error(kErrorMalformedPackage, "the patch package is no JSON object");
   const auto id = doc.find("id");
   const auto scripts = doc.find("scripts");
   const auto signature = doc.find("signature");
@@ -104,7 +105,8 @@ base::Result<Package> Package::parse(std::string_view bytes) {
     package.scripts.push_back({s["name"].get<std::string>(), s["content"].get<std::string>()});
   }
   auto raw = base::base64Decode(signature->get<std::string>());
-  if (!raw || raw->empty()) return error(kErrorMalformedPackage, "the signature of patch " + package.id + " is no base64");
+  if (!raw || raw->empty())
+    return error(kErrorMalformedPackage, "the signature of patch " + package.id + " is no base64");
   package.signature.assign(raw->begin(), raw->end());
   return package;
 }
@@ -138,9 +140,7 @@ std::shared_ptr<ScriptPatchClient> ScriptPatchClient::create(std::shared_ptr<net
   return std::shared_ptr<ScriptPatchClient>(new ScriptPatchClient(std::move(transport), std::move(serviceBaseURL)));
 }
 
-std::string ScriptPatchClient::storePath() {
-  return Files::libraryDirectory() + "/" + kStoreFolder + "/" + kStoreFile;
-}
+std::string ScriptPatchClient::storePath() { return Files::libraryDirectory() + "/" + kStoreFolder + "/" + kStoreFile; }
 
 base::Status ScriptPatchClient::startWithAppKey(const std::string& appKey, std::string_view publicKeyPem) {
   auto key = PublicKey::fromPem(publicKeyPem);
@@ -169,7 +169,7 @@ void ScriptPatchClient::get(const std::string& url, std::function<void(base::Res
   std::weak_ptr<ScriptPatchClient> weak = weak_from_this();
   auto task = transport_->dataTask(
       std::move(request), [weak, url, done = std::move(done)](const net::HttpResponse& response,
-                                                             const std::optional<base::Error>& failure) {
+                                                              const std::optional<base::Error>& failure) {
         base::Result<std::string> result =
             failure ? base::Result<std::string>(error(kErrorDownload, "GET " + url + ": " + failure->message))
             : response.status != 200
@@ -188,7 +188,8 @@ void ScriptPatchClient::sync(const std::string& version, Completion completion) 
     finish(completion, error(kErrorNotStarted, "the patch client was not started"));
     return;
   }
-  const std::string url = base_ + kLatestPath + "?appkey=" + queryEscaped(appKey_) + "&version=" + queryEscaped(version);
+  const std::string url =
+      base_ + kLatestPath + "?appkey=" + queryEscaped(appKey_) + "&version=" + queryEscaped(version);
   get(url, [this, completion](base::Result<std::string> reply) {
     if (!reply) return finish(completion, reply.error());
     const auto doc = nlohmann::json::parse(*reply, nullptr, false);

@@ -17,14 +17,14 @@ class HttpTransport;
 namespace platform::patch {
 
 inline constexpr const char* kErrorDomain = "platform.patch";
-inline constexpr long kErrorWeakKey = 1;          // an RSA key under kMinKeyBits
-inline constexpr long kErrorUnreadableKey = 2;    // no RSA public key in PEM form
-inline constexpr long kErrorDownload = 3;         // the service failed or answered an unexpected status
-inline constexpr long kErrorMalformedPackage = 4; // not a package, or the service's reply is unreadable
-inline constexpr long kErrorTooLarge = 5;         // a package above kMaxPackageBytes
-inline constexpr long kErrorBadSignature = 6;     // the signature does not verify with the key
-inline constexpr long kErrorStore = 7;            // the accepted package could not be kept
-inline constexpr long kErrorNotStarted = 8;       // sync before a successful start
+inline constexpr long kErrorWeakKey = 1;           // an RSA key under kMinKeyBits
+inline constexpr long kErrorUnreadableKey = 2;     // no RSA public key in PEM form
+inline constexpr long kErrorDownload = 3;          // the service failed or answered an unexpected status
+inline constexpr long kErrorMalformedPackage = 4;  // not a package, or the service's reply is unreadable
+inline constexpr long kErrorTooLarge = 5;          // a package above kMaxPackageBytes
+inline constexpr long kErrorBadSignature = 6;      // the signature does not verify with the key
+inline constexpr long kErrorStore = 7;             // the accepted package could not be kept
+inline constexpr long kErrorNotStarted = 8;        // sync before a successful start
 
 inline constexpr int kMinKeyBits = 2048;
 inline constexpr size_t kMaxPackageBytes = 1u << 20;

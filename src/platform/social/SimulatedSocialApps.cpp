@@ -81,30 +81,39 @@ struct SimulatedSocialApps::State {
     if (call.kind == "auth") {
       const std::string code = "devcode-1-" + std::to_string(++grants);
       const std::string state = call.field("state").value_or("");
-      answerLater(App::weChat, call.kind,
-                  [code, state] {
-                    return WeChatSDK::shared()->urlForResponse(WeChatSDK::AuthResponse{0, "", code, state});
-                  },
-                  "WeChat granted the sign-in");
+      answerLater(
+          App::weChat, call.kind,
+          [code, state] {
+            return WeChatSDK::shared()->urlForResponse(WeChatSDK::AuthResponse{0, "", code, state});
+          },
+          "WeChat granted the sign-in");
     } else if (call.kind == "sendMessage") {
-      answerLater(App::weChat, call.kind,
-                  [] { return WeChatSDK::shared()->urlForResponse(WeChatSDK::SendMessageResponse{0, ""}); },
-                  "WeChat posted the share to " + wechatScene(call));
+      answerLater(
+          App::weChat, call.kind,
+          [] {
+            return WeChatSDK::shared()->urlForResponse(WeChatSDK::SendMessageResponse{0, ""});
+          },
+          "WeChat posted the share to " + wechatScene(call));
     }
   }
 
   void heardQQ(const SdkCall& call) {
     if (call.kind == "authorize") {
       const std::string accessToken = token(2), openId = user(2);
-      answerLater(App::qq, call.kind,
-                  [accessToken, openId] {
-                    return QQSDK::shared()->urlForLogin(
-                        QQSDK::LoginAnswer::loggedIn(accessToken, openId, kTokenLifetimeSeconds));
-                  },
-                  "QQ granted the sign-in");
+      answerLater(
+          App::qq, call.kind,
+          [accessToken, openId] {
+            return QQSDK::shared()->urlForLogin(
+                QQSDK::LoginAnswer::loggedIn(accessToken, openId, kTokenLifetimeSeconds));
+          },
+          "QQ granted the sign-in");
     } else if (call.kind == "sendMessage") {
-      answerLater(App::qq, call.kind, [] { return QQSDK::shared()->urlForResponse({"0", ""}); },
-                  "QQ posted the share to " + qqScene(call));
+      answerLater(
+          App::qq, call.kind,
+          [] {
+            return QQSDK::shared()->urlForResponse({"0", ""});
+          },
+          "QQ posted the share to " + qqScene(call));
     }
   }
 
@@ -112,18 +121,17 @@ struct SimulatedSocialApps::State {
     if (call.kind == "authorize") {
       const base::json userInfo = {
           {"access_token", token(3)}, {"uid", user(3)}, {"expires_in", std::to_string(kTokenLifetimeSeconds)}};
-      answerLater(App::weibo, call.kind,
-                  [userInfo] {
-                    return WeiboSDK::shared()->urlForResponse(
-                        WeiboSDK::AuthorizeResponse{WeiboSDK::kStatusSuccess, userInfo});
-                  },
-                  "Weibo granted the sign-in");
+      answerLater(
+          App::weibo, call.kind,
+          [userInfo] {
+            return WeiboSDK::shared()->urlForResponse(WeiboSDK::AuthorizeResponse{WeiboSDK::kStatusSuccess, userInfo});
+          },
+          "Weibo granted the sign-in");
     } else if (call.kind == "sendMessage") {
-      answerLater(App::weibo, call.kind,
-                  [] {
-                    return WeiboSDK::shared()->urlForResponse(WeiboSDK::SendMessageResponse{WeiboSDK::kStatusSuccess});
-                  },
-                  "Weibo posted the share");
+      answerLater(
+          App::weibo, call.kind,
+          [] { return WeiboSDK::shared()->urlForResponse(WeiboSDK::SendMessageResponse{WeiboSDK::kStatusSuccess}); },
+          "Weibo posted the share");
     }
   }
 
@@ -137,25 +145,28 @@ struct SimulatedSocialApps::State {
         permissions.push_back(asked.substr(from, comma - from));
         from = comma + 1;
       }
-      answerLater(App::facebook, call.kind,
-                  [granted, permissions] {
-                    return FacebookSDK::shared()->urlForLogin(FacebookSDK::LoginAnswer::granted(granted, permissions));
-                  },
-                  "Facebook granted the sign-in");
+      answerLater(
+          App::facebook, call.kind,
+          [granted, permissions] {
+            return FacebookSDK::shared()->urlForLogin(FacebookSDK::LoginAnswer::granted(granted, permissions));
+          },
+          "Facebook granted the sign-in");
     } else if (call.kind == "shareDialog") {
       const std::string post = std::to_string(++grants);
-      answerLater(App::facebook, call.kind,
-                  [post] {
-                    return FacebookSDK::shared()->urlForShare(FacebookSDK::ShareAnswer::completed({{"postId", post}}));
-                  },
-                  "Facebook posted the share");
+      answerLater(
+          App::facebook, call.kind,
+          [post] {
+            return FacebookSDK::shared()->urlForShare(FacebookSDK::ShareAnswer::completed({{"postId", post}}));
+          },
+          "Facebook posted the share");
     }
   }
 
   std::weak_ptr<State> self;
 };
 
-std::unique_ptr<SimulatedSocialApps> SimulatedSocialApps::install(std::function<void(const std::string& line)> listener) {
+std::unique_ptr<SimulatedSocialApps> SimulatedSocialApps::install(
+    std::function<void(const std::string& line)> listener) {
   auto state = std::make_shared<State>();
   state->listener = std::move(listener);
   state->self = state;

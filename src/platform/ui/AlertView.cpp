@@ -30,8 +30,7 @@ constexpr Color kButtonTitle{0, 0.478, 1, 1};
 
 // The windows of the alerts on screen, which hold their alerts.
 std::vector<std::shared_ptr<Window>>& shownWindows() {
-  static auto* windows =
-      base::withResetHook(new std::vector<std::shared_ptr<Window>>, [] { shownWindows().clear(); });
+  static auto* windows = base::withResetHook(new std::vector<std::shared_ptr<Window>>, [] { shownWindows().clear(); });
   return *windows;
 }
 
@@ -225,8 +224,8 @@ void AlertView::dismissWithClickedButtonIndexAnimated(long buttonIndex, bool ani
     finish(buttonIndex);
     return;
   }
-  View::animate(kDismissDuration, [&] { setAlpha(0); },
-                [keep, buttonIndex](bool) { keep->finish(buttonIndex); });
+  View::animate(
+      kDismissDuration, [&] { setAlpha(0); }, [keep, buttonIndex](bool) { keep->finish(buttonIndex); });
 }
 
 void AlertView::finish(long index) {

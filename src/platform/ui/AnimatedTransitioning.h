@@ -78,7 +78,8 @@ class AnimatedTransitioning {
 class ViewControllerTransitioningDelegate {
  public:
   virtual ~ViewControllerTransitioningDelegate() = default;
-  virtual std::shared_ptr<AnimatedTransitioning> animationControllerForPresentedControllerPresentingControllerSourceController(
+  virtual std::shared_ptr<AnimatedTransitioning>
+  animationControllerForPresentedControllerPresentingControllerSourceController(
       const std::shared_ptr<ViewController>& /*presented*/, const std::shared_ptr<ViewController>& /*presenting*/,
       const std::shared_ptr<ViewController>& /*source*/) {
     return nullptr;

@@ -70,9 +70,7 @@ std::optional<double> Animation::iterationTime(double local) const {
   return mapped(std::fmod(local, cycle));
 }
 
-bool PropertyAnimation::knowsKeyPathsOf(const Layer& layer) const {
-  return layer.valueForKeyPath(keyPath).has_value();
-}
+bool PropertyAnimation::knowsKeyPathsOf(const Layer& layer) const { return layer.valueForKeyPath(keyPath).has_value(); }
 
 std::optional<double> PropertyAnimation::progressAt(double local) const {
   auto it = iterationTime(local);

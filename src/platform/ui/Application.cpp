@@ -166,8 +166,8 @@ bool Application::openIncomingURL(const std::string& url, OpenURLForm form, cons
 
 void Application::receiveRemoteNotification(const base::json& payload,
                                             ApplicationDelegate::FetchCompletion completion) {
-  if (auto delegate = delegate_) delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
-      payload, std::move(completion));
+  if (auto delegate = delegate_)
+    delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(payload, std::move(completion));
 }
 
 void Application::receiveLocalNotification(const base::json& userInfo) {

@@ -69,7 +69,7 @@ class ApplicationDelegate {
   virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const base::Bytes& /*token*/) {}
   virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(const base::Error& /*error*/) {}
   virtual void applicationDidReceiveRemoteNotificationFetchCompletionHandler(const base::json& /*payload*/,
-                                                                            FetchCompletion /*completion*/) {}
+                                                                             FetchCompletion /*completion*/) {}
   virtual void applicationDidReceiveLocalNotification(const base::json& /*userInfo*/) {}
   // The three forms in which an incoming URL arrives (oldest first).
   virtual bool applicationHandleOpenURL(const std::string& /*url*/) { return false; }
@@ -92,15 +92,21 @@ class ApplicationDelegate {
 // are raised by tests and the executable. Main thread only; forgotten between tests.
 class Application {
  public:
-  enum class Notice { didFinishLaunching, didBecomeActive, willResignActive, didEnterBackground,
-                      willEnterForeground, willTerminate };
+  enum class Notice {
+    didFinishLaunching,
+    didBecomeActive,
+    willResignActive,
+    didEnterBackground,
+    willEnterForeground,
+    willTerminate
+  };
   // One call that changed, or asked to change, the status bar.
   struct StatusBarChange {
     enum class Kind { style, hidden };
     Kind kind = Kind::style;
-    StatusBarStyle style = StatusBarStyle::darkContent;  // for style
-    bool hidden = false;                                 // for hidden
-    bool animated = false;                               // for style
+    StatusBarStyle style = StatusBarStyle::darkContent;       // for style
+    bool hidden = false;                                      // for hidden
+    bool animated = false;                                    // for style
     StatusBarAnimation animation = StatusBarAnimation::none;  // for hidden
     bool operator==(const StatusBarChange&) const = default;
   };

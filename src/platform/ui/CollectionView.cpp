@@ -160,15 +160,16 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
 }
 
 void CollectionView::retire(const std::shared_ptr<CollectionViewCell>& cell) {
-  View::animate(kUpdateDuration, [&] { cell->setAlpha(0); },
-                [weak = weakSelfAs<CollectionView>(), cell](bool) {
-                  cell->setAlpha(1);
-                  if (auto self = weak.lock()) {
-                    self->enqueue(cell);
-                  } else {
-                    cell->removeFromSuperview();
-                  }
-                });
+  View::animate(
+      kUpdateDuration, [&] { cell->setAlpha(0); },
+      [weak = weakSelfAs<CollectionView>(), cell](bool) {
+        cell->setAlpha(1);
+        if (auto self = weak.lock()) {
+          self->enqueue(cell);
+        } else {
+          cell->removeFromSuperview();
+        }
+      });
 }
 
 // ---- updates
@@ -354,17 +355,33 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& path, CollectionVi
   const Size view = bounds().size;
   Point offset = contentOffset();
   switch (position) {
-    case CollectionViewScrollPosition::top: offset.y = item.minY(); break;
-    case CollectionViewScrollPosition::centeredVertically: offset.y = item.midY() - view.height / 2; break;
-    case CollectionViewScrollPosition::bottom: offset.y = item.maxY() - view.height; break;
-    case CollectionViewScrollPosition::left: offset.x = item.minX(); break;
-    case CollectionViewScrollPosition::centeredHorizontally: offset.x = item.midX() - view.width / 2; break;
-    case CollectionViewScrollPosition::right: offset.x = item.maxX() - view.width; break;
+    case CollectionViewScrollPosition::top:
+      offset.y = item.minY();
+      break;
+    case CollectionViewScrollPosition::centeredVertically:
+      offset.y = item.midY() - view.height / 2;
+      break;
+    case CollectionViewScrollPosition::bottom:
+      offset.y = item.maxY() - view.height;
+      break;
+    case CollectionViewScrollPosition::left:
+      offset.x = item.minX();
+      break;
+    case CollectionViewScrollPosition::centeredHorizontally:
+      offset.x = item.midX() - view.width / 2;
+      break;
+    case CollectionViewScrollPosition::right:
+      offset.x = item.maxX() - view.width;
+      break;
     case CollectionViewScrollPosition::none:
-      if (item.minY() < offset.y) offset.y = item.minY();
-      else if (item.maxY() > offset.y + view.height) offset.y = item.maxY() - view.height;
-      if (item.minX() < offset.x) offset.x = item.minX();
-      else if (item.maxX() > offset.x + view.width) offset.x = item.maxX() - view.width;
+      if (item.minY() < offset.y)
+        offset.y = item.minY();
+      else if (item.maxY() > offset.y + view.height)
+        offset.y = item.maxY() - view.height;
+      if (item.minX() < offset.x)
+        offset.x = item.minX();
+      else if (item.maxX() > offset.x + view.width)
+        offset.x = item.maxX() - view.width;
       break;
   }
   const Point min = minimumContentOffset(), max = maximumContentOffset();

@@ -32,12 +32,13 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& view) {
   const double width = axis.across(view.bounds().size);
   double down = 0;
   for (size_t s = 0; s < view.counts_.size(); ++s) {
-    const EdgeInsets inset = (d ? d->collectionViewLayoutInsetForSectionAtIndex(view, s) : std::nullopt)
-                                 .value_or(sectionInset);
-    const double lineSpacing = (d ? d->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(view, s)
-                                  : std::nullopt).value_or(minimumLineSpacing);
-    const double itemSpacing = (d ? d->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(view, s)
-                                  : std::nullopt).value_or(minimumInteritemSpacing);
+    const EdgeInsets inset =
+        (d ? d->collectionViewLayoutInsetForSectionAtIndex(view, s) : std::nullopt).value_or(sectionInset);
+    const double lineSpacing = (d ? d->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(view, s) : std::nullopt)
+                                   .value_or(minimumLineSpacing);
+    const double itemSpacing =
+        (d ? d->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(view, s) : std::nullopt)
+            .value_or(minimumInteritemSpacing);
     const double start = axis.vertical ? inset.left : inset.top;
     const double end = width - (axis.vertical ? inset.right : inset.bottom);
     down += axis.vertical ? inset.top : inset.left;
@@ -49,8 +50,8 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& view) {
       for (const auto& [path, size] : line) thickness = std::max(thickness, axis.down(size));
       double at = start;
       for (const auto& [path, size] : line) {
-        attributes_.push_back({path, axis.rect(at, down + (thickness - axis.down(size)) / 2, axis.across(size),
-                                               axis.down(size))});
+        attributes_.push_back(
+            {path, axis.rect(at, down + (thickness - axis.down(size)) / 2, axis.across(size), axis.down(size))});
         at += axis.across(size) + itemSpacing;
       }
       down += thickness;
@@ -59,8 +60,8 @@ void CollectionViewFlowLayout::prepareLayout(CollectionView& view) {
     };
     for (size_t i = 0; i < view.counts_[s]; ++i) {
       const IndexPath path{s, i};
-      const Size size = (d ? d->collectionViewLayoutSizeForItemAtIndexPath(view, path) : std::nullopt)
-                            .value_or(itemSize);
+      const Size size =
+          (d ? d->collectionViewLayoutSizeForItemAtIndexPath(view, path) : std::nullopt).value_or(itemSize);
       const double needed = (line.empty() ? 0 : lineLength + itemSpacing) + axis.across(size);
       if (!line.empty() && start + needed > end) {
         closeLine();

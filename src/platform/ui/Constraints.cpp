@@ -8,8 +8,8 @@ namespace platform::ui::constraints {
 std::shared_ptr<LayoutConstraint> relate(View& holder, const std::shared_ptr<View>& view, Attribute attribute,
                                          const std::shared_ptr<View>& to, Attribute toAttribute, double constant,
                                          double multiplier, std::string identifier) {
-  auto made = LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, multiplier,
-                                     constant);
+  auto made =
+      LayoutConstraint::make(view, attribute, LayoutConstraint::Relation::equal, to, toAttribute, multiplier, constant);
   made->identifier = std::move(identifier);
   holder.addConstraint(made);
   return made;

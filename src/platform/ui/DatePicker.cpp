@@ -157,9 +157,15 @@ void DatePicker::userPickDate(double date) {
 void DatePicker::reloadWheels() {
   std::vector<Part> time;
   switch (localeTimeStyle()) {
-    case TimeStyle::hours24: time = {Part::hour24, Part::minute}; break;
-    case TimeStyle::halfAfter: time = {Part::hour, Part::minute, Part::meridiem}; break;
-    case TimeStyle::halfFirst: time = {Part::meridiem, Part::hour, Part::minute}; break;
+    case TimeStyle::hours24:
+      time = {Part::hour24, Part::minute};
+      break;
+    case TimeStyle::halfAfter:
+      time = {Part::hour, Part::minute, Part::meridiem};
+      break;
+    case TimeStyle::halfFirst:
+      time = {Part::meridiem, Part::hour, Part::minute};
+      break;
   }
   switch (mode_) {
     case DatePickerMode::time:
@@ -192,16 +198,26 @@ void DatePicker::showOnWheels() {
 
 long DatePicker::rows(Part part) const {
   switch (part) {
-    case Part::dayAround: return 2 * kDaysAround + 1;
-    case Part::month: return 12;
-    case Part::day: return 31;
-    case Part::year: return kLastYear - kFirstYear + 1;
-    case Part::hour: return 12;
-    case Part::hour24: return 24;
-    case Part::minute: return 60 / minuteInterval_;
-    case Part::meridiem: return 2;
-    case Part::hours: return 24;
-    case Part::minutes: return 60 / minuteInterval_;
+    case Part::dayAround:
+      return 2 * kDaysAround + 1;
+    case Part::month:
+      return 12;
+    case Part::day:
+      return 31;
+    case Part::year:
+      return kLastYear - kFirstYear + 1;
+    case Part::hour:
+      return 12;
+    case Part::hour24:
+      return 24;
+    case Part::minute:
+      return 60 / minuteInterval_;
+    case Part::meridiem:
+      return 2;
+    case Part::hours:
+      return 24;
+    case Part::minutes:
+      return 60 / minuteInterval_;
   }
   return 0;
 }
@@ -212,15 +228,24 @@ long DatePicker::rowFor(Part part) const {
   switch (part) {
     case Part::dayAround:
       return base::Calendar::daysBetween(base::Date{anchorDay_}, base::Date{date_}) + kDaysAround;
-    case Part::month: return c.month - 1;
-    case Part::day: return c.day - 1;
-    case Part::year: return c.year - kFirstYear;
-    case Part::hour: return c.hour % 12;  // 12, 1, ..., 11
-    case Part::hour24: return c.hour;
-    case Part::minute: return c.minute / minuteInterval_;
-    case Part::meridiem: return c.hour < 12 ? 0 : 1;
-    case Part::hours: return minutesCounted / 60;
-    case Part::minutes: return (minutesCounted % 60) / minuteInterval_;
+    case Part::month:
+      return c.month - 1;
+    case Part::day:
+      return c.day - 1;
+    case Part::year:
+      return c.year - kFirstYear;
+    case Part::hour:
+      return c.hour % 12;  // 12, 1, ..., 11
+    case Part::hour24:
+      return c.hour;
+    case Part::minute:
+      return c.minute / minuteInterval_;
+    case Part::meridiem:
+      return c.hour < 12 ? 0 : 1;
+    case Part::hours:
+      return minutesCounted / 60;
+    case Part::minutes:
+      return (minutesCounted % 60) / minuteInterval_;
   }
   return 0;
 }
@@ -235,14 +260,22 @@ std::string DatePicker::title(Part part, long row) const {
       const auto first = base::Calendar::dateFromComponents({2001, int(row) + 1, 1, 12, 0, 0, 0, 0});
       return first.ok() ? base::Calendar::format(first.value(), "MMMM", base::DateLocale::Default) : "";
     }
-    case Part::day: return std::to_string(row + 1);
-    case Part::year: return std::to_string(kFirstYear + row);
-    case Part::hour: return std::to_string(row == 0 ? 12 : row);
-    case Part::hour24: return twoDigits(row);
-    case Part::minute: return twoDigits(row * minuteInterval_);
-    case Part::meridiem: return row == 0 ? base::Calendar::amSymbol() : base::Calendar::pmSymbol();
-    case Part::hours: return std::to_string(row) + " hours";
-    case Part::minutes: return std::to_string(row * minuteInterval_) + " min";
+    case Part::day:
+      return std::to_string(row + 1);
+    case Part::year:
+      return std::to_string(kFirstYear + row);
+    case Part::hour:
+      return std::to_string(row == 0 ? 12 : row);
+    case Part::hour24:
+      return twoDigits(row);
+    case Part::minute:
+      return twoDigits(row * minuteInterval_);
+    case Part::meridiem:
+      return row == 0 ? base::Calendar::amSymbol() : base::Calendar::pmSymbol();
+    case Part::hours:
+      return std::to_string(row) + " hours";
+    case Part::minutes:
+      return std::to_string(row * minuteInterval_) + " min";
   }
   return "";
 }
@@ -257,26 +290,42 @@ void DatePicker::turned(long component, long row) {
   base::DateComponents c = componentsOf(date_);
   switch (parts_.at(static_cast<size_t>(component))) {
     case Part::dayAround: {
-      const base::DateComponents day =
-          componentsOf(base::Calendar::dateByAddingDays(base::Date{anchorDay_}, int(row - kDaysAround)).secondsSince1970);
+      const base::DateComponents day = componentsOf(
+          base::Calendar::dateByAddingDays(base::Date{anchorDay_}, int(row - kDaysAround)).secondsSince1970);
       c.year = day.year;
       c.month = day.month;
       c.day = day.day;
       break;
     }
-    case Part::month: c.month = int(row) + 1; break;
-    case Part::day: c.day = int(row) + 1; break;
-    case Part::year: c.year = kFirstYear + int(row); break;
-    case Part::hour: c.hour = int(row) % 12 + (c.hour >= 12 ? 12 : 0); break;
-    case Part::hour24: c.hour = int(row); break;
-    case Part::minute: c.minute = int(row) * minuteInterval_; break;
-    case Part::meridiem: c.hour = c.hour % 12 + (row == 1 ? 12 : 0); break;
+    case Part::month:
+      c.month = int(row) + 1;
+      break;
+    case Part::day:
+      c.day = int(row) + 1;
+      break;
+    case Part::year:
+      c.year = kFirstYear + int(row);
+      break;
+    case Part::hour:
+      c.hour = int(row) % 12 + (c.hour >= 12 ? 12 : 0);
+      break;
+    case Part::hour24:
+      c.hour = int(row);
+      break;
+    case Part::minute:
+      c.minute = int(row) * minuteInterval_;
+      break;
+    case Part::meridiem:
+      c.hour = c.hour % 12 + (row == 1 ? 12 : 0);
+      break;
     case Part::hours:
-    case Part::minutes: break;
+    case Part::minutes:
+      break;
   }
   // A day past the month's end (the 31st of April) is the month's last.
   const auto first = base::Calendar::dateFromComponents({c.year, c.month, 1, 12, 0, 0, 0, 0});
-  if (first.ok()) c.day = std::min(c.day, base::Calendar::components(base::Calendar::lastDayOfMonth(first.value())).day);
+  if (first.ok())
+    c.day = std::min(c.day, base::Calendar::components(base::Calendar::lastDayOfMonth(first.value())).day);
   c.second = 0;
   c.millisecond = 0;
   const auto picked = base::Calendar::dateFromComponents(c);

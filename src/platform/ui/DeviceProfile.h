@@ -16,7 +16,7 @@ enum class InterfaceOrientation { unknown, portrait, portraitUpsideDown, landsca
 // device helpers read it on every call. Thread safe.
 struct DeviceProfile {
   UserInterfaceIdiom idiom = UserInterfaceIdiom::phone;
-  double scale = 2;                 // pixels a point; 0 when the screen reports none
+  double scale = 2;                       // pixels a point; 0 when the screen reports none
   graphics::Size portraitSize{375, 667};  // points, held upright
   std::string systemVersion = "10.2";
   // The device model by name ("iPhone 6"); see KVDeviceHelper::deviceBLECheck for the groups.

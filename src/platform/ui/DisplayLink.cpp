@@ -57,8 +57,7 @@ void DisplayLink::invalidate() {
   callback_ = nullptr;
 }
 
-std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::weak_ptr<void> target,
-                                        Callback callback) {
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::weak_ptr<void> target, Callback callback) {
   auto timer = timerWithTimeInterval(interval, repeats, std::move(target), std::move(callback));
   timer->addToMainRunLoop();
   return timer;

@@ -48,7 +48,7 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
   bool paused_ = false;
   bool valid_ = true;
   bool frameAwaited_ = false;  // a frame is on the main queue
-  int64_t placeFrame_ = 0;      // the frame last due, the link's place on the frame grid
+  int64_t placeFrame_ = 0;     // the frame last due, the link's place on the frame grid
 };
 
 // A timer on the main queue: fires `interval` seconds after it was added to
@@ -65,8 +65,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   // An interval that is not positive counts as 0.1 ms, as the platform does.
   // Made and added to the main run loop at once.
-  static std::shared_ptr<Timer> scheduled(double interval, bool repeats, std::weak_ptr<void> target,
-                                          Callback callback);
+  static std::shared_ptr<Timer> scheduled(double interval, bool repeats, std::weak_ptr<void> target, Callback callback);
   // Made but not scheduled: it fires only once added to the main run loop.
   static std::shared_ptr<Timer> timerWithTimeInterval(double interval, bool repeats, std::weak_ptr<void> target,
                                                       Callback callback);

@@ -28,14 +28,11 @@ ElapsedTimeLabel::~ElapsedTimeLabel() {
 std::string ElapsedTimeLabel::textForSeconds(double seconds) {
   const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<int64_t>(wholeSeconds(seconds)) : 0;
   char text[32];
-  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600, whole / 60 % 60,
-                whole % 60);
+  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600, whole / 60 % 60, whole % 60);
   return text;
 }
 
-double ElapsedTimeLabel::elapsed() const {
-  return running_ ? counted_ + (currentMediaTime() - startedAt_) : counted_;
-}
+double ElapsedTimeLabel::elapsed() const { return running_ ? counted_ + (currentMediaTime() - startedAt_) : counted_; }
 
 void ElapsedTimeLabel::start() {
   if (running_) return;

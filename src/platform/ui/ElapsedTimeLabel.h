@@ -39,7 +39,7 @@ class ElapsedTimeLabel : public Label {
   void scheduleTick();
 
   bool running_ = false;
-  double counted_ = 0;  // seconds counted before the current run
+  double counted_ = 0;    // seconds counted before the current run
   double startedAt_ = 0;  // media time the current run began
   std::shared_ptr<Timer> tick_;
 };

@@ -68,9 +68,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void failIfPossible();
   void reset();
   bool isDiscrete() const { return discrete_; }
-  bool isDone() const {
-    return state_ == State::ended || state_ == State::cancelled || state_ == State::failed;
-  }
+  bool isDone() const { return state_ == State::ended || state_ == State::cancelled || state_ == State::failed; }
 
  protected:
   explicit GestureRecognizer(bool discrete) : discrete_(discrete) {}
@@ -125,9 +123,7 @@ class TapGestureRecognizer : public GestureRecognizer {
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
   LongPressGestureRecognizer() : GestureRecognizer(false) {}
-  static std::shared_ptr<LongPressGestureRecognizer> create() {
-    return std::make_shared<LongPressGestureRecognizer>();
-  }
+  static std::shared_ptr<LongPressGestureRecognizer> create() { return std::make_shared<LongPressGestureRecognizer>(); }
   const char* className() const override { return "LongPressGestureRecognizer"; }
   double minimumPressDuration = 0.5;
   double allowableMovement = 10;

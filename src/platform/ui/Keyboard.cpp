@@ -65,7 +65,8 @@ std::vector<Key> numberAndPunctuationKeys(const std::string& returnTitle) {
   for (size_t row = 0; row < rows.size(); ++row) {
     const double width = row == 2 ? 1.4 : 1;
     const double indent = (10 - width * double(rows[row].size())) / 2;
-    for (size_t i = 0; i < rows[row].size(); ++i) keys.push_back({indent + width * double(i), double(row), width, rows[row][i]});
+    for (size_t i = 0; i < rows[row].size(); ++i)
+      keys.push_back({indent + width * double(i), double(row), width, rows[row][i]});
   }
   keys.push_back({0, 3, 2.5, "ABC", true});
   keys.push_back({2.5, 3, 5, spaceTitle()});
@@ -91,12 +92,18 @@ std::vector<Key> padKeys(const std::string& bottomLeft) {
 std::vector<Key> keysFor(const TextInput* input) {
   const std::string returnTitle = Keyboard::returnKeyTitle(input ? input->returnKeyType : ReturnKeyType::standard);
   switch (input ? input->keyboardType : KeyboardType::standard) {
-    case KeyboardType::numberPad: return padKeys("");
-    case KeyboardType::phonePad: return padKeys("+*#");
-    case KeyboardType::decimalPad: return padKeys(".");
-    case KeyboardType::numbersAndPunctuation: return numberAndPunctuationKeys(returnTitle);
-    case KeyboardType::emailAddress: return letterKeys(true, returnTitle);
-    default: return letterKeys(false, returnTitle);
+    case KeyboardType::numberPad:
+      return padKeys("");
+    case KeyboardType::phonePad:
+      return padKeys("+*#");
+    case KeyboardType::decimalPad:
+      return padKeys(".");
+    case KeyboardType::numbersAndPunctuation:
+      return numberAndPunctuationKeys(returnTitle);
+    case KeyboardType::emailAddress:
+      return letterKeys(true, returnTitle);
+    default:
+      return letterKeys(false, returnTitle);
   }
 }
 // The keys for the input that has the keyboard, drawn to scale in any width.
@@ -110,13 +117,15 @@ class KeyboardView : public View {
     const double rowHeight = rect.size.height / 4, keyWidth = rect.size.width / 10;
     const graphics::Font font = graphics::Font::systemFontOfSize(rowHeight * 0.42);
     for (const Key& key : keysFor(TextInput::current())) {
-      const Rect r = Rect::make(key.x * keyWidth + 3, key.row * rowHeight + 6, key.width * keyWidth - 6, rowHeight - 12);
+      const Rect r =
+          Rect::make(key.x * keyWidth + 3, key.row * rowHeight + 6, key.width * keyWidth - 6, rowHeight - 12);
       context.setFillColor(key.special ? kSpecialKey : kKey);
       context.fillPath(graphics::Path::roundedRect(r, 5));
       if (key.label.empty()) continue;
       const graphics::AttributedString text(key.label, {.font = font, .foregroundColor = Color::black()});
       const Size size = graphics::TextMeasurer::installed()->sizeFor(text, 0);
-      context.drawText(text, Rect::make(r.midX() - size.width / 2, r.midY() - size.height / 2, size.width, size.height));
+      context.drawText(text,
+                       Rect::make(r.midX() - size.width / 2, r.midY() - size.height / 2, size.width, size.height));
     }
   }
 };
@@ -181,8 +190,6 @@ std::vector<std::string> Keyboard::keyLabels(const TextInput* input) {
   for (const Key& key : keysFor(input)) labels.push_back(key.label);
   return labels;
 }
-
-
 
 void Keyboard::show() {
   // The return key reads as the input that has the keyboard now says.

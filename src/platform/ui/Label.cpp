@@ -98,9 +98,7 @@ graphics::AttributedString Label::truncated(graphics::AttributedString laid, dou
   const auto newline = laid.rangeOfString("\n", start);
   const size_t end = newline ? newline->location : laid.length();
   const std::vector<size_t> cuts = characterStarts(laid, start, end);
-  const auto attributesBefore = [&](size_t index) {
-    return laid.attributesAt(index > 0 ? index - 1 : 0).valueOr({});
-  };
+  const auto attributesBefore = [&](size_t index) { return laid.attributesAt(index > 0 ? index - 1 : 0).valueOr({}); };
   const auto lastLine = [&](size_t cut) {
     graphics::AttributedString line = laid.attributedSubstring({start, cut - start}).valueOr({});
     while (!line.string().empty() && line.string().back() == ' ') {
@@ -133,8 +131,8 @@ graphics::AttributedString Label::drawnText(double width) const {
   // An attributed text keeps its own paragraphs' alignment.
   if (!attributedText_ && alignment_ != TextAlignment::left) {
     graphics::ParagraphStyle paragraph;
-    paragraph.alignment = alignment_ == TextAlignment::center ? graphics::TextAlignment::center
-                                                              : graphics::TextAlignment::right;
+    paragraph.alignment =
+        alignment_ == TextAlignment::center ? graphics::TextAlignment::center : graphics::TextAlignment::right;
     (void)laid.addAttributes({.paragraphStyle = paragraph}, {0, laid.length()});
   }
   return truncated(std::move(laid), width);

@@ -164,7 +164,8 @@ void Layer::setFrame(const Rect& frame) {
       return;
     }
   }
-  setPosition({frame.origin.x + frame.size.width * anchorPoint_.x, frame.origin.y + frame.size.height * anchorPoint_.y});
+  setPosition(
+      {frame.origin.x + frame.size.width * anchorPoint_.x, frame.origin.y + frame.size.height * anchorPoint_.y});
   setBounds({bounds_.origin, frame.size});
 }
 

@@ -165,7 +165,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
 
   // For views: extra duties of one attachment.
   struct AttachOptions {
-    bool blocksInteraction = false;            // the view refuses touches until it stops
+    bool blocksInteraction = false;             // the view refuses touches until it stops
     std::function<void(bool finished)> onStop;  // after delegate and completion
   };
   void addAnimation(std::shared_ptr<Animation> animation, const std::string& key, AttachOptions options);

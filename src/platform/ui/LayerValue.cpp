@@ -56,11 +56,21 @@ struct Interpolator {
         return Point{mix(ea[i].points[k].x, eb[i].points[k].x, t), mix(ea[i].points[k].y, eb[i].points[k].y, t)};
       };
       switch (ea[i].type) {
-        case Path::ElementType::moveTo: r.moveTo(p(0)); break;
-        case Path::ElementType::lineTo: r.lineTo(p(0)); break;
-        case Path::ElementType::quadCurveTo: r.quadCurveTo(p(0), p(1)); break;
-        case Path::ElementType::curveTo: r.curveTo(p(0), p(1), p(2)); break;
-        case Path::ElementType::closeSubpath: r.closeSubpath(); break;
+        case Path::ElementType::moveTo:
+          r.moveTo(p(0));
+          break;
+        case Path::ElementType::lineTo:
+          r.lineTo(p(0));
+          break;
+        case Path::ElementType::quadCurveTo:
+          r.quadCurveTo(p(0), p(1));
+          break;
+        case Path::ElementType::curveTo:
+          r.curveTo(p(0), p(1), p(2));
+          break;
+        case Path::ElementType::closeSubpath:
+          r.closeSubpath();
+          break;
       }
     }
     return r;

@@ -36,17 +36,28 @@ bool isCentre(Attribute a) { return a == Attribute::centerX || a == Attribute::c
 
 const char* nameOf(Attribute a) {
   switch (a) {
-    case Attribute::notAnAttribute: return "notAnAttribute";
-    case Attribute::left: return "left";
-    case Attribute::right: return "right";
-    case Attribute::top: return "top";
-    case Attribute::bottom: return "bottom";
-    case Attribute::leading: return "leading";
-    case Attribute::trailing: return "trailing";
-    case Attribute::width: return "width";
-    case Attribute::height: return "height";
-    case Attribute::centerX: return "centerX";
-    case Attribute::centerY: return "centerY";
+    case Attribute::notAnAttribute:
+      return "notAnAttribute";
+    case Attribute::left:
+      return "left";
+    case Attribute::right:
+      return "right";
+    case Attribute::top:
+      return "top";
+    case Attribute::bottom:
+      return "bottom";
+    case Attribute::leading:
+      return "leading";
+    case Attribute::trailing:
+      return "trailing";
+    case Attribute::width:
+      return "width";
+    case Attribute::height:
+      return "height";
+    case Attribute::centerX:
+      return "centerX";
+    case Attribute::centerY:
+      return "centerY";
   }
   return "?";
 }
@@ -54,15 +65,24 @@ const char* nameOf(Attribute a) {
 // The attribute's value of a rectangle.
 double valueOf(const Rect& r, Attribute a) {
   switch (normalized(a)) {
-    case Attribute::left: return r.minX();
-    case Attribute::right: return r.maxX();
-    case Attribute::top: return r.minY();
-    case Attribute::bottom: return r.maxY();
-    case Attribute::width: return r.size.width;
-    case Attribute::height: return r.size.height;
-    case Attribute::centerX: return r.midX();
-    case Attribute::centerY: return r.midY();
-    default: return 0;
+    case Attribute::left:
+      return r.minX();
+    case Attribute::right:
+      return r.maxX();
+    case Attribute::top:
+      return r.minY();
+    case Attribute::bottom:
+      return r.maxY();
+    case Attribute::width:
+      return r.size.width;
+    case Attribute::height:
+      return r.size.height;
+    case Attribute::centerX:
+      return r.midX();
+    case Attribute::centerY:
+      return r.midY();
+    default:
+      return 0;
   }
 }
 
@@ -160,7 +180,8 @@ base::Status LayoutConstraint::resolve(const std::vector<std::shared_ptr<LayoutC
     if (isCentre(a) && b != a) return fail(*c, "a centre follows the same centre");
     auto parent = first->superview();
     if (!parent) return fail(*c, "its first item has no superview");
-    if (second != parent && second->superview() != parent) return fail(*c, "its second item is no superview or sibling");
+    if (second != parent && second->superview() != parent)
+      return fail(*c, "its second item is no superview or sibling");
   }
 
   std::vector<std::pair<std::shared_ptr<View>, Rect>> originals;

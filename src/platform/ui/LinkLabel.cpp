@@ -103,7 +103,8 @@ std::optional<size_t> LinkLabel::characterIndexAtPoint(const Point& point) const
     // The character whose advance holds x: the last start whose prefix ends at or before it.
     const std::vector<size_t> starts = characterStarts(shown, line.range);
     auto prefixWidth = [&](size_t end) {
-      return measurer->lineWidth(shown.attributedSubstring({line.range.location, end - line.range.location}).valueOr({}));
+      return measurer->lineWidth(
+          shown.attributedSubstring({line.range.location, end - line.range.location}).valueOr({}));
     };
     size_t low = 0, high = starts.size() - 2;
     while (low < high) {

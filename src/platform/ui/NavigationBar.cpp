@@ -13,7 +13,8 @@ constexpr Color kTint{0, 0.48, 1, 1};
 constexpr Color kBarColor{0.97, 0.97, 0.97, 1};
 
 std::optional<Color>& appearanceTitle() {
-  static auto* color = base::withResetHook(new std::optional<Color>, [] { NavigationBar::setAppearanceTitleTextColor({}); });
+  static auto* color =
+      base::withResetHook(new std::optional<Color>, [] { NavigationBar::setAppearanceTitleTextColor({}); });
   return *color;
 }
 
@@ -143,8 +144,8 @@ void NavigationBar::layoutSubviews() {
   const Rect titleFrame = Rect::make(side, top, std::max(0.0, b.size.width - 2 * side), kHeight);
   if (titleView_) {
     const Size size = titleView_->frame().size;
-    titleView_->setFrame(Rect::make(titleFrame.midX() - size.width / 2, top + (kHeight - size.height) / 2,
-                                    size.width, size.height));
+    titleView_->setFrame(
+        Rect::make(titleFrame.midX() - size.width / 2, top + (kHeight - size.height) / 2, size.width, size.height));
   } else {
     titleLabel_->setFrame(titleFrame);
   }

@@ -154,7 +154,8 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     return (void)refuse(std::string("refused to push ") + controller->className() +
                         ", which belongs to another controller");
   }
-  if (transition_) return (void)refuse(std::string("refused to push ") + controller->className() + " during a transition");
+  if (transition_)
+    return (void)refuse(std::string("refused to push ") + controller->className() + " during a transition");
   Stack next = stack_;
   next.push_back(controller);
   change(std::move(next), NavigationControllerOperation::push, animated, false);
@@ -189,8 +190,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
   return popToViewController(stack_.front(), animated);
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
   if (controllers.empty()) return (void)refuse("refused an empty stack");
   std::set<ViewController*> seen;
   for (const auto& c : controllers) {
@@ -207,8 +207,8 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
   if (transition_ && controllers.back() != shownTop) {
     return (void)refuse("refused to change the top controller during a transition");
   }
-  const auto operation = contains(stack_, controllers.back()) ? NavigationControllerOperation::pop
-                                                              : NavigationControllerOperation::push;
+  const auto operation =
+      contains(stack_, controllers.back()) ? NavigationControllerOperation::pop : NavigationControllerOperation::push;
   change(std::move(controllers), operation, animated, false);
 }
 
@@ -266,8 +266,9 @@ void NavigationController::change(Stack stack, NavigationControllerOperation ope
       animator = d->navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
           *this, operation, c->from, c->to);
     }
-    if (!animator) animator = std::make_shared<FrameTransitionAnimator>(kDefaultTransitionDuration,
-                                                                        operation == NavigationControllerOperation::pop);
+    if (!animator)
+      animator = std::make_shared<FrameTransitionAnimator>(kDefaultTransitionDuration,
+                                                           operation == NavigationControllerOperation::pop);
   }
   const Rect b = container_->bounds();
   const double w = b.size.width;

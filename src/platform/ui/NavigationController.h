@@ -77,7 +77,7 @@ class NavigationController : public ViewController {
   std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
   // The popped controllers, bottom first.
   std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
-                                                                    bool animated);
+                                                                   bool animated);
   std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
   bool isTransitioning() const { return transition_ != nullptr; }
@@ -93,9 +93,7 @@ class NavigationController : public ViewController {
   void viewDidLayoutSubviews() override;
   std::vector<std::shared_ptr<ViewController>> childrenShown() const override;
   std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override { return topViewController(); }
-  std::shared_ptr<ViewController> childViewControllerForStatusBarHidden() const override {
-    return topViewController();
-  }
+  std::shared_ptr<ViewController> childViewControllerForStatusBarHidden() const override { return topViewController(); }
 
  private:
   struct Change;

@@ -2,8 +2,7 @@
 
 namespace platform::ui {
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::function<void()> action,
-                                                        Style style) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::function<void()> action, Style style) {
   auto item = std::make_shared<BarButtonItem>();
   item->title = std::move(title);
   item->action = std::move(action);

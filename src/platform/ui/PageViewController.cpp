@@ -141,8 +141,8 @@ void PageViewController::dragMoved() {
   if (pending_) return;
   const Point offset = scrollView_->contentOffset();
   const Point rest = offsetOf(kCurrent);
-  const double delta = orientation_ == PageViewControllerNavigationOrientation::horizontal ? offset.x - rest.x
-                                                                                           : offset.y - rest.y;
+  const double delta =
+      orientation_ == PageViewControllerNavigationOrientation::horizontal ? offset.x - rest.x : offset.y - rest.y;
   std::shared_ptr<ViewController> toward = delta < 0 ? before_ : delta > 0 ? after_ : nullptr;
   if (!toward) return;
   pending_ = true;
@@ -178,7 +178,7 @@ void PageViewController::settled() {
     pending_ = false;
     if (auto d = delegate.lock()) {
       d->pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(*this, true, {previous},
-                                                                                         changed);
+                                                                                        changed);
     }
   }
 }

@@ -294,10 +294,10 @@ Size PickerView::rowSizeForComponent(long component) const {
   if (component < 0 || component >= numberOfComponents()) return {};
   auto d = delegate.lock();
   const double share = bounds().size.width / static_cast<double>(numberOfComponents());
-  return {(d ? d->pickerViewWidthForComponent(const_cast<PickerView&>(*this), component) : std::nullopt)
-              .value_or(share),
-          (d ? d->pickerViewRowHeightForComponent(const_cast<PickerView&>(*this), component) : std::nullopt)
-              .value_or(kDefaultRowHeight)};
+  return {
+      (d ? d->pickerViewWidthForComponent(const_cast<PickerView&>(*this), component) : std::nullopt).value_or(share),
+      (d ? d->pickerViewRowHeightForComponent(const_cast<PickerView&>(*this), component) : std::nullopt)
+          .value_or(kDefaultRowHeight)};
 }
 
 std::shared_ptr<View> PickerView::viewForRowForComponent(long row, long component) const {
@@ -366,9 +366,9 @@ void PickerView::placeRows(long component, bool askAgain) {
         offered = spare.back();
         spare.pop_back();
       }
-      shown.view = d ? d->pickerViewViewForRowForComponentReusingView(*this, row, component, offered.view)
-                           .value_or(nullptr)
-                     : nullptr;
+      shown.view =
+          d ? d->pickerViewViewForRowForComponentReusingView(*this, row, component, offered.view).value_or(nullptr)
+            : nullptr;
       if (!shown.view) {
         auto label = offered.ownLabel ? std::dynamic_pointer_cast<Label>(offered.view) : nullptr;
         if (!label) {

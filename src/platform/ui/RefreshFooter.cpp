@@ -61,16 +61,18 @@ void RefreshFooter::place() {
 
 void RefreshFooter::scrollViewOffsetChanged(ScrollView& scroll) {
   place();
-  if (state_ == RefreshState::refreshing || state_ == RefreshState::willRefresh ||
-      state_ == RefreshState::noMoreData || isHidden()) {
+  if (state_ == RefreshState::refreshing || state_ == RefreshState::willRefresh || state_ == RefreshState::noMoreData ||
+      isHidden()) {
     return;
   }
   // How far the footer has come into view.
-  const double shown = scroll.contentOffset().y + scroll.bounds().size.height - frame().minY() -
-                       scroll.contentInset().bottom;
+  const double shown =
+      scroll.contentOffset().y + scroll.bounds().size.height - frame().minY() - scroll.contentInset().bottom;
   if (scroll.isDragging()) {
-    if (state_ == RefreshState::idle && shown > kHeight) setState(RefreshState::pulling);
-    else if (state_ == RefreshState::pulling && shown <= kHeight) setState(RefreshState::idle);
+    if (state_ == RefreshState::idle && shown > kHeight)
+      setState(RefreshState::pulling);
+    else if (state_ == RefreshState::pulling && shown <= kHeight)
+      setState(RefreshState::idle);
   } else if (state_ == RefreshState::pulling) {
     setState(RefreshState::refreshing);
   }

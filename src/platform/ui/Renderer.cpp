@@ -58,9 +58,7 @@ Rect gravityRect(const Rect& b, const Size& image, ContentsGravity gravity) {
   return Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h);
 }
 
-bool whole(double v) {
-  return std::abs(v - std::round(v)) < 1e-6;
-}
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 // The parts of the layer `p` (model `model`) its opaque plain sublayers do
 // not hide, as bands across its width (top, bottom): the way a screen fills
@@ -154,7 +152,8 @@ class Painter {
       if (!bands) {
         c.fillPath(shape);
       } else {
-        for (const auto& [top, bottom] : *bands) c.fillPath(Path::rect(Rect::make(b.minX(), top, b.size.width, bottom - top)));
+        for (const auto& [top, bottom] : *bands)
+          c.fillPath(Path::rect(Rect::make(b.minX(), top, b.size.width, bottom - top)));
       }
     }
     if (const auto* g = dynamic_cast<const GradientLayer*>(&p); g && !g->colors.empty()) {
@@ -163,9 +162,9 @@ class Painter {
       graphics::Gradient gradient;
       for (const Color& color : g->colors) gradient.colors.push_back(tinted(color, tint));
       gradient.locations = g->locations;
-      c.drawLinearGradient(gradient, {b.minX() + g->startPoint.x * b.size.width, b.minY() + g->startPoint.y * b.size.height},
-                           {b.minX() + g->endPoint.x * b.size.width, b.minY() + g->endPoint.y * b.size.height}, true,
-                           true);
+      c.drawLinearGradient(
+          gradient, {b.minX() + g->startPoint.x * b.size.width, b.minY() + g->startPoint.y * b.size.height},
+          {b.minX() + g->endPoint.x * b.size.width, b.minY() + g->endPoint.y * b.size.height}, true, true);
       c.restoreGState();
     }
     if (p.contents()) c.drawImage(p.contents(), gravityRect(b, p.contents()->size(), p.contentsGravity()));

@@ -85,8 +85,8 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     return offset;
   };
   Point offset = contentOffset();
-  offset = clampedOffset({axis(offset.x, size.width, rect.minX(), rect.maxX()),
-                          axis(offset.y, size.height, rect.minY(), rect.maxY())});
+  offset = clampedOffset(
+      {axis(offset.x, size.width, rect.minX(), rect.maxX()), axis(offset.y, size.height, rect.minY(), rect.maxY())});
   if (offset != contentOffset()) setContentOffset(offset, animated);
 }
 
@@ -191,7 +191,8 @@ void ScrollView::handlePan() {
       Point target = nextDecelerationTarget_.value_or(contentOffset());
       nextDecelerationTarget_.reset();
       target = pagingEnabled_ ? pagedOffset(target, velocity_) : clampedOffset(target);
-      if (auto d = liveDelegate()) d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*this, velocity_, target);
+      if (auto d = liveDelegate())
+        d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*this, velocity_, target);
       const bool willDecelerate = target != contentOffset();
       dragging_ = false;
       if (auto d = liveDelegate()) d->scrollViewDidEndDraggingWillDecelerate(*this, willDecelerate);

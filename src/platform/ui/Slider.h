@@ -74,7 +74,7 @@ class Slider : public Control {
   std::shared_ptr<Layer> maximumTrack_;
   std::shared_ptr<Layer> thumb_;
   bool dragging_ = false;
-  double grab_ = 0;        // finger x less the thumb's centre when it went down
+  double grab_ = 0;  // finger x less the thumb's centre when it went down
   double valueAtGrab_ = 0;
 };
 

@@ -4,8 +4,7 @@
 
 namespace platform::ui {
 
-Switch::Switch(const Rect& frame)
-    : Control({frame.origin, kSize}), track_(Layer::create()), knob_(Layer::create()) {
+Switch::Switch(const Rect& frame) : Control({frame.origin, kSize}), track_(Layer::create()), knob_(Layer::create()) {
   track_->name = "track";
   track_->setFrame({{0, 0}, kSize});
   track_->setCornerRadius(kSize.height / 2);

@@ -33,8 +33,7 @@ std::shared_ptr<TabBarButton> TabBarButton::create(const Rect& frame) {
   return button;
 }
 
-void TabBarButton::show(const TabBarItem& item, bool selected, const Color& selectedTint,
-                        const Color& unselectedTint) {
+void TabBarButton::show(const TabBarItem& item, bool selected, const Color& selectedTint, const Color& unselectedTint) {
   setSelected(selected);
   setEnabled(item.isEnabled());
   const auto& image = selected ? item.selectedImage() : item.image();

@@ -98,8 +98,8 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
 
 void TabBarController::setSelectedIndex(size_t index) {
   if (index >= tabs_.size()) {
-    return (void)Console::write(std::string(className()) + ": refused to select tab " + std::to_string(index) +
-                                " of " + std::to_string(tabs_.size()));
+    return (void)Console::write(std::string(className()) + ": refused to select tab " + std::to_string(index) + " of " +
+                                std::to_string(tabs_.size()));
   }
   select(index);
 }

@@ -234,15 +234,15 @@ void TableView::loadModel() {
   sections_.resize(count);
   for (size_t s = 0; s < count; ++s) {
     Section& section = sections_[s];
-    section.headerHeight = (d ? d->tableViewHeightForHeaderInSection(*this, s) : std::nullopt)
-                               .value_or(sectionHeaderHeight);
-    section.footerHeight = (d ? d->tableViewHeightForFooterInSection(*this, s) : std::nullopt)
-                               .value_or(sectionFooterHeight);
+    section.headerHeight =
+        (d ? d->tableViewHeightForHeaderInSection(*this, s) : std::nullopt).value_or(sectionHeaderHeight);
+    section.footerHeight =
+        (d ? d->tableViewHeightForFooterInSection(*this, s) : std::nullopt).value_or(sectionFooterHeight);
     const size_t rows = source->tableViewNumberOfRowsInSection(*this, s);
     section.rowHeights.resize(rows);
     for (size_t r = 0; r < rows; ++r) {
-      section.rowHeights[r] = (d ? d->tableViewHeightForRowAtIndexPath(*this, {s, r}) : std::nullopt)
-                                  .value_or(rowHeight);
+      section.rowHeights[r] =
+          (d ? d->tableViewHeightForRowAtIndexPath(*this, {s, r}) : std::nullopt).value_or(rowHeight);
     }
   }
   loaded_ = true;
@@ -301,8 +301,7 @@ void TableView::loadSectionIndex(TableViewDataSource& source) {
     const double top = (self->indexView_->bounds().size.height - block) / 2;
     const double y = recognizer.locationInView(self->indexView_.get()).y - top;
     const double slot = std::floor(y / kIndexTitleHeight);
-    const size_t index =
-        static_cast<size_t>(std::clamp(slot, 0.0, static_cast<double>(self->indexTitles_.size() - 1)));
+    const size_t index = static_cast<size_t>(std::clamp(slot, 0.0, static_cast<double>(self->indexTitles_.size() - 1)));
     self->scrollToSectionAtIndexTitleIndex(index);
   };
   auto tap = TapGestureRecognizer::create();
@@ -318,8 +317,8 @@ void TableView::loadSectionIndex(TableViewDataSource& source) {
 void TableView::placeSectionIndex() {
   if (!indexView_) return;
   const Rect visible = bounds();
-  indexView_->setFrame(Rect::make(visible.maxX() - kSectionIndexWidth, visible.minY(), kSectionIndexWidth,
-                                  visible.size.height));
+  indexView_->setFrame(
+      Rect::make(visible.maxX() - kSectionIndexWidth, visible.minY(), kSectionIndexWidth, visible.size.height));
   const double top = (visible.size.height - indexTitles_.size() * kIndexTitleHeight) / 2;
   const auto& titles = indexView_->subviews();
   for (size_t i = 0; i < titles.size(); ++i) {
@@ -438,12 +437,24 @@ void TableView::retire(const std::shared_ptr<TableViewCell>& cell, std::optional
       kUpdateDuration,
       [&] {
         switch (*animation) {
-          case TableViewRowAnimation::right: cell->setFrame(Rect::make(frame.size.width, frame.minY(), frame.size.width, frame.size.height)); break;
-          case TableViewRowAnimation::left: cell->setFrame(Rect::make(-frame.size.width, frame.minY(), frame.size.width, frame.size.height)); break;
-          case TableViewRowAnimation::top: cell->setFrame(Rect::make(0, frame.minY() - frame.size.height, frame.size.width, frame.size.height)); break;
-          case TableViewRowAnimation::bottom: cell->setFrame(Rect::make(0, frame.maxY(), frame.size.width, frame.size.height)); break;
-          case TableViewRowAnimation::middle: cell->setFrame(Rect::make(0, frame.midY(), frame.size.width, 0)); break;
-          default: cell->setAlpha(0); break;
+          case TableViewRowAnimation::right:
+            cell->setFrame(Rect::make(frame.size.width, frame.minY(), frame.size.width, frame.size.height));
+            break;
+          case TableViewRowAnimation::left:
+            cell->setFrame(Rect::make(-frame.size.width, frame.minY(), frame.size.width, frame.size.height));
+            break;
+          case TableViewRowAnimation::top:
+            cell->setFrame(Rect::make(0, frame.minY() - frame.size.height, frame.size.width, frame.size.height));
+            break;
+          case TableViewRowAnimation::bottom:
+            cell->setFrame(Rect::make(0, frame.maxY(), frame.size.width, frame.size.height));
+            break;
+          case TableViewRowAnimation::middle:
+            cell->setFrame(Rect::make(0, frame.midY(), frame.size.width, 0));
+            break;
+          default:
+            cell->setAlpha(0);
+            break;
         }
       },
       [weak = weakSelfAs<TableView>(), cell](bool) {
@@ -532,7 +543,8 @@ void TableView::applyUpdate(const Update& update) {
   ++dataVersion_;
   endSwipe(false);
   lastRowAnimation_ = update.animation;
-  const auto kind = update.animation == TableViewRowAnimation::automatic ? TableViewRowAnimation::fade : update.animation;
+  const auto kind =
+      update.animation == TableViewRowAnimation::automatic ? TableViewRowAnimation::fade : update.animation;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
   std::map<TableViewCell*, Rect> formerFrames;
   for (const auto& [path, cell] : visible_) {
@@ -657,13 +669,21 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, TableViewScrollPos
   const double height = bounds().size.height;
   double y = contentOffset().y;
   switch (position) {
-    case TableViewScrollPosition::top: y = row.minY(); break;
-    case TableViewScrollPosition::middle: y = row.midY() - height / 2; break;
-    case TableViewScrollPosition::bottom: y = row.maxY() - height; break;
+    case TableViewScrollPosition::top:
+      y = row.minY();
+      break;
+    case TableViewScrollPosition::middle:
+      y = row.midY() - height / 2;
+      break;
+    case TableViewScrollPosition::bottom:
+      y = row.maxY() - height;
+      break;
     case TableViewScrollPosition::none:
       // Just enough to show the whole row.
-      if (row.minY() < y) y = row.minY();
-      else if (row.maxY() > y + height) y = row.maxY() - height;
+      if (row.minY() < y)
+        y = row.minY();
+      else if (row.maxY() > y + height)
+        y = row.maxY() - height;
       break;
   }
   y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);

@@ -87,18 +87,18 @@ class TableViewDelegate : public ScrollViewDelegate {
     return std::nullopt;
   }
   virtual std::optional<std::optional<IndexPath>> tableViewWillSelectRowAtIndexPath(TableView& /*t*/,
-                                                                                      const IndexPath& /*path*/) {
+                                                                                    const IndexPath& /*path*/) {
     return std::nullopt;
   }
   virtual void tableViewDidSelectRowAtIndexPath(TableView& /*t*/, const IndexPath& /*path*/) {}
   virtual std::optional<std::optional<IndexPath>> tableViewWillDeselectRowAtIndexPath(TableView& /*t*/,
-                                                                                        const IndexPath& /*path*/) {
+                                                                                      const IndexPath& /*path*/) {
     return std::nullopt;
   }
   virtual void tableViewDidDeselectRowAtIndexPath(TableView& /*t*/, const IndexPath& /*path*/) {}
   // Not implemented: remove.
   virtual std::optional<TableViewCellEditingStyle> tableViewEditingStyleForRowAtIndexPath(TableView& /*t*/,
-                                                                                           const IndexPath& /*path*/) {
+                                                                                          const IndexPath& /*path*/) {
     return std::nullopt;
   }
   // Not implemented: "Delete".

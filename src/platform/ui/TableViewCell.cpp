@@ -56,7 +56,7 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
   if (!selectedBackgroundView_) return;
   if (!selectedBackgroundView_->backgroundColor()) {
     selectedBackgroundView_->setBackgroundColor(selectionStyle_ == TableViewCellSelectionStyle::blue ? kSelectionBlue
-                                                                                                    : kSelectionGray);
+                                                                                                     : kSelectionGray);
   }
   selectedBackgroundView_->setFrame(bounds());
   insertSubviewBelow(selectedBackgroundView_, contentView_);
@@ -143,12 +143,13 @@ void TableViewCell::prepareForReuse() {
 void TableViewCell::showDeleteConfirmation(const std::string& title, bool animated) {
   if (deleteConfirmation_) return;
   const Font font = Font::systemFontOfSize(kDeleteTitleSize);
-  const double width = std::max(kMinimumDeleteWidth, std::ceil(graphics::TextMeasurer::installed()->lineWidth(
-                                                          graphics::AttributedString(title, {.font = font}))) +
-                                                          2 * kDeletePadding);
+  const double width = std::max(
+      kMinimumDeleteWidth,
+      std::ceil(graphics::TextMeasurer::installed()->lineWidth(graphics::AttributedString(title, {.font = font}))) +
+          2 * kDeletePadding);
   const Rect b = bounds();
-  deleteConfirmation_ = std::make_shared<TableViewCellDeleteConfirmationView>(
-      Rect::make(b.maxX(), 0, width, b.size.height));
+  deleteConfirmation_ =
+      std::make_shared<TableViewCellDeleteConfirmationView>(Rect::make(b.maxX(), 0, width, b.size.height));
   deleteConfirmation_->setClipsToBounds(true);
   auto button = Button::create(Rect::make(0, 0, width, b.size.height));
   button->setBackgroundColor(kDeleteRed);
@@ -202,7 +203,8 @@ void TableViewCell::layoutSubviews() {
   }
   if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
   if (editingControl_) editingControl_->setFrame(Rect::make(0, 0, kEditingIndent, b.size.height));
-  if (textLabel_) textLabel_->setFrame(Rect::make(15, 0, std::max(contentView_->bounds().size.width - 30, 0.0), b.size.height));
+  if (textLabel_)
+    textLabel_->setFrame(Rect::make(15, 0, std::max(contentView_->bounds().size.width - 30, 0.0), b.size.height));
   View::layoutSubviews();
 }
 

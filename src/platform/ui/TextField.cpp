@@ -96,10 +96,17 @@ void TextField::setClearButtonMode(TextFieldViewMode mode) {
 void TextField::showClearButton() {
   bool shown = false;
   switch (clearButtonMode_) {
-    case TextFieldViewMode::never: break;
-    case TextFieldViewMode::whileEditing: shown = isEditing(); break;
-    case TextFieldViewMode::unlessEditing: shown = !isEditing(); break;
-    case TextFieldViewMode::always: shown = true; break;
+    case TextFieldViewMode::never:
+      break;
+    case TextFieldViewMode::whileEditing:
+      shown = isEditing();
+      break;
+    case TextFieldViewMode::unlessEditing:
+      shown = !isEditing();
+      break;
+    case TextFieldViewMode::always:
+      shown = true;
+      break;
   }
   clearButton_->setHidden(!shown || text().empty());
   setNeedsLayout();
@@ -179,8 +186,8 @@ void TextField::setKerning(double points) {
 void TextField::layoutSubviews() {
   Control::layoutSubviews();
   const Rect b = bounds();
-  clearButton_->setFrame(Rect::make(b.maxX() - kClearButtonSize - 6, b.midY() - kClearButtonSize / 2,
-                                    kClearButtonSize, kClearButtonSize));
+  clearButton_->setFrame(
+      Rect::make(b.maxX() - kClearButtonSize - 6, b.midY() - kClearButtonSize / 2, kClearButtonSize, kClearButtonSize));
 }
 
 Rect TextField::textArea() const {
@@ -214,9 +221,10 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   if (borderStyle != TextBorderStyle::none) {
     context.setStrokeColor(kBorderColor);
     context.setLineWidth(1);
-    context.strokePath(borderStyle == TextBorderStyle::roundedRect
-                           ? graphics::Path::roundedRect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1), 5)
-                           : graphics::Path::rect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1)));
+    context.strokePath(
+        borderStyle == TextBorderStyle::roundedRect
+            ? graphics::Path::roundedRect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1), 5)
+            : graphics::Path::rect(Rect::make(0.5, 0.5, rect.size.width - 1, rect.size.height - 1)));
   }
   const bool empty = text().empty();
   const bool editing = isEditing();
@@ -262,15 +270,15 @@ void TextField::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
   if (bulleted) {
     const double step = bulletWidth + kern;
     const size_t first = step > 0 ? static_cast<size_t>(std::clamp(std::floor((area.minX() - x) / step), 0.0,
-                                                                    static_cast<double>(bulletCount)))
+                                                                   static_cast<double>(bulletCount)))
                                   : 0;
     const size_t last = step > 0 ? static_cast<size_t>(std::clamp(std::ceil((area.maxX() - x) / step) + 1, 0.0,
-                                                                   static_cast<double>(bulletCount)))
+                                                                  static_cast<double>(bulletCount)))
                                  : bulletCount;
     if (kern == 0 && last > first) {
       const graphics::AttributedString shown(bullets(last - first), attributes);
-      context.drawText(shown, Rect::make(offsetX(first), textTop, bulletWidth * static_cast<double>(last - first),
-                                         size.height));
+      context.drawText(
+          shown, Rect::make(offsetX(first), textTop, bulletWidth * static_cast<double>(last - first), size.height));
     } else {
       for (size_t i = first; i < last; ++i) {
         context.drawText(laid, Rect::make(offsetX(i), textTop, bulletWidth, size.height));

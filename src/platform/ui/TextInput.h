@@ -20,7 +20,15 @@ struct TextRange {
 // What the keyboard's return key reads; the key does the same whatever it reads.
 enum class ReturnKeyType { standard, go, next, search, send, done };
 // Which keys the keyboard shows for an input.
-enum class KeyboardType { standard, asciiCapable, numbersAndPunctuation, numberPad, phonePad, emailAddress, decimalPad };
+enum class KeyboardType {
+  standard,
+  asciiCapable,
+  numbersAndPunctuation,
+  numberPad,
+  phonePad,
+  emailAddress,
+  decimalPad
+};
 
 // UTF-16 length of a UTF-8 text.
 size_t utf16Length(std::string_view text);

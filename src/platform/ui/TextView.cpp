@@ -137,8 +137,8 @@ void TextView::drawRect(graphics::GraphicsContext& context, const Rect& rect) {
         return {{kLinePadding, kVerticalInset + line->top + line->height}, lineHeight};
       }
       const size_t start = laid.byteOffset(line->range.location), end = laid.byteOffset(offset);
-      const double x = measurer->lineWidth(
-          graphics::AttributedString(laid.string().substr(start, end - start), {.font = font_}));
+      const double x =
+          measurer->lineWidth(graphics::AttributedString(laid.string().substr(start, end - start), {.font = font_}));
       return {{kLinePadding + x, kVerticalInset + line->top}, line->height};
     };
     const TextRange selection = selectedRange();

@@ -361,8 +361,8 @@ Point View::convertPointFromView(const Point& point, const View* view) const {
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
   assertUiThread("View::convertRectToView");
-  const Point corners[] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
-                           {rect.maxX(), rect.maxY()}};
+  const Point corners[] = {
+      {rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()}, {rect.maxX(), rect.maxY()}};
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const Point& c : corners) {
     const Point p = convertPointToView(c, view);

@@ -30,11 +30,9 @@ class Window;
 
 // Declares a view class's name and its place in the kind-of chain; put it in
 // the public part of every view class: UI_VIEW_CLASS(Button, Control).
-#define UI_VIEW_CLASS(Name, Base)                                    \
-  const char* className() const override { return #Name; }           \
-  bool isKindOfClass(std::string_view name) const override {         \
-    return name == #Name || Base::isKindOfClass(name);               \
-  }
+#define UI_VIEW_CLASS(Name, Base)                          \
+  const char* className() const override { return #Name; } \
+  bool isKindOfClass(std::string_view name) const override { return name == #Name || Base::isKindOfClass(name); }
 
 // A part of what a view draws itself that a person finds by its text (a
 // heading or a link of a web page), as assistive technology sees it: its

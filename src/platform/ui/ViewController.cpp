@@ -26,9 +26,7 @@ Rect below(const Rect& frame) { return Rect::make(frame.origin.x, frame.maxY(), 
 
 }  // namespace
 
-ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) {
-  assertUiThread("ViewController");
-}
+ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) { assertUiThread("ViewController"); }
 
 ViewController::~ViewController() {
   if (view_) view_->setViewController({});
@@ -90,7 +88,8 @@ void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) { tabBarIte
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
   if (!child) return refuse(*this, "refused to add a null child");
   for (auto up = weak_from_this().lock(); up; up = up->parent_.lock()) {
-    if (up == child) return refuse(*this, std::string("refused to add ") + child->className() + ", an ancestor, as a child");
+    if (up == child)
+      return refuse(*this, std::string("refused to add ") + child->className() + ", an ancestor, as a child");
   }
   if (child.get() == this) return refuse(*this, "refused to add itself as a child");
   if (child->parent_.lock().get() == this) return;
@@ -135,9 +134,9 @@ std::vector<std::shared_ptr<ViewController>> ViewController::childrenShown() con
 }
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
-  const bool already = isAppearing
-                           ? appearance_ == AppearanceState::appearing || appearance_ == AppearanceState::appeared
-                           : appearance_ == AppearanceState::disappearing || appearance_ == AppearanceState::disappeared;
+  const bool already =
+      isAppearing ? appearance_ == AppearanceState::appearing || appearance_ == AppearanceState::appeared
+                  : appearance_ == AppearanceState::disappearing || appearance_ == AppearanceState::disappeared;
   if (already) return;
   auto keep = weak_from_this().lock();
   appearanceAnimated_ = animated;
@@ -181,7 +180,9 @@ std::shared_ptr<ViewController> ViewController::rootAncestor() {
   return root;
 }
 
-void ViewController::setNeedsStatusBarAppearanceUpdate() { Application::sharedApplication().updateStatusBarFromControllers(); }
+void ViewController::setNeedsStatusBarAppearanceUpdate() {
+  Application::sharedApplication().updateStatusBarFromControllers();
+}
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
@@ -233,8 +234,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   runTransition(animator, std::move(setup));
 }
 
-void ViewController::finishPresentation(bool completed, const std::shared_ptr<ViewController>& presented,
-                                        bool animated, const std::function<void()>& completion) {
+void ViewController::finishPresentation(bool completed, const std::shared_ptr<ViewController>& presented, bool animated,
+                                        const std::function<void()>& completion) {
   presentationInFlight_ = false;
   presented->beingPresented_ = false;
   const bool covers = presented->style_ == ModalPresentationStyle::fullScreen;

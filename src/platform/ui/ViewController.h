@@ -22,20 +22,17 @@ class ViewControllerTransitioningDelegate;
 
 // Declares a controller class's name and its place in the kind-of chain:
 // UI_CONTROLLER_CLASS(NavigationController, ViewController).
-#define UI_CONTROLLER_CLASS(Name, Base)                              \
-  const char* className() const override { return #Name; }           \
-  bool isKindOfClass(std::string_view name) const override {         \
-    return name == #Name || Base::isKindOfClass(name);               \
-  }
+#define UI_CONTROLLER_CLASS(Name, Base)                    \
+  const char* className() const override { return #Name; } \
+  bool isKindOfClass(std::string_view name) const override { return name == #Name || Base::isKindOfClass(name); }
 
 // Orientation masks: one bit per InterfaceOrientation.
 constexpr unsigned interfaceOrientationMask(InterfaceOrientation orientation) {
   return 1u << static_cast<unsigned>(orientation);
 }
 constexpr unsigned kInterfaceOrientationMaskPortrait = interfaceOrientationMask(InterfaceOrientation::portrait);
-constexpr unsigned kInterfaceOrientationMaskLandscape =
-    interfaceOrientationMask(InterfaceOrientation::landscapeLeft) |
-    interfaceOrientationMask(InterfaceOrientation::landscapeRight);
+constexpr unsigned kInterfaceOrientationMaskLandscape = interfaceOrientationMask(InterfaceOrientation::landscapeLeft) |
+                                                        interfaceOrientationMask(InterfaceOrientation::landscapeRight);
 constexpr unsigned kInterfaceOrientationMaskAllButUpsideDown =
     kInterfaceOrientationMaskPortrait | kInterfaceOrientationMaskLandscape;
 
@@ -232,8 +229,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // `reappear`: whether this controller gets appearance callbacks (not when
   // it is itself being dismissed).
   void dismissPresented(bool animated, bool reappear, std::function<void()> completion);
-  void finishDismissal(bool completed, const std::shared_ptr<ViewController>& dismissed, bool animated,
-                       bool reappear, const std::function<void()>& completion);
+  void finishDismissal(bool completed, const std::shared_ptr<ViewController>& dismissed, bool animated, bool reappear,
+                       const std::function<void()>& completion);
   void hideForPresentation();
   void restoreAfterPresentation(const std::shared_ptr<View>& above);
 

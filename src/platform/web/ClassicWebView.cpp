@@ -35,12 +35,18 @@ void ClassicWebView::setUpClassicView() {
 
 ClassicNavigationType ClassicWebView::navigationType(NavigationKind kind) {
   switch (kind) {
-    case NavigationKind::link: return ClassicNavigationType::linkClicked;
-    case NavigationKind::formSubmission: return ClassicNavigationType::formSubmitted;
-    case NavigationKind::backForward: return ClassicNavigationType::backForward;
-    case NavigationKind::reload: return ClassicNavigationType::reload;
-    case NavigationKind::formResubmission: return ClassicNavigationType::formResubmitted;
-    case NavigationKind::other: return ClassicNavigationType::other;
+    case NavigationKind::link:
+      return ClassicNavigationType::linkClicked;
+    case NavigationKind::formSubmission:
+      return ClassicNavigationType::formSubmitted;
+    case NavigationKind::backForward:
+      return ClassicNavigationType::backForward;
+    case NavigationKind::reload:
+      return ClassicNavigationType::reload;
+    case NavigationKind::formResubmission:
+      return ClassicNavigationType::formResubmitted;
+    case NavigationKind::other:
+      return ClassicNavigationType::other;
   }
   return ClassicNavigationType::other;
 }

@@ -34,15 +34,15 @@ enum DataDetectorTypes : unsigned {
 };
 
 // The old engine's delegate: asked before every request, the page's own and
-// each frame's (the request's mainDocumentURL tells them apart); told of every load's start, finish and failure (one of each
-// per page and per frame, in the order they happen).
+// each frame's (the request's mainDocumentURL tells them apart); told of every load's start, finish and failure (one of
+// each per page and per frame, in the order they happen).
 class ClassicWebViewDelegate {
  public:
   virtual ~ClassicWebViewDelegate() = default;
   // None: the delegate does not decide, and the request loads.
   virtual std::optional<bool> webViewShouldStartLoadWithRequestNavigationType(ClassicWebView& /*webView*/,
-                                                                             const URLRequest& /*request*/,
-                                                                             ClassicNavigationType /*type*/) {
+                                                                              const URLRequest& /*request*/,
+                                                                              ClassicNavigationType /*type*/) {
     return std::nullopt;
   }
   virtual void webViewDidStartLoad(ClassicWebView& /*webView*/) {}

@@ -14,12 +14,18 @@ std::shared_ptr<ModernWebView> ModernWebView::create(const ui::Rect& frame) {
 
 ModernNavigationType ModernWebView::navigationType(NavigationKind kind) {
   switch (kind) {
-    case NavigationKind::link: return ModernNavigationType::linkActivated;
-    case NavigationKind::formSubmission: return ModernNavigationType::formSubmitted;
-    case NavigationKind::backForward: return ModernNavigationType::backForward;
-    case NavigationKind::reload: return ModernNavigationType::reload;
-    case NavigationKind::formResubmission: return ModernNavigationType::formResubmitted;
-    case NavigationKind::other: return ModernNavigationType::other;
+    case NavigationKind::link:
+      return ModernNavigationType::linkActivated;
+    case NavigationKind::formSubmission:
+      return ModernNavigationType::formSubmitted;
+    case NavigationKind::backForward:
+      return ModernNavigationType::backForward;
+    case NavigationKind::reload:
+      return ModernNavigationType::reload;
+    case NavigationKind::formResubmission:
+      return ModernNavigationType::formResubmitted;
+    case NavigationKind::other:
+      return ModernNavigationType::other;
   }
   return ModernNavigationType::other;
 }
@@ -56,9 +62,8 @@ void ModernWebView::decidePolicy(const URLRequest& request, NavigationKind kind,
   action.navigationType = navigationType(kind);
   if (target != FrameTarget::newWindow) action.targetFrame = FrameInfo{target == FrameTarget::mainFrame};
   listener->webViewDecidePolicyForNavigationActionDecisionHandler(
-      *this, action, [decide = std::move(decide)](NavigationActionPolicy policy) {
-        decide(policy == NavigationActionPolicy::allow);
-      });
+      *this, action,
+      [decide = std::move(decide)](NavigationActionPolicy policy) { decide(policy == NavigationActionPolicy::allow); });
 }
 
 void ModernWebView::loadDidStart() {

@@ -66,8 +66,8 @@ class ModernNavigationDelegate {
 class ModernWebView : public detail::WebViewBase {
  public:
   UI_VIEW_CLASS(ModernWebView, detail::WebViewBase)
-  using ScriptCompletion = std::function<void(const std::optional<std::string>& result,
-                                              const std::optional<base::Error>& error)>;
+  using ScriptCompletion =
+      std::function<void(const std::optional<std::string>& result, const std::optional<base::Error>& error)>;
   using ProgressObserver = std::function<void(double estimatedProgress)>;
 
   explicit ModernWebView(const ui::Rect& frame) : WebViewBase(frame, false) {}

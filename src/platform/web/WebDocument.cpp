@@ -63,7 +63,8 @@ void walk(const litehtml::element::ptr& root, F visit) {
     litehtml::element* el = pending.back();
     pending.pop_back();
     if (!visit(*el)) return;
-    for (size_t i = el->get_children_count(); i > 0; --i) pending.push_back(el->get_child(static_cast<int>(i - 1)).get());
+    for (size_t i = el->get_children_count(); i > 0; --i)
+      pending.push_back(el->get_child(static_cast<int>(i - 1)).get());
   }
 }
 
@@ -162,7 +163,8 @@ base::Result<std::shared_ptr<WebDocument>> WebDocument::parse(std::string_view h
   auto impl = std::make_unique<Impl>();
   impl->url = url;
   impl->container = std::make_unique<DocumentContainer>(
-      url == "about:blank" ? "" : url, DocumentContainer::Resources{std::move(resources.styleSheet), std::move(resources.image)});
+      url == "about:blank" ? "" : url,
+      DocumentContainer::Resources{std::move(resources.styleSheet), std::move(resources.image)});
   // The engine reads a NUL-terminated text.
   const std::string text(html);
   impl->document = litehtml::document::createFromUTF8(text.c_str(), impl->container.get(), &engineContext());
@@ -259,10 +261,12 @@ std::vector<WebDocument::TextBlock> WebDocument::textBlocks() const {
   const Impl& d = *impl_;
   std::vector<TextBlock> out;
   if (d.layouts == 0) return out;
-  static const char* const kReadTags[] = {"h1", "h2", "h3", "h4", "h5", "h6", "p", "li", "td", "th", "dt", "dd",
-                                          "a", "caption", "figcaption", "blockquote", "pre", "button", "label"};
+  static const char* const kReadTags[] = {"h1",         "h2",         "h3",  "h4",     "h5",   "h6", "p",
+                                          "li",         "td",         "th",  "dt",     "dd",   "a",  "caption",
+                                          "figcaption", "blockquote", "pre", "button", "label"};
   walk(d.document->root(), [&](litehtml::element& el) {
-    const bool read = std::any_of(std::begin(kReadTags), std::end(kReadTags), [&](const char* tag) { return isTag(el, tag); });
+    const bool read =
+        std::any_of(std::begin(kReadTags), std::end(kReadTags), [&](const char* tag) { return isTag(el, tag); });
     if (!read || el.get_display() == litehtml::display_none) return true;
     std::string text;
     el.get_text(text);

@@ -119,8 +119,9 @@ bool WebImageCache::storeImageDataToDisk(std::string_view data, const std::strin
                                          std::optional<base::Date> expiresAt) {
   const std::string path = defaultCachePathForKey(key);
   // The stamp goes first: an image never outlives its expiry for want of one.
-  base::Status stamped = expiresAt ? Files::writeFileAtomically(expiryPath(path), std::to_string(expiresAt->secondsSince1970))
-                                   : base::Status{};
+  base::Status stamped = expiresAt
+                             ? Files::writeFileAtomically(expiryPath(path), std::to_string(expiresAt->secondsSince1970))
+                             : base::Status{};
   if (!expiresAt) (void)Files::fileSystem().removeFile(expiryPath(path));
   base::Status written = stamped.ok() ? Files::writeFileAtomically(path, data) : stamped;
   if (!written.ok()) Console::write("WebImageCache: cannot store " + path + ": " + written.error().message);

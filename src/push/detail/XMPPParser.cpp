@@ -40,8 +40,7 @@ std::string decodedValue(std::string_view raw) {
 }  // namespace
 
 struct XMPPParser::Impl {
-  Impl(Listener l, bool document)
-      : listener(std::make_shared<const Listener>(std::move(l))), documentMode(document) {
+  Impl(Listener l, bool document) : listener(std::make_shared<const Listener>(std::move(l))), documentMode(document) {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
     xmlSAXHandler sax{};

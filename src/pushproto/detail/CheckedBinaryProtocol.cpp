@@ -26,25 +26,29 @@ bool isWireType(int8_t code) {
   }
 }
 
-tp::TType elementType(int8_t code) {
-  return isWireType(code) ? static_cast<tp::TType>(code) : tp::T_STOP;
-}
+tp::TType elementType(int8_t code) { return isWireType(code) ? static_cast<tp::TType>(code) : tp::T_STOP; }
 
 // Bytes an element takes at least; 0 for T_STOP, which no reader can skip.
 long minimumSize(tp::TType type) {
   switch (type) {
     case tp::T_BOOL:
-    case tp::T_BYTE: return 1;
-    case tp::T_I16: return 2;
+    case tp::T_BYTE:
+      return 1;
+    case tp::T_I16:
+      return 2;
     case tp::T_I32:
     case tp::T_STRING:
     case tp::T_MAP:
     case tp::T_SET:
-    case tp::T_LIST: return 4;
+    case tp::T_LIST:
+      return 4;
     case tp::T_DOUBLE:
-    case tp::T_I64: return 8;
-    case tp::T_STRUCT: return 1;
-    default: return 0;
+    case tp::T_I64:
+      return 8;
+    case tp::T_STRUCT:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -102,12 +106,8 @@ uint32_t CheckedBinaryProtocol::readListBegin(TType& type, uint32_t& size) {
   return n;
 }
 
-uint32_t CheckedBinaryProtocol::readSetBegin(TType& type, uint32_t& size) {
-  return readListBegin(type, size);
-}
+uint32_t CheckedBinaryProtocol::readSetBegin(TType& type, uint32_t& size) { return readListBegin(type, size); }
 
-uint32_t CheckedBinaryProtocol::skip_virt(TType type) {
-  return tp::skip(*this, type);
-}
+uint32_t CheckedBinaryProtocol::skip_virt(TType type) { return tp::skip(*this, type); }
 
 }  // namespace pushproto::detail

@@ -21,10 +21,9 @@ class CheckedBinaryProtocol : public apache::thrift::protocol::TBinaryProtocol {
  public:
   using TType = apache::thrift::protocol::TType;
 
-  CheckedBinaryProtocol(std::shared_ptr<apache::thrift::transport::TTransport> transport,
-                        int32_t stringLimit, int32_t containerLimit)
-      : apache::thrift::protocol::TBinaryProtocol(std::move(transport), stringLimit, containerLimit,
-                                                  false, true) {}
+  CheckedBinaryProtocol(std::shared_ptr<apache::thrift::transport::TTransport> transport, int32_t stringLimit,
+                        int32_t containerLimit)
+      : apache::thrift::protocol::TBinaryProtocol(std::move(transport), stringLimit, containerLimit, false, true) {}
 
   // Found by name from the library's skip template, which runs on this class.
   uint32_t readFieldBegin(std::string& name, TType& fieldType, int16_t& fieldId);
@@ -38,12 +37,8 @@ class CheckedBinaryProtocol : public apache::thrift::protocol::TBinaryProtocol {
   uint32_t readMapBegin_virt(TType& keyType, TType& valueType, uint32_t& size) override {
     return readMapBegin(keyType, valueType, size);
   }
-  uint32_t readListBegin_virt(TType& elementType, uint32_t& size) override {
-    return readListBegin(elementType, size);
-  }
-  uint32_t readSetBegin_virt(TType& elementType, uint32_t& size) override {
-    return readSetBegin(elementType, size);
-  }
+  uint32_t readListBegin_virt(TType& elementType, uint32_t& size) override { return readListBegin(elementType, size); }
+  uint32_t readSetBegin_virt(TType& elementType, uint32_t& size) override { return readSetBegin(elementType, size); }
   uint32_t skip_virt(TType type) override;
 
  private:

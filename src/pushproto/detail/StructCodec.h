@@ -237,21 +237,15 @@ std::shared_ptr<S> initStruct(Args... args) {
 }  // namespace pushproto
 
 // Defines the shared operations of a structure whose forEachField is defined above.
-#define PUSHPROTO_DEFINE_STRUCT(Name)                                                  \
-  uint32_t Name::read(::pushproto::TProtocol* iprot) {                              \
-    return ::pushproto::detail::readStruct(*this, iprot);                           \
-  }                                                                                    \
-  uint32_t Name::write(::pushproto::TProtocol* oprot) const {                       \
-    return ::pushproto::detail::writeStruct(*this, oprot);                          \
-  }                                                                                    \
-  void Name::encodeWithCoder(::pushproto::KeyedArchive& coder) const {                  \
-    ::pushproto::detail::encodeStruct(*this, coder);                                \
-  }                                                                                    \
-  ::base::Result<std::shared_ptr<Name>> Name::initWithCoder(                           \
-      const ::pushproto::KeyedArchive& coder) {                                         \
-    return ::pushproto::detail::decodeStruct<Name>(coder);                          \
+#define PUSHPROTO_DEFINE_STRUCT(Name)                                                                                  \
+  uint32_t Name::read(::pushproto::TProtocol* iprot) { return ::pushproto::detail::readStruct(*this, iprot); }         \
+  uint32_t Name::write(::pushproto::TProtocol* oprot) const { return ::pushproto::detail::writeStruct(*this, oprot); } \
+  void Name::encodeWithCoder(::pushproto::KeyedArchive& coder) const {                                                 \
+    ::pushproto::detail::encodeStruct(*this, coder);                                                                   \
+  }                                                                                                                    \
+  ::base::Result<std::shared_ptr<Name>> Name::initWithCoder(const ::pushproto::KeyedArchive& coder) {                  \
+    return ::pushproto::detail::decodeStruct<Name>(coder);                                                             \
   }
 
 #define PUSHPROTO_DEFINE_DESCRIPTION(Name) \
   std::string Name::description() const { return ::pushproto::detail::describeStruct(*this); }
-

@@ -6,9 +6,7 @@
 
 namespace pushproto::detail {
 
-std::string quoted(const Text& text) {
-  return "\"" + (text ? *text : std::string("(null)")) + "\"";
-}
+std::string quoted(const Text& text) { return "\"" + (text ? *text : std::string("(null)")) + "\""; }
 
 std::string mapText(const StringMap& map) {
   std::string out = "{";
@@ -32,9 +30,9 @@ std::string listText(const StringList& list) {
 
 void checkWritableSize(size_t size, const char* what) {
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    throw tp::TProtocolException(tp::TProtocolException::SIZE_LIMIT,
-                                 std::string(what) + " of size " + std::to_string(size) +
-                                     " exceeds the binary protocol's signed 32-bit limit");
+    throw tp::TProtocolException(
+        tp::TProtocolException::SIZE_LIMIT,
+        std::string(what) + " of size " + std::to_string(size) + " exceeds the binary protocol's signed 32-bit limit");
   }
 }
 
@@ -44,8 +42,7 @@ uint32_t writeText(TProtocol* p, const std::string& text) {
 }
 
 base::Error archiveError(const char* key, const char* wanted) {
-  return base::Error{"KeyedArchive", 2,
-                     std::string("key \"") + key + "\" does not hold a " + wanted};
+  return base::Error{"KeyedArchive", 2, std::string("key \"") + key + "\" does not hold a " + wanted};
 }
 
 }  // namespace pushproto::detail

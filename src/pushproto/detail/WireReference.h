@@ -31,8 +31,7 @@ uint32_t writeText(TProtocol* p, const std::string& text);
 
 // Decodes an object that must be absent or hold a `V`.
 template <class V>
-base::Result<std::optional<V>> decodeOptionalObject(const KeyedArchive& a, const char* key,
-                                              const char* wanted) {
+base::Result<std::optional<V>> decodeOptionalObject(const KeyedArchive& a, const char* key, const char* wanted) {
   auto object = a.decodeObjectForKey(key);
   if (!object) return object.error();
   if (std::holds_alternative<std::monostate>(*object)) return std::optional<V>{};
@@ -74,9 +73,7 @@ struct Wire<Binary> {
     return p->writeBinary(std::string(v->begin(), v->end()));
   }
   static bool present(const Binary& v) { return v.has_value(); }
-  static std::string text(const Binary& v) {
-    return v ? "\"" + base::describeBytes(*v) + "\"" : "\"(null)\"";
-  }
+  static std::string text(const Binary& v) { return v ? "\"" + base::describeBytes(*v) + "\"" : "\"(null)\""; }
   static void encode(KeyedArchive& a, const char* key, const Binary& v) {
     a.encodeObjectForKey(v ? KeyedArchive::Object{*v} : KeyedArchive::Object{}, key);
   }

@@ -31,9 +31,7 @@ struct Wire<bool> {
   static bool present(bool) { return true; }
   static std::string text(bool v) { return v ? "1" : "0"; }
   static void encode(KeyedArchive& a, const char* key, bool v) { a.encodeBoolForKey(v, key); }
-  static base::Result<bool> decode(const KeyedArchive& a, const char* key) {
-    return a.decodeBoolForKey(key);
-  }
+  static base::Result<bool> decode(const KeyedArchive& a, const char* key) { return a.decodeBoolForKey(key); }
 };
 
 template <>
@@ -44,9 +42,7 @@ struct Wire<int32_t> {
   static bool present(int32_t) { return true; }
   static std::string text(int32_t v) { return std::to_string(v); }
   static void encode(KeyedArchive& a, const char* key, int32_t v) { a.encodeInt32ForKey(v, key); }
-  static base::Result<int32_t> decode(const KeyedArchive& a, const char* key) {
-    return a.decodeInt32ForKey(key);
-  }
+  static base::Result<int32_t> decode(const KeyedArchive& a, const char* key) { return a.decodeInt32ForKey(key); }
 };
 
 // The action code: an i32 on the wire, a native integer in an archive.
@@ -59,9 +55,7 @@ struct Wire<QnPushActionType> {
     v = static_cast<QnPushActionType>(code);
     return n;
   }
-  static uint32_t write(TProtocol* p, QnPushActionType v) {
-    return p->writeI32(static_cast<int32_t>(v));
-  }
+  static uint32_t write(TProtocol* p, QnPushActionType v) { return p->writeI32(static_cast<int32_t>(v)); }
   static bool present(QnPushActionType) { return true; }
   static std::string text(QnPushActionType v) { return std::to_string(static_cast<int32_t>(v)); }
   static void encode(KeyedArchive& a, const char* key, QnPushActionType v) {
@@ -85,9 +79,7 @@ struct Wire<int64_t> {
   static bool present(int64_t) { return true; }
   static std::string text(int64_t v) { return std::to_string(v); }
   static void encode(KeyedArchive& a, const char* key, int64_t v) { a.encodeInt64ForKey(v, key); }
-  static base::Result<int64_t> decode(const KeyedArchive& a, const char* key) {
-    return a.decodeInt64ForKey(key);
-  }
+  static base::Result<int64_t> decode(const KeyedArchive& a, const char* key) { return a.decodeInt64ForKey(key); }
 };
 
 }  // namespace pushproto::detail

@@ -13,7 +13,7 @@ namespace scale::detail {
 
 // What the day-detail helper holds for the signed-in user.
 struct DayDetailState {
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;                         // guards everything below
   std::optional<KVStandardModel> standard;  // read at the first lookup
   std::optional<std::vector<KVSuggestion>> suggestions;
   std::optional<std::vector<KVSuggestionLogicModel>> days;

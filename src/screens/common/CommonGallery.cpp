@@ -21,11 +21,11 @@ namespace screens::common {
 namespace {
 
 using namespace platform::media;
-using ui::GalleryEntry;
-using ui::kGalleryWallDate;
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
 using platform::ui::Window;
+using ui::GalleryEntry;
+using ui::kGalleryWallDate;
 using WindowPtr = std::shared_ptr<Window>;
 
 std::string photoFile(const std::string& name) {
@@ -145,9 +145,9 @@ GalleryEntry cropEntry(const std::string& name, const std::string& scene) {
 }  // namespace
 
 base::Status addCommonGalleryEntries(ui::Gallery& gallery) {
-  for (GalleryEntry& entry : std::vector<GalleryEntry>{albumsEntry(), gridEntry(), downloadEntry(),
-                                                       cropEntry("photo-crop", "landscape"),
-                                                       cropEntry("photo-crop-turned", "turned")}) {
+  for (GalleryEntry& entry :
+       std::vector<GalleryEntry>{albumsEntry(), gridEntry(), downloadEntry(), cropEntry("photo-crop", "landscape"),
+                                 cropEntry("photo-crop-turned", "turned")}) {
     if (base::Status added = gallery.add(std::move(entry)); !added.ok()) return added;
   }
   return base::Status{};

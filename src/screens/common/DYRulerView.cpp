@@ -67,7 +67,8 @@ void DYRulerView::configureDataSource() {
 
   double spacing = kDefaultSpacing;
   if (look) {
-    if (std::optional<double> asked = look->spacingBetweenMinorScaleInRulerView(*this); asked && std::isfinite(*asked)) {
+    if (std::optional<double> asked = look->spacingBetweenMinorScaleInRulerView(*this);
+        asked && std::isfinite(*asked)) {
       spacing = std::min(*asked, 1e6);
     }
   }
@@ -89,7 +90,8 @@ void DYRulerView::configureDataSource() {
   isShowMinorScale_ = true;
   majorScaleFont_.reset();
   if (look) {
-    if (auto asked = look->sizeForMinorScaleViewInRulerView(*this); asked && usableSize(*asked)) minorScaleSize_ = *asked;
+    if (auto asked = look->sizeForMinorScaleViewInRulerView(*this); asked && usableSize(*asked))
+      minorScaleSize_ = *asked;
     if (auto asked = look->sizeForMajorScaleViewInRulerView(*this); asked && usableSize(*asked)) major = *asked;
     isShowMinorScale_ = look->rulerViewShouldShowMinorScale(*this).value_or(true);
     majorScaleFont_ = look->fontForMajorScaleInRulerView(*this);
@@ -110,10 +112,11 @@ void DYRulerView::scrollToMajorScaleAtIndexMinorScaleAtIndexAnimated(int64_t maj
   // An empty strip has no position to report.
   if (collectionView_->isDragging() || majorScaleCount_ <= 0 || minorScaleCount_ <= 0) return;
   const double s = static_cast<double>(scaleSpacing_);
-  const double offset = static_cast<double>(major) * static_cast<double>(minorScaleCount_) * s +
-                        static_cast<double>(minor) * s;
+  const double offset =
+      static_cast<double>(major) * static_cast<double>(minorScaleCount_) * s + static_cast<double>(minor) * s;
   collectionView_->setContentOffset(platform::ui::Point{offset, 0}, animated);
-  if (auto look = delegate.lock()) look->rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(*this, major, minor, false);
+  if (auto look = delegate.lock())
+    look->rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(*this, major, minor, false);
 }
 
 void DYRulerView::refreshValueRange(DYRulerViewDataSource& source) {
@@ -162,7 +165,7 @@ std::optional<double> DYRulerView::collectionViewLayoutMinimumLineSpacingForSect
 }
 
 std::optional<double> DYRulerView::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView&,
-                                                                                               size_t) {
+                                                                                                size_t) {
   return 0.0;
 }
 
@@ -197,13 +200,14 @@ std::optional<DYRulerView::Position> DYRulerView::positionAtOffset(double offset
 }
 
 void DYRulerView::caculateAccurateScaleInScrollViewIsChangeContentOffset(platform::ui::ScrollView& scrollView,
-                                                                       bool snap) {
+                                                                         bool snap) {
   if (majorScaleCount_ <= 0) return;
   std::optional<Position> position = positionAtOffset(scrollView.contentOffset().x, scaleSpacing_, minorScaleCount_,
                                                       isShowMinorScale_, maxValue_ - minValue_);
   if (!position) return;
   if (snap) {
-    const double target = static_cast<double>(position->snapped) * static_cast<double>(scaleSpacing_ * minorScaleCount_);
+    const double target =
+        static_cast<double>(position->snapped) * static_cast<double>(scaleSpacing_ * minorScaleCount_);
     scrollView.setContentOffset(platform::ui::Point{target, 0}, true);
   }
   if (!position->inRange) return;
@@ -211,6 +215,6 @@ void DYRulerView::caculateAccurateScaleInScrollViewIsChangeContentOffset(platfor
   if (isShowMinorScale_) currentMinorScaleIndex = position->minor;
   if (auto look = delegate.lock()) {
     look->rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(*this, currentMajorScaleIndex,
-                                                                      currentMinorScaleIndex, snap);
+                                                                       currentMinorScaleIndex, snap);
   }
 }

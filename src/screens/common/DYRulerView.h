@@ -31,7 +31,7 @@ class DYRulerViewDelegate {
   virtual std::optional<double> spacingBetweenMinorScaleInRulerView(DYRulerView& /*r*/) { return std::nullopt; }
   // Default 4 × 50.
   virtual std::optional<platform::ui::Size> rulerViewSizeForPointerImageView(DYRulerView& /*r*/,
-                                                                           platform::ui::View& /*pointer*/) {
+                                                                             platform::ui::View& /*pointer*/) {
     return std::nullopt;
   }
   // Default none: the label's own font.
@@ -47,7 +47,7 @@ class DYRulerViewDelegate {
     return std::nullopt;
   }
   virtual void rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(DYRulerView& /*r*/, int64_t /*major*/,
-                                                                           int64_t /*minor*/, bool /*ended*/) {}
+                                                                            int64_t /*minor*/, bool /*ended*/) {}
 };
 
 // A horizontally scrolling ruler used as a value picker: one collection item

@@ -21,14 +21,22 @@ struct Source {
 };
 Source sourceOf(Image::Orientation orientation, int x, int y, int w, int h) {
   switch (orientation) {
-    case Image::Orientation::up: return {x, y};
-    case Image::Orientation::down: return {w - 1 - x, h - 1 - y};
-    case Image::Orientation::left: return {w - 1 - y, x};
-    case Image::Orientation::right: return {y, h - 1 - x};
-    case Image::Orientation::upMirrored: return {w - 1 - x, y};
-    case Image::Orientation::downMirrored: return {x, h - 1 - y};
-    case Image::Orientation::leftMirrored: return {w - 1 - y, h - 1 - x};
-    case Image::Orientation::rightMirrored: return {y, x};
+    case Image::Orientation::up:
+      return {x, y};
+    case Image::Orientation::down:
+      return {w - 1 - x, h - 1 - y};
+    case Image::Orientation::left:
+      return {w - 1 - y, x};
+    case Image::Orientation::right:
+      return {y, h - 1 - x};
+    case Image::Orientation::upMirrored:
+      return {w - 1 - x, y};
+    case Image::Orientation::downMirrored:
+      return {x, h - 1 - y};
+    case Image::Orientation::leftMirrored:
+      return {w - 1 - y, h - 1 - x};
+    case Image::Orientation::rightMirrored:
+      return {y, x};
   }
   return {x, y};
 }

@@ -149,8 +149,8 @@ void KVBodyFatScaleWeightChartView::setDataArray(const std::vector<double>& valu
 
   const Point first = pointsArray_.front();
   if (dashView) {
-    dashView->setFrame(Rect::make(marginWidth, lineSpaceTopHeight + lineSpaceHeight * 0.5,
-                                  std::max(0.0, first.x - marginWidth), 1));
+    dashView->setFrame(
+        Rect::make(marginWidth, lineSpaceTopHeight + lineSpaceHeight * 0.5, std::max(0.0, first.x - marginWidth), 1));
   }
   dotView->setCenter(first);
   bringSubviewToFront(dotView);

@@ -32,8 +32,8 @@ platform::graphics::Font rowFont() { return platform::graphics::Font::fontWithNa
 }  // namespace
 
 std::optional<KVChartSegmentView::Marker> KVChartSegmentView::markerFor(double value,
-                                                                       const std::vector<double>& boundaries,
-                                                                       double width) {
+                                                                        const std::vector<double>& boundaries,
+                                                                        double width) {
   const size_t n = boundaries.empty() ? 0 : boundaries.size() - 1;
   const double W = n > 0 ? width / static_cast<double>(n) : 0;
   for (size_t i = 0; i < boundaries.size(); ++i) {
@@ -116,7 +116,8 @@ void KVChartSegmentView::scaleSegmentPopTypeWithResultGenderAge(int64_t type, do
     for (double& boundary : kpiArray_) boundary = KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(boundary);
   }
   addScaleViewWithScaleArray(kpiArray_);
-  addScaleViewLabelTitleWithNameArray(KVScaleIndexStandard::getIndexStandardItemNameWithTypeGenderAge(type, gender, age));
+  addScaleViewLabelTitleWithNameArray(
+      KVScaleIndexStandard::getIndexStandardItemNameWithTypeGenderAge(type, gender, age));
   setNeedsLayout();
 }
 
@@ -198,7 +199,8 @@ void KVChartSegmentView::layoutSubviews() {
     segmentView->selectedIndex = selectedIndex_;
     segmentView->setNeedsLayout();
   }
-  if (lineView) lineView->setFrame(Rect::make(selectedPointX_, kMarkerTop, 0.5, std::max(0.0, areaHeight - kMarkerTop)));
+  if (lineView)
+    lineView->setFrame(Rect::make(selectedPointX_, kMarkerTop, 0.5, std::max(0.0, areaHeight - kMarkerTop)));
   if (dotView) dotView->setCenter({selectedPointX_, kMarkerTop});
 
   for (size_t k = 0; k < scaleLabels_.size(); ++k) {
@@ -206,8 +208,8 @@ void KVChartSegmentView::layoutSubviews() {
   }
   const double nameWidth = std::max(kLabelWidth, indexWidth_);
   for (size_t j = 0; j < nameLabels_.size(); ++j) {
-    nameLabels_[j]->setFrame(Rect::make((static_cast<double>(j) + 0.5) * indexWidth_ - nameWidth / 2,
-                                        kLabelLineHeight, nameWidth, kLabelLineHeight));
+    nameLabels_[j]->setFrame(Rect::make((static_cast<double>(j) + 0.5) * indexWidth_ - nameWidth / 2, kLabelLineHeight,
+                                        nameWidth, kLabelLineHeight));
     // A long band name on a narrow phone takes a smaller size rather than an ellipsis.
     platform::graphics::Font font = rowFont();
     nameLabels_[j]->setFont(font);

@@ -44,9 +44,7 @@ void KVChosePhotoViewController::setShareInfo(const base::json& shareInfo) {
   shareInfo_ = std::make_shared<const base::json>(shareInfo);
 }
 
-IndexPath KVChosePhotoViewController::indexPathOfIndex(size_t index, size_t count) {
-  return {0, count - 1 - index};
-}
+IndexPath KVChosePhotoViewController::indexPathOfIndex(size_t index, size_t count) { return {0, count - 1 - index}; }
 
 AssetPtr KVChosePhotoViewController::assetAtIndexPath(const IndexPath& path) const {
   if (!assetsFetchResults_ || path.row >= assetsFetchResults_->count()) return nullptr;
@@ -66,9 +64,10 @@ void KVChosePhotoViewController::loadView() {
   layout->minimumInteritemSpacing = kSpacing;
   layout->minimumLineSpacing = kSpacing;
   layout->sectionInset = {kSpacing, kSpacing, kSpacing, kSpacing};
-  collectionView = platform::ui::CollectionView::create(
-      Rect::make(0, screens::common::photopicker::kBarHeight, bounds.size.width, bounds.size.height - screens::common::photopicker::kBarHeight),
-      layout);
+  collectionView =
+      platform::ui::CollectionView::create(Rect::make(0, screens::common::photopicker::kBarHeight, bounds.size.width,
+                                                      bounds.size.height - screens::common::photopicker::kBarHeight),
+                                           layout);
   collectionView->setBackgroundColor(platform::ui::Color::clear());
   collectionView->setAccessibilityIdentifier("collectionView");
   root->addSubview(collectionView);
@@ -92,11 +91,9 @@ void KVChosePhotoViewController::viewDidLoad() {
   screens::common::photopicker::setButtonTitle(*cancelBtn, base::localized("run_watermark_btn_cancel", kTable));
   collectionView->alwaysBounceVertical = true;
   collectionView->collectionViewLayout()->itemSize = itemSize();
-  collectionView->registerCellForReuseIdentifier(KVChosePhotoCollectionViewCell::kReuseIdentifier,
-                                                 [](const std::string&) {
-                                                   return platform::ui::CollectionViewCell::make<
-                                                       KVChosePhotoCollectionViewCell>();
-                                                 });
+  collectionView->registerCellForReuseIdentifier(
+      KVChosePhotoCollectionViewCell::kReuseIdentifier,
+      [](const std::string&) { return platform::ui::CollectionViewCell::make<KVChosePhotoCollectionViewCell>(); });
   auto self = selfAs<KVChosePhotoViewController>();
   collectionView->dataSource = self;
   collectionView->delegate = self;
@@ -145,9 +142,9 @@ void KVChosePhotoViewController::resetCachedAssets() {
   previousPreheatRect_ = Rect{};
 }
 
-void KVChosePhotoViewController::computeDifferenceBetweenRectAndRect(
-    const Rect& oldRect, const Rect& newRect, const std::function<void(const Rect&)>& removed,
-    const std::function<void(const Rect&)>& added) {
+void KVChosePhotoViewController::computeDifferenceBetweenRectAndRect(const Rect& oldRect, const Rect& newRect,
+                                                                     const std::function<void(const Rect&)>& removed,
+                                                                     const std::function<void(const Rect&)>& added) {
   if (!intersects(oldRect, newRect)) {
     added(newRect);
     removed(oldRect);
@@ -241,7 +238,8 @@ void KVChosePhotoViewController::collectionViewDidSelectItemAtIndexPath(platform
   // The photo being fetched is asked for again: nothing new to do.
   if (lastIndexPath_ == path) return;
   if (lastIndexPath_) {
-    auto previous = std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid.cellForItemAtIndexPath(*lastIndexPath_));
+    auto previous =
+        std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid.cellForItemAtIndexPath(*lastIndexPath_));
     if (previous) previous->cancelImageRequest();
   }
   auto cell = std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid.cellForItemAtIndexPath(path));

@@ -79,8 +79,7 @@ class KVChosePhotoViewController : public KVBaseViewController,
   // Strips of `newRect` not in `oldRect` go to `added`, strips of `oldRect`
   // not in `newRect` to `removed` (all as wide and as far left as the new
   // one); rectangles that do not overlap are added and removed whole.
-  static void computeDifferenceBetweenRectAndRect(const platform::ui::Rect& oldRect,
-                                                  const platform::ui::Rect& newRect,
+  static void computeDifferenceBetweenRectAndRect(const platform::ui::Rect& oldRect, const platform::ui::Rect& newRect,
                                                   const std::function<void(const platform::ui::Rect&)>& removed,
                                                   const std::function<void(const platform::ui::Rect&)>& added);
   // The photos at the positions; none for no positions.

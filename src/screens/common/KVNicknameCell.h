@@ -59,8 +59,9 @@ class KVNicknameCell : public KVMDTableViewCell, public platform::ui::TextFieldD
   // The field takes the focus with a nickname, and without one when asked.
   void showNickname(const std::shared_ptr<KVNicknameCellController>& screen, const std::string& nickname,
                     bool focusWithoutNickname);
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(
-      platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) override;
+  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
+                                                                              const platform::ui::TextRange& range,
+                                                                              const std::string& string) override;
   void textFieldDidChange(platform::ui::TextField& field);
 
   // The text without white space and line breaks at both ends.

@@ -30,9 +30,9 @@ void KVPhotoLibraryCell::build() {
   countLbl = platform::ui::Label::create();
   countLbl->setFont(KVAppFonts::systemFontOfSize(13));
   countLbl->setTextColor(Color::fromWhite(0.6));
-  for (const auto& view : {std::static_pointer_cast<platform::ui::View>(imgView),
-                           std::static_pointer_cast<platform::ui::View>(titleLbl),
-                           std::static_pointer_cast<platform::ui::View>(countLbl)}) {
+  for (const auto& view :
+       {std::static_pointer_cast<platform::ui::View>(imgView), std::static_pointer_cast<platform::ui::View>(titleLbl),
+        std::static_pointer_cast<platform::ui::View>(countLbl)}) {
     contentView()->addSubview(view);
   }
   auto selected = platform::ui::View::create();

@@ -44,8 +44,9 @@ void KVPhotoLibraryViewController::loadView() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(screens::common::photopicker::backgroundColor());
   const Rect bounds = root->bounds();
-  tableView = platform::ui::TableView::create(Rect::make(0, screens::common::photopicker::kBarHeight, bounds.size.width,
-                                                         bounds.size.height - screens::common::photopicker::kBarHeight));
+  tableView =
+      platform::ui::TableView::create(Rect::make(0, screens::common::photopicker::kBarHeight, bounds.size.width,
+                                                 bounds.size.height - screens::common::photopicker::kBarHeight));
   tableView->setBackgroundColor(platform::ui::Color::clear());
   tableView->setAccessibilityIdentifier("tableView");
   root->addSubview(tableView);

@@ -92,8 +92,8 @@ std::vector<TextRange> KVProfileDetailCell::searchNumberAndPointWithString(const
 
 AttributedString KVProfileDetailCell::valueText(const std::string& text, const platform::graphics::Color& numberColor,
                                                 const std::optional<platform::graphics::Color>& unitColor) {
-  AttributedString styled(text, TextAttributes{.font = KVAppFonts::systemFontOfSize(kUnitFontSize),
-                                               .foregroundColor = unitColor});
+  AttributedString styled(
+      text, TextAttributes{.font = KVAppFonts::systemFontOfSize(kUnitFontSize), .foregroundColor = unitColor});
   const std::vector<TextRange> runs = searchNumberAndPointWithString(text);
   // From the last run to the first, so that the earlier ranges stay valid.
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -118,9 +118,15 @@ void KVProfileDetailCell::setCellLabelAttribute(const std::string& text) {
 AttributedString KVProfileDetailCell::alignedAs(const platform::ui::Label& label, AttributedString text) {
   platform::graphics::ParagraphStyle paragraph;
   switch (label.textAlignment()) {
-    case platform::ui::TextAlignment::left: paragraph.alignment = platform::graphics::TextAlignment::left; break;
-    case platform::ui::TextAlignment::center: paragraph.alignment = platform::graphics::TextAlignment::center; break;
-    case platform::ui::TextAlignment::right: paragraph.alignment = platform::graphics::TextAlignment::right; break;
+    case platform::ui::TextAlignment::left:
+      paragraph.alignment = platform::graphics::TextAlignment::left;
+      break;
+    case platform::ui::TextAlignment::center:
+      paragraph.alignment = platform::graphics::TextAlignment::center;
+      break;
+    case platform::ui::TextAlignment::right:
+      paragraph.alignment = platform::graphics::TextAlignment::right;
+      break;
   }
   (void)text.addAttributes(TextAttributes{.paragraphStyle = paragraph}, TextRange{0, text.length()});
   return text;
@@ -130,9 +136,7 @@ std::optional<std::string> KVProfileDetailCell::birthdayText(const std::string& 
   const std::vector<TextRange> runs = searchNumberAndPointWithString(birthday);
   if (runs.size() != 2) return std::nullopt;
   const AttributedString measured(birthday);
-  auto part = [&](const TextRange& r) {
-    return measured.string().substr(measured.byteOffset(r.location), r.length);
-  };
+  auto part = [&](const TextRange& r) { return measured.string().substr(measured.byteOffset(r.location), r.length); };
   return base::stringWithFormat(base::localized("profileDetail_yearAndMonth"), part(runs[0]), part(runs[1]));
 }
 
@@ -147,10 +151,14 @@ std::optional<std::string> KVProfileDetailCell::heightText(int64_t unit, double 
 
 std::optional<std::string> KVProfileDetailCell::weightText(int64_t unit, double weight) {
   switch (unit) {
-    case 0: return base::stringWithFormat(base::localized("profileDetail_kg"), roundedWithin(weight, 4, 3, 635));
-    case 1: return base::stringWithFormat(base::localized("profileDetail_pound"), roundedWithin(weight, 2, 6, 1399));
-    case 2: return base::stringWithFormat(base::localized("profileDetail_catty"), roundedWithin(weight, 2, 6, 1270));
-    default: return std::nullopt;
+    case 0:
+      return base::stringWithFormat(base::localized("profileDetail_kg"), roundedWithin(weight, 4, 3, 635));
+    case 1:
+      return base::stringWithFormat(base::localized("profileDetail_pound"), roundedWithin(weight, 2, 6, 1399));
+    case 2:
+      return base::stringWithFormat(base::localized("profileDetail_catty"), roundedWithin(weight, 2, 6, 1270));
+    default:
+      return std::nullopt;
   }
 }
 

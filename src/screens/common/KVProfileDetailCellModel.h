@@ -27,8 +27,10 @@ enum KVProfileDetailAccessoryType : int64_t {
 // names and the detail name are kept but not shown. A plain value.
 class KVProfileDetailCellModel {
  public:
-  static std::shared_ptr<KVProfileDetailCellModel> initWithIconNameItemNameItemTypeAccessoryType(
-      std::string iconName, std::string itemName, int64_t itemType, int64_t accessoryType);
+  static std::shared_ptr<KVProfileDetailCellModel> initWithIconNameItemNameItemTypeAccessoryType(std::string iconName,
+                                                                                                 std::string itemName,
+                                                                                                 int64_t itemType,
+                                                                                                 int64_t accessoryType);
   static std::shared_ptr<KVProfileDetailCellModel> initWithIconNameItemNameItemType(std::string iconName,
                                                                                     std::string itemName,
                                                                                     int64_t itemType);

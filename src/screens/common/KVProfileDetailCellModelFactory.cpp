@@ -30,16 +30,35 @@ using Rows = KVProfileDetailCellModelFactory::Rows;
 KVProfileDetailCellModelPtr row(int64_t type) {
   const char* key = "";
   switch (type) {
-    case KVProfileDetailItemTypeNickname: key = "nickName_title"; break;
-    case KVProfileDetailItemTypeSex: key = "profileDetail_sex"; break;
-    case KVProfileDetailItemTypeAccountId: key = "tarlinID_title"; break;
-    case KVProfileDetailItemTypeBirthday: key = "profileDetail_birthDay"; break;
-    case KVProfileDetailItemTypeHeight: key = "profileDetail_height"; break;
-    case KVProfileDetailItemTypeWeight: key = "profileDetail_weight"; break;
-    case KVProfileDetailItemTypeStepTarget: key = "profileDetail_stepsTarget"; break;
-    case KVProfileDetailItemTypeCareer: key = "familymember_career"; break;
-    case KVProfileDetailItemTypeTargetWeight: key = "familymember_target_weight"; break;
-    default: break;
+    case KVProfileDetailItemTypeNickname:
+      key = "nickName_title";
+      break;
+    case KVProfileDetailItemTypeSex:
+      key = "profileDetail_sex";
+      break;
+    case KVProfileDetailItemTypeAccountId:
+      key = "tarlinID_title";
+      break;
+    case KVProfileDetailItemTypeBirthday:
+      key = "profileDetail_birthDay";
+      break;
+    case KVProfileDetailItemTypeHeight:
+      key = "profileDetail_height";
+      break;
+    case KVProfileDetailItemTypeWeight:
+      key = "profileDetail_weight";
+      break;
+    case KVProfileDetailItemTypeStepTarget:
+      key = "profileDetail_stepsTarget";
+      break;
+    case KVProfileDetailItemTypeCareer:
+      key = "familymember_career";
+      break;
+    case KVProfileDetailItemTypeTargetWeight:
+      key = "familymember_target_weight";
+      break;
+    default:
+      break;
   }
   return KVProfileDetailCellModel::initWithIconNameItemNameItemType("", base::localized(key), type);
 }
@@ -76,8 +95,8 @@ Rows KVProfileDetailCellModelFactory::editTypeProfileModels() {
 }
 
 Rows KVProfileDetailCellModelFactory::addMemberTypeProfileModels() {
-  addMember_ = rows({KVProfileDetailItemTypeNickname, KVProfileDetailItemTypeSex, KVProfileDetailItemTypeBirthday,
-                     KVProfileDetailItemTypeCareer, KVProfileDetailItemTypeHeight,
-                     KVProfileDetailItemTypeTargetWeight});
+  addMember_ =
+      rows({KVProfileDetailItemTypeNickname, KVProfileDetailItemTypeSex, KVProfileDetailItemTypeBirthday,
+            KVProfileDetailItemTypeCareer, KVProfileDetailItemTypeHeight, KVProfileDetailItemTypeTargetWeight});
   return addMember_;
 }

@@ -46,18 +46,23 @@ std::string labelString(const platform::ui::Label& label) {
 
 const char* KVProfileDetailRulerCell::reuseIdentifierFor(int64_t itemType) {
   switch (itemType) {
-    case KVProfileDetailItemTypeBirthday: return kBirthdayIdentifier;
-    case KVProfileDetailItemTypeHeight: return kHeightIdentifier;
+    case KVProfileDetailItemTypeBirthday:
+      return kBirthdayIdentifier;
+    case KVProfileDetailItemTypeHeight:
+      return kHeightIdentifier;
     case KVProfileDetailItemTypeWeight:
-    case KVProfileDetailItemTypeTargetWeight: return kWeightIdentifier;
-    default: return kTargetIdentifier;
+    case KVProfileDetailItemTypeTargetWeight:
+      return kWeightIdentifier;
+    default:
+      return kTargetIdentifier;
   }
 }
 
 std::optional<KVProfileDetailRulerCell::Scale> KVProfileDetailRulerCell::scaleOf(int64_t itemType, int64_t height,
                                                                                  int64_t weight) {
   switch (itemType) {
-    case KVProfileDetailItemTypeBirthday: return Scale{kYearsShown + 2, 12, 13, true};
+    case KVProfileDetailItemTypeBirthday:
+      return Scale{kYearsShown + 2, 12, 13, true};
     case KVProfileDetailItemTypeHeight:
       if (height == 0) return Scale{204, 2, 30, false};
       if (height == 1) return Scale{8, 12, 13, true};
@@ -68,15 +73,17 @@ std::optional<KVProfileDetailRulerCell::Scale> KVProfileDetailRulerCell::scaleOf
       if (weight == 1) return Scale{1394, 2, 30, true};
       if (weight == 2) return Scale{1265, 2, 30, true};
       return std::nullopt;
-    case KVProfileDetailItemTypeStepTarget: return Scale{29, 2, 30, false};
-    default: return std::nullopt;
+    case KVProfileDetailItemTypeStepTarget:
+      return Scale{29, 2, 30, false};
+    default:
+      return std::nullopt;
   }
 }
 
 std::pair<int64_t, std::optional<int64_t>> KVProfileDetailRulerCell::startPosition(int64_t itemType, int64_t height,
-                                                                                     int64_t weight, int64_t gender,
-                                                                                     const std::string& labelText,
-                                                                                     int year) {
+                                                                                   int64_t weight, int64_t gender,
+                                                                                   const std::string& labelText,
+                                                                                   int year) {
   const std::vector<std::string> runs = searchNumberWithString(labelText);
   const bool two = runs.size() >= 2;
   const bool one = !runs.empty();
@@ -113,8 +120,11 @@ std::pair<int64_t, std::optional<int64_t>> KVProfileDetailRulerCell::startPositi
         if (two) minor = b / 5;
       }
       break;
-    case KVProfileDetailItemTypeStepTarget: major = one ? (a - 2000) / 1000 : 6; break;
-    default: break;
+    case KVProfileDetailItemTypeStepTarget:
+      major = one ? (a - 2000) / 1000 : 6;
+      break;
+    default:
+      break;
   }
   // Labels that do not fit the scale start at its nearest end.
   if (std::optional<Scale> scale = scaleOf(itemType, height, weight)) {
@@ -143,8 +153,8 @@ void KVProfileDetailRulerCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const Rect box = contentView()->bounds();
   rulerView_->setFrame(box);
-  imageViewCursor_->setFrame(Rect::make(box.size.width / 2 - kCursorWidth / 2, box.size.height - kCursorHeight,
-                                        kCursorWidth, kCursorHeight));
+  imageViewCursor_->setFrame(
+      Rect::make(box.size.width / 2 - kCursorWidth / 2, box.size.height - kCursorHeight, kCursorWidth, kCursorHeight));
 }
 
 std::vector<std::string> KVProfileDetailRulerCell::searchNumberWithString(const std::string& text) {
@@ -170,8 +180,7 @@ std::vector<platform::graphics::TextRange> KVProfileDetailRulerCell::searchNumbe
 
 platform::graphics::AttributedString KVProfileDetailRulerCell::getAttributeString(const std::string& text) const {
   auto form = controller.lock();
-  return KVProfileDetailCell::valueText(text, form ? form->yellowColor() : KVAppColor::kvAppTintColor(),
-                                        std::nullopt);
+  return KVProfileDetailCell::valueText(text, form ? form->yellowColor() : KVAppColor::kvAppTintColor(), std::nullopt);
 }
 
 void KVProfileDetailRulerCell::configureWithModel(const KVProfileDetailCellModelPtr& rowModel) {
@@ -212,14 +221,18 @@ int64_t KVProfileDetailRulerCell::numberOfMinorScaleInRulerView(DYRulerView&) {
 std::string KVProfileDetailRulerCell::rulerViewTextOfMajorScaleAtIndex(DYRulerView&, int64_t i) {
   if (!model) return {};
   switch (model->itemType) {
-    case KVProfileDetailItemTypeBirthday: return std::to_string(today().year - kYearsShown + i);
+    case KVProfileDetailItemTypeBirthday:
+      return std::to_string(today().year - kYearsShown + i);
     case KVProfileDetailItemTypeHeight:
       if (heightUnit() == 1) return base::stringWithFormat("%ld%@", i + 1, base::localized("profile_detail_foot"));
       return std::to_string(i + 40);
     case KVProfileDetailItemTypeWeight:
-    case KVProfileDetailItemTypeTargetWeight: return std::to_string(i + (weightUnit() == 0 ? 3 : 6));
-    case KVProfileDetailItemTypeStepTarget: return std::to_string(1000 * i + 2000);
-    default: return {};
+    case KVProfileDetailItemTypeTargetWeight:
+      return std::to_string(i + (weightUnit() == 0 ? 3 : 6));
+    case KVProfileDetailItemTypeStepTarget:
+      return std::to_string(1000 * i + 2000);
+    default:
+      return {};
   }
 }
 
@@ -254,8 +267,8 @@ void KVProfileDetailRulerCell::show(const std::string& valueText) {
 }
 
 void KVProfileDetailRulerCell::rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(DYRulerView& ruler,
-                                                                                           int64_t i, int64_t j,
-                                                                                           bool ended) {
+                                                                                            int64_t i, int64_t j,
+                                                                                            bool ended) {
   auto form = controller.lock();
   if (!form || !model) return;
   const bool member = form->editsFamilyMember();
@@ -282,8 +295,8 @@ void KVProfileDetailRulerCell::rulerViewDidChangeScaleWithMajorScaleMinorScaleIs
       if (unit == 1) {
         show(base::stringWithFormat("%ld%@%ld%@", i + 1, base::localized("profile_detail_foot"), j,
                                     base::localized("profile_detail_inch")));
-        centimetres = KVUserUnitManager::convertHeightWithValueByHeightUnit(double(12 * (i + 1) + j),
-                                                                           KVHeightUnit::inch);
+        centimetres =
+            KVUserUnitManager::convertHeightWithValueByHeightUnit(double(12 * (i + 1) + j), KVHeightUnit::inch);
       } else if (unit == 0) {
         show(base::stringWithFormat("%ld%@", i + 40, base::localized("units_cm")));
         centimetres = double(i + 40);
@@ -305,8 +318,8 @@ void KVProfileDetailRulerCell::rulerViewDidChangeScaleWithMajorScaleMinorScaleIs
         const double amount = double(i + 6) + (j == 1 ? 0.5 : 0);
         show(base::stringWithFormat("%.1f%@", amount,
                                     base::localized(unit == 1 ? "profile_detail_pound" : "public_catty")));
-        kilograms = unit == 1 ? KVUserUnitManager::convertWeightWithValueByWeightUnit(amount, KVWeightUnit::pound)
-                              : amount / 2;
+        kilograms =
+            unit == 1 ? KVUserUnitManager::convertWeightWithValueByWeightUnit(amount, KVWeightUnit::pound) : amount / 2;
       }
       if (!kilograms) break;
       if (member) {
@@ -323,7 +336,8 @@ void KVProfileDetailRulerCell::rulerViewDidChangeScaleWithMajorScaleMinorScaleIs
       KVBandInfo::defaultBandInfo()->updateGoal(steps);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   form->recordItemType(model->itemType);
   form->updateBtnFinishedEnabled();

@@ -82,7 +82,7 @@ class KVProfileDetailRulerCell : public platform::ui::TableViewCell,
   std::optional<platform::ui::Size> rulerViewSizeForPointerImageView(DYRulerView& ruler,
                                                                      platform::ui::View& pointer) override;
   void rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(DYRulerView& ruler, int64_t major, int64_t minor,
-                                                                   bool ended) override;
+                                                                    bool ended) override;
 
  protected:
   void build() override;

@@ -57,9 +57,8 @@ void KVProfileForms::registerRowCells(platform::ui::TableView& table) {
 std::shared_ptr<platform::ui::TableViewCell> KVProfileForms::rulerCell(
     platform::ui::TableView& table, const IndexPath& path, const KVProfileDetailCellModelPtr& model,
     const std::shared_ptr<KVProfileDetailForm>& form) {
-  auto cell = std::static_pointer_cast<KVProfileDetailRulerCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailRulerCell::reuseIdentifierFor(model->itemType),
-                                                          path));
+  auto cell = std::static_pointer_cast<KVProfileDetailRulerCell>(table.dequeueReusableCellWithIdentifierForIndexPath(
+      KVProfileDetailRulerCell::reuseIdentifierFor(model->itemType), path));
   if (!cell->model) {
     cell->controller = form;
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
@@ -74,7 +73,7 @@ void KVProfileForms::toggleRulerUnder(KVProfileDetailCellModelFactory::Rows& row
   if (r >= rows.size()) return;
   auto rulerRow = [&] {
     return KVProfileDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType("", "", rows[r]->itemType,
-                                                                                KVProfileDetailAccessoryTypeRuler);
+                                                                                   KVProfileDetailAccessoryTypeRuler);
   };
   const auto fade = platform::ui::TableViewRowAnimation::fade;
   if (!rulerIndexPath) {

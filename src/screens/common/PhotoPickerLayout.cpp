@@ -35,8 +35,7 @@ std::shared_ptr<platform::ui::Label> addTitleLabel(platform::ui::View& bar) {
   return label;
 }
 
-std::shared_ptr<platform::ui::Button> addBarButton(platform::ui::View& bar, bool right,
-                                                   std::function<void()> action) {
+std::shared_ptr<platform::ui::Button> addBarButton(platform::ui::View& bar, bool right, std::function<void()> action) {
   const double x = right ? bar.bounds().size.width - kButtonWidth : 0;
   auto button =
       platform::ui::Button::create(Rect::make(x, kStatusBarHeight, kButtonWidth, kBarHeight - kStatusBarHeight));

@@ -30,15 +30,14 @@ using WindowPtr = std::shared_ptr<platform::ui::Window>;
 constexpr const char* kLanguagesKey = "AppleLanguages";
 
 std::shared_ptr<const KVDayModel> galleryDay() {
-  return KVDayModel::initWithDicWithTypeWithDataDate(
-      base::json{{"stepsArray", samples::daySteps()},
-                 {"sleepArray", samples::night()},
-                 {"dayStepsNum", 20550},
-                 {"targetStepsNum", 8000},
-                 {"sleepAllTime", 476},
-                 {"sleepStartTime", -80},
-                 {"sleepStopTime", 415}},
-      0, base::Calendar::startOfDay(platform::Clock::current().now()));
+  return KVDayModel::initWithDicWithTypeWithDataDate(base::json{{"stepsArray", samples::daySteps()},
+                                                                {"sleepArray", samples::night()},
+                                                                {"dayStepsNum", 20550},
+                                                                {"targetStepsNum", 8000},
+                                                                {"sleepAllTime", 476},
+                                                                {"sleepStartTime", -80},
+                                                                {"sleepStopTime", 415}},
+                                                     0, base::Calendar::startOfDay(platform::Clock::current().now()));
 }
 
 std::shared_ptr<const KVWeekModel> galleryWeek() {
@@ -141,21 +140,21 @@ base::Status addDayWeekGalleryEntries(ui::Gallery& gallery) {
       .keep(addScreenGalleryEntries(gallery))
       .keep(gallery.add(dayCard("detail-day-share", "on screen with its buttons", false)))
       .keep(gallery.add(dayCard("detail-day-share-shared", "as shared, with the QR strip", true)))
-      .keep(gallery.add(weekCard("detail-week-share-steps-zh", "activity, two title lines", Week::kTypeActivity,
-                                 "zh-Hans", false)))
-      .keep(gallery.add(weekCard("detail-week-share-steps-zh-shared", "activity as shared", Week::kTypeActivity,
-                                 "zh-Hans", true)))
-      .keep(gallery.add(weekCard("detail-week-share-steps-en", "activity in English", Week::kTypeActivity, "en",
-                                 false)))
+      .keep(gallery.add(
+          weekCard("detail-week-share-steps-zh", "activity, two title lines", Week::kTypeActivity, "zh-Hans", false)))
+      .keep(gallery.add(
+          weekCard("detail-week-share-steps-zh-shared", "activity as shared", Week::kTypeActivity, "zh-Hans", true)))
+      .keep(
+          gallery.add(weekCard("detail-week-share-steps-en", "activity in English", Week::kTypeActivity, "en", false)))
       .keep(gallery.add(weekCard("detail-week-share-steps-en-shared", "activity in English as shared",
                                  Week::kTypeActivity, "en", true)))
-      .keep(gallery.add(weekCard("detail-week-share-sleep-zh", "sleep, two title lines", Week::kTypeSleep, "zh-Hans",
-                                 false)))
-      .keep(gallery.add(weekCard("detail-week-share-sleep-zh-shared", "sleep as shared", Week::kTypeSleep, "zh-Hans",
-                                 true)))
+      .keep(gallery.add(
+          weekCard("detail-week-share-sleep-zh", "sleep, two title lines", Week::kTypeSleep, "zh-Hans", false)))
+      .keep(gallery.add(
+          weekCard("detail-week-share-sleep-zh-shared", "sleep as shared", Week::kTypeSleep, "zh-Hans", true)))
       .keep(gallery.add(weekCard("detail-week-share-sleep-en", "sleep in English", Week::kTypeSleep, "en", false)))
-      .keep(gallery.add(weekCard("detail-week-share-sleep-en-shared", "sleep in English as shared", Week::kTypeSleep,
-                                 "en", true)))
+      .keep(gallery.add(
+          weekCard("detail-week-share-sleep-en-shared", "sleep in English as shared", Week::kTypeSleep, "en", true)))
       .status();
 }
 

@@ -86,10 +86,10 @@ std::shared_ptr<KVCalendarDayView> KVCalendarDayView::create() {
   day->textLabel->setTextColor(Color::black());
   day->textLabel->setTextAlignment(platform::ui::TextAlignment::center);
   day->textLabel->setFont(KVAppFonts::systemFontOfSize(12));
-  day->circleView = KVCalendarCircleView::create({{0, 0}, {KVCalendarCircleView::kFrameWidth,
-                                                           KVCalendarCircleView::kFrameWidth}});
-  for (const std::shared_ptr<View>& part : std::initializer_list<std::shared_ptr<View>>{
-           day->bgcircleView, day->dotView, day->textLabel, day->circleView}) {
+  day->circleView =
+      KVCalendarCircleView::create({{0, 0}, {KVCalendarCircleView::kFrameWidth, KVCalendarCircleView::kFrameWidth}});
+  for (const std::shared_ptr<View>& part :
+       std::initializer_list<std::shared_ptr<View>>{day->bgcircleView, day->dotView, day->textLabel, day->circleView}) {
     part->setUserInteractionEnabled(false);
     day->addSubview(part);
   }
@@ -101,7 +101,8 @@ void KVCalendarDayView::layoutSubviews() {
   const platform::ui::Size size = bounds().size;
   const platform::ui::Point middle{size.width / 2, size.height / 2};
   textLabel->setFrame(bounds());
-  bgcircleView->setFrame({{middle.x - kSelectionSide / 2, middle.y - kSelectionSide / 2}, {kSelectionSide, kSelectionSide}});
+  bgcircleView->setFrame(
+      {{middle.x - kSelectionSide / 2, middle.y - kSelectionSide / 2}, {kSelectionSide, kSelectionSide}});
   const double dot = std::round(dotRatio * std::min(size.width, size.height));
   dotView->setFrame({{0, 0}, {dot, dot}});
   dotView->setCenter({middle.x, middle.y + 2.5 * dot + 5});

@@ -190,7 +190,8 @@ void KVDayDetailSleepCell::displaySleepAttributedData(const KVDayDetailSleepMode
   };
   for (const auto& [label, figure] : durations) {
     // A negative span is no duration: it shows as 0.
-    label->setAttributedText(KVDayDetailHelper::durationTimeWithMinuteAttributed(std::max<int64_t>(minutesOf(figure), 0), true));
+    label->setAttributedText(
+        KVDayDetailHelper::durationTimeWithMinuteAttributed(std::max<int64_t>(minutesOf(figure), 0), true));
   }
 }
 
@@ -249,7 +250,8 @@ void KVDayDetailSleepCell::layoutSubviews() {
   figure(16 + column + 12, kStagesTop, column - 12, *lightSleepLabel, *lightSleepContentLabel, lightSleepBadView);
   sleepTipsLabel->setFrame({{16, kStagesTop + 42}, {width - 32, 0}});
   contentView()->layoutIfNeeded();
-  for (const auto& [line, top] : {std::make_pair(lineBeforeAwake, kTotalTop), std::make_pair(lineBeforeLight, kStagesTop)}) {
+  for (const auto& [line, top] :
+       {std::make_pair(lineBeforeAwake, kTotalTop), std::make_pair(lineBeforeLight, kStagesTop)}) {
     const double thickness = line->frame().size.width;
     line->setFrame({{16 + column, top + 4}, {thickness, 34}});
   }

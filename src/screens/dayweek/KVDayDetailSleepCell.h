@@ -57,9 +57,9 @@ class KVDayDetailSleepCell : public platform::ui::TableViewCell {
   static std::optional<float> scoreOf(const std::string& text);
 
   std::shared_ptr<platform::ui::Label> sleepQualityLabel, sleepScoreLabel, sleepUnitLabel, sleepExceedPercentLabel,
-      sleepStartTimeLabel, sleepStartTimeContentLabel, sleepStopTimeLabel, sleepStopTimeContentLabel,
-      sleepAllTimeLabel, sleepAllTimeContentLabel, deepSleepLabel, deepSleepContentLabel, lightSleepLabel,
-      lightSleepContentLabel, awakeSleepLabel, awakeSleepContentLabel, sleepTipsLabel, noSleepDataLabel;
+      sleepStartTimeLabel, sleepStartTimeContentLabel, sleepStopTimeLabel, sleepStopTimeContentLabel, sleepAllTimeLabel,
+      sleepAllTimeContentLabel, deepSleepLabel, deepSleepContentLabel, lightSleepLabel, lightSleepContentLabel,
+      awakeSleepLabel, awakeSleepContentLabel, sleepTipsLabel, noSleepDataLabel;
   std::shared_ptr<platform::ui::ImageView> sleepAllTimeBadView, deepSleepBadView, awakeSleepBadView, lightSleepBadView;
   std::shared_ptr<platform::ui::LayoutConstraint> lineBeforeAwakeWidthConstraint, lineBeforelightWidthConstraint;
   std::shared_ptr<platform::ui::View> line2, lineBeforeAwake, lineBeforeLight, sleepChartView, sleepTipsView;

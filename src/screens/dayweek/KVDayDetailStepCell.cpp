@@ -85,7 +85,8 @@ void KVDayDetailStepCell::awakeFromNib() {
 void KVDayDetailStepCell::setupColors() {
   setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
   contentView()->setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
-  for (const auto& label : {headerStepTitleLabel, headerStepSubleLabel, headerStepNumberLabel, headerExceedPercentLabel}) {
+  for (const auto& label :
+       {headerStepTitleLabel, headerStepSubleLabel, headerStepNumberLabel, headerExceedPercentLabel}) {
     if (label) label->setTextColor(KVAppColor::kvDarkTextColor());
   }
   if (emptyLabel) emptyLabel->setTextColor(KVAppColor::kvLightGrayTextColor());
@@ -98,7 +99,8 @@ void KVDayDetailStepCell::setupTextFont() {
 }
 
 void KVDayDetailStepCell::setupLocalization() {
-  if (headerStepSubleLabel) headerStepSubleLabel->setText(base::stringWithFormat("(%@)", stepCellText("day_detail_step_title")));
+  if (headerStepSubleLabel)
+    headerStepSubleLabel->setText(base::stringWithFormat("(%@)", stepCellText("day_detail_step_title")));
   if (headerStepTitleLabel) headerStepTitleLabel->setText(stepCellText("day_detail_steps_title"));
   if (headerExceedPercentLabel) {
     headerExceedPercentLabel->setText(base::stringWithFormat(stepCellText("day_detail_steps_exceed_percent"), 65));
@@ -112,9 +114,10 @@ void KVDayDetailStepCell::setStepModel(std::shared_ptr<const KVDayDetailStepMode
   setStepsArray(stepModel->stepsArray);
   headerStepNumberLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(stepModel->totalSteps)));
   headerExceedPercentLabel->setHidden(false);
-  headerExceedPercentLabel->setAttributedText(KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
-      stepCellText("day_detail_steps_exceed_percent_left"), stepModel->exceedPercent(),
-      stepCellText("day_detail_steps_exceed_percent_right")));
+  headerExceedPercentLabel->setAttributedText(
+      KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
+          stepCellText("day_detail_steps_exceed_percent_left"), stepModel->exceedPercent(),
+          stepCellText("day_detail_steps_exceed_percent_right")));
   addStepsTipsView();
   parts::showGoal(*headerStepTitleLabel, *achieveGoalImageView, stepModel->achieveGoal(), stepCellText("reachStepGoal"),
                   stepCellText("day_detail_steps_title"));
@@ -137,8 +140,8 @@ void KVDayDetailStepCell::layoutSubviews() {
   const double width = bounds().size.width;
   if (emptyLabel) emptyLabel->setFrame(contentView()->bounds());
   if (!headerViewContainer) return;
-  parts::layoutHeader(width, *headerViewContainer, *headerStepTitleLabel, *headerStepNumberLabel,
-                      *headerStepSubleLabel, *headerExceedPercentLabel, *achieveGoalImageView);
+  parts::layoutHeader(width, *headerViewContainer, *headerStepTitleLabel, *headerStepNumberLabel, *headerStepSubleLabel,
+                      *headerExceedPercentLabel, *achieveGoalImageView);
   parts::layoutCurve(width, kStepCurveTop, *curveGraphView, *lineView);
   // The second grid halves the spaces of the first.
   contentLineView->setFrame({{0, lineView->frame().minY() + lineView->frame().size.height / 6},
@@ -176,9 +179,9 @@ std::shared_ptr<View> KVDayDetailCousumeCell::buildLayout() {
   card->activeConsumeKcalLabel = figure("activeConsumeKcalLabel", 12);
   card->baseConsumeButton = platform::ui::Button::create();
   card->baseConsumeButton->setAccessibilityIdentifier("baseConsumeButton");
-  card->baseConsumeButton->setImage(
-      platform::graphics::ImageCatalog::shared().named("dailydetail_explain_icon", platform::ui::Screen::main().scale()),
-      platform::ui::ControlState::normal);
+  card->baseConsumeButton->setImage(platform::graphics::ImageCatalog::shared().named(
+                                        "dailydetail_explain_icon", platform::ui::Screen::main().scale()),
+                                    platform::ui::ControlState::normal);
   card->consumeViewContainer->addSubview(card->baseConsumeButton);
   card->sepratorView = screens::dayweek::makeView("sepratorView");
   card->consumeViewContainer->addSubview(card->sepratorView);
@@ -217,8 +220,8 @@ void KVDayDetailCousumeCell::awakeFromNib() {
 
 void KVDayDetailCousumeCell::setupBBE() {
   auto window = platform::ui::Window::keyWindow();
-  popView = KVDayDetailBaseConsumePopView::initWithFrame(window ? window->bounds()
-                                                                : platform::ui::Screen::main().bounds());
+  popView =
+      KVDayDetailBaseConsumePopView::initWithFrame(window ? window->bounds() : platform::ui::Screen::main().bounds());
 }
 
 void KVDayDetailCousumeCell::setupColors() {
@@ -248,7 +251,8 @@ void KVDayDetailCousumeCell::setupLocalization() {
   if (headerKcalLabel) headerKcalLabel->setText(base::stringWithFormat("(%@)", kcal));
   if (headerConsumeLabel) headerConsumeLabel->setText(stepCellText("day_detail_consume"));
   if (headerConsumeExceedPercentLabel) {
-    headerConsumeExceedPercentLabel->setText(base::stringWithFormat(stepCellText("day_detail_consume_exceed_percent"), 65));
+    headerConsumeExceedPercentLabel->setText(
+        base::stringWithFormat(stepCellText("day_detail_consume_exceed_percent"), 65));
   }
   if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(stepCellText("day_detail_consume_base"));
   if (baseConsumeKcalLabel) baseConsumeKcalLabel->setText(kcal);
@@ -285,10 +289,10 @@ void KVDayDetailCousumeCell::setConsumeArray(const base::json& consumeArray) {
 }
 
 void KVDayDetailCousumeCell::addConsumeTipsView() {
-  tipsView = parts::replaceTip(
-      *tipsViewContainer, tipsView,
-      consumeModel && consumeModel->showSuggestion() ? consumeModel->suggestion() : std::nullopt, kConsumeTipIcon,
-      kConsumeTipColor, kTipFrameWidth, tipsViewHeight);
+  tipsView =
+      parts::replaceTip(*tipsViewContainer, tipsView,
+                        consumeModel && consumeModel->showSuggestion() ? consumeModel->suggestion() : std::nullopt,
+                        kConsumeTipIcon, kConsumeTipColor, kTipFrameWidth, tipsViewHeight);
 }
 
 void KVDayDetailCousumeCell::baseConsumeButtonClicked() {

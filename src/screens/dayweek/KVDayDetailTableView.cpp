@@ -118,7 +118,7 @@ std::optional<double> KVDayDetailTableView::tableViewHeightForRowAtIndexPath(Tab
 }
 
 std::shared_ptr<TableViewCell> KVDayDetailTableView::tableViewCellForRowAtIndexPath(TableView& tableView,
-                                                                                   const IndexPath& path) {
+                                                                                    const IndexPath& path) {
   const size_t row = std::min(path.row, kRows - 1);
   const bool empty = row == kConsumeRow ? noConsumeData : row == kStepRow ? noStepData : noSleepData;
   if (empty) {

@@ -173,7 +173,8 @@ void KVDayDetailVC::viewWillAppear(bool animated) {
 void KVDayDetailVC::initNullModel() {
   if (!allDataArray.empty()) return;
   // Placeholders are alike and never changed: one stands on every page.
-  const auto placeholder = KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
+  const auto placeholder =
+      KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
   allDataArray.assign(static_cast<size_t>(allDaysNumber() + 1), placeholder);
 }
 
@@ -211,8 +212,8 @@ size_t KVDayDetailVC::collectionViewNumberOfItemsInSection(platform::ui::Collect
 
 std::shared_ptr<platform::ui::CollectionViewCell> KVDayDetailVC::collectionViewCellForItemAtIndexPath(
     platform::ui::CollectionView& collectionView, const platform::ui::IndexPath& path) {
-  auto cell = collectionView.dequeueReusableCellWithReuseIdentifierForIndexPath(KVDayDetailCollectionCell::kIdentifier,
-                                                                               path);
+  auto cell =
+      collectionView.dequeueReusableCellWithReuseIdentifierForIndexPath(KVDayDetailCollectionCell::kIdentifier, path);
   auto page = std::dynamic_pointer_cast<KVDayDetailCollectionCell>(cell);
   if (!page || path.row >= allDataArray.size()) return cell;
   const auto& model = allDataArray[path.row];
@@ -291,8 +292,8 @@ void KVDayDetailVC::initDataWithOffset(int64_t index) {
   // An older analysis of stored minutes: analysed again and saved; the page
   // shows the new summary when it is loaded again.
   if (base::Status processed = record->process(); !processed.ok()) {
-    KVERR(base::stringWithFormat("the day %@ could not be analysed again: %@",
-                                 Calendar::format(date, "yyyy-MM-dd"), processed.error().message));
+    KVERR(base::stringWithFormat("the day %@ could not be analysed again: %@", Calendar::format(date, "yyyy-MM-dd"),
+                                 processed.error().message));
     return;
   }
   if (base::Status saved = record->save(); !saved.ok()) KVERR(saved.error().message);
@@ -301,17 +302,17 @@ void KVDayDetailVC::initDataWithOffset(int64_t index) {
 void KVDayDetailVC::requestDataWithDate(Date date) {
   std::weak_ptr<KVDayDetailVC> weak = weakSelfAs<KVDayDetailVC>();
   KVBandDataManager::shared()->dataOnDayWithCallbackIsSynchronous(
-      date,
-      dayModelCallback([weak, date](std::shared_ptr<const KVDayModel> model) {
+      date, dayModelCallback([weak, date](std::shared_ptr<const KVDayModel> model) {
         platform::mainQueue().async([weak, date, model] {
-          if (auto self = weak.lock()) self->addModelInMainQueueWithDataDateArrayIndex(model, date, self->daysFromMinDay(date));
+          if (auto self = weak.lock())
+            self->addModelInMainQueueWithDataDateArrayIndex(model, date, self->daysFromMinDay(date));
         });
       }),
       false);
 }
 
 void KVDayDetailVC::addModelInMainQueueWithDataDateArrayIndex(std::shared_ptr<const KVDayModel> model, Date date,
-                                                             int64_t index) {
+                                                              int64_t index) {
   if (!model || index < 0 || index >= static_cast<int64_t>(allDataArray.size())) return;
   allDataArray[static_cast<size_t>(index)] = std::move(model);
   redrawNearPage(date, index);
@@ -385,7 +386,8 @@ void KVDayDetailVC::calendarPrepareDayView(platform::ui::CalendarManager& calend
 void KVDayDetailVC::calendarDidTouchDayView(platform::ui::CalendarManager& calendar,
                                             platform::ui::CalendarDayView& dayView) {
   if (!calendar_ || !calendar_->isWithinDays(dayView.date())) return;
-  if (auto* day = dynamic_cast<KVCalendarDayView*>(&dayView)) day->bgcircleView->setBackgroundColor(calendar.selectedColor);
+  if (auto* day = dynamic_cast<KVCalendarDayView*>(&dayView))
+    day->bgcircleView->setBackgroundColor(calendar.selectedColor);
   std::weak_ptr<KVDayDetailVC> weak = weakSelfAs<KVDayDetailVC>();
   const Date date = dayView.date();
   platform::mainQueue().after(kTouchDelay, [weak, date] {
@@ -434,7 +436,8 @@ void KVDayDetailVC::shareButtonTouch() {
 }
 
 std::shared_ptr<KVWeekModel> KVDayDetailVC::getWeekModelWithDate(Date date) const {
-  platform::Console::write(base::stringWithFormat("开始请求周详情的数据date:%@", Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
+  platform::Console::write(
+      base::stringWithFormat("开始请求周详情的数据date:%@", Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
   return screens::dayweek::weekModelOn(date);
 }
 

@@ -86,8 +86,7 @@ std::string platformName(uint64_t platform) {
 
 std::shared_ptr<View> KVDayShareViewController::buildLayout() {
   scheme::CardLayout card = scheme::buildCardLayout(
-      {"HeadImageBGViewConstraint", "QRImageVIew", "QRRemindTitleLable", false, 20, 22, 8, 10, 12},
-      kButtonBarHeight);
+      {"HeadImageBGViewConstraint", "QRImageVIew", "QRRemindTitleLable", false, 20, 22, 8, 10, 12}, kButtonBarHeight);
   const auto& content = card.contentView;
   auto second = platform::ui::outlet<Label>(content, "secondTitleLabel");
   if (second) second->setText(base::localized("dayShare_secondTitle"));
@@ -218,8 +217,8 @@ void KVDayShareViewController::fillCard() {
   scrollEnable();
   isInstallSocial();
 
-  auto background = KVGradientBackgroundView::create({{0, 0}, {platform::ui::Screen::main().bounds().size.width,
-                                                               kHistogramHeight}});
+  auto background =
+      KVGradientBackgroundView::create({{0, 0}, {platform::ui::Screen::main().bounds().size.width, kHistogramHeight}});
   histogramView->addSubview(background);
   constraints::pinEdges(histogramView, background);
   auto day = KVDayHistogramView::initWithFrame(background->frame());

@@ -67,8 +67,8 @@ class KVDayShareViewController : public KVBaseViewController, public ZRSocialSha
   std::shared_ptr<platform::ui::ImageView> userImageView, QRImageVIew;
   std::shared_ptr<platform::ui::Label> userNameAndTimeLabel, firstTitleLabel, secondTitleLabel, stepsNumLabel,
       percentLabel, sleepTimeLabel, sleepDurationLabel, QRRemindTitleLable;
-  std::shared_ptr<platform::ui::Button> WXShareButton, WXFriendShareButton, WBShareButton, QQShareButton,
-      QZShareButton, closeButton;
+  std::shared_ptr<platform::ui::Button> WXShareButton, WXFriendShareButton, WBShareButton, QQShareButton, QZShareButton,
+      closeButton;
   std::shared_ptr<platform::ui::LayoutConstraint> contentViewHeightConstraint, HeadImageViewConstraint,
       HeadImageBGViewConstraint, userNameLabelConstraint, firstLabelConstraint, seperateViewConstraint,
       cellViewConstraint, histogramVIewConstraint, scrollViewBottomConstraint;

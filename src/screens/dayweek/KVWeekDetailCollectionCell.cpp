@@ -93,15 +93,15 @@ std::shared_ptr<View> KVWeekDetailTabCell::buildLayout() {
   content.addSubview(row->titleImageView);
   row->titleLabel = makeLabel("titleLabel", KVAppFonts::systemFontOfSize(15), dark);
   content.addSubview(row->titleLabel);
-  for (auto [label, id] : {std::pair{&row->leftTitleLabel, "leftTitleLabel"},
-                           std::pair{&row->middleTitleLabel, "middleTitleLabel"},
-                           std::pair{&row->rightTitleLabel, "rightTitleLabel"}}) {
+  for (auto [label, id] :
+       {std::pair{&row->leftTitleLabel, "leftTitleLabel"}, std::pair{&row->middleTitleLabel, "middleTitleLabel"},
+        std::pair{&row->rightTitleLabel, "rightTitleLabel"}}) {
     *label = makeLabel(id, KVAppFonts::systemFontOfSize(12), grey, platform::ui::TextAlignment::center);
     content.addSubview(*label);
   }
-  for (auto [label, id] : {std::pair{&row->leftTextLabel, "leftTextLabel"},
-                           std::pair{&row->middleTextLabel, "middleTextLabel"},
-                           std::pair{&row->rightTextLabel, "rightTextLabel"}}) {
+  for (auto [label, id] :
+       {std::pair{&row->leftTextLabel, "leftTextLabel"}, std::pair{&row->middleTextLabel, "middleTextLabel"},
+        std::pair{&row->rightTextLabel, "rightTextLabel"}}) {
     *label = makeLabel(id, KVAppFonts::systemFontOfSize(19), dark, platform::ui::TextAlignment::center);
     content.addSubview(*label);
   }
@@ -297,7 +297,7 @@ void KVWeekDetailCollectionCell::sleepShareButtonTouch() {
 size_t KVWeekDetailCollectionCell::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) { return 2; }
 
 std::optional<double> KVWeekDetailCollectionCell::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                  const platform::ui::IndexPath&) {
+                                                                                   const platform::ui::IndexPath&) {
   return rowHeight();
 }
 

@@ -137,8 +137,8 @@ void KVWeekDetailVC::viewDidLoad() {
   placeholder_ = KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
   weekModelArray.assign(static_cast<size_t>(numberOfPages()), placeholder_);
   isFixOffset = false;
-  firstOffset = preOffSet = std::clamp<int64_t>(weeksFromFirstDayToDate(currentWeekDate), 0,
-                                                std::max<int64_t>(numberOfPages() - 1, 0));
+  firstOffset = preOffSet =
+      std::clamp<int64_t>(weeksFromFirstDayToDate(currentWeekDate), 0, std::max<int64_t>(numberOfPages() - 1, 0));
   setTitleAndDayNumber(firstOffset);
   for (const auto& model : {preWeekModel, currentWeekModel, nextWeekModel}) {
     if (!model || !model->dataDate) continue;
@@ -155,11 +155,12 @@ void KVWeekDetailVC::viewDidLoad() {
   weekDetailCollectionView->showsHorizontalScrollIndicator = false;
   weekDetailCollectionView->showsVerticalScrollIndicator = false;
   weekDetailCollectionView->setBounces(true);
-  weekDetailCollectionView->registerCellForReuseIdentifier(KVWeekDetailCollectionCell::kIdentifier, [](const std::string&) {
-    auto page = std::dynamic_pointer_cast<platform::ui::CollectionViewCell>(
-        platform::ui::NibRegistry::shared().loadNibNamed(KVWeekDetailCollectionCell::kIdentifier).valueOr(nullptr));
-    return page ? page : platform::ui::CollectionViewCell::make<platform::ui::CollectionViewCell>();
-  });
+  weekDetailCollectionView->registerCellForReuseIdentifier(
+      KVWeekDetailCollectionCell::kIdentifier, [](const std::string&) {
+        auto page = std::dynamic_pointer_cast<platform::ui::CollectionViewCell>(
+            platform::ui::NibRegistry::shared().loadNibNamed(KVWeekDetailCollectionCell::kIdentifier).valueOr(nullptr));
+        return page ? page : platform::ui::CollectionViewCell::make<platform::ui::CollectionViewCell>();
+      });
   weekDetailCollectionView->setContentOffset({pageWidth() * static_cast<double>(firstOffset), 0});
   view()->sendSubviewToBack(weekDetailCollectionView);
   // The header background first: the calendar moves it with its height.
@@ -196,8 +197,8 @@ size_t KVWeekDetailVC::collectionViewNumberOfItemsInSection(platform::ui::Collec
 
 std::shared_ptr<platform::ui::CollectionViewCell> KVWeekDetailVC::collectionViewCellForItemAtIndexPath(
     platform::ui::CollectionView& collectionView, const platform::ui::IndexPath& path) {
-  auto cell = collectionView.dequeueReusableCellWithReuseIdentifierForIndexPath(KVWeekDetailCollectionCell::kIdentifier,
-                                                                               path);
+  auto cell =
+      collectionView.dequeueReusableCellWithReuseIdentifierForIndexPath(KVWeekDetailCollectionCell::kIdentifier, path);
   auto page = std::dynamic_pointer_cast<KVWeekDetailCollectionCell>(cell);
   if (!page || path.row >= weekModelArray.size()) return cell;
   const auto& model = weekModelArray[path.row];
@@ -277,7 +278,8 @@ void KVWeekDetailVC::refreshData() {
   ZRStat::logCountEventID("WeekDetailRetry");
   const int64_t index = weeksFromFirstDayToDate(currentWeekDate);
   if (auto page = pageAt(index)) {
-    page->weekModel = KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
+    page->weekModel =
+        KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
     page->drawCollectionViewCell();
   }
   askWeek(currentWeekDate, true);
@@ -304,7 +306,8 @@ std::string KVWeekDetailVC::weekTitle(Date monday) const {
 // --- day button, shares, back
 
 std::shared_ptr<const KVDayModel> KVWeekDetailVC::getDayModelWithDate(Date date) const {
-  platform::Console::write(base::stringWithFormat("开始请求日详情的数据date:%@", Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
+  platform::Console::write(
+      base::stringWithFormat("开始请求日详情的数据date:%@", Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
   return screens::dayweek::dayModelOn(date);
 }
 
@@ -320,7 +323,8 @@ void KVWeekDetailVC::dayDetailTouch() {
   std::shared_ptr<KVDayDetailVC> day;
   if (navigation) {
     const auto& stack = navigation->viewControllers();
-    for (auto it = stack.rbegin(); it != stack.rend() && !day; ++it) day = std::dynamic_pointer_cast<KVDayDetailVC>(*it);
+    for (auto it = stack.rbegin(); it != stack.rend() && !day; ++it)
+      day = std::dynamic_pointer_cast<KVDayDetailVC>(*it);
   }
   const bool inStack = day != nullptr;
   if (!day) day = std::make_shared<KVDayDetailVC>();
@@ -360,7 +364,9 @@ void KVWeekDetailVC::share(int64_t type, const char* event) {
   if (auto navigation = navigationController()) navigation->pushViewController(card, true);
 }
 
-void KVWeekDetailVC::stepsShareButtonTouch() { share(KVWeekShareViewController::kTypeActivity, "WeekDetailActiveShare"); }
+void KVWeekDetailVC::stepsShareButtonTouch() {
+  share(KVWeekShareViewController::kTypeActivity, "WeekDetailActiveShare");
+}
 
 void KVWeekDetailVC::sleepShareButtonTouch() { share(KVWeekShareViewController::kTypeSleep, "WeekDetailSleepShare"); }
 

@@ -96,7 +96,8 @@ class KVWeekDetailVC : public KVBaseViewController,
 
   // Calendar.
   void calendarPrepareDayView(platform::ui::CalendarManager& calendar, platform::ui::CalendarDayView& dayView) override;
-  void calendarDidTouchDayView(platform::ui::CalendarManager& calendar, platform::ui::CalendarDayView& dayView) override;
+  void calendarDidTouchDayView(platform::ui::CalendarManager& calendar,
+                               platform::ui::CalendarDayView& dayView) override;
   void calendarDidLoadPage(platform::ui::CalendarManager& calendar) override;
   bool calendarCanDisplayPageWithDate(platform::ui::CalendarManager& calendar, base::Date date) override;
 

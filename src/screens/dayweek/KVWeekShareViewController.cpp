@@ -232,25 +232,24 @@ void KVWeekShareViewController::fillFigures(base::Date first, base::Date last) {
                                                          dateToDateString(first), dateToDateString(last)));
     titileNumLabel->setFont(KVAppFonts::systemFontOfSize(13));
     titileNumLabel->setText(localized("weekDetail_daySleep"));
-    scheme::showFigure(*titleContentLabel,
-        KVMDStyleHelper::dayTimeCountAttributedStringWithMinutesFontNum(number(model.averageSleepTime),
-                                                                        kMainFigureSize));
+    scheme::showFigure(*titleContentLabel, KVMDStyleHelper::dayTimeCountAttributedStringWithMinutesFontNum(
+                                               number(model.averageSleepTime), kMainFigureSize));
     leftTitleLabel->setText(localized("weekShare_longSleep"));
     scheme::showFigure(*leftContentLabel,
-        KVMDStyleHelper::dayTimeCountAttributedStringWithMinutesFontNum(getMaxSleep(), kFigureSize));
+                       KVMDStyleHelper::dayTimeCountAttributedStringWithMinutesFontNum(getMaxSleep(), kFigureSize));
     middelTitleLabel->setText(localized("weekDetail_lateSleepTime"));
     scheme::showFigure(*middleContentLabel,
-        dayTimePointAttributedStringWithMinutesFontNum(number(model.lastSleepTime), kFigureSize));
+                       dayTimePointAttributedStringWithMinutesFontNum(number(model.lastSleepTime), kFigureSize));
     rightTitleLabel->setText(localized("weekDetail_earlySleepTime"));
     scheme::showFigure(*rightContentLabel,
-        dayTimePointAttributedStringWithMinutesFontNum(number(model.earlyWakeTime), kFigureSize));
+                       dayTimePointAttributedStringWithMinutesFontNum(number(model.earlyWakeTime), kFigureSize));
     return;
   }
   const base::DateComponents from = base::Calendar::components(first);
   const base::DateComponents to = base::Calendar::components(last);
   userNameAndTimeLabel->setText(scheme::formatTableText(format, nickname, from.month, from.day, to.month, to.day));
-  scheme::showFigure(*titileNumLabel,
-      KVMDStyleHelper::dayStepCountAttributedStringWithStepsFontNum(number(model.weekStepsNum), kMainFigureSize));
+  scheme::showFigure(*titileNumLabel, KVMDStyleHelper::dayStepCountAttributedStringWithStepsFontNum(
+                                          number(model.weekStepsNum), kMainFigureSize));
   titleContentLabel->setFont(KVAppFonts::systemFontOfSize(13));
   // With the network there is no weekly rank to show: the layout's text stays.
   if (!platform::Reachability::sharedManager().isReachable()) {
@@ -262,8 +261,8 @@ void KVWeekShareViewController::fillFigures(base::Date first, base::Date last) {
   middelTitleLabel->setText(localized("weekShare_targetDays"));
   scheme::showFigure(*middleContentLabel, targetDaysAttributedStringWithDaysFontNum(getTargetDays(), kFigureSize));
   rightTitleLabel->setText(localized("weekShare_weekDistance"));
-  scheme::showFigure(*rightContentLabel,
-      KVMDStyleHelper::dayDistanceAttributedStringWithMinutesFontNum(number(model.weekDistanceNum), kFigureSize));
+  scheme::showFigure(*rightContentLabel, KVMDStyleHelper::dayDistanceAttributedStringWithMinutesFontNum(
+                                             number(model.weekDistanceNum), kFigureSize));
 }
 
 void KVWeekShareViewController::scrollEnable() {
@@ -281,12 +280,11 @@ void KVWeekShareViewController::setupLabelFont() {
 void KVWeekShareViewController::setTitleLabel() {
   const KVWeekModel empty;
   const KVWeekModel& model = weekModel ? *weekModel : empty;
-  std::string sentence =
-      type == kTypeSleep
-          ? KVDettailShareText::shareText().getWeekSleepTextWithAverageSleepNumFirstWakeLastSleep(
-                scheme::wholeNumber(model.averageSleepTime), scheme::wholeNumber(model.earlyWakeTime),
-                scheme::wholeNumber(model.lastSleepTime))
-          : KVDettailShareText::shareText().getWeekStepsTextWithGoalDays(getTargetDays());
+  std::string sentence = type == kTypeSleep
+                             ? KVDettailShareText::shareText().getWeekSleepTextWithAverageSleepNumFirstWakeLastSleep(
+                                   scheme::wholeNumber(model.averageSleepTime),
+                                   scheme::wholeNumber(model.earlyWakeTime), scheme::wholeNumber(model.lastSleepTime))
+                             : KVDettailShareText::shareText().getWeekStepsTextWithGoalDays(getTargetDays());
   if (!KVAPPLanguage::isSimplifiedChinese()) {
     // A name without a title.
     sentence.clear();
@@ -351,7 +349,7 @@ KVWeekShareViewController::Text KVWeekShareViewController::dayTimePointAttribute
 }
 
 KVWeekShareViewController::Text KVWeekShareViewController::targetDaysAttributedStringWithDaysFontNum(int64_t days,
-                                                                                                    int64_t fontNum) {
+                                                                                                     int64_t fontNum) {
   Text text = scheme::numberText(base::stringWithFormat("%ld", days), static_cast<double>(fontNum));
   text.append(spaceAttributedString());
   text.append(scheme::unitText(base::localized("weekShare_day", "Localizable")));

@@ -83,8 +83,7 @@ class KVWeekShareViewController : public KVBaseViewController, public KVShareBut
   std::shared_ptr<platform::ui::Button> closeButton;
   std::shared_ptr<platform::ui::LayoutConstraint> contentViewHeightConstraint, scrollViewBottomConstraint,
       headImageBGViewConstraint, HeadImageViewConstraint, userNameLabelConstraint, firstLabelConstraint,
-      seperateViewConstraint, titleViewConstraint, cellViewConstraint, histogramVIewConstraint,
-      stepsLabelTopConstraint;
+      seperateViewConstraint, titleViewConstraint, cellViewConstraint, histogramVIewConstraint, stepsLabelTopConstraint;
 
  protected:
   void loadView() override;

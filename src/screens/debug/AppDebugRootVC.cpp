@@ -87,8 +87,10 @@ void AppDebugRootVC::loadView() {
 
 void AppDebugRootVC::viewDidLoad() {
   setTitle(KVUserInfo::defaultUserInfo()->getUserId());
-  dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion), kAppSettingsRow,
-              kEmailLoginRow, kWeightScreenRow, kScaleSearchRow, kScalePageRow};
+  dataArr_ = {kChangeTestHostRow, base::stringWithFormat("ALGO Ver: %s", kAlgorithmVersion),
+              kAppSettingsRow,    kEmailLoginRow,
+              kWeightScreenRow,   kScaleSearchRow,
+              kScalePageRow};
   auto self = selfAs<AppDebugRootVC>();
   tableView_->dataSource = self;
   tableView_->delegate = self;

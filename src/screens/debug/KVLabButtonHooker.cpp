@@ -10,8 +10,8 @@
 namespace {
 
 std::shared_ptr<KVLabButtonHooker>& installed() {
-  static auto* slot = base::withResetHook(new std::shared_ptr<KVLabButtonHooker>,
-                                          [] { KVLabButtonHooker::installHooker(nullptr); });
+  static auto* slot =
+      base::withResetHook(new std::shared_ptr<KVLabButtonHooker>, [] { KVLabButtonHooker::installHooker(nullptr); });
   return *slot;
 }
 

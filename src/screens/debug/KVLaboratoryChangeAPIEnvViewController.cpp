@@ -111,9 +111,9 @@ std::optional<std::vector<std::string>> KVLaboratoryChangeAPIEnvViewController::
   auto stored = userdefault->objectForKey(kUrlsKey);
   if (!stored) return std::nullopt;
   if (!stored->is_array() || stored->size() < kUrlCount) {
-    platform::Console::write(base::stringWithFormat(
-        "CustomUrlKey: the stored value is not an array of %d URLs (%@); the defaults are shown", int(kUrlCount),
-        stored->dump()));
+    platform::Console::write(
+        base::stringWithFormat("CustomUrlKey: the stored value is not an array of %d URLs (%@); the defaults are shown",
+                               int(kUrlCount), stored->dump()));
     return std::nullopt;
   }
   std::vector<std::string> urls;
@@ -184,7 +184,7 @@ void KVLaboratoryChangeAPIEnvViewController::confirmAction() {
     why += base::stringWithFormat(" (at most %d bytes each)", int(kMaxUrlBytes));
     platform::Console::write("Custom URLs not confirmed: " + why);
     KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("Custom URLs not confirmed", why, {},
-                                                                               "ok")
+                                                                                "ok")
         ->show();
     return;
   }

@@ -55,7 +55,8 @@ void KVTestBandSensorDataVC::viewDidLoad() {
 }
 
 void KVTestBandSensorDataVC::start() {
-  GsensorWaitingRoom::getWaitingQueue("band")->async([] { (void)GsensorOperating::defaultInstance()->startSensorData(); });
+  GsensorWaitingRoom::getWaitingQueue("band")->async(
+      [] { (void)GsensorOperating::defaultInstance()->startSensorData(); });
 }
 
 void KVTestBandSensorDataVC::stop() {
@@ -69,7 +70,8 @@ void KVTestBandSensorDataVC::stop() {
 }
 
 void KVTestBandSensorDataVC::dismiss() {
-  GsensorWaitingRoom::getWaitingQueue("band")->async([] { (void)GsensorOperating::defaultInstance()->stopSensorData(); });
+  GsensorWaitingRoom::getWaitingQueue("band")->async(
+      [] { (void)GsensorOperating::defaultInstance()->stopSensorData(); });
   dismissViewControllerAnimated(true);
 }
 

@@ -120,15 +120,14 @@ base::Status addDevicesGalleryEntries(ui::Gallery& gallery) {
 
   // Tip 0 shows at 1 s, tip 3 at 31 s; frame 9 at the first tick, 31 at the 23rd.
   added.keep(gallery.add(searchEntry("band-search-tips", "searching, tips 0 and 3", {1.0, 31.0}, nullptr)));
-  added.keep(gallery.add(searchEntry("band-search-knock", "knock prompt, frames 9 and 31", {0.06, 1.38},
-                                     [](KVBandSearchViewController& search) {
-                                       search.BandBindLogicNeedKnock(*search.bindLogic(), nullptr);
-                                     })));
-  added.keep(gallery.add(searchEntry("band-search-registering", "registering the binding", {0.5},
-                                     [](KVBandSearchViewController& search) {
-                                       search.BandBindLogicNeedKnock(*search.bindLogic(), nullptr);
-                                       search.BandBindLogicWaitingServerForBind(*search.bindLogic());
-                                     })));
+  added.keep(gallery.add(searchEntry(
+      "band-search-knock", "knock prompt, frames 9 and 31", {0.06, 1.38},
+      [](KVBandSearchViewController& search) { search.BandBindLogicNeedKnock(*search.bindLogic(), nullptr); })));
+  added.keep(gallery.add(
+      searchEntry("band-search-registering", "registering the binding", {0.5}, [](KVBandSearchViewController& search) {
+        search.BandBindLogicNeedKnock(*search.bindLogic(), nullptr);
+        search.BandBindLogicWaitingServerForBind(*search.bindLogic());
+      })));
 
   added.keep(gallery.add(pairingEntry("wear-position-choosing", "choosing", {0.5}, nullptr)));
   added.keep(gallery.add(pairingEntry("wear-position-wrist-moving", "wrist chosen, at 0.21 s", {0.21},

@@ -53,11 +53,11 @@ base::Status registerDevicesScreens() {
       .nib(KVFunctionReminderCell::kArrowNib, &KVFunctionReminderCell::buildArrowLayout)
       .nib(KVFunctionReminderCell::kSwitchNib, &KVFunctionReminderCell::buildSwitchLayout)
       .nib(KVFunctionReminderViewController::kNibName, &KVFunctionReminderViewController::buildLayout)
-      .storyboard(KVFunctionReminderViewController::kNibName,
-                  [] {
-                    return std::shared_ptr<platform::ui::ViewController>(
-                        std::make_shared<KVFunctionReminderViewController>());
-                  })
+      .storyboard(
+          KVFunctionReminderViewController::kNibName,
+          [] {
+            return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVFunctionReminderViewController>());
+          })
       .nib(KVAlarmClockViewController::kNibName, &KVAlarmClockViewController::buildLayout)
       .nib(KVAlarmClockCell::kNibName, &KVAlarmClockCell::buildLayout)
       .nib(KVALarmClockTipsViewController::kNibName, &KVALarmClockTipsViewController::buildLayout)

@@ -11,8 +11,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 
 namespace {
 
@@ -78,7 +78,8 @@ void KVALarmClockTipsViewController::viewDidLayoutSubviews() {
   const double textWidth = std::max(0.0, cardWidth - 2 * kCardPadding);
   const double textHeight = tipsLabel ? tipsLabel->sizeThatFits({textWidth, 0}).height : 0;
   const double cardHeight = kCardPadding + textHeight + kGap + kButtonHeight + kCardPadding;
-  if (cardView) cardView->setFrame(Rect::make(kCardMargin, (bounds.size.height - cardHeight) / 2, cardWidth, cardHeight));
+  if (cardView)
+    cardView->setFrame(Rect::make(kCardMargin, (bounds.size.height - cardHeight) / 2, cardWidth, cardHeight));
   if (tipsLabel) tipsLabel->setFrame(Rect::make(kCardPadding, kCardPadding, textWidth, textHeight));
   if (confimButton) {
     confimButton->setFrame(Rect::make(kCardPadding, kCardPadding + textHeight + kGap, textWidth, kButtonHeight));

@@ -21,8 +21,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -184,7 +184,8 @@ size_t KVAddDeviceViewController::tableViewNumberOfRowsInSection(platform::ui::T
 
 std::shared_ptr<platform::ui::TableViewCell> KVAddDeviceViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const platform::ui::IndexPath& path) {
-  auto cell = std::static_pointer_cast<AddDeviceCell>(table.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, path));
+  auto cell = std::static_pointer_cast<AddDeviceCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(kCellIdentifier, path));
   const auto& model = dataSource_.at(path.row);
   cell->textLabel()->setText(model->itemName);
   cell->icon->setImage(looks::imageNamed(model->iconName));
@@ -193,7 +194,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVAddDeviceViewController::tableVie
 }
 
 std::optional<double> KVAddDeviceViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                 const platform::ui::IndexPath&) {
+                                                                                  const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 

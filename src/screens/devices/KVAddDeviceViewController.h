@@ -70,7 +70,8 @@ class KVAddDeviceViewController : public KVBaseViewController,
                                                                                      size_t section) override;
   std::optional<std::shared_ptr<platform::ui::View>> tableViewViewForFooterInSection(platform::ui::TableView& tableView,
                                                                                      size_t section) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
 
   // Outlets.
   std::shared_ptr<platform::ui::TableView> tableView;

@@ -13,8 +13,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -117,7 +117,8 @@ void KVAlarmClockCell::placeSubviews() {
     switchContainer->setFrame(Rect::make(switchLeft, (h - size.height) / 2, size.width, size.height));
     if (switchAlarmClock) switchAlarmClock->setFrame(Rect::make(0, 0, size.width, size.height));
   }
-  if (imageViewArrow) imageViewArrow->setFrame(Rect::make(w - kSide - kArrowSide, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
+  if (imageViewArrow)
+    imageViewArrow->setFrame(Rect::make(w - kSide - kArrowSide, (h - kArrowSide) / 2, kArrowSide, kArrowSide));
   if (labelsContainerView) {
     const double left = buttonContainerViewLeftConstraint + kButtonWidth + kButtonGap;
     const double width = std::max(0.0, switchLeft - labelsContainerViewRightConstraint - left);

@@ -16,7 +16,7 @@ constexpr uint8_t kWorkDayBits = 31;
 
 // Slot bits in the order that gives an ascending day list.
 constexpr std::pair<uint8_t, int64_t> kBitDays[] = {
-    {AlarmClockItem::kSunday, 1},   {AlarmClockItem::kMonday, 2},   {AlarmClockItem::kTuesday, 3},
+    {AlarmClockItem::kSunday, 1},    {AlarmClockItem::kMonday, 2},   {AlarmClockItem::kTuesday, 3},
     {AlarmClockItem::kWednesday, 4}, {AlarmClockItem::kThursday, 5}, {AlarmClockItem::kFriday, 6},
     {AlarmClockItem::kSaturday, 7},
 };

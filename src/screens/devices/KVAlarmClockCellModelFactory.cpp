@@ -172,8 +172,7 @@ void KVAlarmClockCellModelFactory::deleteAlarmClockCellModelOperation(const Row&
 }
 
 void KVAlarmClockCellModelFactory::syncAlarmClockItemOfAlarmClockCellModelOperation(const AlarmClockItem& item,
-                                                                                   const Row& row,
-                                                                                   int64_t operation) {
+                                                                                    const Row& row, int64_t operation) {
   std::shared_ptr<KVAlarmClockCellModelFactory> self = sharedInstance();
   BLEQueueManager::getQueueWithName(kBandQueue)->async([self, item, row, operation] {
     auto logic = BandLogic::shareInstance();
@@ -183,22 +182,21 @@ void KVAlarmClockCellModelFactory::syncAlarmClockItemOfAlarmClockCellModelOperat
     }
     const bool written = logic->setupLogic()->writeAlarmInfo(item);
     // A confirmed write is stored even when the list has gone: the band holds it.
-    platform::mainQueue().after(kReportDelay, [self, item, row, operation, written] {
-      self->finishSync(item, row, operation, written);
-    });
+    platform::mainQueue().after(
+        kReportDelay, [self, item, row, operation, written] { self->finishSync(item, row, operation, written); });
   });
 }
 
-void KVAlarmClockCellModelFactory::finishSync(const AlarmClockItem& item, const Row& row,
-                                              int64_t operation, bool success) {
+void KVAlarmClockCellModelFactory::finishSync(const AlarmClockItem& item, const Row& row, int64_t operation,
+                                              bool success) {
   ZRStat::logCountEventIDAttributes("ReminderAlarmSave", {{"Result", success ? "1" : "0"}});
   if (success) {
     // The rows as they were before this slot is stored (built now if none were), so a row is added once.
     Section rows = alarmClockCellModels().front();
     auto store = KVBandInfo::defaultBandInfo();
     std::vector<AlarmClockItem> stored = store->allBandAlarmClock();
-    auto slotOf = std::find_if(stored.begin(), stored.end(),
-                               [&](const AlarmClockItem& s) { return s.index() == item.index(); });
+    auto slotOf =
+        std::find_if(stored.begin(), stored.end(), [&](const AlarmClockItem& s) { return s.index() == item.index(); });
     if (slotOf != stored.end()) {
       slotOf->fillWithAlarmClockItem(item);
       store->setAlarms(stored);

@@ -63,8 +63,7 @@ class KVAlarmClockCellModelFactory {
   void switchAlarmClockCellModelEnabled(const Row& row, bool enabled);
   void saveAlarmClockCellModel(const Row& row);
   void deleteAlarmClockCellModelOperation(const Row& row, int64_t operation);
-  void syncAlarmClockItemOfAlarmClockCellModelOperation(const AlarmClockItem& item, const Row& row,
-                                                        int64_t operation);
+  void syncAlarmClockItemOfAlarmClockCellModelOperation(const AlarmClockItem& item, const Row& row, int64_t operation);
 
   // 08:00 workdays and 09:00 weekend today, visible and off, slots 0 and 1.
   std::vector<AlarmClockItem> defaultAlarmClockCellModels();

@@ -11,8 +11,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {

@@ -44,9 +44,9 @@ KVAlarmClockDetailCellModelFactory::alarmClockDetailAddCellModelsWithAlarmClockC
 
 const KVAlarmClockDetailCellModelFactory::Sections&
 KVAlarmClockDetailCellModelFactory::alarmClockDetailCellModelsWithAlarmClockCellModel(KVAlarmClockCellModel& alarm) {
-  sections_ = {{KVAlarmClockDetailCellModel::initWithAlarmClockCellModel(alarm)},
-               {KVAlarmClockDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
-                   "me_icon_device", base::localized("clock_deleteClock"), KVAlarmClockDetailCellModel::kItemTypeDelete,
-                   1)}};
+  sections_ = {
+      {KVAlarmClockDetailCellModel::initWithAlarmClockCellModel(alarm)},
+      {KVAlarmClockDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
+          "me_icon_device", base::localized("clock_deleteClock"), KVAlarmClockDetailCellModel::kItemTypeDelete, 1)}};
   return sections_;
 }

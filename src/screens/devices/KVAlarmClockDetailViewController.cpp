@@ -23,8 +23,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -46,7 +46,8 @@ class TipsFooter : public platform::ui::View {
   void layoutSubviews() override {
     View::layoutSubviews();
     const Rect b = bounds();
-    if (label) label->setFrame(Rect::make(kFooterSide, 0, std::max(0.0, b.size.width - 2 * kFooterSide), b.size.height));
+    if (label)
+      label->setFrame(Rect::make(kFooterSide, 0, std::max(0.0, b.size.width - 2 * kFooterSide), b.size.height));
   }
 };
 
@@ -76,10 +77,10 @@ void KVAlarmClockDetailViewController::viewDidLoad() {
   datePicker = outlet<platform::ui::DatePicker>(root, kPickerId);
   configureDatePicker();
   auto weak = weakSelfAs<KVAlarmClockDetailViewController>();
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, platform::ui::kApplicationDidBecomeActiveNotification, [weak](const base::Notification&) {
-        if (auto self = weak.lock()) self->configureDatePicker();
-      });
+  base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kApplicationDidBecomeActiveNotification,
+                                                        [weak](const base::Notification&) {
+                                                          if (auto self = weak.lock()) self->configureDatePicker();
+                                                        });
   for (const char* nib : {KVAlarmClockDetailCell::kNibName, KVAlarmClockDetailCell::kDeleteNibName}) {
     tableView->registerCellForReuseIdentifier(nib, [](const std::string& identifier) {
       return platform::ui::TableViewCell::make<KVAlarmClockDetailCell>(platform::ui::TableViewCellStyle::plain,
@@ -160,18 +161,18 @@ std::shared_ptr<platform::ui::TableViewCell> KVAlarmClockDetailViewController::t
   return cell;
 }
 
-std::optional<double> KVAlarmClockDetailViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                        const platform::ui::IndexPath&) {
+std::optional<double> KVAlarmClockDetailViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::TableView&, const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
 std::optional<double> KVAlarmClockDetailViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                                                         size_t section) {
+                                                                                          size_t section) {
   return section == 0 ? 1 : kOtherHeaderHeight;
 }
 
 std::optional<double> KVAlarmClockDetailViewController::tableViewHeightForFooterInSection(platform::ui::TableView&,
-                                                                                         size_t section) {
+                                                                                          size_t section) {
   return section == 0 ? kFooterHeight : 0;
 }
 
@@ -203,7 +204,8 @@ void KVAlarmClockDetailViewController::tableViewDidSelectRowAtIndexPath(platform
     picker->setDelegate(selfAs<KVAlarmClockDetailViewController>());
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
   } else if (row->itemType == KVAlarmClockDetailCellModel::kItemTypeDelete) {
-    if (auto delegate = delegate_.lock()) delegate->alarmClockDetailViewControllerDidDeleteAlarmClockCellModel(*this, model);
+    if (auto delegate = delegate_.lock())
+      delegate->alarmClockDetailViewControllerDidDeleteAlarmClockCellModel(*this, model);
     pop();
   }
 }

@@ -86,7 +86,7 @@ class KVAlarmClockDetailViewController : public KVBaseViewController,
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView& t, size_t section) override;
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView& t, size_t section) override;
   std::optional<std::shared_ptr<platform::ui::View>> tableViewViewForFooterInSection(platform::ui::TableView& t,
-                                                                                      size_t section) override;
+                                                                                     size_t section) override;
   void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& t, const platform::ui::IndexPath& path) override;
 
   // Outlets.

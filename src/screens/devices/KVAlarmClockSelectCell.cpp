@@ -10,8 +10,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -57,7 +57,8 @@ void KVAlarmClockSelectCell::layoutSubviews() {
   }
   const double w = b.size.width, h = b.size.height;
   const double checkLeft = w - kSide - kCheckSide;
-  if (imageViewCheckbox) imageViewCheckbox->setFrame(Rect::make(checkLeft, (h - kCheckSide) / 2, kCheckSide, kCheckSide));
+  if (imageViewCheckbox)
+    imageViewCheckbox->setFrame(Rect::make(checkLeft, (h - kCheckSide) / 2, kCheckSide, kCheckSide));
   if (labelItemName) labelItemName->setFrame(Rect::make(kSide, 0, std::max(0.0, checkLeft - 2 * kSide), h));
 }
 

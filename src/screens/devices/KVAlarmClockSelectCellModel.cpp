@@ -22,7 +22,8 @@ std::shared_ptr<KVAlarmClockSelectCellModelFactory> KVAlarmClockSelectCellModelF
 }
 
 const KVAlarmClockSelectCellModelFactory::Sections&
-KVAlarmClockSelectCellModelFactory::alarmClockSelectCellModelsWithAlarmClockCellModel(const KVAlarmClockCellModel& alarm) {
+KVAlarmClockSelectCellModelFactory::alarmClockSelectCellModelsWithAlarmClockCellModel(
+    const KVAlarmClockCellModel& alarm) {
   const int64_t first = base::Calendar::firstWeekday();
   const std::vector<std::string> names = base::Calendar::weekdaySymbols();
   std::vector<Row> rows;
@@ -40,9 +41,11 @@ KVAlarmClockSelectCellModelFactory::alarmClockSelectCellModelsWithAlarmClockCell
   return sections_;
 }
 
-KVAlarmClockSelectCellModelFactory::Row KVAlarmClockSelectCellModelFactory::alarmClockSelectCellModelWithFirstWeekdayCycleType(
-    int64_t firstWeekday, int64_t cycleType) const {
-  if (cycleType < 1 || cycleType > kDays || firstWeekday < 1 || firstWeekday > kDays || sections_.empty() || sections_.front().size() != kDays) {
+KVAlarmClockSelectCellModelFactory::Row
+KVAlarmClockSelectCellModelFactory::alarmClockSelectCellModelWithFirstWeekdayCycleType(int64_t firstWeekday,
+                                                                                       int64_t cycleType) const {
+  if (cycleType < 1 || cycleType > kDays || firstWeekday < 1 || firstWeekday > kDays || sections_.empty() ||
+      sections_.front().size() != kDays) {
     platform::Console::write(base::stringWithFormat("repeat days: no row for weekday %ld (week from %ld)",
                                                     static_cast<long>(cycleType), static_cast<long>(firstWeekday)));
     return nullptr;

@@ -12,8 +12,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -54,8 +54,8 @@ void KVAlarmClockSelectViewController::viewDidLoad() {
   tableView->dataSource = self;
   tableView->delegate = self;
   if (model) {
-    dataSource_ = KVAlarmClockSelectCellModelFactory::sharedInstance()->alarmClockSelectCellModelsWithAlarmClockCellModel(
-        *model);
+    dataSource_ =
+        KVAlarmClockSelectCellModelFactory::sharedInstance()->alarmClockSelectCellModelsWithAlarmClockCellModel(*model);
   }
   auto weak = weakSelfAs<KVAlarmClockSelectViewController>();
   navigationTitle = looks::setUpNavigationBar(*this, base::localized("clock_clockCircle"), kBackId, [weak] {
@@ -93,13 +93,13 @@ std::shared_ptr<platform::ui::TableViewCell> KVAlarmClockSelectViewController::t
   return cell;
 }
 
-std::optional<double> KVAlarmClockSelectViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                        const platform::ui::IndexPath&) {
+std::optional<double> KVAlarmClockSelectViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::TableView&, const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
 std::optional<double> KVAlarmClockSelectViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                                                         size_t) {
+                                                                                          size_t) {
   return 1;
 }
 

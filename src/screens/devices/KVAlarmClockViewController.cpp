@@ -32,8 +32,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -292,7 +292,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVAlarmClockViewController::tableVi
 }
 
 std::optional<double> KVAlarmClockViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                  const platform::ui::IndexPath&) {
+                                                                                   const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
@@ -300,8 +300,9 @@ std::optional<double> KVAlarmClockViewController::tableViewHeightForHeaderInSect
   return 1;
 }
 
-std::optional<platform::ui::TableViewCellEditingStyle> KVAlarmClockViewController::tableViewEditingStyleForRowAtIndexPath(
-    platform::ui::TableView&, const platform::ui::IndexPath&) {
+std::optional<platform::ui::TableViewCellEditingStyle>
+KVAlarmClockViewController::tableViewEditingStyleForRowAtIndexPath(platform::ui::TableView&,
+                                                                   const platform::ui::IndexPath&) {
   // The cell draws its own delete button.
   return platform::ui::TableViewCellEditingStyle::none;
 }
@@ -351,7 +352,8 @@ void KVAlarmClockViewController::alarmClockItemOperationDidSync(const AlarmClock
       }
       // Back to what it was: the opposite of what the switch asked for.
       list[indexPathDidSwitch_->row]->enabled = item.enable() == 0;
-      if (tableView) tableView->reloadRowsAtIndexPaths({*indexPathDidSwitch_}, platform::ui::TableViewRowAnimation::fade);
+      if (tableView)
+        tableView->reloadRowsAtIndexPaths({*indexPathDidSwitch_}, platform::ui::TableViewRowAnimation::fade);
       break;
     }
     case KVAlarmClockOperationTypeSave:
@@ -407,7 +409,8 @@ void KVAlarmClockViewController::alarmClockCellSwitchAlarmClockValueDidChanged(K
   }
   ZRProgressHUD::showHUDWithStatus(base::localized("clock_saving"));
   indexPathDidSwitch_ = tableView ? tableView->indexPathForCell(cell) : std::nullopt;
-  if (cell.model()) KVAlarmClockCellModelFactory::sharedInstance()->switchAlarmClockCellModelEnabled(cell.model(), sender.isOn());
+  if (cell.model())
+    KVAlarmClockCellModelFactory::sharedInstance()->switchAlarmClockCellModelEnabled(cell.model(), sender.isOn());
 }
 
 void KVAlarmClockViewController::alarmClockCellButtonDeleteDidTapped(KVAlarmClockCell& cell, platform::ui::Button&) {

@@ -20,8 +20,7 @@ const std::vector<const char*>& KVBandCellModel::layoutNames() {
 
 const char* KVBandCellModel::layoutName() const {
   const auto& names = layoutNames();
-  return accessoryType >= 0 && static_cast<size_t>(accessoryType) < names.size() ? names[accessoryType]
-                                                                                  : kArrowLayout;
+  return accessoryType >= 0 && static_cast<size_t>(accessoryType) < names.size() ? names[accessoryType] : kArrowLayout;
 }
 
 std::shared_ptr<KVBandCellModelFactory> KVBandCellModelFactory::sharedInstance() {
@@ -33,7 +32,7 @@ const KVBandCellModelFactory::Sections& KVBandCellModelFactory::bandCellModelsWi
   if (bandCellModels_.empty()) {
     auto row = [](const std::string& title, int64_t itemType, int64_t accessoryType) {
       return KVBandCellModel::initWithIconNameItemNameItemTypeAccessoryType("me_icon_clock", title, itemType,
-                                                                             accessoryType);
+                                                                            accessoryType);
     };
     Section rows{
         row(base::localized("band_searchBand"), KVBandCellModel::kItemFindBand, KVBandCellModel::kAccessoryArrow),

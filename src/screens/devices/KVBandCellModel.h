@@ -31,9 +31,9 @@ class KVBandCellModel {
 
   KVBandCellModel(std::string iconName, std::string itemName, int64_t itemType, int64_t accessoryType);
   static std::shared_ptr<KVBandCellModel> initWithIconNameItemNameItemTypeAccessoryType(std::string iconName,
-                                                                                       std::string itemName,
-                                                                                       int64_t itemType,
-                                                                                       int64_t accessoryType);
+                                                                                        std::string itemName,
+                                                                                        int64_t itemType,
+                                                                                        int64_t accessoryType);
   bool isEnabled() const { return enabled; }
   // The layout of this row's accessory type; the arrow's for an unknown one.
   const char* layoutName() const;

@@ -19,10 +19,10 @@
 #include "ui/style/KVDeviceHelper.h"
 #include "ui/style/UIColorExtension.h"
 
-using platform::ui::Rect;
-using screens::devices::detail::imageNamed;
-using platform::ui::View;
 using platform::ui::outlet;
+using platform::ui::Rect;
+using platform::ui::View;
+using screens::devices::detail::imageNamed;
 
 namespace {
 
@@ -180,7 +180,8 @@ void KVBandPairingModeViewController::viewDidLoad() {
   setAllowLeftSwipe(false);
   connectOutlets();
   auto weak = weakSelfAs<KVBandPairingModeViewController>();
-  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target, void (KVBandPairingModeViewController::*action)()) {
+  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target,
+                  void (KVBandPairingModeViewController::*action)()) {
     if (!target) return;
     target->addAction([weak, action] {
       if (auto self = weak.lock()) ((*self).*action)();
@@ -301,15 +302,15 @@ void KVBandPairingModeViewController::viewDidLayoutSubviews() {
   if (neckButton) neckButton->setFrame(Rect::make(half, 0, half, kChoiceHeight));
 
   const double resultSide = std::min(width - 2 * kSideMargin, 240.0);
-  if (resultView) resultView->setFrame(Rect::make((width - resultSide) / 2, (height - resultSide) / 2, resultSide,
-                                                  resultSide));
+  if (resultView)
+    resultView->setFrame(Rect::make((width - resultSide) / 2, (height - resultSide) / 2, resultSide, resultSide));
   for (const auto& image : {resultImageView, resultNeckImageView}) {
     if (image) image->setFrame(Rect::make(0, 0, resultSide, resultSide));
   }
   if (bottomView) bottomView->setFrame(Rect::make(0, height - kBottomHeight, width, kBottomHeight));
   if (saveButton) {
-    saveButton->setFrame(Rect::make(kSideMargin * 2, (kBottomHeight - kSaveHeight) / 2, width - 4 * kSideMargin,
-                                    kSaveHeight));
+    saveButton->setFrame(
+        Rect::make(kSideMargin * 2, (kBottomHeight - kSaveHeight) / 2, width - 4 * kSideMargin, kSaveHeight));
   }
   if (backButton) backButton->setFrame(Rect::make(8, 20, 64, 44));
   if (tipsLabel) {
@@ -322,8 +323,8 @@ void KVBandPairingModeViewController::viewDidLayoutSubviews() {
   circlesDrawn_ = true;
 }
 
-std::shared_ptr<platform::ui::BasicAnimation> KVBandPairingModeViewController::basicScaleAnimationFromValueToValueDuration(
-    float from, float to, double duration) {
+std::shared_ptr<platform::ui::BasicAnimation>
+KVBandPairingModeViewController::basicScaleAnimationFromValueToValueDuration(float from, float to, double duration) {
   auto animation = platform::ui::BasicAnimation::withKeyPath("transform.scale");
   animation->fromValue = static_cast<double>(from);
   animation->toValue = static_cast<double>(to);
@@ -357,12 +358,16 @@ void KVBandPairingModeViewController::choose(bool wrist) {
               view()->center().y - (wrist ? 0 : kNeckCircleDrop);
 
   auto weak = weakSelfAs<KVBandPairingModeViewController>();
-  View::animate(kChooseFade, linear(), [&] { fade({titleLabel, other, wristLabel, neckLabel}, 0); },
-                [weak](bool) {
-                  auto self = weak.lock();
-                  if (!self) return;
-                  View::animate(kChooseFade, [self] { fade({self->backButton}, 1); });
-                });
+  View::animate(
+      kChooseFade, linear(),
+      [&] {
+        fade({titleLabel, other, wristLabel, neckLabel}, 0);
+      },
+      [weak](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        View::animate(kChooseFade, [self] { fade({self->backButton}, 1); });
+      });
 
   line->addAnimation(basicScaleAnimationFromValueToValueDuration(1, kChosenScale, kMove), "roundLineAnimation");
   if (wrist) {
@@ -396,7 +401,8 @@ void KVBandPairingModeViewController::choose(bool wrist) {
         (wrist ? self->wristRoundLineLayer : self->neckRoundLineLayer)
             ->addAnimation(basicScaleAnimationFromValueToValueDuration(kChosenScale, 2, kGrow), "roundLineAnimation");
         self->titleLabel->setText(base::localized(wrist ? "pairing_wear_wrist" : "pairing_wear_neck"));
-        self->resultImageView->setImage(imageNamed(wrist ? "wearing manner_hand_band_p" : "wearing manner_neck_band_p"));
+        self->resultImageView->setImage(
+            imageNamed(wrist ? "wearing manner_hand_band_p" : "wearing manner_neck_band_p"));
         self->resultNeckImageView->setImage(imageNamed(wrist ? "wearing manner_hand_p" : "wearing manner_neck_p"));
 
         View::animate(kGrow, [self, wrist] { fade({wrist ? self->wristLineView : self->neckLineView}, 0); });
@@ -454,7 +460,10 @@ void KVBandPairingModeViewController::returnClick() {
   });
   auto weak = weakSelfAs<KVBandPairingModeViewController>();
   View::animate(
-      kFadeIn, [this] { fade({bottomView, titleLabel, resultSubtitleLabel}, 0); },
+      kFadeIn,
+      [this] {
+        fade({bottomView, titleLabel, resultSubtitleLabel}, 0);
+      },
       [weak, wrist](bool) {
         auto self = weak.lock();
         if (!self) return;
@@ -462,13 +471,13 @@ void KVBandPairingModeViewController::returnClick() {
         auto line = wrist ? self->wristRoundLineLayer : self->neckRoundLineLayer;
         line->addAnimation(basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove), "roundLineAnimation");
         if (wrist) {
-          self->handImageView->layer()->addAnimation(basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove),
-                                                     "handImageViewAnimation");
+          self->handImageView->layer()->addAnimation(
+              basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove), "handImageViewAnimation");
           self->handBandImageView->layer()->addAnimation(
               basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove), "handBandImageViewAnimation");
         } else {
-          self->neckImageView->layer()->addAnimation(basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove),
-                                                     "neckImageViewAnimation");
+          self->neckImageView->layer()->addAnimation(
+              basicScaleAnimationFromValueToValueDuration(kChosenScale, 1, kMove), "neckImageViewAnimation");
         }
         const auto chosen = wrist ? self->wristView : self->neckView;
         const double distance = self->distance_;
@@ -484,13 +493,13 @@ void KVBandPairingModeViewController::returnClick() {
             [weak, wrist](bool) {
               auto again = weak.lock();
               if (!again) return;
-              const auto layers = wrist ? std::vector<std::shared_ptr<platform::ui::Layer>>{again->wristRoundLineLayer,
-                                                                                            again->wristMaskLayer,
-                                                                                            again->handImageView->layer(),
-                                                                                            again->handBandImageView->layer()}
-                                        : std::vector<std::shared_ptr<platform::ui::Layer>>{again->neckRoundLineLayer,
-                                                                                            again->neckMaskLayer,
-                                                                                            again->neckImageView->layer()};
+              const auto layers =
+                  wrist ? std::vector<std::shared_ptr<platform::ui::Layer>>{again->wristRoundLineLayer,
+                                                                            again->wristMaskLayer,
+                                                                            again->handImageView->layer(),
+                                                                            again->handBandImageView->layer()}
+                        : std::vector<std::shared_ptr<platform::ui::Layer>>{
+                              again->neckRoundLineLayer, again->neckMaskLayer, again->neckImageView->layer()};
               for (const auto& layer : layers) layer->removeAllAnimations();
               again->resultView->setHidden(true);
               again->setChoiceButtonsEnabled(true);

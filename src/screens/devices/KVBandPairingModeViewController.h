@@ -89,8 +89,8 @@ class KVBandPairingModeViewController : public KVBaseViewController {
                                                                                                    double duration);
 
   // Outlets.
-  std::shared_ptr<platform::ui::View> outerContainer, choiceContainer, wristView, wristLineView, neckView,
-      neckLineView, resultView, bottomView;
+  std::shared_ptr<platform::ui::View> outerContainer, choiceContainer, wristView, wristLineView, neckView, neckLineView,
+      resultView, bottomView;
   std::shared_ptr<platform::ui::Label> titleLabel, resultSubtitleLabel, wristLabel, neckLabel, tipsLabel;
   std::shared_ptr<platform::ui::ImageView> handImageView, handBandImageView, neckImageView, resultImageView,
       resultNeckImageView;

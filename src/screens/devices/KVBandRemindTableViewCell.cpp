@@ -8,8 +8,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 
 std::shared_ptr<platform::ui::View> KVBandRemindTableViewCell::buildLayout() {
   return screens::devices::detail::buildIconTitleRow(kIconId, kTitleId, kSubTitleId);

@@ -11,8 +11,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 std::shared_ptr<platform::ui::View> KVBandRemindViewController::buildLayout() {
@@ -64,7 +64,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVBandRemindViewController::tableVi
 }
 
 std::optional<double> KVBandRemindViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                  const platform::ui::IndexPath&) {
+                                                                                   const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 

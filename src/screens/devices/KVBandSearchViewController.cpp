@@ -45,9 +45,9 @@
 #include "ui/style/KVMDStyleHelper.h"
 #include "ui/navigation/OpenScreen.h"
 
+using platform::ui::outlet;
 using platform::ui::Rect;
 using screens::devices::detail::scaled;
-using platform::ui::outlet;
 
 namespace {
 
@@ -217,7 +217,8 @@ void KVBandSearchViewController::styleViews() {
   if (labelSkip) labelSkip->setFont(KVAppFonts::systemFontOfSize(17));
   if (labelSearchTip) labelSearchTip->setFont(KVAppFonts::systemFontOfSize(15));
   if (labelSearchSubTitle) labelSearchSubTitle->setAttributedText(multiLine(searchTipSequence(0)));
-  if (labelConnectSubTitle) labelConnectSubTitle->setAttributedText(multiLine(base::localized("bandSearch_shake_click")));
+  if (labelConnectSubTitle)
+    labelConnectSubTitle->setAttributedText(multiLine(base::localized("bandSearch_shake_click")));
 
   for (const auto& ring : {progressViewSearch, searchBandCenter}) {
     if (!ring) continue;

@@ -35,8 +35,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/views/KVProgressLabel.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -97,7 +97,8 @@ void KVBandViewController::viewDidLoad() {
   // The header: s(300) + 20 high, collapsing over the collapse distance and
   // never pulled down. The kit's table takes offsets strictly inside its
   // band, so an allowance of exactly 0 would refuse the resting offset 0.
-  if (tableViewHeader) tableViewHeader->setFrame(Rect::make(0, 0, view()->bounds().size.width, looks::scaled(300) + 20));
+  if (tableViewHeader)
+    tableViewHeader->setFrame(Rect::make(0, 0, view()->bounds().size.width, looks::scaled(300) + 20));
   if (tableView) {
     tableView->setMinDraggingOffsetY(collapseDistance());
     tableView->setMaxDraggingOffsetY(std::numeric_limits<double>::denorm_min());
@@ -117,7 +118,8 @@ void KVBandViewController::viewDidLoad() {
   tableView->dataSource = self;
   tableView->delegate = self;
   header_->setFirstLooks();
-  if (unconnectButton) unconnectButton->setTitle(base::localized("zentrix_remove_zentrix"), platform::ui::ControlState::normal);
+  if (unconnectButton)
+    unconnectButton->setTitle(base::localized("zentrix_remove_zentrix"), platform::ui::ControlState::normal);
 
   auto press = platform::ui::LongPressGestureRecognizer::create();
   press->minimumPressDuration = kBroadcastPressSeconds;
@@ -201,7 +203,8 @@ void KVBandViewController::viewDidLayoutSubviews() {
   }
 
   if (unconnectButton) {
-    unconnectButton->setFrame(Rect::make(kMargin, height - kMargin - kUnbindHeight, width - 2 * kMargin, kUnbindHeight));
+    unconnectButton->setFrame(
+        Rect::make(kMargin, height - kMargin - kUnbindHeight, width - 2 * kMargin, kUnbindHeight));
   }
   if (tableView) tableView->setFrame(Rect::make(0, 0, width, height - 2 * kMargin - kUnbindHeight));
 

@@ -151,7 +151,8 @@ class KVBandViewController : public KVBaseViewController,
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
   std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
       platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
   void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
   void bandSearchViewControllerDidDismiss(KVBandSearchScreen& screen) override;

@@ -17,10 +17,10 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 
-using platform::ui::Rect;
-using screens::devices::detail::scaled;
-using screens::devices::detail::imageNamed;
 using platform::ui::outlet;
+using platform::ui::Rect;
+using screens::devices::detail::imageNamed;
+using screens::devices::detail::scaled;
 using Attribute = platform::ui::LayoutConstraint::Attribute;
 
 namespace {
@@ -253,8 +253,9 @@ void KVBindErrorViewController::viewDidLayoutSubviews() {
   const double resolveTop = std::max(y + 24, height * 0.3);
   if (buttonResolve) {
     buttonResolve->setFrame(Rect::make((width - side) / 2, resolveTop, side, side));
-    if (imageViewIcon) imageViewIcon->setFrame(Rect::make((side - scaled(kIconSide)) / 2, (side - scaled(kIconSide)) / 2,
-                                                          scaled(kIconSide), scaled(kIconSide)));
+    if (imageViewIcon)
+      imageViewIcon->setFrame(Rect::make((side - scaled(kIconSide)) / 2, (side - scaled(kIconSide)) / 2,
+                                         scaled(kIconSide), scaled(kIconSide)));
   }
   y = fit(labelResolve, resolveTop + side + scaled(kResolveLabelGap));
   fit(labelTip, y + scaled(kTipGap));
@@ -272,11 +273,11 @@ void KVBindErrorViewController::viewDidLayoutSubviews() {
   y = fit(labelUnsupportedSubtitle, y + 12);
   if (imageViewUnsupported) {
     const double imageSide = scaled(160);
-    imageViewUnsupported->setFrame(Rect::make((width - imageSide) / 2, std::max(y + 24, height * 0.3), imageSide,
-                                              imageSide));
+    imageViewUnsupported->setFrame(
+        Rect::make((width - imageSide) / 2, std::max(y + 24, height * 0.3), imageSide, imageSide));
   }
-  if (buttonOK) buttonOK->setFrame(Rect::make(kSideMargin, height - 16 - kBottomButtonHeight, textWidth,
-                                              kBottomButtonHeight));
+  if (buttonOK)
+    buttonOK->setFrame(Rect::make(kSideMargin, height - 16 - kBottomButtonHeight, textWidth, kBottomButtonHeight));
 }
 
 void KVBindErrorViewController::addToViewInViewController(const std::shared_ptr<platform::ui::View>& container,
@@ -288,7 +289,8 @@ void KVBindErrorViewController::addToViewInViewController(const std::shared_ptr<
   container->addSubview(own);
   didMoveToParentViewController(host.get());
   for (Attribute edge : {Attribute::top, Attribute::left, Attribute::bottom, Attribute::right}) {
-    container->addConstraint(LayoutConstraint::make(own, edge, LayoutConstraint::Relation::equal, container, edge, 1, 0));
+    container->addConstraint(
+        LayoutConstraint::make(own, edge, LayoutConstraint::Relation::equal, container, edge, 1, 0));
   }
 }
 

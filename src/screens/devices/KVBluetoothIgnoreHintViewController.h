@@ -34,7 +34,7 @@ class KVBluetoothIgnoreHintViewController : public KVBaseViewController {
 
   KVBluetoothIgnoreHintViewController() : KVBaseViewController(kNibName) {}
   static std::shared_ptr<KVBluetoothIgnoreHintViewController> initWithTypeCompleted(int32_t type,
-                                                                                  std::function<void()> block);
+                                                                                    std::function<void()> block);
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   int32_t type() const { return type_; }

@@ -13,8 +13,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -64,7 +64,8 @@ void KVDevicesIntroductionCell::build() {
   contentLabel = outlet<platform::ui::Label>(content, kContentId);
   bottomButtonView = outlet<platform::ui::View>(content, kBottomViewId);
   bottomButton = outlet<platform::ui::Button>(content, kButtonId);
-  std::weak_ptr<KVDevicesIntroductionCell> weak = std::static_pointer_cast<KVDevicesIntroductionCell>(shared_from_this());
+  std::weak_ptr<KVDevicesIntroductionCell> weak =
+      std::static_pointer_cast<KVDevicesIntroductionCell>(shared_from_this());
   if (bottomButton) {
     bottomButton->addAction([weak] {
       if (auto cell = weak.lock()) cell->buttonClicked();

@@ -17,8 +17,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "web/KVWebViewController.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -34,7 +34,8 @@ struct ProductPage {
 
 ProductPage& productPage() {
   static auto* page = base::withResetHook(new ProductPage(), [] {
-    KVDevicesIntroductionViewController::setProductPageAddress(KVDevicesIntroductionViewController::kShippedProductPage);
+    KVDevicesIntroductionViewController::setProductPageAddress(
+        KVDevicesIntroductionViewController::kShippedProductPage);
   });
   return *page;
 }
@@ -56,10 +57,10 @@ std::shared_ptr<platform::ui::View> KVDevicesIntroductionViewController::buildLa
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
   // At its width from the start: the row is measured when the table first loads.
-  auto table = platform::ui::TableView::create(
-      Rect::make(0, looks::kNavigationBarHeight, screen.size.width,
-                 screen.size.height - looks::kNavigationBarHeight - kBottomHeight),
-      platform::ui::TableViewStyle::plain);
+  auto table =
+      platform::ui::TableView::create(Rect::make(0, looks::kNavigationBarHeight, screen.size.width,
+                                                 screen.size.height - looks::kNavigationBarHeight - kBottomHeight),
+                                      platform::ui::TableViewStyle::plain);
   table->setAccessibilityIdentifier(kTableId);
   table->setClipsToBounds(true);
   root->addSubview(table);
@@ -151,7 +152,7 @@ std::optional<double> KVDevicesIntroductionViewController::tableViewHeightForRow
 }
 
 std::optional<double> KVDevicesIntroductionViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                                                            size_t section) {
+                                                                                             size_t section) {
   return section == 0 ? 0 : 16;
 }
 

@@ -26,8 +26,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -45,8 +45,8 @@ const char* flag(bool value) { return value ? "1" : "0"; }
 std::shared_ptr<platform::ui::View> KVDevicesUnbindViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(looks::buildTitleBar(kNavigationContainerId, kTitleId, kBackId,
-                                        base::localized("zentrix_remove_zentrix")));
+  root->addSubview(
+      looks::buildTitleBar(kNavigationContainerId, kTitleId, kBackId, base::localized("zentrix_remove_zentrix")));
   auto icon = platform::ui::ImageView::create();
   icon->setAccessibilityIdentifier(kIconId);
   icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
@@ -139,8 +139,7 @@ std::shared_ptr<KVAlertView> KVDevicesUnbindViewController::showAlert(const char
   std::vector<std::string> others;
   if (otherKey) others.push_back(base::localized(otherKey));
   auto alert = KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-      "", base::localized(messageKey), weakSelfAs<KVDevicesUnbindViewController>(), base::localized(cancelKey),
-      others);
+      "", base::localized(messageKey), weakSelfAs<KVDevicesUnbindViewController>(), base::localized(cancelKey), others);
   alert->show();
   return alert;
 }

@@ -26,10 +26,10 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 
-using platform::ui::Rect;
-using screens::devices::detail::scaled;
-using screens::devices::detail::imageNamed;
 using platform::ui::outlet;
+using platform::ui::Rect;
+using screens::devices::detail::imageNamed;
+using screens::devices::detail::scaled;
 
 namespace {
 
@@ -47,10 +47,12 @@ struct Texts {
 };
 
 // Band texts are string keys; the scale's are fixed.
-constexpr Texts kBandTexts = {"band_upgrading", "band_upgrade_closeTo_phone", "band_upgradeError",
-                              "band_closeTo_phone_retry", "band_please_charging", "band_find_newSoft_power_above_five"};
-constexpr Texts kScaleTexts = {"体脂称升级中...", "请将手机靠近体脂称", "体脂称升级失败",
-                               "升级时，请将手机靠近体脂称", "无法升级体脂称", "体脂称电量不足，请更换电池"};
+constexpr Texts kBandTexts = {"band_upgrading",       "band_upgrade_closeTo_phone",
+                              "band_upgradeError",    "band_closeTo_phone_retry",
+                              "band_please_charging", "band_find_newSoft_power_above_five"};
+constexpr Texts kScaleTexts = {"体脂称升级中...", "请将手机靠近体脂称",
+                               "体脂称升级失败",  "升级时，请将手机靠近体脂称",
+                               "无法升级体脂称",  "体脂称电量不足，请更换电池"};
 
 std::shared_ptr<platform::ui::Label> label(const char* id, const std::string& text = {}) {
   auto made = platform::ui::Label::create();
@@ -178,7 +180,8 @@ void KVFirmwareUpdateViewController::viewDidLoad() {
   connectOutlets();
   styleViews();
   auto weak = weakSelfAs<KVFirmwareUpdateViewController>();
-  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target, void (KVFirmwareUpdateViewController::*action)()) {
+  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target,
+                  void (KVFirmwareUpdateViewController::*action)()) {
     if (!target) return;
     target->addAction([weak, action] {
       if (auto self = weak.lock()) ((*self).*action)();
@@ -385,10 +388,10 @@ void KVFirmwareUpdateViewController::upgradeFailed() {
   upgradeSubscription_.unsubscribe();
   showFailedContainer();
   const double seconds = platform::Clock::current().now().timeIntervalSinceDate(updateStartDate_);
-  ZRStat::logCountEventIDAttributes(
-      "BandRomUpgradeFailed", {{"Time", base::stringWithFormat("%ld", long(seconds))},
-                               {"FirmwareVersion", KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion()},
-                               {"APPVersion", KVAppCommon::appShortVersion()}});
+  ZRStat::logCountEventIDAttributes("BandRomUpgradeFailed",
+                                    {{"Time", base::stringWithFormat("%ld", long(seconds))},
+                                     {"FirmwareVersion", KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion()},
+                                     {"APPVersion", KVAppCommon::appShortVersion()}});
 }
 
 void KVFirmwareUpdateViewController::showNormalContainer() {

@@ -16,8 +16,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -93,11 +93,11 @@ std::shared_ptr<platform::ui::View> KVFunctionCallReminderViewController::buildL
 void KVFunctionCallReminderViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   myTableView = outlet<platform::ui::TableView>(view(), kTableId);
-  myTableView->registerCellForReuseIdentifier(KVFunctionCallReminderTableViewCell::kNibName,
-                                              [](const std::string& identifier) {
-                                                return platform::ui::TableViewCell::make<KVFunctionCallReminderTableViewCell>(
-                                                    platform::ui::TableViewCellStyle::plain, identifier);
-                                              });
+  myTableView->registerCellForReuseIdentifier(
+      KVFunctionCallReminderTableViewCell::kNibName, [](const std::string& identifier) {
+        return platform::ui::TableViewCell::make<KVFunctionCallReminderTableViewCell>(
+            platform::ui::TableViewCellStyle::plain, identifier);
+      });
   myTableView->setScrollEnabled(false);
   auto self = selfAs<KVFunctionCallReminderViewController>();
   myTableView->dataSource = self;

@@ -9,8 +9,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -57,8 +57,7 @@ std::shared_ptr<platform::ui::View> KVFunctionReminderCell::buildSwitchLayout() 
 void KVFunctionReminderCell::build() {
   KVMDTableViewCell::build();
   auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(reuseIdentifier());
-  std::shared_ptr<platform::ui::View> content =
-      loaded.ok() ? *loaded : layout(reuseIdentifier() == kSwitchNib);
+  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : layout(reuseIdentifier() == kSwitchNib);
   contentView()->addSubview(content);
   imageViewIcon = outlet<platform::ui::ImageView>(content, kIconId);
   imageViewArrow = outlet<platform::ui::ImageView>(content, kArrowId);
@@ -69,7 +68,8 @@ void KVFunctionReminderCell::build() {
     std::weak_ptr<KVFunctionReminderCell> weak = std::static_pointer_cast<KVFunctionReminderCell>(shared_from_this());
     switchFunctionReminder->addAction(
         [weak](platform::ui::Control& sender) {
-          if (auto cell = weak.lock()) cell->switchFunctionReminderValueChanged(dynamic_cast<platform::ui::Switch*>(&sender));
+          if (auto cell = weak.lock())
+            cell->switchFunctionReminderValueChanged(dynamic_cast<platform::ui::Switch*>(&sender));
         },
         platform::ui::kValueChanged);
   }
@@ -82,11 +82,13 @@ void KVFunctionReminderCell::layoutSubviews() {
     content->setFrame(b);
   }
   const double w = b.size.width, h = b.size.height;
-  if (imageViewIcon) imageViewIcon->setFrame(Rect::make(kIconLeft, (h - kReminderIconSide) / 2, kReminderIconSide, kReminderIconSide));
+  if (imageViewIcon)
+    imageViewIcon->setFrame(Rect::make(kIconLeft, (h - kReminderIconSide) / 2, kReminderIconSide, kReminderIconSide));
   double accessoryLeft = w - kAccessoryRight;
   if (imageViewArrow) {
     accessoryLeft = w - kAccessoryRight - kReminderArrowSide;
-    imageViewArrow->setFrame(Rect::make(accessoryLeft, (h - kReminderArrowSide) / 2, kReminderArrowSide, kReminderArrowSide));
+    imageViewArrow->setFrame(
+        Rect::make(accessoryLeft, (h - kReminderArrowSide) / 2, kReminderArrowSide, kReminderArrowSide));
   }
   if (switchFunctionReminder) {
     const platform::ui::Size size = switchFunctionReminder->bounds().size;
@@ -108,8 +110,9 @@ void KVFunctionReminderCell::configureWithModel(const KVFunctionReminderCellMode
 }
 
 void KVFunctionReminderCell::setEnabledAnimated(bool enabled, bool /*animated*/) {
-  screens::devices::detail::applyReminderRowLook(*this, enabled, labelItemName.get(), labelItemDetailName.get(),
-                                                 {imageViewArrow.get(), imageViewIcon.get(), switchFunctionReminder.get()});
+  screens::devices::detail::applyReminderRowLook(
+      *this, enabled, labelItemName.get(), labelItemDetailName.get(),
+      {imageViewArrow.get(), imageViewIcon.get(), switchFunctionReminder.get()});
 }
 
 void KVFunctionReminderCell::switchFunctionReminderValueChanged(platform::ui::Switch* sender) {

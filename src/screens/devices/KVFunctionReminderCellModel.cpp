@@ -25,8 +25,8 @@ const KVFunctionReminderCellModelFactory::Sections& KVFunctionReminderCellModelF
   call->iconName = "remind_callreminder_icon_n";
   call->disableIconName = "remind_callreminder_icon_dis";
   call->itemName = base::localized("functionRemind_callReminder");
-  call->itemDetailName = base::stringWithFormat(base::localized("functionRemind_callReminderText"),
-                                                static_cast<long>(delay));
+  call->itemDetailName =
+      base::stringWithFormat(base::localized("functionRemind_callReminderText"), static_cast<long>(delay));
   call->itemType = KVFunctionReminderCellModel::kItemTypeCallReminder;
   auto alarms = std::make_shared<KVFunctionReminderCellModel>();
   alarms->iconName = "remind_clock_icon_n";

@@ -18,8 +18,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -34,7 +34,7 @@ constexpr double kRetryPadding = 3;
 constexpr double kRingGap = 2;
 
 struct Look {
-  const char* icon;  // null: unchanged
+  const char* icon;                 // null: unchanged
   std::optional<std::string> text;  // none: the connected line
   bool spinner;
   bool retry;
@@ -53,11 +53,11 @@ Look lookOf(int64_t type) {
     case KVFunctionReminderErrorTypeBluetoothRestart:
       return {kRemind, base::localized("functionRemind_error_blueToothRestart"), false, true, 64};
     case KVFunctionReminderErrorTypeBluetoothOff:
-      return {"remind_lighthint_ bluetooth_icon", base::localized("functionRemind_error_blueTooth"), false, false,
-              14};
+      return {"remind_lighthint_ bluetooth_icon", base::localized("functionRemind_error_blueTooth"), false, false, 14};
     // A connected line waits for nothing and has nothing to retry: no spinner
     // and no retry beside "connected".
-    default: return {nullptr, std::nullopt, false, false, 14};
+    default:
+      return {nullptr, std::nullopt, false, false, 14};
   }
 }
 
@@ -76,7 +76,8 @@ std::string connectedLine(int64_t type) {
     case KVFunctionReminderErrorTypeBandAndScaleConnected:
       return base::localized("band_alreadyConnect") + colon + base::localized("mydevice_zentrix_band") + comma +
              base::localized("mydevice_body_fat_scale");
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -24,8 +24,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/navigation/OpenScreen.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 
 namespace looks = screens::devices::detail;
 
@@ -175,13 +175,13 @@ std::shared_ptr<platform::ui::TableViewCell> KVFunctionReminderViewController::t
   return cell;
 }
 
-std::optional<double> KVFunctionReminderViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                        const platform::ui::IndexPath&) {
+std::optional<double> KVFunctionReminderViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::TableView&, const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
 std::optional<double> KVFunctionReminderViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                                                         size_t) {
+                                                                                          size_t) {
   return 1;
 }
 

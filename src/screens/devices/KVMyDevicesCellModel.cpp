@@ -31,8 +31,7 @@ KVMyDevicesCellModel::initWithIconNameBatteryImageNameItemNameItemDetailNameItem
 }
 
 KVMyDevicesCellModelFactory::Sections KVMyDevicesCellModelFactory::sectionsForStatus(int64_t status, const Row& band,
-                                                                                     const Row& scale,
-                                                                                     const Row& watch,
+                                                                                     const Row& scale, const Row& watch,
                                                                                      const Row& callReminder,
                                                                                      const Row& alarms) {
   const Section reminders{callReminder, alarms};

@@ -11,8 +11,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -136,13 +136,12 @@ void KVMyDevicesTableViewCell::layoutSubviews() {
   // The name with the battery picture after it, over the detail (two lines
   // at most on narrow phones), the pair centred in the row.
   const double nameWidth = labelItemName ? std::min(labelItemName->sizeThatFits({0, 0}).width, textWidth) : 0;
-  const double detailHeight =
-      std::min(labelItemDetailName->sizeThatFits({textWidth, 0}).height, 2 * kDetailLineHeight);
+  const double detailHeight = std::min(labelItemDetailName->sizeThatFits({textWidth, 0}).height, 2 * kDetailLineHeight);
   const double top = (h - kNameHeight - kTextGap - detailHeight) / 2;
   if (labelItemName) labelItemName->setFrame(Rect::make(textLeft, top, nameWidth, kNameHeight));
   if (imageViewBattery) {
-    imageViewBattery->setFrame(Rect::make(textLeft + nameWidth + 8, top + (kNameHeight - kBatteryHeight) / 2,
-                                          kBatteryWidth, kBatteryHeight));
+    imageViewBattery->setFrame(
+        Rect::make(textLeft + nameWidth + 8, top + (kNameHeight - kBatteryHeight) / 2, kBatteryWidth, kBatteryHeight));
   }
   labelItemDetailName->setFrame(Rect::make(textLeft, top + kNameHeight + kTextGap, textWidth, detailHeight));
 }
@@ -164,7 +163,7 @@ void KVMyDevicesTableViewCell::setEnabledAnimated(bool enabled, bool /*animated*
 }
 
 void KVMyDevicesTableViewCell::updateBatteryImageViewWithNameEnable(const std::optional<std::string>& name,
-                                                                   bool enabled) {
+                                                                    bool enabled) {
   if (!imageViewBattery) return;
   imageViewBattery->setImage(name ? imageNamed(*name) : nullptr);
   imageViewBattery->setAlpha(enabled ? 1 : kDisabledAlpha);

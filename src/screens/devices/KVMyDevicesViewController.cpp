@@ -34,8 +34,8 @@
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -61,7 +61,9 @@ std::shared_ptr<platform::ui::Label> caption(const char* id, const std::string& 
 
 }  // namespace
 
-KVMyDevicesViewController::~KVMyDevicesViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+KVMyDevicesViewController::~KVMyDevicesViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::shared_ptr<platform::ui::View> KVMyDevicesViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
@@ -73,7 +75,8 @@ std::shared_ptr<platform::ui::View> KVMyDevicesViewController::buildLayout() {
   table->setAccessibilityIdentifier(kTableId);
   table->setClipsToBounds(true);
   // The table places its footer; only the footer's height is the layout's.
-  auto footer = platform::ui::View::create(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width, kFooterHeight));
+  auto footer =
+      platform::ui::View::create(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width, kFooterHeight));
   footer->setAccessibilityIdentifier(kFooterId);
   auto add = platform::ui::Button::create();
   add->setAccessibilityIdentifier(kAddDevicesButtonId);
@@ -115,8 +118,7 @@ std::shared_ptr<platform::ui::View> KVMyDevicesViewController::buildLayout() {
   empty->addSubview(knowMoreEmpty);
   root->addSubview(empty);
 
-  root->addSubview(
-      looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_myDevices")));
+  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_myDevices")));
   return root;
 }
 
@@ -283,7 +285,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVMyDevicesViewController::tableVie
 }
 
 std::optional<double> KVMyDevicesViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                 const platform::ui::IndexPath& path) {
+                                                                                  const platform::ui::IndexPath& path) {
   if (path.section >= dataSource_.size() || path.row >= dataSource_[path.section].size()) return kRowHeight;
   return dataSource_[path.section][path.row]->accessoryType == KVMyDevicesCellModel::kAccessoryShort ? kShortRowHeight
                                                                                                      : kRowHeight;

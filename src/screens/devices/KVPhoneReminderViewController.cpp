@@ -28,8 +28,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -171,8 +171,8 @@ void KVPhoneReminderViewController::viewDidLayoutSubviews() {
   if (tableView) tableView->setFrame(Rect::make(0, top, width, tableHeight));
   if (tipsLabel) {
     const double tipsWidth = std::max(0.0, width - 2 * kTipsSide);
-    tipsLabel->setFrame(Rect::make(kTipsSide, top + tableHeight + kTipsGap, tipsWidth,
-                                   tipsLabel->sizeThatFits({tipsWidth, 0}).height));
+    tipsLabel->setFrame(
+        Rect::make(kTipsSide, top + tableHeight + kTipsGap, tipsWidth, tipsLabel->sizeThatFits({tipsWidth, 0}).height));
   }
   if (dimmingView) dimmingView->setFrame(bounds);
   if (pickerBackgroundView) pickerBackgroundView->setFrame(Rect::make(0, 0, width, bounds.size.height));
@@ -233,7 +233,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVPhoneReminderViewController::tabl
 }
 
 std::optional<double> KVPhoneReminderViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                    const platform::ui::IndexPath&) {
+                                                                                      const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
@@ -347,8 +347,9 @@ long KVPhoneReminderViewController::pickerViewNumberOfRowsInComponent(platform::
   return static_cast<long>(pickerData_.size());
 }
 
-std::optional<std::shared_ptr<platform::ui::View>> KVPhoneReminderViewController::pickerViewViewForRowForComponentReusingView(
-    platform::ui::PickerView&, long row, long, const std::shared_ptr<platform::ui::View>&) {
+std::optional<std::shared_ptr<platform::ui::View>>
+KVPhoneReminderViewController::pickerViewViewForRowForComponentReusingView(platform::ui::PickerView&, long row, long,
+                                                                           const std::shared_ptr<platform::ui::View>&) {
   if (row < 0 || static_cast<size_t>(row) >= pickerData_.size()) return std::nullopt;
   auto label = platform::ui::Label::create();
   label->setFont(KVAppFonts::systemFontOfSize(kPickerRowFontSize));

@@ -79,7 +79,8 @@ class KVPhoneReminderViewController : public KVBaseViewController,
   long numberOfComponentsInPickerView(platform::ui::PickerView& picker) override;
   long pickerViewNumberOfRowsInComponent(platform::ui::PickerView& picker, long component) override;
   std::optional<std::shared_ptr<platform::ui::View>> pickerViewViewForRowForComponentReusingView(
-      platform::ui::PickerView& picker, long row, long component, const std::shared_ptr<platform::ui::View>& reusing) override;
+      platform::ui::PickerView& picker, long row, long component,
+      const std::shared_ptr<platform::ui::View>& reusing) override;
 
   // Outlets.
   std::shared_ptr<platform::ui::TableView> tableView;

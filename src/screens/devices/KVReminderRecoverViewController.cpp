@@ -18,8 +18,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -123,8 +123,10 @@ void KVReminderRecoverViewController::viewDidLayoutSubviews() {
     const double side = std::max(0.0, std::min(looks::scaled(kImageSide), buttonsTop - kImageGap - y));
     imageView->setFrame(Rect::make((width - side) / 2, y, side, side));
   }
-  if (buttonDoNotUse) buttonDoNotUse->setFrame(Rect::make(0, buttonsTop, width / 2, bottomButtonsContainerHeightConstraint));
-  if (buttonUse) buttonUse->setFrame(Rect::make(width / 2, buttonsTop, width / 2, bottomButtonsContainerHeightConstraint));
+  if (buttonDoNotUse)
+    buttonDoNotUse->setFrame(Rect::make(0, buttonsTop, width / 2, bottomButtonsContainerHeightConstraint));
+  if (buttonUse)
+    buttonUse->setFrame(Rect::make(width / 2, buttonsTop, width / 2, bottomButtonsContainerHeightConstraint));
 }
 
 void KVReminderRecoverViewController::buttonUseTapped() {

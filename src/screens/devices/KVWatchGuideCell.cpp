@@ -10,8 +10,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -67,7 +67,8 @@ void KVWatchGuideCell::layoutSubviews() {
     text->setFrame(Rect::make(kMargin, y, width, h));
     y += h + 6;
   }
-  if (guideImageView) guideImageView->setFrame(Rect::make(kMargin, y + 4, width, std::max(0.0, b.size.height - y - 12)));
+  if (guideImageView)
+    guideImageView->setFrame(Rect::make(kMargin, y + 4, width, std::max(0.0, b.size.height - y - 12)));
 }
 
 void KVWatchGuideCell::configureWithModel(const KVWatchGuideCellModel& model) {

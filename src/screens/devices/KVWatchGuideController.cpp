@@ -13,8 +13,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Rect;
 using platform::ui::outlet;
+using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -115,7 +115,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVWatchGuideController::tableViewCe
 }
 
 std::optional<double> KVWatchGuideController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                              const platform::ui::IndexPath& path) {
+                                                                               const platform::ui::IndexPath& path) {
   return path.row < guideData_.size() ? guideData_[path.row]->height() : 0;
 }
 

@@ -51,7 +51,8 @@ class KVWatchGuideController : public KVBaseViewController,
       platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
 
   // Outlets.
   std::shared_ptr<platform::ui::TableView> tableView;

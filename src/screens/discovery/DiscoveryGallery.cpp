@@ -93,7 +93,7 @@ class GalleryHome {
   // The records as the poller stores them; a marked list also gets its mark.
   static void cache(const base::json& records, const char* key, bool marked) {
     (void)KVDiscoveryDataManager::shareInstance().saveDiscoveryDataConfigInfoWithKeyWithComparedStatus(records, key,
-                                                                                                     marked ? 1 : 0);
+                                                                                                       marked ? 1 : 0);
   }
 
   // A picture drawn for the gallery and put into the web image cache, so the
@@ -276,10 +276,15 @@ base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery) {
     base::json statistics;
   };
   for (const CardCase& c :
-       {CardCase{"discovery-card-new", "training card: a new user, a man's picture", 0,
+       {CardCase{"discovery-card-new",
+                 "training card: a new user, a man's picture",
+                 0,
                  {{"newUser", true}, {"totalConsumption", 189898}, {"totalUserNumber", 9345}}},
-        CardCase{"discovery-card-returning", "training card: a returning user, a woman's picture", 1,
-                 {{"newUser", false}, {"accumulationConsumption", 320}, {"lastTrainingName", "Core in ten minutes"}}}}) {
+        CardCase{
+            "discovery-card-returning",
+            "training card: a returning user, a woman's picture",
+            1,
+            {{"newUser", false}, {"accumulationConsumption", 320}, {"lastTrainingName", "Core in ten minutes"}}}}) {
     entries.push_back(entry(c.name, "discovery", c.state, false, [c](const WindowPtr& window, GalleryHome& home) {
       KVUserInfo::defaultUserInfo()->updateUserGender(c.gender);
       (void)KVTrainingDataManager::shareInstance()->saveTrainingDataKey(
@@ -290,9 +295,9 @@ base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery) {
   }
   entries.push_back(entry("discovery-nothing-cached", "discovery", "nothing cached", true,
                           [](const WindowPtr& window, GalleryHome&) { return discoveryScreen(window); }));
-  for (const auto& [name, state, count] : {std::tuple{"discovery-carousel-one", "one banner", 1},
-                                           std::tuple{"discovery-carousel-none", "no banner", 0},
-                                           std::tuple{"discovery-carousel-three", "three banners, then one tick", 3}}) {
+  for (const auto& [name, state, count] :
+       {std::tuple{"discovery-carousel-one", "one banner", 1}, std::tuple{"discovery-carousel-none", "no banner", 0},
+        std::tuple{"discovery-carousel-three", "three banners, then one tick", 3}}) {
     entries.push_back(entry(
         name, "banner carousel", state, false,
         [count = count](const WindowPtr& window, GalleryHome& home) -> std::shared_ptr<void> {
@@ -314,8 +319,7 @@ base::Status addDiscoveryGalleryEntries(ui::Gallery& gallery) {
                           }));
   entries.push_back(entry("discovery-campaigns-ended", "campaign list", "all ended", false,
                           [](const WindowPtr& window, GalleryHome& home) {
-                            return campaignList(window,
-                                                campaigns(home, {mixedCampaigns()[2], mixedCampaigns()[3]}));
+                            return campaignList(window, campaigns(home, {mixedCampaigns()[2], mixedCampaigns()[3]}));
                           }));
   entries.push_back(entry("discovery-campaigns-empty", "campaign list", "no campaigns", false,
                           [](const WindowPtr& window, GalleryHome&) { return campaignList(window, std::nullopt); }));

@@ -221,7 +221,10 @@ void KVDiscoveryAdvertisementView::timerRun() {
   const double w = bounds().size.width;
   std::weak_ptr<KVDiscoveryAdvertisementView> weak = selfAs<KVDiscoveryAdvertisementView>();
   platform::ui::View::animate(
-      kScrollDuration, [&scroll, w] { scroll->setContentOffset({2 * w, 0}); },
+      kScrollDuration,
+      [&scroll, w] {
+        scroll->setContentOffset({2 * w, 0});
+      },
       [weak](bool) {
         if (auto carousel = weak.lock()) carousel->displayScrollviewContentCurrentView();
       });
@@ -249,7 +252,8 @@ void KVDiscoveryAdvertisementView::tapGestureRecognized(platform::ui::GestureRec
   setShowAlphaView(true);
   const KVDiscoveryBannerItem& banner =
       dataArrays_[static_cast<size_t>(wrapped(sharedPosition(), static_cast<int64_t>(dataArrays_.size())))];
-  ZRStat::logCountEventIDAttributes(kEventId, {{"id", base::stringWithFormat("%ld", static_cast<long>(banner.bannerId))}});
+  ZRStat::logCountEventIDAttributes(kEventId,
+                                    {{"id", base::stringWithFormat("%ld", static_cast<long>(banner.bannerId))}});
   if (!webPage_) webPage_ = std::make_shared<KVDiscoveryWebViewController>();
   const std::string address = banner.bannerJumpUrl.value_or("");
   webPage_->setUrlString(address);

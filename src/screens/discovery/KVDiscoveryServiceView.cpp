@@ -51,9 +51,11 @@ void KVDiscoveryServiceView::setupView() {
   cards->setBackgroundColor(platform::ui::Color::white());
   cards->showsHorizontalScrollIndicator = false;
   cards->showsVerticalScrollIndicator = false;
-  cards->registerCellForReuseIdentifier(KVDiscoveryThirdPartCollectionViewCell::kReuseIdentifier, [](const std::string&) {
-    return std::static_pointer_cast<platform::ui::CollectionViewCell>(KVDiscoveryThirdPartCollectionViewCell::fromNib());
-  });
+  cards->registerCellForReuseIdentifier(KVDiscoveryThirdPartCollectionViewCell::kReuseIdentifier,
+                                        [](const std::string&) {
+                                          return std::static_pointer_cast<platform::ui::CollectionViewCell>(
+                                              KVDiscoveryThirdPartCollectionViewCell::fromNib());
+                                        });
   cards->dataSource = self;
   cards->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
 }
@@ -107,7 +109,8 @@ std::optional<double> KVDiscoveryServiceView::collectionViewLayoutMinimumLineSpa
 
 void KVDiscoveryServiceView::collectionViewDidHighlightItemAtIndexPath(platform::ui::CollectionView& cards,
                                                                        const IndexPath& path) {
-  if (auto card = std::dynamic_pointer_cast<KVDiscoveryThirdPartCollectionViewCell>(cards.cellForItemAtIndexPath(path))) {
+  if (auto card =
+          std::dynamic_pointer_cast<KVDiscoveryThirdPartCollectionViewCell>(cards.cellForItemAtIndexPath(path))) {
     card->setShowAlphaView(true);
   }
 }

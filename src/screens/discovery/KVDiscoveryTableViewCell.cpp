@@ -123,8 +123,9 @@ void KVDiscoveryTableViewCell::layoutSubviews() {
   auto subtitle = contentLabel.lock();
   const bool hasSubtitle = subtitle && !subtitle->text().empty();
   // Alone, the title is centred; over a subtitle it keeps its top.
-  const double titleY = hasSubtitle ? look::constantOf(titleLabelTopConstraint)
-                                    : b.size.height / 2 + look::constantOf(titleLabelCenterYConstraint) - kTitleHeight / 2;
+  const double titleY = hasSubtitle
+                            ? look::constantOf(titleLabelTopConstraint)
+                            : b.size.height / 2 + look::constantOf(titleLabelCenterYConstraint) - kTitleHeight / 2;
   if (auto title = titleLabel.lock()) title->setFrame(Rect::make(textX, titleY, textWidth, kTitleHeight));
   if (subtitle) subtitle->setFrame(Rect::make(textX, titleY + kTitleHeight + kSubtitleGap, textWidth, kSubtitleHeight));
 }

@@ -149,8 +149,8 @@ void KVDiscoveryThirdPartCollectionViewCell::layoutSubviews() {
   const double iconWidth = look::constantOf(iconImageViewWidthConstraint);
   icon_->setFrame(Rect::make(iconLeft, mid - iconWidth / 2, iconWidth, iconWidth));
   const double dot = look::constantOf(redDotWidthConstraint);
-  redDot_->setFrame(Rect::make(w - look::constantOf(redDotTrailingConstraint) - dot, look::constantOf(redDotTopConstraint),
-                               dot, dot));
+  redDot_->setFrame(Rect::make(w - look::constantOf(redDotTrailingConstraint) - dot,
+                               look::constantOf(redDotTopConstraint), dot, dot));
   const double textX = iconLeft + iconWidth + look::constantOf(labelLeadingConstraint);
   const double textWidth = std::max(0.0, w - textX - kRightMargin);
   // The title's centre above the middle and the subtitle's below it, each
@@ -221,8 +221,8 @@ void KVDiscoveryThirdPartCollectionViewCell::setStatisticsModel(const std::optio
 void KVDiscoveryThirdPartCollectionViewCell::setJoinNumberString(const std::string& joined) {
   if (!newTrainee_) return;
   if (auto upper = traineeTitleLabel.lock()) {
-    upper->setAttributedText(
-        KVTrainingCenterHelper::centerAttributedStringWithLeftTextWithMiddleTextWithRightText("", joined, "人参与训练"));
+    upper->setAttributedText(KVTrainingCenterHelper::centerAttributedStringWithLeftTextWithMiddleTextWithRightText(
+        "", joined, "人参与训练"));
   }
 }
 
@@ -252,7 +252,8 @@ KVDiscoveryThirdPartCollectionViewCell::discoveryAuthorizationViewController() {
   return authorizationPage_;
 }
 
-std::shared_ptr<KVDiscoveryServiceWebViewController> KVDiscoveryThirdPartCollectionViewCell::discoveryServiceViewController() {
+std::shared_ptr<KVDiscoveryServiceWebViewController>
+KVDiscoveryThirdPartCollectionViewCell::discoveryServiceViewController() {
   if (!servicePage_) servicePage_ = std::make_shared<KVDiscoveryServiceWebViewController>();
   return servicePage_;
 }

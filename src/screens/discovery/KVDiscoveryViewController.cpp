@@ -167,7 +167,8 @@ void KVDiscoveryViewController::viewDidLoad() {
         {&serviceBottomConstraint, "serviceBottomConstraint"},
     };
     if (header) {
-      for (const auto& [outletOf, identifier] : constraints) *outletOf = platform::ui::constraintOutlet(*header, identifier);
+      for (const auto& [outletOf, identifier] : constraints)
+        *outletOf = platform::ui::constraintOutlet(*header, identifier);
     }
   }
   setupColors();
@@ -186,7 +187,8 @@ void KVDiscoveryViewController::viewDidLoad() {
   auto weak = weakSelfAs<KVDiscoveryViewController>();
   base::NotificationCenter::defaultCenter().addObserver(this, kNewItemNotification,
                                                         [weak](const base::Notification& notification) {
-                                                          if (auto self = weak.lock()) self->receiveNewItem(notification);
+                                                          if (auto self = weak.lock())
+                                                            self->receiveNewItem(notification);
                                                         });
   addUserAgentForWebview();
   if (auto title = titleLabel.lock()) title->setText(base::localized("public_discover"));
@@ -217,8 +219,8 @@ void KVDiscoveryViewController::receiveNewItem(const base::Notification&) {
 
 void KVDiscoveryViewController::loadDiscoveryDatas() {
   if (auto carousel = adView.lock()) {
-    carousel->setDataArrays(cachedList<KVDiscoveryBannerItem>(KVDiscoveryBannerItem::kListKey).value_or(
-        std::vector<KVDiscoveryBannerItem>{}));
+    carousel->setDataArrays(cachedList<KVDiscoveryBannerItem>(KVDiscoveryBannerItem::kListKey)
+                                .value_or(std::vector<KVDiscoveryBannerItem>{}));
     carousel->setNavViewController(navigationController());
     carousel->timerStart();
   }
@@ -271,8 +273,8 @@ void KVDiscoveryViewController::setupConstraints() {
   for (const auto& [constraint, length] : designLengths) apply(*constraint, look::designLength(length));
   // The strip's bottom above the container's.
   apply(serviceBottomConstraint, -look::designLength(kServiceBottom));
-  for (const auto* line : {&bannerLineHeightConstraint, &thirdPartTopLineHeightConstraint,
-                           &thirdPartBottomLineHeightConstraint}) {
+  for (const auto* line :
+       {&bannerLineHeightConstraint, &thirdPartTopLineHeightConstraint, &thirdPartBottomLineHeightConstraint}) {
     apply(*line, look::kHairlineHeight);
   }
 }
@@ -291,7 +293,9 @@ std::shared_ptr<KVDiscoveryWebViewController> KVDiscoveryViewController::kvDisco
   return webPage_;
 }
 
-void KVDiscoveryViewController::addUserAgentForWebview() { KVDiscoveryServiceWebViewController::addUserAgentForWebview(); }
+void KVDiscoveryViewController::addUserAgentForWebview() {
+  KVDiscoveryServiceWebViewController::addUserAgentForWebview();
+}
 
 std::optional<std::string> KVDiscoveryViewController::loadIntimeActivity(
     const std::optional<std::vector<KVDiscoveryActivityItem>>& list) {

@@ -16,9 +16,7 @@ constexpr double kCurrentDotAlpha = 0.87;
 
 }  // namespace
 
-UIDiscoveryPageDotView::UIDiscoveryPageDotView(const Rect& frame) : View(frame) {
-  setBackgroundColor(Color::clear());
-}
+UIDiscoveryPageDotView::UIDiscoveryPageDotView(const Rect& frame) : View(frame) { setBackgroundColor(Color::clear()); }
 
 void UIDiscoveryPageDotView::drawRect(platform::graphics::GraphicsContext& context, const Rect&) {
   const Rect b = bounds();

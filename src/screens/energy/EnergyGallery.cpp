@@ -34,8 +34,7 @@ void setNetwork(int status) {
 }
 
 template <class Screen>
-std::shared_ptr<Screen> pushed(const WindowPtr& window, std::shared_ptr<Screen> screen,
-                               std::shared_ptr<void>& keep) {
+std::shared_ptr<Screen> pushed(const WindowPtr& window, std::shared_ptr<Screen> screen, std::shared_ptr<void>& keep) {
   auto navigation = ui::showInNavigation(window, platform::ui::ViewController::create());
   navigation->setNavigationBarHidden(true);
   navigation->pushViewController(screen, false);
@@ -92,16 +91,16 @@ base::Status addEnergyGalleryEntries(ui::Gallery& gallery) {
         return keep;
       },
       true));
-  entries.push_back(entry("energy-missions-refreshed", "missions", "after a refresh, one row expanded",
-                          [](const WindowPtr& window) {
-                            std::shared_ptr<void> keep;
-                            auto screen = pushed(window, std::make_shared<KVEnergyMissionViewController>(), keep);
-                            screen->datasAry = refreshedList();
-                            if (auto total = screen->totalScoreLbl.lock()) total->setText("128");
-                            if (auto table = screen->tableView.lock()) table->reloadData();
-                            screen->onShowAllBtnClickedWithIndexPath({1, 1});
-                            return keep;
-                          }));
+  entries.push_back(
+      entry("energy-missions-refreshed", "missions", "after a refresh, one row expanded", [](const WindowPtr& window) {
+        std::shared_ptr<void> keep;
+        auto screen = pushed(window, std::make_shared<KVEnergyMissionViewController>(), keep);
+        screen->datasAry = refreshedList();
+        if (auto total = screen->totalScoreLbl.lock()) total->setText("128");
+        if (auto table = screen->tableView.lock()) table->reloadData();
+        screen->onShowAllBtnClickedWithIndexPath({1, 1});
+        return keep;
+      }));
   // The replies are handed over as they arrive; the screen is opened with
   // the network reading offline so that it asks the gallery's world nothing.
   for (const auto& [name, state, count] : {std::tuple{"energy-history-records", "records", size_t{12}},

@@ -31,7 +31,7 @@ std::shared_ptr<platform::ui::Label> label(const char* id, const Font& font, con
 
 std::shared_ptr<platform::ui::View> KVEnergyDetailTableViewCell::buildLayout() {
   return platform::ui::TableViewCell::make<KVEnergyDetailTableViewCell>(platform::ui::TableViewCellStyle::plain,
-                                                                          kNibName);
+                                                                        kNibName);
 }
 
 std::shared_ptr<KVEnergyDetailTableViewCell> KVEnergyDetailTableViewCell::fromNib() {
@@ -77,7 +77,8 @@ void KVEnergyDetailTableViewCell::setEnergyCountString(const std::string& count)
   platform::graphics::AttributedString line("获得 ", {.font = font, .foregroundColor = Color::fromWhite(0, 0.87)});
   line.append(platform::graphics::AttributedString(
       count, {.font = Font::fontWithNameSize(kCreditFont, kCreditFontSize), .foregroundColor = kCreditColor}));
-  line.append(platform::graphics::AttributedString(" 能量", {.font = font, .foregroundColor = Color::fromWhite(0, 0.36)}));
+  line.append(
+      platform::graphics::AttributedString(" 能量", {.font = font, .foregroundColor = Color::fromWhite(0, 0.36)}));
   shown->setAttributedText(line);
 }
 

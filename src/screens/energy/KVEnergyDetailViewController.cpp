@@ -61,7 +61,8 @@ std::shared_ptr<platform::ui::View> KVEnergyDetailViewController::buildLayout() 
   root->addSubview(fail);
   const double left = (width - look::kFailRowWidth) / 2;
   auto image = platform::ui::ImageView::create(Rect::make(left, 80, kFailImageSide, kFailImageSide));
-  image->setImage(platform::graphics::ImageCatalog::shared().named("task_p_nowife", platform::ui::Screen::main().scale()));
+  image->setImage(
+      platform::graphics::ImageCatalog::shared().named("task_p_nowife", platform::ui::Screen::main().scale()));
   image->setBackgroundColor(look::kOrange);
   image->layer()->setCornerRadius(kFailImageSide / 2);
   image->setAccessibilityIdentifier(kFailImageId);
@@ -69,8 +70,8 @@ std::shared_ptr<platform::ui::View> KVEnergyDetailViewController::buildLayout() 
   namespace c = platform::ui::constraints;
   auto imageLeft = c::pin(fail, image, platform::ui::LayoutConstraint::Attribute::left, left);
   imageLeft->identifier = kFailImageConstraint;
-  auto text = platform::ui::Label::create(Rect::make(left + kFailImageSide + 8, 80, width - left - kFailImageSide - 24,
-                                                     kFailImageSide));
+  auto text = platform::ui::Label::create(
+      Rect::make(left + kFailImageSide + 8, 80, width - left - kFailImageSide - 24, kFailImageSide));
   text->setFont(platform::ui::Font::systemFontOfSize(16));
   text->setTextColor(Color::fromWhite(0, 0.54));
   text->setNumberOfLines(2);

@@ -85,8 +85,8 @@ class KVEnergyDetailViewController : public platform::ui::ViewController,
   void viewDidLoad() override;
 
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
 
  private:
   int64_t loadStyle_ = 0;

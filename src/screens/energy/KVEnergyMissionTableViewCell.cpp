@@ -38,7 +38,7 @@ std::shared_ptr<platform::ui::Label> label(const char* id, const Font& font, con
 
 std::shared_ptr<platform::ui::View> KVEnergyMissionTableViewCell::buildLayout() {
   return platform::ui::TableViewCell::make<KVEnergyMissionTableViewCell>(platform::ui::TableViewCellStyle::plain,
-                                                                           kNibName);
+                                                                         kNibName);
 }
 
 std::shared_ptr<KVEnergyMissionTableViewCell> KVEnergyMissionTableViewCell::fromNib() {
@@ -105,15 +105,18 @@ void KVEnergyMissionTableViewCell::layoutSubviews() {
   const double width = contentView()->bounds().size.width;
   const double height = contentView()->bounds().size.height;
   if (auto view = scoreLbl.lock()) view->setFrame(Rect::make(8, 20, 54, 40));
-  if (auto view = titleLbl.lock()) view->setFrame(Rect::make(kContentLeft, 12, width - kContentLeft - kContentRight, 22));
+  if (auto view = titleLbl.lock())
+    view->setFrame(Rect::make(kContentLeft, 12, width - kContentLeft - kContentRight, 22));
   if (auto view = contentLbl.lock()) {
     const double right = width + rightTrailing_->constant();
     view->setFrame(Rect::make(kContentLeft, kContentTop, std::max(0.0, right - kContentLeft),
                               std::max(0.0, height - kContentTop - 8)));
   }
-  if (auto view = showAllBtn.lock()) view->setFrame(Rect::make(width - kContentRight - 4, kContentTop, kShowAllWidth, kButtonHeight));
+  if (auto view = showAllBtn.lock())
+    view->setFrame(Rect::make(width - kContentRight - 4, kContentTop, kShowAllWidth, kButtonHeight));
   if (auto view = getBtn.lock()) view->setFrame(Rect::make(width - kButtonWidth - 16, 26, kButtonWidth, kButtonHeight));
-  if (auto view = stateLbl.lock()) view->setFrame(Rect::make(width - kButtonWidth - 16, 26, kButtonWidth, kButtonHeight));
+  if (auto view = stateLbl.lock())
+    view->setFrame(Rect::make(width - kButtonWidth - 16, 26, kButtonWidth, kButtonHeight));
 }
 
 void KVEnergyMissionTableViewCell::setMissionState(int64_t state) {

@@ -211,7 +211,8 @@ bool KVEnergyMissionViewController::needShowAllBtnOnCell(const IndexPath& path) 
 
 void KVEnergyMissionViewController::onShowAllBtnClickedWithIndexPath(const IndexPath& indexPath) {
   if (!isExpanded(indexPath)) cellClickedAry.push_back(indexPath);
-  if (auto table = tableView.lock()) table->reloadRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::none);
+  if (auto table = tableView.lock())
+    table->reloadRowsAtIndexPaths({indexPath}, platform::ui::TableViewRowAnimation::none);
 }
 
 void KVEnergyMissionViewController::onGetBtn(const IndexPath& indexPath) {
@@ -222,7 +223,8 @@ void KVEnergyMissionViewController::onGetBtn(const IndexPath& indexPath) {
   ZRProgressHUD::showHUDWithStatus("正在加载");
   auto weak = weakSelfAs<KVEnergyMissionViewController>();
   TLEnergyCenter::transferCreditFromServerBy(
-      fetchEnergyEnventWithIndexPath(indexPath), [weak](const base::json& reply, const std::optional<base::Error>& error) {
+      fetchEnergyEnventWithIndexPath(indexPath),
+      [weak](const base::json& reply, const std::optional<base::Error>& error) {
         auto self = weak.lock();
         if (!self) return;
         self->claiming_ = false;
@@ -284,7 +286,8 @@ std::optional<double> KVEnergyMissionViewController::tableViewHeightForRowAtInde
                   cellCache->heightForEventId(fetchEnergyEnventWithIndexPath(path).eventId));
 }
 
-std::optional<double> KVEnergyMissionViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&, size_t) {
+std::optional<double> KVEnergyMissionViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
+                                                                                       size_t) {
   return kSectionHeaderHeight;
 }
 

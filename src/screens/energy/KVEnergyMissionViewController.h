@@ -78,14 +78,15 @@ class KVEnergyMissionViewController : public platform::ui::ViewController,
 
   std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView& tableView, size_t section) override;
   std::optional<std::shared_ptr<platform::ui::View>> tableViewViewForHeaderInSection(platform::ui::TableView& tableView,
                                                                                      size_t section) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
 
  private:
   bool isExpanded(const platform::ui::IndexPath& path) const;

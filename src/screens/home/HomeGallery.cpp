@@ -82,7 +82,8 @@ std::shared_ptr<Header> buildHeader(const WindowPtr& window, Page kind, int64_t 
 
   const double side = KVDeviceHelper::deviceFloatWithFloat(kDesignCircleSide);
   const Rect count = page->labelCount()->convertRectToView(page->labelCount()->bounds(), page.get());
-  const Rect circleFrame = Rect::make((width - side) / 2, count.origin.y + count.size.height / 2 - side / 2, side, side);
+  const Rect circleFrame =
+      Rect::make((width - side) / 2, count.origin.y + count.size.height / 2 - side / 2, side, side);
   auto track = KVStatusBigCircleBackground::create(circleFrame);
   root->addSubview(track);
   header->circle = KVStatusBigCircleView::create(circleFrame);
@@ -94,8 +95,8 @@ std::shared_ptr<Header> buildHeader(const WindowPtr& window, Page kind, int64_t 
   header->ring = KVRotationView::create();
   const double ringSide = header->ring->rotationViewHeight();
   const Rect title = page->labelTitle()->convertRectToView(page->labelTitle()->bounds(), page.get());
-  header->ring->setFrame(Rect::make((width - ringSide) / 2, title.origin.y + title.size.height / 2 - ringSide / 2,
-                                    ringSide, ringSide));
+  header->ring->setFrame(
+      Rect::make((width - ringSide) / 2, title.origin.y + title.size.height / 2 - ringSide / 2, ringSide, ringSide));
   header->ring->setController(header);
   header->ring->setSyncOffsetY(convert(kDesignThreshold) - kThresholdReduction);
   header->ring->setIsInStatusViewController(true);
@@ -121,11 +122,10 @@ ui::GalleryEntry headerEntry(std::string name, std::string screen, std::string s
 std::vector<ui::GalleryEntry> ringEntries() {
   std::vector<ui::GalleryEntry> entries;
   for (const auto& [percent, fraction] : {std::pair{"25", 0.25}, {"50", 0.5}, {"100", 1.0}, {"200", 2.0}}) {
-    entries.push_back(headerEntry(std::string("home-ring-pull-") + percent, "home-pull-ring",
-                                  std::string("pulled ") + percent + " % of the threshold", {0.5}, Page::steps, 6420,
-                                  [fraction = fraction](Header& header) {
-                                    header.ring->appearing(fraction * header.ring->syncOffsetY());
-                                  }));
+    entries.push_back(headerEntry(
+        std::string("home-ring-pull-") + percent, "home-pull-ring",
+        std::string("pulled ") + percent + " % of the threshold", {0.5}, Page::steps, 6420,
+        [fraction = fraction](Header& header) { header.ring->appearing(fraction * header.ring->syncOffsetY()); }));
   }
   entries.push_back(headerEntry("home-ring-spinning", "home-pull-ring", "spinning at three instants", {0.1, 0.3, 0.6},
                                 Page::steps, 6420, [](Header& header) {
@@ -170,13 +170,13 @@ std::vector<ui::GalleryEntry> goalEntries() {
     Page kind;
     int64_t value;
   };
-  for (const Goal& goal : {Goal{"steps-9999", Page::steps, 9999}, Goal{"steps-10000", Page::steps, 10000},
-                           Goal{"steps-100000", Page::steps, 100000},
-                           Goal{"calories-100000", Page::calories, 100000}}) {
-    entries.push_back(headerEntry(std::string("home-goal-") + goal.name, "home-goal-page",
-                                  std::string(goal.kind == Page::steps ? "steps " : "calories ") +
-                                      std::to_string(goal.value),
-                                  {0.5}, goal.kind, goal.value, nullptr));
+  for (const Goal& goal :
+       {Goal{"steps-9999", Page::steps, 9999}, Goal{"steps-10000", Page::steps, 10000},
+        Goal{"steps-100000", Page::steps, 100000}, Goal{"calories-100000", Page::calories, 100000}}) {
+    entries.push_back(
+        headerEntry(std::string("home-goal-") + goal.name, "home-goal-page",
+                    std::string(goal.kind == Page::steps ? "steps " : "calories ") + std::to_string(goal.value), {0.5},
+                    goal.kind, goal.value, nullptr));
   }
   return entries;
 }

@@ -17,14 +17,15 @@ bool littleScreen() { return KVDeviceHelper::deviceHas4InchScreen() || KVDeviceH
 void registerTimelineCells(platform::ui::TableView& table) {
   for (const char* identifier : {KVStatusNewCell::kIdentifier, KVStatusFoldCell::kIdentifier,
                                  KVStatusFoldCellLittleScreen::kIdentifier, KVStatusSleepCell::kIdentifier}) {
-    table.registerCellForReuseIdentifier(identifier, [](const std::string& id) -> std::shared_ptr<platform::ui::TableViewCell> {
-      auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(id);
-      if (!loaded.ok()) {
-        KVERR(loaded.error().message);
-        return nullptr;
-      }
-      return std::dynamic_pointer_cast<platform::ui::TableViewCell>(loaded.value());
-    });
+    table.registerCellForReuseIdentifier(
+        identifier, [](const std::string& id) -> std::shared_ptr<platform::ui::TableViewCell> {
+          auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(id);
+          if (!loaded.ok()) {
+            KVERR(loaded.error().message);
+            return nullptr;
+          }
+          return std::dynamic_pointer_cast<platform::ui::TableViewCell>(loaded.value());
+        });
   }
 }
 
@@ -66,7 +67,8 @@ std::shared_ptr<platform::ui::TableViewCell> HomeTimelineTable::tableViewCellFor
   const KVStatusCellModel& model = *sections_[path.section][path.row];
   if (foldsBySection(path.section)) {
     const char* id = littleScreen() ? KVStatusFoldCellLittleScreen::kIdentifier : KVStatusFoldCell::kIdentifier;
-    auto cell = std::dynamic_pointer_cast<KVStatusFoldCell>(table.dequeueReusableCellWithIdentifierForIndexPath(id, path));
+    auto cell =
+        std::dynamic_pointer_cast<KVStatusFoldCell>(table.dequeueReusableCellWithIdentifierForIndexPath(id, path));
     if (!cell) return nullptr;
     cell->configureWithModel(model);
     cell->applyStyleAtRowDataSourceCount(path.row, sections_[path.section].size());
@@ -88,7 +90,8 @@ std::shared_ptr<platform::ui::TableViewCell> HomeTimelineTable::tableViewCellFor
 
 std::optional<double> HomeTimelineTable::tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
                                                                           const platform::ui::IndexPath& path) {
-  if (foldsBySection(path.section)) return littleScreen() ? KVStatusFoldCell::kLittleScreenHeight : KVStatusFoldCell::kHeight;
+  if (foldsBySection(path.section))
+    return littleScreen() ? KVStatusFoldCell::kLittleScreenHeight : KVStatusFoldCell::kHeight;
   return KVStatusNewCell::tableviewHeightWithModelForIndexPath(table, *sections_[path.section][path.row], path);
 }
 

@@ -44,9 +44,13 @@ std::shared_ptr<platform::ui::View> KVFoldHeaderView::buildLayout() {
   auto detail = std::make_shared<platform::ui::Label>();
   auto arrow = platform::ui::ImageView::withImage(image("status_fold_arrow"));
   auto button = platform::ui::Button::create();
-  for (const auto& [view, id] : std::initializer_list<std::pair<std::shared_ptr<platform::ui::View>, const char*>>{
-           {line, "topLine"}, {icon, "itemImageView"}, {title, "titleLabel"}, {detail, "detailLabel"},
-           {arrow, "arrowImageView"}, {button, "btn"}}) {
+  for (const auto& [view, id] :
+       std::initializer_list<std::pair<std::shared_ptr<platform::ui::View>, const char*>>{{line, "topLine"},
+                                                                                          {icon, "itemImageView"},
+                                                                                          {title, "titleLabel"},
+                                                                                          {detail, "detailLabel"},
+                                                                                          {arrow, "arrowImageView"},
+                                                                                          {button, "btn"}}) {
     view->setAccessibilityIdentifier(id);
     header->addSubview(view);
   }

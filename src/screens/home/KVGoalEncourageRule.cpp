@@ -59,7 +59,8 @@ Text contentOfEncourage(const KVGoalEncourage& row) {
   if (auto at = sentence.find("%s"); at != std::string::npos) sentence.replace(at, 2, number);
   const auto found = Text(sentence).rangeOfString(number);
   if (!found) return Text();
-  Text text(sentence, {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = platform::graphics::Color::white()});
+  Text text(sentence,
+            {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = platform::graphics::Color::white()});
   (void)text.setAttributes(nummberAttribute(number).runs().front().attributes, *found);
   return text;
 }

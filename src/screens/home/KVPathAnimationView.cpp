@@ -2,7 +2,8 @@
 
 #include "platform/ui/LayerValue.h"
 
-KVPathAnimationView::KVPathAnimationView(const Rect& frame) : View(frame), pathLayer_(platform::ui::ShapeLayer::create()) {
+KVPathAnimationView::KVPathAnimationView(const Rect& frame)
+    : View(frame), pathLayer_(platform::ui::ShapeLayer::create()) {
   const double s = bounds().size.width / kDesignGrid;
   bezierPath_.moveTo({13.5 * s, 24.5 * s});
   bezierPath_.lineTo({22.5 * s, 32.5 * s});

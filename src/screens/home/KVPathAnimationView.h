@@ -13,8 +13,8 @@ class KVPathAnimationView;
 class KVPathAnimationViewDelegate {
  public:
   virtual ~KVPathAnimationViewDelegate() = default;
-  virtual void pathAnimationViewAnimationDidStopFinished(KVPathAnimationView& view,
-                                                         platform::ui::Animation& animation, bool finished) = 0;
+  virtual void pathAnimationViewAnimationDidStopFinished(KVPathAnimationView& view, platform::ui::Animation& animation,
+                                                         bool finished) = 0;
 };
 
 // The check mark of a successful synchronisation, stroked 1 point wide in

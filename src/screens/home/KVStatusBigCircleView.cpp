@@ -131,18 +131,18 @@ void KVStatusBigCircleView::drawRect(platform::graphics::GraphicsContext& contex
   } else {
     for (int i = 0; i < kGradientArcs; ++i) {
       const double f = static_cast<double>(i) / kGradientArcs;
-      context.setStrokeColor({beginR_ + f * (endR_ - beginR_), beginG_ + f * (endG_ - beginG_),
-                              beginB_ + f * (endB_ - beginB_), 1});
+      context.setStrokeColor(
+          {beginR_ + f * (endR_ - beginR_), beginG_ + f * (endG_ - beginG_), beginB_ + f * (endB_ - beginB_), 1});
       context.strokePath(arc(centre, r, first + i * step, first + (i + 1) * step + kArcOverlap));
     }
   }
   if (endAngle != kTop) {
     context.saveGState();
     context.setStrokeColor(plain ? begin : end);
-    context.setShadow(platform::graphics::Shadow{
-        {-kHeadShadowOffset * std::sin(endAngle), kHeadShadowOffset * std::cos(endAngle)},
-        kHeadShadowBlur,
-        Color::black().withAlpha(kHeadShadowAlpha)});
+    context.setShadow(
+        platform::graphics::Shadow{{-kHeadShadowOffset * std::sin(endAngle), kHeadShadowOffset * std::cos(endAngle)},
+                                   kHeadShadowBlur,
+                                   Color::black().withAlpha(kHeadShadowAlpha)});
     context.strokePath(arc(centre, r, endAngle - step, endAngle));
     context.restoreGState();
   }

@@ -100,56 +100,81 @@ std::shared_ptr<KVStatusCellModel> KVStatusCellModel::modelWithItem(const Activi
 
 std::string KVStatusCellModel::iconName() const {
   switch (itemType) {
-    case kWalk: return "state_index_walk_icon";
-    case kBandRun: return "state_index_sport_icon";
-    case kPhoneRun: return "state_index_run_icon";
-    case kSleep: return "state_index_sleep_icon";
-    case kStepGoal: return "state_index_standards_icon";
-    case kBurnGoal: return "state_index_calorie_icon";
+    case kWalk:
+      return "state_index_walk_icon";
+    case kBandRun:
+      return "state_index_sport_icon";
+    case kPhoneRun:
+      return "state_index_run_icon";
+    case kSleep:
+      return "state_index_sleep_icon";
+    case kStepGoal:
+      return "state_index_standards_icon";
+    case kBurnGoal:
+      return "state_index_calorie_icon";
     case kMission:
       if (event && event->eventType() == TLEnergyEventTypeOnce) return "status_specialtask_icon";
       if (event && event->eventType() == TLEnergyEventTypeDaily) return "status_daytodaytask_icon";
       return storedIconName;
-    default: return storedIconName;
+    default:
+      return storedIconName;
   }
 }
 
 std::optional<std::string> KVStatusCellModel::actionDescription() const {
   switch (itemType) {
-    case kWalk: return localized("hasWalked");
-    case kBandRun: return localized("hasExercised");
-    case kPhoneRun: return localized("hasRun");
-    default: return std::nullopt;
+    case kWalk:
+      return localized("hasWalked");
+    case kBandRun:
+      return localized("hasExercised");
+    case kPhoneRun:
+      return localized("hasRun");
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Text> KVStatusCellModel::leftContent() const {
   switch (itemType) {
-    case kWalk: return KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(walkStepCount, 0);
-    case kBandRun: return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(timeEnd - timeStart, 0);
-    case kPhoneRun: return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(runDistance), 0);
-    case kSleep: return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepTime, 0);
-    default: return std::nullopt;
+    case kWalk:
+      return KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(walkStepCount, 0);
+    case kBandRun:
+      return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(timeEnd - timeStart, 0);
+    case kPhoneRun:
+      return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(runDistance), 0);
+    case kSleep:
+      return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepTime, 0);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Text> KVStatusCellModel::middleContent() const {
   switch (itemType) {
-    case kWalk: return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(walkDistance), 0);
-    case kBandRun: return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(runDistance), 0);
-    case kPhoneRun: return KVMDStyleHelper::speedAttributedStringWithSpeedStyle(runSpeed, 0);
-    case kSleep: return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepDeepTime, 0);
-    default: return std::nullopt;
+    case kWalk:
+      return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(walkDistance), 0);
+    case kBandRun:
+      return KVMDStyleHelper::distanceAttributedStringWithDistanceStyle(truncatedMetres(runDistance), 0);
+    case kPhoneRun:
+      return KVMDStyleHelper::speedAttributedStringWithSpeedStyle(runSpeed, 0);
+    case kSleep:
+      return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepDeepTime, 0);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Text> KVStatusCellModel::rightContent() const {
   switch (itemType) {
-    case kWalk: return KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(walkCalories, 0);
+    case kWalk:
+      return KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(walkCalories, 0);
     case kBandRun:
-    case kPhoneRun: return KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(runCalories, 0);
-    case kSleep: return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepLightTime, 0);
-    default: return std::nullopt;
+    case kPhoneRun:
+      return KVMDStyleHelper::caloriesAttributedStringWithCaloriesStyle(runCalories, 0);
+    case kSleep:
+      return KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(sleepLightTime, 0);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -74,10 +74,9 @@ std::shared_ptr<View> KVStatusNewCell::buildLayout() {
   cell->lineBottom = line("lineBottom");
   cell->labelTitle = label("labelTitle", 14);
   cell->labelContent = label("labelContent", 14);
-  for (const std::shared_ptr<View>& view :
-       std::initializer_list<std::shared_ptr<View>>{cell->lineUp, cell->lineDown, cell->linetop, cell->lineBottom,
-                                                    cell->icon, cell->labelTitle, cell->labelContent,
-                                                    cell->detailImage}) {
+  for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
+           cell->lineUp, cell->lineDown, cell->linetop, cell->lineBottom, cell->icon, cell->labelTitle,
+           cell->labelContent, cell->detailImage}) {
     cell->contentView()->addSubview(view);
   }
   return cell;
@@ -144,8 +143,8 @@ void KVStatusNewCell::layoutSubviews() {
   const double top = std::max(kMargin, (h - block) / 2);
   labelTitle->setFrame({{kTextLeft, top}, {width, titleHeight}});
   labelContent->setFrame({{kTextLeft, top + titleHeight + 6}, {width, contentHeight}});
-  detailImage->setFrame({{w - kMargin - detailImageWidth, (h - kDetailImageHeight) / 2},
-                         {detailImageWidth, kDetailImageHeight}});
+  detailImage->setFrame(
+      {{w - kMargin - detailImageWidth, (h - kDetailImageHeight) / 2}, {detailImageWidth, kDetailImageHeight}});
 }
 
 void KVStatusNewCell::configureWithModel(const KVStatusCellModel& model) {

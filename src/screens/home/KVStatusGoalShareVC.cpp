@@ -73,13 +73,23 @@ Card cardFor(bool step) {
   auto data = KVBandDataManager::shared();
   const bool chinese = KVAPPLanguage::isSimplifiedChinese();
   if (step) {
-    return {static_cast<uint64_t>(std::max<int64_t>(0, data->stepsToday())), 2,
-            "share_bg_illustration_shanghai", "share_bg_hitgoal", "1662C7", "2367DA",
-            chinese ? "相当于外滩潇洒走 <hl>%s</hl> 回" : "walking around Shanghai Bund for <hl>%s</hl> times", 1500};
+    return {static_cast<uint64_t>(std::max<int64_t>(0, data->stepsToday())),
+            2,
+            "share_bg_illustration_shanghai",
+            "share_bg_hitgoal",
+            "1662C7",
+            "2367DA",
+            chinese ? "相当于外滩潇洒走 <hl>%s</hl> 回" : "walking around Shanghai Bund for <hl>%s</hl> times",
+            1500};
   }
-  return {static_cast<uint64_t>(std::max<int64_t>(0, data->caloriesToday())), 1,
-          "share_bg_illustration_xiaolongbao", "share_bg_hitgoal2", "FFAF3A", "FFECA9",
-          chinese ? "相当于 <hl>%s</hl> 个虾饺" : "burned <hl>%s</hl> shrimp dumplings", 50};
+  return {static_cast<uint64_t>(std::max<int64_t>(0, data->caloriesToday())),
+          1,
+          "share_bg_illustration_xiaolongbao",
+          "share_bg_hitgoal2",
+          "FFAF3A",
+          "FFECA9",
+          chinese ? "相当于 <hl>%s</hl> 个虾饺" : "burned <hl>%s</hl> shrimp dumplings",
+          50};
 }
 
 // The last picture's "url" of a row.
@@ -197,8 +207,8 @@ void KVStatusGoalShareVC::fillCard() {
   labelCurrentNum->setText(base::stringWithFormat("%ld", static_cast<int64_t>(c.value)));
   labelUnit->setText(base::localized(isStep ? "unit_step" : "unit_calorie", "Localizable"));
   labelGoalType->setText(base::localized(isStep ? "reachStepGoal" : "reachBurnGoal", "Localizable"));
-  const int64_t beaten =
-      KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(static_cast<int64_t>(c.value), c.percentType);
+  const int64_t beaten = KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(
+      static_cast<int64_t>(c.value), c.percentType);
   labelMoreThan->setText(base::stringWithFormat(base::localized("goal_share_beyondUsers", "Localizable"),
                                                 base::stringWithFormat("%ld", beaten)));
   imageBG->setImage(image(c.illustration));
@@ -215,8 +225,8 @@ void KVStatusGoalShareVC::fillCard() {
 
   // The picture carries the QR code of the application's page: made here, shown only while it is taken.
   auto qr = platform::graphics::QRCode::image(KVNetworkCommon::appServerHost() + "v1/app.json",
-                                             platform::graphics::QRErrorCorrectionLevel::M, kQRSide,
-                                             platform::ui::Screen::main().scale());
+                                              platform::graphics::QRErrorCorrectionLevel::M, kQRSide,
+                                              platform::ui::Screen::main().scale());
   if (qr.ok()) qrCode->setImage(std::make_shared<const platform::graphics::Image>(std::move(qr.value())));
   qrCodeLabel->setText(base::localized("goal_share_qr_caption", "Localizable"));
   qrCode->setHidden(true);
@@ -279,7 +289,8 @@ std::string KVStatusGoalShareVC::kvShareButtonViewContentShareImageWithTitle() {
 }
 
 std::string KVStatusGoalShareVC::kvShareButtonViewContentImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting).value_or(KVShareButton::kDefaultWebAddress);
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
 }
 
 std::optional<base::Bytes> KVStatusGoalShareVC::kvShareButtonViewContentImageWithImageData() {

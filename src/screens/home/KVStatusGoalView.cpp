@@ -112,8 +112,8 @@ void KVStatusGoalView::setValues(Kind kind, int64_t current, int64_t target) {
   setFontsForValue(kind, current);
   const std::string unitText = base::localized(kind == Kind::steps ? "public_step" : "unit_calorie");
   if (auto line = labelTarget()) {
-    line->setText(base::stringWithFormat("%@ %d %@", base::localized("home_target"), static_cast<int>(target),
-                                         unitText));
+    line->setText(
+        base::stringWithFormat("%@ %d %@", base::localized("home_target"), static_cast<int>(target), unitText));
   }
   // A goal of 0 (or a broken negative one) would make the progress infinite
   // or NaN, which the circle and the count cannot show: it counts as none.

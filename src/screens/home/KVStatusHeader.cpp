@@ -76,9 +76,7 @@ bool KVStatusViewController::gestureRecognizerShouldBegin(platform::ui::GestureR
   return std::abs(moved.x) >= std::abs(moved.y);
 }
 
-double KVStatusViewController::tableViewContentOffsetY() const {
-  return tableView ? tableView->contentOffset().y : 0;
-}
+double KVStatusViewController::tableViewContentOffsetY() const { return tableView ? tableView->contentOffset().y : 0; }
 
 double KVStatusViewController::getRotationViewAlpha() const {
   return layout_.rotationViewAlphaAt(tableViewContentOffsetY());
@@ -89,7 +87,7 @@ double KVStatusViewController::getLabelAlpha() const { return layout_.labelAlpha
 // --- the blurred top bar
 
 std::optional<platform::graphics::Image> KVStatusViewController::imageFromViewRect(platform::ui::View& view,
-                                                                                  const platform::ui::Rect& rect) {
+                                                                                   const platform::ui::Rect& rect) {
   return Pager::imageFromViewRect(view, rect);
 }
 

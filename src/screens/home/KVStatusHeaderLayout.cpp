@@ -8,9 +8,9 @@
 namespace {
 
 constexpr std::array<double, KVStatusHeaderLayout::kBreakpoints - 1> kDesignOffsets = {0,   51.5, 112.5, 164.5,
-                                                                                      216, 270,  324};
+                                                                                       216, 270,  324};
 constexpr std::array<double, KVStatusHeaderLayout::kBreakpoints> kDesignBottoms = {221.5, 198.25, 165.5, 135,
-                                                                                  108,   54,     25,    0};
+                                                                                   108,   54,     25,    0};
 constexpr std::array<double, KVStatusHeaderLayout::kBreakpoints> kScales = {1, 0.88, 0.88, 0.88, 0.78, 0.78, 0.3, 0.3};
 
 double unit(double value) { return std::clamp(value, 0.0, 1.0); }

@@ -48,11 +48,11 @@ class KVStatusHeaderLayout {
   // With convertOnScreen. Main thread.
   static KVStatusHeaderLayout onScreen();
 
-  double kImageOriginHeight;       // the header's height
-  double syncOffsetY;              // the pull that starts a synchronisation
-  double distenceBetweenTwoGoal;   // the pager's travel
+  double kImageOriginHeight;      // the header's height
+  double syncOffsetY;             // the pull that starts a synchronisation
+  double distenceBetweenTwoGoal;  // the pager's travel
   double circleSide;
-  double energyInset;              // the energy bar's right and bottom inset
+  double energyInset;  // the energy bar's right and bottom inset
   double energySide;
   std::array<double, kBreakpoints> offsetYs;
   std::array<double, kBreakpoints> bottomConstants;
@@ -68,10 +68,10 @@ class KVStatusHeaderLayout {
   // alpha as it is.
   struct Step {
     Segment segment;
-    double pageScale = 1;      // M, both goal pages' containers
-    double bottomDistance = 0; // J - reduceHeight - 10, both goal pages
-    std::optional<double> circleAlpha, stepTitleAlpha, ringAlpha, goalTextAlpha, stepContainerAlpha,
-        viewBottomAlpha, pageControlAlpha;
+    double pageScale = 1;       // M, both goal pages' containers
+    double bottomDistance = 0;  // J - reduceHeight - 10, both goal pages
+    std::optional<double> circleAlpha, stepTitleAlpha, ringAlpha, goalTextAlpha, stepContainerAlpha, viewBottomAlpha,
+        pageControlAlpha;
     double circleScale = 1;
   };
   // `syncShown`: a synchronisation is shown as running; `ringAlpha`: the

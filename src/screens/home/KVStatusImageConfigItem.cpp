@@ -30,9 +30,7 @@ std::optional<uint64_t> unsignedNumber(const base::json& object, const char* key
 
 }  // namespace
 
-bool KVStatusImageConfigItem::isValid() const {
-  return isValidAt(platform::Clock::current().now().secondsSince1970);
-}
+bool KVStatusImageConfigItem::isValid() const { return isValidAt(platform::Clock::current().now().secondsSince1970); }
 
 bool KVStatusImageConfigItem::isValidAt(double secondsSince1970) const {
   return secondsSince1970 > static_cast<double>(startTime) && secondsSince1970 < static_cast<double>(expireTime);

@@ -154,8 +154,8 @@ void KVStatusViewController::viewDidLayoutSubviews() {
     const double barTop = kStatusBarHeight;
     const double barHeight = KVStatusHeaderLayout::kTopBarHeight - kStatusBarHeight;
     if (navigationTitle) {
-      navigationTitle->setFrame(Rect::make(kBarButtonSide + kBarMargin, barTop, width - 2 * (kBarButtonSide + kBarMargin),
-                                           barHeight));
+      navigationTitle->setFrame(
+          Rect::make(kBarButtonSide + kBarMargin, barTop, width - 2 * (kBarButtonSide + kBarMargin), barHeight));
     }
     if (imageViewAvatarContainer) {
       imageViewAvatarContainer->setFrame(
@@ -168,7 +168,8 @@ void KVStatusViewController::viewDidLayoutSubviews() {
       if (imageViewAvatar) KVMDStyleHelper::applyRoundSyleToView(*imageViewAvatar);
     }
     if (buttonMessage) {
-      buttonMessage->setFrame(Rect::make(width - kBarMargin / 2 - kBarButtonSide, barTop, kBarButtonSide, kBarButtonSide));
+      buttonMessage->setFrame(
+          Rect::make(width - kBarMargin / 2 - kBarButtonSide, barTop, kBarButtonSide, kBarButtonSide));
     }
   }
   const double toastWidth = width - 2 * kToastMargin;
@@ -188,8 +189,9 @@ void KVStatusViewController::viewDidLayoutSubviews() {
       height = std::max(kToastMinHeight, textHeight + 2 * kToastPadding);
       text->setFrame(Rect::make(kToastPadding, (height - textHeight) / 2, textWidth, textHeight));
     }
-    if (close) close->setFrame(Rect::make(toastWidth - kToastCloseSide, (height - kToastCloseSide) / 2, kToastCloseSide,
-                                          kToastCloseSide));
+    if (close)
+      close->setFrame(
+          Rect::make(toastWidth - kToastCloseSide, (height - kToastCloseSide) / 2, kToastCloseSide, kToastCloseSide));
     container->setFrame(Rect::make(kToastMargin, toastTop, toastWidth, height));
   }
   if (pager_) pager_->layoutHeader();

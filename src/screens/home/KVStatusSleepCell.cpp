@@ -66,9 +66,9 @@ std::shared_ptr<View> KVStatusSleepCell::buildLayout() {
   cell->emptyLabel = label("emptyLabel", 13, 0.38);
   cell->emptyView->addSubview(cell->emptyRule_);
   cell->emptyView->addSubview(cell->emptyLabel);
-  for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
-           icon, cell->sleepTitle, cell->sleepViewContainer, cell->emptyView, cell->startTImeLabel,
-           cell->endTimeLabel}) {
+  for (const std::shared_ptr<View>& view :
+       std::initializer_list<std::shared_ptr<View>>{icon, cell->sleepTitle, cell->sleepViewContainer, cell->emptyView,
+                                                    cell->startTImeLabel, cell->endTimeLabel}) {
     cell->contentView()->addSubview(view);
   }
   cell->ViewsShouldHiddenWhenEmpty = {icon, cell->startTImeLabel, cell->endTimeLabel};

@@ -90,9 +90,7 @@ KVStatusViewController::KVStatusViewController()
       sem_(std::make_shared<screens::home::detail::OpenLatch>()),
       timeline_(std::make_shared<Timeline>()) {}
 
-KVStatusViewController::~KVStatusViewController() {
-  base::NotificationCenter::defaultCenter().removeObserver(this);
-}
+KVStatusViewController::~KVStatusViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
 // --- loading
 
@@ -132,10 +130,10 @@ void KVStatusViewController::viewDidLoad() {
   KVApplicationSettingNetworkTask::getDayDetailSuggestion();
   KVApplicationSettingNetworkTask::getBodyfatSuggestion();
   // Back in the foreground the screen refreshes; no swipe to the left.
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, platform::ui::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
-        if (auto screen = weak.lock()) screen->enterForeground();
-      });
+  base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kApplicationWillEnterForegroundNotification,
+                                                        [weak](const base::Notification&) {
+                                                          if (auto screen = weak.lock()) screen->enterForeground();
+                                                        });
   setAllowLeftSwipe(false);
   // The pager and the presenter, with the toasts' looks; the layout for this screen size.
   makeCollaborators();
@@ -167,12 +165,11 @@ void KVStatusViewController::viewDidLoad() {
   subScribeFitSignal();
   // The activity logic, and a log line when the system clock changes.
   activityLogic_ = std::make_shared<ActivityLogic>(self);
-  base::NotificationCenter::defaultCenter().addObserver(this, kClockChangedNotification,
-                                                        [](const base::Notification& notification) {
-                                                          platform::Console::write(base::stringWithFormat(
-                                                              "[system clock] did changed with notification: %@",
-                                                              notification.name()));
-                                                        });
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, kClockChangedNotification, [](const base::Notification& notification) {
+        platform::Console::write(
+            base::stringWithFormat("[system clock] did changed with notification: %@", notification.name()));
+      });
   // The title and the background picture.
   const std::string title = base::localized("public_state");
   setTitle(title);
@@ -458,7 +455,8 @@ void KVStatusViewController::gotoDayDetailVC(int64_t displayType) {
 }
 
 std::shared_ptr<const KVDayModel> KVStatusViewController::getDayModelWithDate(base::Date date) {
-  platform::Console::write(base::stringWithFormat("开始请求日详情的数据date:%@", base::Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
+  platform::Console::write(
+      base::stringWithFormat("开始请求日详情的数据date:%@", base::Calendar::format(date, "yyyy-MM-dd HH:mm:ss")));
   return KVLocalNotificationPushRespond::getDayModelWithDate(date);
 }
 

@@ -107,17 +107,20 @@ std::vector<ui::GalleryEntry> pageEntries() {
     entries.push_back(std::move(entry));
   }
   entries.push_back(pageEntry("partner-forgot-password-finished", "partner-forgot-password", "finished", forgot, true));
-  entries.push_back(pageEntry("partner-sms-help", "partner-sms-help", "finished", [] {
-    return ZRRVHelpViewController::initWithPhoneNumber("+86 138 0013 8000");
-  }, true));
-  entries.push_back(pageEntry("partner-agreement", "partner-agreement", "finished", [] {
-    return ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML("用户协议",
-                                                                       "https://account.ravoni.com/res/doc/eula/cn.html");
-  }, true));
+  entries.push_back(pageEntry(
+      "partner-sms-help", "partner-sms-help", "finished",
+      [] { return ZRRVHelpViewController::initWithPhoneNumber("+86 138 0013 8000"); }, true));
+  entries.push_back(pageEntry(
+      "partner-agreement", "partner-agreement", "finished",
+      [] {
+        return ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML(
+            "用户协议", "https://account.ravoni.com/res/doc/eula/cn.html");
+      },
+      true));
   // The documents as the partner's document host serves them (the
   // development cloud on the data world), from the registration screen's links.
   for (const auto& document : {std::tuple{"agreement", "用户协议", ZRRVRegisterViewController::kAgreementPath},
-                                std::tuple{"privacy", "隐私政策", ZRRVRegisterViewController::kPrivacyPath}}) {
+                               std::tuple{"privacy", "隐私政策", ZRRVRegisterViewController::kPrivacyPath}}) {
     const auto [name, title, path] = document;
     ui::GalleryEntry entry;
     entry.name = std::string("partner-") + name + "-document";
@@ -125,13 +128,15 @@ std::vector<ui::GalleryEntry> pageEntries() {
     entry.state = std::string(title) + " from the partner's document host";
     entry.opensOnDataWorld = true;
     entry.instants = {1.0};
-    entry.build = [title = std::string(title), path = std::string(path)](const WindowPtr& window) -> std::shared_ptr<void> {
+    entry.build = [title = std::string(title),
+                   path = std::string(path)](const WindowPtr& window) -> std::shared_ptr<void> {
       auto opener = platform::ui::ViewController::create();
       opener->setTitle("Register");
       auto navigation = ui::showInNavigation(window, opener);
-      navigation->pushViewController(ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML(
-                                         title, social::PartnerNetwork::hosts().account + base::stringWithFormat(path, "cn")),
-                                     false);
+      navigation->pushViewController(
+          ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML(
+              title, social::PartnerNetwork::hosts().account + base::stringWithFormat(path, "cn")),
+          false);
       return navigation;
     };
     entries.push_back(std::move(entry));
@@ -162,8 +167,7 @@ ui::GalleryEntry indicatorEntry() {
 // A screen of the sign-in as the root of the module's navigation, filled in
 // by `fill` once it has appeared.
 template <class Screen>
-ui::GalleryEntry formEntry(std::string name, std::string screen, std::string state,
-                           std::function<void(Screen&)> fill) {
+ui::GalleryEntry formEntry(std::string name, std::string screen, std::string state, std::function<void(Screen&)> fill) {
   ui::GalleryEntry entry;
   entry.name = std::move(name);
   entry.screen = std::move(screen);
@@ -185,30 +189,30 @@ std::vector<ui::GalleryEntry> formEntries() {
     if (auto shown = weak.lock()) shown->setText(text);
   };
   std::vector<ui::GalleryEntry> entries;
-  entries.push_back(formEntry<Login>("partner-login", "partner-login", "password, wrong password",
-                                     [field](Login& login) {
-                                       field(login.accountTextField, "alice@example.com");
-                                       field(login.passwordTextField, "secret");
-                                       login.loginButtonStateChangedWithTextFieldText(nullptr, "");
-                                       login.displayErrorTipLabelWithText("账号或密码错误,请重新填写");
-                                     }));
-  entries.push_back(formEntry<Login>("partner-login-captcha", "partner-login", "with captcha, captcha asked",
-                                     [field](Login& login) {
-                                       login.switchLoginType(1);
-                                       field(login.accountTextField, "alice@example.com");
-                                       field(login.passwordTextField, "secret");
-                                       login.displayErrorTipLabelWithText("请输入验证码");
-                                     }));
-  entries.push_back(formEntry<Verify>("partner-two-step", "partner-two-step", "untrusted, code typed",
-                                      [field](Verify& verify) {
-                                        field(verify.codeTextField, "135790");
-                                        verify.confirmButtonStateChangedWithText("135790");
-                                      }));
-  entries.push_back(formEntry<Verify>("partner-two-step-trusted", "partner-two-step", "trusted, wrong code",
-                                      [](Verify& verify) {
-                                        verify.trustButtonAction();
-                                        verify.displayErrorTipLabelWithText("动态口令错误");
-                                      }));
+  entries.push_back(
+      formEntry<Login>("partner-login", "partner-login", "password, wrong password", [field](Login& login) {
+        field(login.accountTextField, "alice@example.com");
+        field(login.passwordTextField, "secret");
+        login.loginButtonStateChangedWithTextFieldText(nullptr, "");
+        login.displayErrorTipLabelWithText("账号或密码错误,请重新填写");
+      }));
+  entries.push_back(
+      formEntry<Login>("partner-login-captcha", "partner-login", "with captcha, captcha asked", [field](Login& login) {
+        login.switchLoginType(1);
+        field(login.accountTextField, "alice@example.com");
+        field(login.passwordTextField, "secret");
+        login.displayErrorTipLabelWithText("请输入验证码");
+      }));
+  entries.push_back(
+      formEntry<Verify>("partner-two-step", "partner-two-step", "untrusted, code typed", [field](Verify& verify) {
+        field(verify.codeTextField, "135790");
+        verify.confirmButtonStateChangedWithText("135790");
+      }));
+  entries.push_back(
+      formEntry<Verify>("partner-two-step-trusted", "partner-two-step", "trusted, wrong code", [](Verify& verify) {
+        verify.trustButtonAction();
+        verify.displayErrorTipLabelWithText("动态口令错误");
+      }));
   return entries;
 }
 
@@ -257,8 +261,8 @@ ui::GalleryEntry authorizationEntry() {
     auto login = ZRRVLoginViewController::initWithRequestHandle(std::make_shared<ZRRVRequestHandle>());
     auto navigation = platform::ui::NavigationController::withRootViewController(login);
     window->setRootViewController(navigation);
-    auto page = ZRRVAuthViewController::initWithAppidRedirectUrl("5230117402958361047",
-                                                                 "https://tarlin.app/partner/oauth");
+    auto page =
+        ZRRVAuthViewController::initWithAppidRedirectUrl("5230117402958361047", "https://tarlin.app/partner/oauth");
     navigation->pushViewController(page, false);
     if (auto view = page->webView.lock()) {
       platform::web::WebScript script(*view);

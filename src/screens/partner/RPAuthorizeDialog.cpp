@@ -59,9 +59,9 @@ std::shared_ptr<RPAuthorizeDialog> RPAuthorizeDialog::init() {
   dialog->addSubview(dialog->webView);
   dialog->closeButton = platform::ui::Button::create();
   dialog->closeButton->setAccessibilityIdentifier(kCloseButtonId);
-  dialog->closeButton->setImage(platform::graphics::ImageCatalog::shared().named(
-                                    kCloseImage, platform::ui::DeviceProfile::current().scale),
-                                platform::ui::ControlState::normal);
+  dialog->closeButton->setImage(
+      platform::graphics::ImageCatalog::shared().named(kCloseImage, platform::ui::DeviceProfile::current().scale),
+      platform::ui::ControlState::normal);
   dialog->closeButton->setTitleColor(kCloseTitle, platform::ui::ControlState::normal);
   dialog->closeButton->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::highlighted);
   dialog->closeButton->titleLabel()->setFont(platform::ui::Font::boldSystemFontOfSize(12));
@@ -96,8 +96,8 @@ InterfaceOrientation RPAuthorizeDialog::statusBarOrientation() {
 }
 
 void RPAuthorizeDialog::load() {
-  auto request = platform::web::URLRequest::requestWithURL(
-      screens::partner::detail::passportPageAddress(serverURL, authParams));
+  auto request =
+      platform::web::URLRequest::requestWithURL(screens::partner::detail::passportPageAddress(serverURL, authParams));
   if (!arrCookies.empty()) {
     request.setValueForHTTPHeaderField(platform::net::CookieStorage::cookieHeaderForCookies(arrCookies), "Cookie");
   }
@@ -130,13 +130,17 @@ void RPAuthorizeDialog::showWebView() {
   setTransform(turned.concatenating(AffineTransform::scaling(0.001, 0.001)));
   std::weak_ptr<View> weak = shared_from_this();
   auto scaled = [turned](double scale) { return turned.concatenating(AffineTransform::scaling(scale, scale)); };
-  View::animate(0.2, [this, scaled] { setTransform(scaled(1.1)); }, [weak, scaled, turned](bool) {
-    auto self = weak.lock();
-    if (!self) return;
-    View::animate(0.15, [&self, scaled] { self->setTransform(scaled(0.9)); }, [weak, turned](bool) {
-      if (auto again = weak.lock()) View::animate(0.15, [&again, turned] { again->setTransform(turned); });
-    });
-  });
+  View::animate(
+      0.2, [this, scaled] { setTransform(scaled(1.1)); },
+      [weak, scaled, turned](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        View::animate(
+            0.15, [&self, scaled] { self->setTransform(scaled(0.9)); },
+            [weak, turned](bool) {
+              if (auto again = weak.lock()) View::animate(0.15, [&again, turned] { again->setTransform(turned); });
+            });
+      });
 }
 
 void RPAuthorizeDialog::sizeToFitOrientation(bool transform) {
@@ -188,7 +192,8 @@ void RPAuthorizeDialog::addObservers() {
   std::weak_ptr<RPAuthorizeDialog> weak = std::static_pointer_cast<RPAuthorizeDialog>(shared_from_this());
   base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kDeviceOrientationDidChangeNotification,
                                                         [weak](const base::Notification&) {
-                                                          if (auto self = weak.lock()) self->deviceOrientationDidChange();
+                                                          if (auto self = weak.lock())
+                                                            self->deviceOrientationDidChange();
                                                         });
 }
 
@@ -226,7 +231,8 @@ std::optional<bool> RPAuthorizeDialog::webViewShouldStartLoadWithRequestNavigati
   if (ended_) return false;
   ended_ = true;
   if (auto listener = delegate.lock()) {
-    listener->authorizeDialogDidRecieveAuthorizationInfo(*this, screens::partner::detail::authorizationInfo(request.url));
+    listener->authorizeDialogDidRecieveAuthorizationInfo(*this,
+                                                         screens::partner::detail::authorizationInfo(request.url));
   }
   hide();
   return false;
@@ -251,8 +257,8 @@ platform::graphics::Path RPAuthorizeDialog::addRoundedRectToPath(const Rect& rec
 void RPAuthorizeDialog::drawRect(platform::graphics::GraphicsContext& context, const Rect& rect) {
   context.setFillColor(kFrameFill);
   context.fillPath(addRoundedRectToPath(rect, 0));
-  const Rect outline = Rect::make(std::ceil(rect.origin.x), std::ceil(rect.origin.y) + 1, rect.size.width,
-                                  rect.size.height - 1);
+  const Rect outline =
+      Rect::make(std::ceil(rect.origin.x), std::ceil(rect.origin.y) + 1, rect.size.width, rect.size.height - 1);
   context.setStrokeColor(kFrameStroke);
   context.setLineWidth(1);
   context.strokePath(addRoundedRectToPath(outline, 0));

@@ -120,7 +120,8 @@ std::optional<bool> RPWebViewController::webViewShouldStartLoadWithRequestNaviga
   ended_ = true;
   auto keep = selfAs<RPWebViewController>();
   if (auto listener = delegate.lock()) {
-    listener->webViewControllerDidRecieveAuthorizationInfo(*this, screens::partner::detail::authorizationInfo(request.url));
+    listener->webViewControllerDidRecieveAuthorizationInfo(*this,
+                                                           screens::partner::detail::authorizationInfo(request.url));
   }
   hide();
   return false;

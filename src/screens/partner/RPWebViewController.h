@@ -72,6 +72,6 @@ class RPWebViewController : public platform::ui::ViewController,
 
  private:
   bool ended_ = false;
-  bool presented_ = false;  // the presentation has ended
+  bool presented_ = false;   // the presentation has ended
   bool hideWanted_ = false;  // hide was asked while it ran
 };

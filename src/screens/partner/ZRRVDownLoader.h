@@ -14,8 +14,8 @@
 // state; any thread.
 class ZRRVDownLoader {
  public:
-  using Completion = std::function<void(const std::optional<base::Bytes>& data,
-                                        const std::optional<social::PartnerError>& error)>;
+  using Completion =
+      std::function<void(const std::optional<base::Bytes>& data, const std::optional<social::PartnerError>& error)>;
 
   // With a captcha address (a path on the account host, as a captcha error's
   // "captchaUrl" gives it) that picture: the data, or nothing when the load

@@ -22,7 +22,9 @@ LinkFlags& linkFlags() {
 
 }  // namespace
 
-social::HandlerClass ZRRVHandler::handlerClass() { return {kClassName, [] { return create(); }, {}}; }
+social::HandlerClass ZRRVHandler::handlerClass() {
+  return {kClassName, [] { return create(); }, {}};
+}
 
 std::shared_ptr<ZRRVHandler> ZRRVHandler::create() {
   std::shared_ptr<ZRRVHandler> handler(new ZRRVHandler());

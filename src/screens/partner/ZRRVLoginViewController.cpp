@@ -147,10 +147,10 @@ std::shared_ptr<platform::ui::View> ZRRVLoginViewController::buildLayout() {
   constrain(content, LayoutConstraint::fixed(forget, A::height, 30));
   auto registration = linkButton(kRegisterButtonId, 140);
   content->addSubview(registration);
-  constrain(content,
-            LayoutConstraint::make(registration, A::centerX, R::equal, content, A::centerX, 1,
-                                   layout.registerHorizontal),
-            "registerHorizontalConstraint");
+  constrain(
+      content,
+      LayoutConstraint::make(registration, A::centerX, R::equal, content, A::centerX, 1, layout.registerHorizontal),
+      "registerHorizontalConstraint");
   constrain(content,
             LayoutConstraint::make(registration, A::bottom, R::equal, content, A::bottom, 1, -layout.registerBottom),
             "registerBottomConstraint");
@@ -397,8 +397,8 @@ void ZRRVLoginViewController::keyboardWillChangeFrameNotification(const platform
     raise = kSmallScreenRaise;
     if (auto account = accountTextField.lock(); account && account->isEditing()) raise += kAccountEditingRaise;
   }
-  const std::optional<double> top = form::contentTopForKeyboard(
-      keyboardEndFrame.origin.y, view()->bounds().size.height, content->frame().size.height, raise);
+  const std::optional<double> top = form::contentTopForKeyboard(keyboardEndFrame.origin.y, view()->bounds().size.height,
+                                                                content->frame().size.height, raise);
   form::moveContent(content, top, contentViewTopConstraint.lock());
 }
 

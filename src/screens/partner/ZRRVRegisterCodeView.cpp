@@ -157,15 +157,17 @@ void ZRRVRegisterCodeView::show() {
     host->setUserInteractionEnabled(true);
     self->setAlpha(0);
     host->addSubview(self);
-    platform::ui::View::animate(kFadeSeconds, [&self] { self->setAlpha(1); }, [weak](bool) {
-      auto shown = weak.lock();
-      if (!shown) return;
-      ui::observeKeyboardFrameChanges(shown.get(), [weak](const platform::ui::Rect& frame, double) {
-        if (auto dialog = weak.lock()) dialog->keyboardWillChangeFrameNotification(frame);
-      });
-      if (auto listener = shown->delegate.lock()) listener->registerCodeViewDidShow(*shown);
-      if (auto field = shown->codeTextField.lock()) field->becomeFirstResponder();
-    });
+    platform::ui::View::animate(
+        kFadeSeconds, [&self] { self->setAlpha(1); },
+        [weak](bool) {
+          auto shown = weak.lock();
+          if (!shown) return;
+          ui::observeKeyboardFrameChanges(shown.get(), [weak](const platform::ui::Rect& frame, double) {
+            if (auto dialog = weak.lock()) dialog->keyboardWillChangeFrameNotification(frame);
+          });
+          if (auto listener = shown->delegate.lock()) listener->registerCodeViewDidShow(*shown);
+          if (auto field = shown->codeTextField.lock()) field->becomeFirstResponder();
+        });
   });
 }
 
@@ -174,13 +176,15 @@ void ZRRVRegisterCodeView::dismiss() {
   std::weak_ptr<ZRRVRegisterCodeView> weak = std::static_pointer_cast<ZRRVRegisterCodeView>(shared_from_this());
   // Held until the fade ends: the owner keeps the dialog weakly.
   auto keep = shared_from_this();
-  platform::ui::View::animate(kFadeSeconds, [this] { setAlpha(0); }, [weak, keep](bool finished) {
-    auto self = weak.lock();
-    if (!self || !finished) return;
-    base::NotificationCenter::defaultCenter().removeObserver(self.get());
-    if (auto listener = self->delegate.lock()) listener->registerCodeViewDidDismiss(*self);
-    self->removeFromSuperview();
-  });
+  platform::ui::View::animate(
+      kFadeSeconds, [this] { setAlpha(0); },
+      [weak, keep](bool finished) {
+        auto self = weak.lock();
+        if (!self || !finished) return;
+        base::NotificationCenter::defaultCenter().removeObserver(self.get());
+        if (auto listener = self->delegate.lock()) listener->registerCodeViewDidDismiss(*self);
+        self->removeFromSuperview();
+      });
 }
 
 void ZRRVRegisterCodeView::displayErrorText(std::string text) {

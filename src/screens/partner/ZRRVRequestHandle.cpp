@@ -34,8 +34,9 @@ PartnerError structureError() {
 }
 
 PartnerError jsonError(const std::string& problem) {
-  return describedError(kJsonErrorDomain, kJsonErrorCode,
-                        "The data couldn\u2019t be read because it isn\u2019t in the correct format. (" + problem + ")");
+  return describedError(
+      kJsonErrorDomain, kJsonErrorCode,
+      "The data couldn\u2019t be read because it isn\u2019t in the correct format. (" + problem + ")");
 }
 
 bool isQueryMethod(const std::string& method) { return method == "GET" || method == "DELETE"; }
@@ -76,7 +77,8 @@ void ZRRVRequestHandle::passportFailedWithError(QNPassport&, const PartnerError&
   platform::mainQueue().async([weak, type, message, error] {
     auto self = weak.lock();
     if (!self) return;
-    if (auto listener = self->delegate.lock()) listener->requestHandleFailedWithTypeErrorMessageError(*self, type, message, error);
+    if (auto listener = self->delegate.lock())
+      listener->requestHandleFailedWithTypeErrorMessageError(*self, type, message, error);
   });
 }
 
@@ -109,7 +111,8 @@ platform::net::HttpRequest ZRRVRequestHandle::requestWithMethodUrlStringParamete
   return request;
 }
 
-std::pair<std::optional<base::json>, std::optional<PartnerError>> ZRRVRequestHandle::formReply(const std::string& body) {
+std::pair<std::optional<base::json>, std::optional<PartnerError>> ZRRVRequestHandle::formReply(
+    const std::string& body) {
   // Text that is not UTF-8 reads as nothing.
   std::string text = platform::graphics::validUtf8(body) == body ? body : std::string();
   for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at)) {
@@ -199,12 +202,13 @@ void ZRRVRequestHandle::registerAccountWithPhoneNumberPasswordSmsCodeCompleteHan
 std::string ZRRVRequestHandle::profileAddress() const { return social::PartnerNetwork::hosts().open + kProfilePath; }
 
 bool ZRRVRequestHandle::getProfileWithAccessTokenClientIdCompleteHandler(const std::string& accessToken,
-                                                                        const std::string& clientId,
-                                                                        ProfileCompletion completion) {
+                                                                         const std::string& clientId,
+                                                                         ProfileCompletion completion) {
   if (!completion) return false;
   if (accessToken.empty() || clientId.empty()) {
-    completion(std::nullopt, describedError(kProfileParameterErrorDomain, kParameterErrorCode,
-                                            "accessToken\u3001clientId \u5fc5\u586b\u53c2\u6570\u4e0d\u80fd\u4e3a\u7a7a"));
+    completion(std::nullopt,
+               describedError(kProfileParameterErrorDomain, kParameterErrorCode,
+                              "accessToken\u3001clientId \u5fc5\u586b\u53c2\u6570\u4e0d\u80fd\u4e3a\u7a7a"));
     return false;
   }
   if (!qnPassport_) {
@@ -227,8 +231,7 @@ bool ZRRVRequestHandle::implements(QNPassportRequestDelegate::Callback callback)
          callback == QNPassportRequestDelegate::Callback::didFailWithError;
 }
 
-void ZRRVRequestHandle::finishProfile(const std::optional<base::json>& data,
-                                      const std::optional<PartnerError>& error) {
+void ZRRVRequestHandle::finishProfile(const std::optional<base::json>& data, const std::optional<PartnerError>& error) {
   // Called once: a failed reply is reported a second time by its request.
   ProfileCompletion completion = std::move(getProfileBlock_);
   getProfileBlock_ = nullptr;

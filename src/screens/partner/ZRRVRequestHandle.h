@@ -56,9 +56,9 @@ class ZRRVRequestHandle : public RPSessionDelegate,
 
   // Fields in their order; a field without a value is sent as its bare key.
   using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
-  using FormCompletion = std::function<void(const std::optional<base::json>& reply,
-                                            const std::optional<social::PartnerError>& error,
-                                            const std::optional<std::string>& message)>;
+  using FormCompletion =
+      std::function<void(const std::optional<base::json>& reply, const std::optional<social::PartnerError>& error,
+                         const std::optional<std::string>& message)>;
   using ProfileCompletion =
       std::function<void(const std::optional<base::json>& data, const std::optional<social::PartnerError>& error)>;
 

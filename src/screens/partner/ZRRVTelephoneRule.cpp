@@ -63,8 +63,7 @@ ZRRVTelephoneRule ZRRVTelephoneRule::initWithDic(const base::json& dic) {
 }
 
 ZRRVTelephoneRule ZRRVTelephoneRule::initWithDefaultRule() {
-  return initWithDic(
-      {{"cn", "China"}, {"ic", "86"}, {"iso", "CN"}, {"len", {"11"}}, {"mc", {"13", "14", "15", "18"}}});
+  return initWithDic({{"cn", "China"}, {"ic", "86"}, {"iso", "CN"}, {"len", {"11"}}, {"mc", {"13", "14", "15", "18"}}});
 }
 
 std::string ZRRVTelephoneRule::formatPhoneNum(const std::string& number) const {

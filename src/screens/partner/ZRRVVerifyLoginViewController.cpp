@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::ui::Rect;
 using platform::ui::LayoutConstraint;
+using platform::ui::Rect;
 namespace form = screens::partner::detail;
 
 }  // namespace
@@ -97,7 +97,8 @@ void ZRRVVerifyLoginViewController::viewDidLoad() {
     field->setPlaceholder(ZRRVResource::localizedString("请输入6位动态口令"));
     field->delegate = selfAs<ZRRVVerifyLoginViewController>();
   }
-  if (auto label = trustLabel.lock()) label->setText(ZRRVResource::localizedString("这是我的私人设备,以后登录无需输入口令"));
+  if (auto label = trustLabel.lock())
+    label->setText(ZRRVResource::localizedString("这是我的私人设备,以后登录无需输入口令"));
   if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_single_input_bg"));
   std::weak_ptr<ZRRVVerifyLoginViewController> weak = weakSelfAs<ZRRVVerifyLoginViewController>();
   if (auto trust = trustButton.lock()) {
@@ -171,8 +172,8 @@ void ZRRVVerifyLoginViewController::displayErrorTipLabelWithText(const std::stri
 void ZRRVVerifyLoginViewController::keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame) {
   auto content = contentView.lock();
   if (!content) return;
-  const std::optional<double> top = form::contentTopForKeyboard(
-      keyboardEndFrame.origin.y, view()->bounds().size.height, content->frame().size.height, 0);
+  const std::optional<double> top = form::contentTopForKeyboard(keyboardEndFrame.origin.y, view()->bounds().size.height,
+                                                                content->frame().size.height, 0);
   form::moveContent(content, top, contentTopConstraint.lock());
 }
 

@@ -100,7 +100,8 @@ void ZRRVWebViewController::calculateProgressView() {
   auto bar = loadProgressView.lock();
   if (!bar) return;
   if (!didFinishLoad) {
-    if (bar->progress() < kUnfinishedHold) bar->setProgress(std::min(bar->progress() + kUnfinishedStep, kUnfinishedHold));
+    if (bar->progress() < kUnfinishedHold)
+      bar->setProgress(std::min(bar->progress() + kUnfinishedStep, kUnfinishedHold));
     return;
   }
   if (bar->progress() < 1) bar->setProgress(std::min(bar->progress() + kFinishedStep, 1.0));

@@ -90,7 +90,8 @@ struct TransportSlot {
 };
 
 TransportSlot& transportSlot() {
-  static auto* slot = base::withResetHook(new TransportSlot, [] { KVFeedbackViewController::setHelpdeskTransport(nullptr); });
+  static auto* slot =
+      base::withResetHook(new TransportSlot, [] { KVFeedbackViewController::setHelpdeskTransport(nullptr); });
   return *slot;
 }
 
@@ -128,9 +129,12 @@ class KVFeedbackViewController::RowHeights final : public platform::ui::TableVie
  public:
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&, const IndexPath& path) override {
     switch (path.row) {
-      case 0: return kHeadingHeight + kQuestionHeight;
-      case 1: return kHeadingHeight + kContactHeight;
-      default: return kLogRowHeight;
+      case 0:
+        return kHeadingHeight + kQuestionHeight;
+      case 1:
+        return kHeadingHeight + kContactHeight;
+      default:
+        return kLogRowHeight;
     }
   }
 };
@@ -148,8 +152,8 @@ std::string KVFeedbackViewController::commentWithQuestionContact(const std::stri
   auto profile = KVUserInfo::defaultUserInfo();
   const std::string appVersion =
       base::stringWithFormat("%@_%@", KVNetworkCommon::appPlistKVVersionCode(), KVNetworkCommon::appShortVersion());
-  return base::stringWithFormat("%@  uid:%@,联系方式:%@,昵称:%@,系统版本:iOS %@,手机型号:%@,App版本:%@,固件版本:%@", question,
-                                profile->getUserId(), contact, profile->getUserNickName(),
+  return base::stringWithFormat("%@  uid:%@,联系方式:%@,昵称:%@,系统版本:iOS %@,手机型号:%@,App版本:%@,固件版本:%@",
+                                question, profile->getUserId(), contact, profile->getUserNickName(),
                                 KVNetworkCommon::appSystemVersion(), KVBaseNetworkTask::appPlatform(), appVersion,
                                 KVBandInfo::defaultBandInfo()->prettyBandFirmwareVersion());
 }
@@ -201,8 +205,8 @@ void KVFeedbackViewController::loadView() {
 
 void KVFeedbackViewController::buildRows(double width) {
   auto row = [](double height, double width) {
-    auto cell = platform::ui::TableViewCell::make<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::plain,
-                                                                              "");
+    auto cell =
+        platform::ui::TableViewCell::make<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::plain, "");
     cell->setFrame(Rect::make(0, 0, width, height));
     cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
     cell->contentView()->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
@@ -215,8 +219,8 @@ void KVFeedbackViewController::buildRows(double width) {
     return label;
   };
   // A white band across the row, the text view inside it lined up with the headings.
-  auto band = [&](const std::shared_ptr<platform::ui::TableViewCell>& cell, const std::shared_ptr<platform::ui::TextView>& text,
-                  double height) {
+  auto band = [&](const std::shared_ptr<platform::ui::TableViewCell>& cell,
+                  const std::shared_ptr<platform::ui::TextView>& text, double height) {
     auto backing = platform::ui::View::create(Rect::make(0, kHeadingHeight, width, height));
     backing->setBackgroundColor(platform::ui::Color::white());
     const double inset = kMargin - platform::ui::TextView::kLinePadding;
@@ -231,8 +235,8 @@ void KVFeedbackViewController::buildRows(double width) {
   question->contentView()->addSubview(problemLabel_);
   band(question, textViewQuestion_, kQuestionHeight);
   labelQuestion_ = fixedLabel(kTextFontSize, KVAppColor::kvDisabledLightGrayTextColor());
-  labelQuestion_->setFrame(Rect::make(platform::ui::TextView::kLinePadding, platform::ui::TextView::kVerticalInset,
-                                      inner, 20));
+  labelQuestion_->setFrame(
+      Rect::make(platform::ui::TextView::kLinePadding, platform::ui::TextView::kVerticalInset, inner, 20));
   labelQuestion_->setUserInteractionEnabled(false);
   textViewQuestion_->addSubview(labelQuestion_);
 
@@ -242,8 +246,8 @@ void KVFeedbackViewController::buildRows(double width) {
   contact->contentView()->addSubview(contextTitleLabel_);
   band(contact, textViewContact_, kContactHeight);
   labelContact_ = fixedLabel(kTextFontSize, KVAppColor::kvDisabledLightGrayTextColor());
-  labelContact_->setFrame(Rect::make(platform::ui::TextView::kLinePadding, platform::ui::TextView::kVerticalInset,
-                                     inner, 20));
+  labelContact_->setFrame(
+      Rect::make(platform::ui::TextView::kLinePadding, platform::ui::TextView::kVerticalInset, inner, 20));
   labelContact_->setUserInteractionEnabled(false);
   textViewContact_->addSubview(labelContact_);
 
@@ -251,7 +255,8 @@ void KVFeedbackViewController::buildRows(double width) {
   checkedBtn_ = platform::ui::Button::create(Rect::make(kMargin, 16, kCheckSide, kCheckSide));
   checkedBtn_->setAccessibilityIdentifier(kCheckId);
   checkedBtn_->setImage(screens::profile::detail::imageNamed("feedback_check_off"), platform::ui::ControlState::normal);
-  checkedBtn_->setImage(screens::profile::detail::imageNamed("feedback_check_on"), platform::ui::ControlState::selected);
+  checkedBtn_->setImage(screens::profile::detail::imageNamed("feedback_check_on"),
+                        platform::ui::ControlState::selected);
   auto weak = weakSelfAs<KVFeedbackViewController>();
   checkedBtn_->addAction([weak] {
     if (auto self = weak.lock()) self->checkedBtnClick();
@@ -308,8 +313,12 @@ std::shared_ptr<platform::ui::TableViewCell> KVFeedbackViewController::tableView
   return rows_[path.row];
 }
 
-std::string KVFeedbackViewController::trimmedQuestion() const { return KVNicknameCell::trimmed(textViewQuestion_->text()); }
-std::string KVFeedbackViewController::trimmedContact() const { return KVNicknameCell::trimmed(textViewContact_->text()); }
+std::string KVFeedbackViewController::trimmedQuestion() const {
+  return KVNicknameCell::trimmed(textViewQuestion_->text());
+}
+std::string KVFeedbackViewController::trimmedContact() const {
+  return KVNicknameCell::trimmed(textViewContact_->text());
+}
 
 void KVFeedbackViewController::textViewDidChange(platform::ui::TextView&) {
   labelQuestion_->setHidden(!textViewQuestion_->text().empty());
@@ -392,20 +401,20 @@ void KVFeedbackViewController::sendFeedbackToHelpdesk(const std::string& questio
     return;
   }
   auto self = selfAs<KVFeedbackViewController>();
-  auto task = helpdeskTransport()->dataTask(
-      std::move(*request), [self](const platform::net::HttpResponse& response, const std::optional<base::Error>& error) {
-        const bool accepted = !error && response.status >= 200 && response.status < 300 &&
-                              !base::parseJson(response.body).is_discarded();
-        self->endSubmission(accepted);
-      });
+  auto task = helpdeskTransport()->dataTask(std::move(*request), [self](const platform::net::HttpResponse& response,
+                                                                        const std::optional<base::Error>& error) {
+    const bool accepted =
+        !error && response.status >= 200 && response.status < 300 && !base::parseJson(response.body).is_discarded();
+    self->endSubmission(accepted);
+  });
   task->resume();
 }
 
 void KVFeedbackViewController::endSubmission(bool success) {
   ZRProgressHUD::dismiss();
   if (!success) {
-    KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(
-        base::localized("feedBack_commitError"), "", {}, base::localized("public_Iknow"))
+    KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(base::localized("feedBack_commitError"),
+                                                                                "", {}, base::localized("public_Iknow"))
         ->show();
     return;
   }

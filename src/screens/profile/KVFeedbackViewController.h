@@ -106,8 +106,8 @@ class KVFeedbackViewController : public KVBaseViewController,
   // Text views.
   void textViewDidChange(platform::ui::TextView& view) override;
   std::optional<bool> textViewShouldChangeTextInRangeReplacementText(platform::ui::TextView& view,
-                                                                    const platform::ui::TextRange& range,
-                                                                    const std::string& text) override;
+                                                                     const platform::ui::TextRange& range,
+                                                                     const std::string& text) override;
   bool gestureRecognizerShouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
                                            const platform::ui::Touch& touch) override;
 

@@ -228,8 +228,8 @@ void KVLoginViewController::viewDidLoad() {
   otherLoginButton->setHidden(false);
   // 6. Texts.
   const bool chinese = KVAPPLanguage::getCurrentAppLanguage() == KVAppLanguageCodeSimplifiedChinese;
-  helloImageView->setImage(platform::graphics::ImageCatalog::shared().named(
-      chinese ? "login_hello" : "login_hello_eng", platform::ui::Screen::main().scale()));
+  helloImageView->setImage(platform::graphics::ImageCatalog::shared().named(chinese ? "login_hello" : "login_hello_eng",
+                                                                            platform::ui::Screen::main().scale()));
   const auto normal = platform::ui::ControlState::normal;
   wxLoginButton->setTitle(base::localized("login_button_wx"), normal);
   rvLoginButton->setTitle(base::localized("login_button_rv"), normal);
@@ -283,10 +283,10 @@ void KVLoginViewController::place() {
   const double height = view()->bounds().size.height;
   // Top and left: the picture's edge from the root's; right and bottom: the
   // root's edge from the picture's.
-  animationImageView->setFrame(Rect::make(
-      animationLeftConstant->constant(), animationTopConstant->constant(),
-      width - animationRightConstant->constant() - animationLeftConstant->constant(),
-      height - animationBottomConstant->constant() - animationTopConstant->constant()));
+  animationImageView->setFrame(
+      Rect::make(animationLeftConstant->constant(), animationTopConstant->constant(),
+                 width - animationRightConstant->constant() - animationLeftConstant->constant(),
+                 height - animationBottomConstant->constant() - animationTopConstant->constant()));
   const double iconWidth = iconImageWidthConstant->constant();
   helloImageView->setFrame(Rect::make((width - iconWidth) / 2, iconImageTopConstant->constant(), iconWidth,
                                       iconImageHeightConstant->constant()));
@@ -411,7 +411,7 @@ void KVLoginViewController::agreePrivacyButtonAction() {
         self->privacyContentView->setHidden(true);
         self->privacyContentView->setAlpha(0);
         self->privacyContentViewBottomConstant->setConstant(self->privacyContentViewBottomConstant->constant() -
-                                                           kPanelDrop);
+                                                            kPanelDrop);
         self->view()->layoutIfNeeded();
       },
       [weak](bool) {
@@ -457,7 +457,9 @@ void KVLoginViewController::onLoginState(uint64_t platform, uint64_t state) {
       reloadContentView();
       ZRProgressHUD::showHUDWithStatus(base::localized("public_logining"));
       break;
-    case KVLoginStatePulling: ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata")); break;
+    case KVLoginStatePulling:
+      ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata"));
+      break;
     case KVLoginStateCompleted:
       ZRStat::logCountEventID("LoginForWechatSuccess");
       ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
@@ -469,14 +471,15 @@ void KVLoginViewController::onLoginState(uint64_t platform, uint64_t state) {
       reloadContentView();
       ZRProgressHUD::dismiss();
       KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(base::localized("login_failed"), "",
-                                                                                 {}, base::localized("public_confirm"))
+                                                                                  {}, base::localized("public_confirm"))
           ->show();
       break;
     case KVLoginStateCancelled:
       restartBackgroundPan(platform);
       ZRProgressHUD::dismiss();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -562,8 +565,9 @@ void KVLoginViewController::readHealthValues() {
         if (quantity) metres = quantity->doubleValueForUnit(platform::health::Unit::Meter);
         platform::mainQueue().async([metres, incomplete, profile] {
           if (!metres) {
-            systemLog("Either an error occured fetching the user's height information or none has been stored yet. "
-                      "In your app, try to handle this gracefully.");
+            systemLog(
+                "Either an error occured fetching the user's height information or none has been stored yet. "
+                "In your app, try to handle this gracefully.");
             return;
           }
           systemLog("userHeight read");
@@ -583,8 +587,9 @@ void KVLoginViewController::readHealthValues() {
         if (quantity) grams = quantity->doubleValueForUnit(platform::health::Unit::Gram);
         platform::mainQueue().async([grams, incomplete, profile] {
           if (!grams) {
-            systemLog("Either an error occured fetching the user's weight information or none has been stored yet. "
-                      "In your app, try to handle this gracefully.");
+            systemLog(
+                "Either an error occured fetching the user's weight information or none has been stored yet. "
+                "In your app, try to handle this gracefully.");
             return;
           }
           systemLog("usersWeight read");

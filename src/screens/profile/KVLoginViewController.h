@@ -73,10 +73,10 @@ class KVLoginViewController : public KVBaseViewController, public KVLoginScreen 
   std::shared_ptr<platform::ui::Label> bottomTipLabel, fbBottomTipLabel;
   std::shared_ptr<platform::ui::Button> fbLoginButton, fbPrivateButton, fbOtherLoginButton;
   std::shared_ptr<platform::ui::Button> privacyButton, agreePrivacyButton;
-  std::shared_ptr<platform::ui::LayoutConstraint> iconImageTopConstant, iconImageHeightConstant,
-      iconImageWidthConstant, animationTopConstant, animationLeftConstant, animationRightConstant,
-      animationBottomConstant, buttonContentViewBottomConstant, facebookContentViewBottomConstant,
-      privacyContentViewBottomConstant, bottomTipLabelLeftConstant, bottomButtonRightConstant;
+  std::shared_ptr<platform::ui::LayoutConstraint> iconImageTopConstant, iconImageHeightConstant, iconImageWidthConstant,
+      animationTopConstant, animationLeftConstant, animationRightConstant, animationBottomConstant,
+      buttonContentViewBottomConstant, facebookContentViewBottomConstant, privacyContentViewBottomConstant,
+      bottomTipLabelLeftConstant, bottomButtonRightConstant;
 
   // Actions of the layout.
   void wxLoginButtonAction() { loginWithPlatForm(1); }

@@ -25,8 +25,8 @@ struct KVProfileCellModel {
   int64_t itemType = 0;
 
   static std::shared_ptr<const KVProfileCellModel> initWithIconNameItemNameItemType(std::string iconName,
-                                                                                   std::string itemName,
-                                                                                   int64_t itemType);
+                                                                                    std::string itemName,
+                                                                                    int64_t itemType);
 };
 using KVProfileCellModelPtr = std::shared_ptr<const KVProfileCellModel>;
 

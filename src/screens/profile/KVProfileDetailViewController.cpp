@@ -45,9 +45,12 @@ constexpr int64_t kCareerCount = 3;
 // The activity type's text; one outside the three reads as the first.
 std::string careerText(int64_t career) {
   switch (career) {
-    case 1: return base::localized("familymember_career_type_mental");
-    case 2: return base::localized("familymember_career_type_athlete");
-    default: return base::localized("familymember_career_type_manul");
+    case 1:
+      return base::localized("familymember_career_type_mental");
+    case 2:
+      return base::localized("familymember_career_type_athlete");
+    default:
+      return base::localized("familymember_career_type_manul");
   }
 }
 
@@ -100,9 +103,9 @@ void KVProfileDetailViewController::loadView() {
   viewCamera_->setBackgroundColor(platform::ui::Color::white());
   btnCamera_ = platform::ui::Button::create();
   btnCamera_->setBackgroundColor(KVAppColor::kvAppTintColor());
-  btnCamera_->setImage(platform::graphics::ImageCatalog::shared().named("profile_camera",
-                                                                        platform::ui::Screen::main().scale()),
-                       platform::ui::ControlState::normal);
+  btnCamera_->setImage(
+      platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
+      platform::ui::ControlState::normal);
   btnCamera_->setAccessibilityIdentifier(kCameraId);
   btnCamera_->addAction([weak] {
     if (auto self = weak.lock()) self->changeIcon();
@@ -185,12 +188,18 @@ void KVProfileDetailViewController::configDataSource() {
 
 std::shared_ptr<platform::ui::Label> KVProfileDetailViewController::valueLabelForItemType(int64_t itemType) {
   switch (itemType) {
-    case KVProfileDetailItemTypeBirthday: return labelBirthday();
-    case KVProfileDetailItemTypeHeight: return labelHeight();
-    case KVProfileDetailItemTypeWeight: return labelWeight();
-    case KVProfileDetailItemTypeStepTarget: return labelTarget();
-    case KVProfileDetailItemTypeTargetWeight: return labelTargetWeight();
-    default: return nullptr;
+    case KVProfileDetailItemTypeBirthday:
+      return labelBirthday();
+    case KVProfileDetailItemTypeHeight:
+      return labelHeight();
+    case KVProfileDetailItemTypeWeight:
+      return labelWeight();
+    case KVProfileDetailItemTypeStepTarget:
+      return labelTarget();
+    case KVProfileDetailItemTypeTargetWeight:
+      return labelTargetWeight();
+    default:
+      return nullptr;
   }
 }
 
@@ -199,7 +208,7 @@ size_t KVProfileDetailViewController::tableViewNumberOfRowsInSection(platform::u
 }
 
 std::optional<double> KVProfileDetailViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                     const IndexPath&) {
+                                                                                      const IndexPath&) {
   return kRowHeight;
 }
 
@@ -282,8 +291,8 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
       labelTargetWeight_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
       // The owner's goal as the weight screen measures against it.
-      const double kilograms = KVWeightModel::weightGoalOfMember(
-          KVFamilyMemberHandler::familyMemberWithMemberId(profile->getUserId()));
+      const double kilograms =
+          KVWeightModel::weightGoalOfMember(KVFamilyMemberHandler::familyMemberWithMemberId(profile->getUserId()));
       showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
                                                 KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kilograms)));
       break;
@@ -298,8 +307,11 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
       showPlain(careerText(profile->getUserCareer()), true, kEditValueFontSize);
       break;
     }
-    case KVProfileDetailItemTypeAccountId: cell.setCellLabelAttribute(profile->getUserId()); break;
-    default: break;
+    case KVProfileDetailItemTypeAccountId:
+      cell.setCellLabelAttribute(profile->getUserId());
+      break;
+    default:
+      break;
   }
 }
 
@@ -326,8 +338,11 @@ void KVProfileDetailViewController::tableViewDidSelectRowAtIndexPath(platform::u
     case KVProfileDetailItemTypeHeight:
     case KVProfileDetailItemTypeWeight:
     case KVProfileDetailItemTypeStepTarget:
-    case KVProfileDetailItemTypeTargetWeight: toggleRulerUnder(path.row); break;
-    default: break;
+    case KVProfileDetailItemTypeTargetWeight:
+      toggleRulerUnder(path.row);
+      break;
+    default:
+      break;
   }
   if (auto line = lastBottomLineView()) {
     const size_t open = rulerIndexPath_ ? rulerIndexPath_->row : 0;

@@ -52,7 +52,8 @@ std::string headlineText(int64_t type) {
 // last firing answered, and the Me page weakly.
 class GoalWriteTrigger : public std::enable_shared_from_this<GoalWriteTrigger> {
  public:
-  GoalWriteTrigger(int64_t steps, std::weak_ptr<KVProfileViewController> page) : steps_(steps), page_(std::move(page)) {}
+  GoalWriteTrigger(int64_t steps, std::weak_ptr<KVProfileViewController> page)
+      : steps_(steps), page_(std::move(page)) {}
 
   void arm() {
     platform::mainQueue().async([self = shared_from_this()] { self->fire(); });
@@ -105,10 +106,14 @@ KVProfileTargetVC::~KVProfileTargetVC() = default;
 
 long KVProfileTargetVC::rowsForType(uint64_t type) {
   switch (type) {
-    case KVProfileTargetTypeSteps: return kStepRows;
-    case KVProfileTargetTypeCalories: return kCalorieRows;
-    case KVProfileTargetTypeHeadline: return 2;
-    default: return 0;
+    case KVProfileTargetTypeSteps:
+      return kStepRows;
+    case KVProfileTargetTypeCalories:
+      return kCalorieRows;
+    case KVProfileTargetTypeHeadline:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -163,8 +168,8 @@ void KVProfileTargetVC::loadView() {
     value->setFont(KVAppFonts::systemFontOfSize(16));
     value->setTextColor(KVAppColor::kvAppTintColor());
     *values[tag - 1] = value;
-    auto line = platform::ui::View::create(Rect::make(tag == 3 ? 0 : kTargetMargin, kRowHeight - 0.5,
-                                                      width - (tag == 3 ? 0 : kTargetMargin), 0.5));
+    auto line = platform::ui::View::create(
+        Rect::make(tag == 3 ? 0 : kTargetMargin, kRowHeight - 0.5, width - (tag == 3 ? 0 : kTargetMargin), 0.5));
     line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
     for (const std::shared_ptr<platform::ui::View>& part :
          std::initializer_list<std::shared_ptr<platform::ui::View>>{title, value, line}) {
@@ -196,7 +201,8 @@ void KVProfileTargetVC::loadView() {
   edge(Attribute::left, kPanelInset);
   edge(Attribute::right, -kPanelInset);
   pickerViewBottomConstraint_ = edge(Attribute::bottom, -kShownBottom);
-  modelView_->addConstraint(platform::ui::LayoutConstraint::fixed(pickerViewContainer_, Attribute::height, kPanelHeight));
+  modelView_->addConstraint(
+      platform::ui::LayoutConstraint::fixed(pickerViewContainer_, Attribute::height, kPanelHeight));
 
   const double panelWidth = width - 2 * kPanelInset;
   cancelButton_ = platform::ui::Button::create(Rect::make(0, 0, 80, kPanelBarHeight));
@@ -220,8 +226,8 @@ void KVProfileTargetVC::loadView() {
   targetStepLabel_->setFont(KVAppFonts::boldSystemFontOfSize(16));
   targetStepLabel_->setTextColor(KVAppColor::kvDarkTextColor());
   pickerViewContainer_->addSubview(targetStepLabel_);
-  pickerView_ = platform::ui::PickerView::create(
-      Rect::make(0, kPanelBarHeight, panelWidth, kPanelHeight - kPanelBarHeight));
+  pickerView_ =
+      platform::ui::PickerView::create(Rect::make(0, kPanelBarHeight, panelWidth, kPanelHeight - kPanelBarHeight));
   pickerViewContainer_->addSubview(pickerView_);
   root->addSubview(modelView_);
   setView(root);
@@ -292,7 +298,8 @@ void KVProfileTargetVC::showPicker() {
   const base::Date now = platform::Clock::current().now();
   const int64_t goal = currentType == KVProfileTargetTypeSteps ? KVUserGoalHandler::stepGoalOnDate(now)
                                                                : KVUserGoalHandler::consumptionGoalOnDate(now);
-  if (std::optional<long> row = preselectedRow(currentType, goal)) pickerView_->selectRowInComponentAnimated(*row, 0, false);
+  if (std::optional<long> row = preselectedRow(currentType, goal))
+    pickerView_->selectRowInComponentAnimated(*row, 0, false);
 }
 
 void KVProfileTargetVC::closePickerView() {
@@ -367,7 +374,8 @@ std::optional<std::shared_ptr<platform::ui::View>> KVProfileTargetVC::pickerView
   label->setTextColor(platform::ui::Color::black());
   label->setTextAlignment(platform::ui::TextAlignment::center);
   const char* unit = currentType == KVProfileTargetTypeSteps ? "unit_step" : "unit_calorie";
-  label->setText(base::stringWithFormat("%ld %@", static_cast<long>(valueForRow(currentType, row)), base::localized(unit)));
+  label->setText(
+      base::stringWithFormat("%ld %@", static_cast<long>(valueForRow(currentType, row)), base::localized(unit)));
   label->sizeToFit();
   return std::shared_ptr<platform::ui::View>(label);
 }

@@ -118,7 +118,8 @@ void KVProfileViewController::loadView() {
   const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableViewPlaceholder_ = platform::ui::View::create(Rect::make(0, screen.size.height / 2, width, screen.size.height / 2));
+  tableViewPlaceholder_ =
+      platform::ui::View::create(Rect::make(0, screen.size.height / 2, width, screen.size.height / 2));
   root->addSubview(tableViewPlaceholder_);
 
   tableView_ = KVLimitTableView::create(screen);
@@ -174,18 +175,19 @@ void KVProfileViewController::buildHeader(double width) {
   labelNotBindStepCountsContent_ = figureLabel(false);
   labelNotBindAchievedDayTitle_ = figureLabel(true);
   labelNotBindAchievedDayContent_ = figureLabel(false);
-  auto columns = [width](const std::shared_ptr<platform::ui::View>& box,
-                         const std::vector<std::pair<std::shared_ptr<platform::ui::Label>,
-                                                     std::shared_ptr<platform::ui::Label>>>& figures) {
-    const double column = width / static_cast<double>(figures.size());
-    for (size_t i = 0; i < figures.size(); ++i) {
-      const double x = column * static_cast<double>(i);
-      figures[i].second->setFrame(Rect::make(x, kFigureTop, column, kFigureContentHeight));
-      figures[i].first->setFrame(Rect::make(x, kFigureTop + kFigureContentHeight, column, kFigureTitleHeight));
-      box->addSubview(figures[i].first);
-      box->addSubview(figures[i].second);
-    }
-  };
+  auto columns =
+      [width](const std::shared_ptr<platform::ui::View>& box,
+              const std::vector<std::pair<std::shared_ptr<platform::ui::Label>, std::shared_ptr<platform::ui::Label>>>&
+                  figures) {
+        const double column = width / static_cast<double>(figures.size());
+        for (size_t i = 0; i < figures.size(); ++i) {
+          const double x = column * static_cast<double>(i);
+          figures[i].second->setFrame(Rect::make(x, kFigureTop, column, kFigureContentHeight));
+          figures[i].first->setFrame(Rect::make(x, kFigureTop + kFigureContentHeight, column, kFigureTitleHeight));
+          box->addSubview(figures[i].first);
+          box->addSubview(figures[i].second);
+        }
+      };
   columns(bindedContainer_, {{labelStepCountsTitle_, labelStepCountsContent_},
                              {labelSleepTimeTitle_, labelSleepTimeContent_},
                              {labelAchievedDayTitle_, labelAchievedDayContent_}});
@@ -213,7 +215,8 @@ void KVProfileViewController::buildHeader(double width) {
   avatarBottomConstraint_ = hold(area, same(avatar, Attribute::bottom, area));
   avatarWidthConstraint_ = hold(area, LayoutConstraint::fixed(avatar, Attribute::width, 0));
   avatarHeightConstraint_ = hold(area, LayoutConstraint::fixed(avatar, Attribute::height, 0));
-  for (const auto& inside : std::initializer_list<std::shared_ptr<platform::ui::View>>{imageViewAvatar_, avatarControl_}) {
+  for (const auto& inside :
+       std::initializer_list<std::shared_ptr<platform::ui::View>>{imageViewAvatar_, avatarControl_}) {
     avatar->addSubview(inside);
     const double ring = inside == avatarControl_ ? 0 : kAvatarRing;
     hold(avatar, same(inside, Attribute::left, avatar, ring));
@@ -256,7 +259,8 @@ void KVProfileViewController::buildNavigation(double width) {
   whiteNavigationView_ = platform::ui::View::create(Rect::make(0, 0, width, kNavigationHeight));
   const double barHeight = kNavigationHeight - kStatusBarHeight;
   buttonBack_ = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, 44, barHeight));
-  buttonBack_->setImage(screens::profile::detail::imageNamed("me_appbar_icon_back"), platform::ui::ControlState::normal);
+  buttonBack_->setImage(screens::profile::detail::imageNamed("me_appbar_icon_back"),
+                        platform::ui::ControlState::normal);
   buttonBack_->setAccessibilityIdentifier(kBackId);
   auto weak = weakSelfAs<KVProfileViewController>();
   buttonBack_->addAction([weak] {
@@ -338,7 +342,8 @@ void KVProfileViewController::configureForDifferentScreens() {
 void KVProfileViewController::makeNavigationBackgroundImage() {
   image_ = screens::profile::detail::imageNamed(KVImageBlurHelper::kMeBackgroundImageName);
   blurImages_ = {image_};
-  for (const auto& blurred : KVImageBlurHelper::sharedInstance().blurImagesForName(KVImageBlurHelper::kMeBackgroundImageName)) {
+  for (const auto& blurred :
+       KVImageBlurHelper::sharedInstance().blurImagesForName(KVImageBlurHelper::kMeBackgroundImageName)) {
     blurImages_.push_back(blurred);
   }
   imageViewBackground_->setImage(image_);
@@ -380,7 +385,8 @@ void KVProfileViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
   KVAppAvatar::setImageViewAvatar(imageViewAvatar_);
-  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, animated);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent,
+                                                                   animated);
   showContainer();
 }
 
@@ -416,11 +422,11 @@ void KVProfileViewController::viewDidLayoutSubviews() {
   labelNickname_->setText(KVUserInfo::defaultUserInfo()->getUserNickName());
   avatarAndNicknameContainer_->layoutIfNeeded();
   layoutBackgroundPictures();
-  const Rect avatar = imageViewAvatarContainer_->convertRectToView(imageViewAvatarContainer_->bounds(),
-                                                                    tableHeaderView_.get());
+  const Rect avatar =
+      imageViewAvatarContainer_->convertRectToView(imageViewAvatarContainer_->bounds(), tableHeaderView_.get());
   avatarEndOffsetY_ = avatar.maxY() - imageViewBackgroundHeight_;
-  labelNickname_->setFrame(Rect::make(0, avatar.maxY() + kNicknameGap, avatarAndNicknameContainer_->bounds().size.width,
-                                      kNicknameHeight));
+  labelNickname_->setFrame(
+      Rect::make(0, avatar.maxY() + kNicknameGap, avatarAndNicknameContainer_->bounds().size.width, kNicknameHeight));
   // The width at rest: a pull's stretch is not taken for the rest width, or
   // every layout pass during a pull would add it again.
   const Rect container = imageViewBackgroundContainer_->frame();
@@ -581,7 +587,9 @@ void KVProfileViewController::openRow(int64_t itemType) {
       ZRStat::logCountEventID("MeConnectThirdParty");
       push(std::make_shared<KVThirdAppViewController>());
       break;
-    case KVProfileItemTypeUnits: push(std::make_shared<KVUnitChooseViewController>()); break;
+    case KVProfileItemTypeUnits:
+      push(std::make_shared<KVUnitChooseViewController>());
+      break;
     case KVProfileItemTypeHelp: {
       auto help = std::make_shared<KVWebViewController>();
       help->setUrlString(platform::BundleInfo::stringForKey(kHelpCenterSetting).value_or(""));
@@ -599,7 +607,10 @@ void KVProfileViewController::openRow(int64_t itemType) {
       ZRStat::logCountEventID("MeAbout");
       push(byClass(kAboutClassName));
       break;
-    case KVProfileItemTypeLogout: startLogout(); break;
-    default: break;
+    case KVProfileItemTypeLogout:
+      startLogout();
+      break;
+    default:
+      break;
   }
 }

@@ -5,7 +5,8 @@
 
 KVThirdAppCellModelPtr KVThirdAppCellModel::initWithIconNameItemNameItemType(std::string iconName, std::string itemName,
                                                                              uint64_t itemType) {
-  return std::make_shared<KVThirdAppCellModel>(KVThirdAppCellModel{std::move(iconName), std::move(itemName), "", itemType});
+  return std::make_shared<KVThirdAppCellModel>(
+      KVThirdAppCellModel{std::move(iconName), std::move(itemName), "", itemType});
 }
 
 std::shared_ptr<KVThirdAppCellModelFactory> KVThirdAppCellModelFactory::sharedInstance() {

@@ -22,7 +22,7 @@ struct KVThirdAppCellModel {
   uint64_t itemType = 0;
 
   static std::shared_ptr<KVThirdAppCellModel> initWithIconNameItemNameItemType(std::string iconName,
-                                                                              std::string itemName, uint64_t itemType);
+                                                                               std::string itemName, uint64_t itemType);
 };
 using KVThirdAppCellModelPtr = std::shared_ptr<KVThirdAppCellModel>;
 

@@ -91,7 +91,9 @@ KVWeChatBindReply KVWeChatBindReply::read(const base::json& data, bool connected
 
 KVThirdAppViewController::KVThirdAppViewController() = default;
 
-KVThirdAppViewController::~KVThirdAppViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+KVThirdAppViewController::~KVThirdAppViewController() {
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void KVThirdAppViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
@@ -163,13 +165,13 @@ void KVThirdAppViewController::getWeChatUserInfo() {
         }
         if (reply.apply) {
           self->updateWeChatUserBindStateNickNameHeadImgUrl(!reply.apply->nickName.empty(), reply.apply->nickName,
-                                                           reply.apply->headImgUrl);
+                                                            reply.apply->headImgUrl);
         }
       });
 }
 
-void KVThirdAppViewController::updateWeChatUserBindStateNickNameHeadImgUrl(bool, const std::optional<std::string>& nickName,
-                                                                          const std::optional<std::string>& headImgUrl) {
+void KVThirdAppViewController::updateWeChatUserBindStateNickNameHeadImgUrl(
+    bool, const std::optional<std::string>& nickName, const std::optional<std::string>& headImgUrl) {
   KVThirdPlatformConnectionsInfo::sharedInstance()->setWechatHeadImgURL(headImgUrl.value_or(""));
   KVThirdPlatformConnectionsInfo::updateNickNamePlatform(nickName, KVThirdPlatformTypeWeChat);
   tableView_->reloadData();
@@ -184,7 +186,7 @@ size_t KVThirdAppViewController::tableViewNumberOfRowsInSection(platform::ui::Ta
 }
 
 std::optional<double> KVThirdAppViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                const IndexPath& path) {
+                                                                                 const IndexPath& path) {
   const bool english = KVAPPLanguage::getCurrentAppLanguage() != KVAppLanguageCodeSimplifiedChinese;
   return path.row == 0 && hasConnectedWeChat() && english ? kTwoLineRowHeight : kRowHeight;
 }

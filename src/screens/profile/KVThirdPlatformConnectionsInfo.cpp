@@ -19,8 +19,8 @@ base::SharedInstance<KVThirdPlatformConnectionsInfo>& sharedSlot() {
 std::string keptAccessToken() {
   const std::string user = KVBaseConfigStore::getAppUserId();
   if (user.empty()) return {};
-  base::Result<std::string> kept = platform::Keychain::shared().string(
-      KVThirdPlatformConnectionsInfo::kKeychainService, user, "");
+  base::Result<std::string> kept =
+      platform::Keychain::shared().string(KVThirdPlatformConnectionsInfo::kKeychainService, user, "");
   return kept.ok() ? kept.value() : std::string();
 }
 

@@ -60,8 +60,8 @@ class KVThirdPlatformConnectionsInfo : public KVBaseConfigStore {
   static void updateNickNamePlatform(const std::optional<std::string>& nickName, uint64_t platform);
 
   void updateQQHealthAccessTokenExpirationDateOpenIdAppid(const std::string& accessToken,
-                                                         std::optional<base::Date> expirationDate,
-                                                         const std::string& openId, const std::string& appid);
+                                                          std::optional<base::Date> expirationDate,
+                                                          const std::string& openId, const std::string& appid);
   // 0: not connected, nickname and address emptied; 1: the QQ fields emptied.
   // Saved in every case.
   void cancelConnectionWithPlatform(uint64_t platform);

@@ -67,22 +67,24 @@ void KVUSAgreementView::awakeFromNib() {
   const std::string whole = lead + "\n" + linked;
   platform::graphics::AttributedString text(whole, {.font = detail->font(), .foregroundColor = detail->textColor()});
   if (auto first = screens::profile::detail::findIgnoringCase(whole, lead)) {
-    (void)text.setAttributes({.font = detail->font(),
-                        .foregroundColor = detail->textColor(),
-                        .paragraphStyle = platform::graphics::ParagraphStyle{
-                            .lineSpacing = 4, .alignment = platform::graphics::TextAlignment::center}},
-                       *first);
+    (void)text.setAttributes(
+        {.font = detail->font(),
+         .foregroundColor = detail->textColor(),
+         .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 4,
+                                                              .alignment = platform::graphics::TextAlignment::center}},
+        *first);
   }
   const auto second = screens::profile::detail::findIgnoringCase(whole, "\n" + linked);
   std::optional<platform::graphics::TextRange> link;
   if (second) link = platform::graphics::TextRange{second->location + 1, second->length - 1};
   if (link) {
-    (void)text.setAttributes({.font = detail->font(),
-                        .foregroundColor = platform::ui::Color::white(),
-                        .underlineStyle = platform::graphics::UnderlineStyle::none,
-                        .paragraphStyle = platform::graphics::ParagraphStyle{
-                            .lineSpacing = 4, .alignment = platform::graphics::TextAlignment::center}},
-                       *link);
+    (void)text.setAttributes(
+        {.font = detail->font(),
+         .foregroundColor = platform::ui::Color::white(),
+         .underlineStyle = platform::graphics::UnderlineStyle::none,
+         .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 4,
+                                                              .alignment = platform::graphics::TextAlignment::center}},
+        *link);
   }
   detail->setAttributedText(text);
   if (link) detail->addLinkToURLWithRange(screens::profile::detail::agreementAddress(), *link);
@@ -106,5 +108,6 @@ void KVUSAgreementView::confirmButtonAction() {
 }
 
 void KVUSAgreementView::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  if (auto listener = delegate.lock()) listener->kvusAgreementViewDidLinkToURLTitle(*this, url, usText("Privacy & Agreenment"));
+  if (auto listener = delegate.lock())
+    listener->kvusAgreementViewDidLinkToURLTitle(*this, url, usText("Privacy & Agreenment"));
 }

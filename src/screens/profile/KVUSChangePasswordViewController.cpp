@@ -44,8 +44,8 @@ void KVUSChangePasswordViewController::loadView() {
   confirmPasswordTextField = field(kRepeatId, 2 * (kFieldHeight + 1));
   y += inputContentView->frame().size.height + 8;
   tip.icon = platform::ui::ImageView::create(Rect::make(kMargin, y + 5, 14, 14));
-  tip.icon->setImage(platform::graphics::ImageCatalog::shared().named("us_login_tip_icon",
-                                                                     platform::ui::Screen::main().scale()));
+  tip.icon->setImage(
+      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
   tip.icon->setAlpha(0);
   tip.label = platform::ui::Label::create(Rect::make(kMargin + 20, y, width - 20, 40));
   tip.label->setNumberOfLines(2);
@@ -70,8 +70,8 @@ void KVUSChangePasswordViewController::viewDidLoad() {
   for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
     field->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
     field->delegate = self;
-    field->returnKeyType = field == confirmPasswordTextField ? platform::ui::ReturnKeyType::done
-                                                             : platform::ui::ReturnKeyType::next;
+    field->returnKeyType =
+        field == confirmPasswordTextField ? platform::ui::ReturnKeyType::done : platform::ui::ReturnKeyType::next;
     field->addAction(
         [weak](platform::ui::Control&) {
           if (auto screen = weak.lock()) screen->textFieldTextDidChange();
@@ -142,16 +142,16 @@ void KVUSChangePasswordViewController::confirmButtonAction() {
   request->setChangePassword(changed);
   request->setConfirmPassword(repeated);
   auto weak = weakSelfAs<KVUSChangePasswordViewController>();
-  request->loadWithComplateHandle([weak](const std::shared_ptr<WSBaseRequest>&,
-                                         const std::optional<cloud::WSError>& error) {
-    auto self = weak.lock();
-    if (error) {
-      ZRProgressHUD::dismiss();
-      if (self) self->showErrorWithMessage(KVUSLoginTool::errorMessageWithChangePWDCode(error->code()));
-      return;
-    }
-    ZRProgressHUD::showSucessWithStatus(usText("Success"));
-    if (!self) return;
-    if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
-  });
+  request->loadWithComplateHandle(
+      [weak](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        auto self = weak.lock();
+        if (error) {
+          ZRProgressHUD::dismiss();
+          if (self) self->showErrorWithMessage(KVUSLoginTool::errorMessageWithChangePWDCode(error->code()));
+          return;
+        }
+        ZRProgressHUD::showSucessWithStatus(usText("Success"));
+        if (!self) return;
+        if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
+      });
 }

@@ -39,8 +39,9 @@ class KVUSChangePasswordViewController : public KVUSBaseViewController, public p
   void dismissErrorTip() { tip.dismiss(); }
   void textFieldTextDidChange();
 
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(
-      platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& replacement) override;
+  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
+                                                                              const platform::ui::TextRange& range,
+                                                                              const std::string& replacement) override;
   std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
 
   void loadView() override;

@@ -44,8 +44,8 @@ void KVUSForgotPassWordViewController::loadView() {
   box->addSubview(emailTextField);
   y += kFieldHeight + 8;
   tip.icon = platform::ui::ImageView::create(Rect::make(kMargin, y + 5, 14, 14));
-  tip.icon->setImage(platform::graphics::ImageCatalog::shared().named("us_login_tip_icon",
-                                                                     platform::ui::Screen::main().scale()));
+  tip.icon->setImage(
+      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
   tip.icon->setAlpha(0);
   tip.label = platform::ui::Label::create(Rect::make(kMargin + 20, y, width - 20, 40));
   tip.label->setNumberOfLines(2);
@@ -81,8 +81,8 @@ void KVUSForgotPassWordViewController::viewDidLoad() {
     navigationRightButton()->setEnabled(false);
     account_.clear();
   }
-  const std::string remind = usText(
-      "Enter your email address associated with Zentrix,we will send a password reset email to you.");
+  const std::string remind =
+      usText("Enter your email address associated with Zentrix,we will send a password reset email to you.");
   remindLabel->setAttributedText(platform::graphics::AttributedString(
       remind, {.font = platform::ui::Font::systemFontOfSize(13),
                .foregroundColor = platform::ui::Color::black().withAlpha(0.87),
@@ -137,8 +137,7 @@ void KVUSForgotPassWordViewController::confirmButtonAction() {
           self->showErrorWithMessage(KVUSLoginTool::errorMessageWithResetPWDCode(error->code()));
           return;
         }
-        std::string message =
-            usText("Login %@, Click the links,change your password and back to Zentrix");
+        std::string message = usText("Login %@, Click the links,change your password and back to Zentrix");
         if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, address);
         form::showAlert(usText("Mail Sent Successfully"), message, usText("OK"));
         if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);

@@ -10,8 +10,7 @@ class KVUSLoginInputView;
 class KVUSLoginInputViewDelegate {
  public:
   virtual ~KVUSLoginInputViewDelegate() = default;
-  virtual void kvusLoginInputViewDidStartLoginWithAccountPassword(KVUSLoginInputView& view,
-                                                                  const std::string& account,
+  virtual void kvusLoginInputViewDidStartLoginWithAccountPassword(KVUSLoginInputView& view, const std::string& account,
                                                                   const std::string& password) = 0;
 };
 

@@ -250,8 +250,8 @@ void KVUSLoginViewController::kvusLoginInputViewDidStartLoginWithAccountPassword
         KVUSAuthTokenPtr token = form::tokenOf(*done);
         if (error || !token) {
           ZRProgressHUD::dismiss();
-          self->inputContentView->showErrorWithMessage(
-              error ? error->localizedDescription() : KVUSLoginTool::errorMessageWithGeneralCode(0));
+          self->inputContentView->showErrorWithMessage(error ? error->localizedDescription()
+                                                             : KVUSLoginTool::errorMessageWithGeneralCode(0));
           return;
         }
         self->signingInAddress_ = account;

@@ -34,8 +34,8 @@ std::shared_ptr<KVUSProhibitAgeView> KVUSProhibitAgeView::prohibitAgeView() {
   auto notice = std::make_shared<KVUSProhibitAgeView>(platform::ui::Screen::main().bounds());
   notice->setBackgroundColor(platform::ui::Color::black().withAlpha(0.5));
   const Rect screen = notice->bounds();
-  notice->box = platform::ui::View::create(Rect::make((screen.size.width - kBoxWidth) / 2,
-                                                      (screen.size.height - kBoxHeight) / 2, kBoxWidth, kBoxHeight));
+  notice->box = platform::ui::View::create(
+      Rect::make((screen.size.width - kBoxWidth) / 2, (screen.size.height - kBoxHeight) / 2, kBoxWidth, kBoxHeight));
   notice->box->setBackgroundColor(platform::ui::Color::white());
   notice->box->layer()->setCornerRadius(3);
   notice->box->setClipsToBounds(true);
@@ -81,7 +81,7 @@ std::shared_ptr<KVUSProhibitAgeView> KVUSProhibitAgeView::prohibitAgeView() {
 }
 
 void KVUSProhibitAgeView::showInViewIsFromLoginWithHandler(const std::shared_ptr<platform::ui::View>& view,
-                                                            bool isFromLogin, Handler handler) {
+                                                           bool isFromLogin, Handler handler) {
   confirmBlock = std::move(handler);
   setAlpha(0);
   if (auto ok = okContentView.lock()) ok->setHidden(!isFromLogin);
@@ -99,8 +99,8 @@ void KVUSProhibitAgeView::showInViewIsFromLoginWithHandler(const std::shared_ptr
     const platform::graphics::TextAttributes plain{
         .font = platform::ui::Font::fontWithNameSize("HelveticaNeue-Light", 15),
         .foregroundColor = platform::ui::Color::black().withAlpha(0.87),
-        .paragraphStyle =
-            platform::graphics::ParagraphStyle{.lineSpacing = 4, .alignment = platform::graphics::TextAlignment::center}};
+        .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 4,
+                                                             .alignment = platform::graphics::TextAlignment::center}};
     platform::graphics::AttributedString styled(text, plain);
     const std::string marked = usText("bellow 13");
     if (const size_t at = text.find(marked); at != std::string::npos) {

@@ -42,7 +42,7 @@ void KVUSSignupViewController::loadView() {
   backButton = platform::ui::Button::create(Rect::make(16, 27, 29, 29));
   backButton->setAccessibilityIdentifier(kBackButtonId);
   backButton->setImage(platform::graphics::ImageCatalog::shared().named("us_login_back_icon_normal",
-                                                                       platform::ui::Screen::main().scale()),
+                                                                        platform::ui::Screen::main().scale()),
                        platform::ui::ControlState::normal);
   auto weak = weakSelfAs<KVUSSignupViewController>();
   backButton->addAction([weak] {

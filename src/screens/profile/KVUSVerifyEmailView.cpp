@@ -44,10 +44,9 @@ std::shared_ptr<KVUSVerifyEmailView> KVUSVerifyEmailView::verifyEmailView(int me
   skip->setTitleColor(form::kKVUSOrange, platform::ui::ControlState::normal);
   skip->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(15));
   skip->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  for (const auto& part : {std::static_pointer_cast<platform::ui::View>(title),
-                           std::static_pointer_cast<platform::ui::View>(detail),
-                           std::static_pointer_cast<platform::ui::View>(resend),
-                           std::static_pointer_cast<platform::ui::View>(skip)}) {
+  for (const auto& part :
+       {std::static_pointer_cast<platform::ui::View>(title), std::static_pointer_cast<platform::ui::View>(detail),
+        std::static_pointer_cast<platform::ui::View>(resend), std::static_pointer_cast<platform::ui::View>(skip)}) {
     box->addSubview(part);
   }
   prompt->alterContentView = box;
@@ -55,8 +54,8 @@ std::shared_ptr<KVUSVerifyEmailView> KVUSVerifyEmailView::verifyEmailView(int me
   prompt->detailLabel = detail;
   prompt->resentButton = resend;
   prompt->skipButton = skip;
-  prompt->alterContentViewHeightConstraint = platform::ui::LayoutConstraint::fixed(
-      box, platform::ui::LayoutConstraint::Attribute::height, kShortHeight);
+  prompt->alterContentViewHeightConstraint =
+      platform::ui::LayoutConstraint::fixed(box, platform::ui::LayoutConstraint::Attribute::height, kShortHeight);
   std::weak_ptr<KVUSVerifyEmailView> weak = prompt;
   resend->addAction([weak] {
     if (auto self = weak.lock()) self->resentButtonAction();
@@ -103,7 +102,8 @@ void KVUSVerifyEmailView::layoutSubviews() {
   box->setFrame(Rect::make((screen.size.width - kBoxWidth) / 2, (screen.size.height - height) / 2, kBoxWidth, height));
   const double inner = kBoxWidth - 2 * kInset;
   if (auto title = titleLabel.lock()) title->setFrame(Rect::make(kInset, 20, inner, 24));
-  if (auto skip = skipButton.lock()) skip->setFrame(Rect::make(kInset, height - kButtonHeight - 8, inner, kButtonHeight));
+  if (auto skip = skipButton.lock())
+    skip->setFrame(Rect::make(kInset, height - kButtonHeight - 8, inner, kButtonHeight));
   if (auto resend = resentButton.lock()) {
     resend->setFrame(Rect::make(kInset, height - 2 * kButtonHeight - 16, inner, kButtonHeight));
   }
@@ -125,9 +125,8 @@ void KVUSVerifyEmailView::showInViewWithEmail(const std::shared_ptr<platform::ui
     std::string message = usText("A mail has been sent to %@, please click the link to verify your email address.");
     if (const size_t at = message.find("%@"); at != std::string::npos) message.replace(at, 2, email);
     detail->setAttributedText(form::attributed(KVUSLoginTool::attributeStringWithStringBoldString(message, email)));
-    alterContentViewHeightConstraint->setConstant(detail->numberOfLines() < 3 && detail->numberOfLines() != 0
-                                                      ? kShortHeight
-                                                      : kTallHeight);
+    alterContentViewHeightConstraint->setConstant(
+        detail->numberOfLines() < 3 && detail->numberOfLines() != 0 ? kShortHeight : kTallHeight);
   }
   setNeedsLayout();
   std::weak_ptr<KVUSVerifyEmailView> weak = std::static_pointer_cast<KVUSVerifyEmailView>(shared_from_this());
@@ -148,13 +147,13 @@ void KVUSVerifyEmailView::resentButtonAction() {
   // The signed-in account, not the address the log-in field last held.
   request->setEmail(form::KVUSSignedInAccount::current().value_or(""));
   std::weak_ptr<KVUSVerifyEmailView> weak = std::static_pointer_cast<KVUSVerifyEmailView>(shared_from_this());
-  request->loadWithComplateHandle([weak](const std::shared_ptr<WSBaseRequest>&,
-                                         const std::optional<cloud::WSError>& error) {
-    if (error) {
-      ZRProgressHUD::showErrorWithStatus(usText("Sent Failed"));
-      return;
-    }
-    ZRProgressHUD::showSucessWithStatus(usText("Sent Success"));
-    if (auto self = weak.lock()) self->dismiss();
-  });
+  request->loadWithComplateHandle(
+      [weak](const std::shared_ptr<WSBaseRequest>&, const std::optional<cloud::WSError>& error) {
+        if (error) {
+          ZRProgressHUD::showErrorWithStatus(usText("Sent Failed"));
+          return;
+        }
+        ZRProgressHUD::showSucessWithStatus(usText("Sent Success"));
+        if (auto self = weak.lock()) self->dismiss();
+      });
 }

@@ -126,18 +126,17 @@ std::optional<double> KVUnitChooseViewController::tableViewHeightForRowAtIndexPa
   return kRowHeight;
 }
 
-std::optional<double> KVUnitChooseViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
-                                                                                    size_t) {
+std::optional<double> KVUnitChooseViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&, size_t) {
   return kHeaderHeight;
 }
 
 std::optional<std::shared_ptr<platform::ui::View>> KVUnitChooseViewController::tableViewViewForHeaderInSection(
     platform::ui::TableView&, size_t section) {
-  auto header = platform::ui::View::create(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width,
-                                                      kHeaderHeight));
+  auto header =
+      platform::ui::View::create(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width, kHeaderHeight));
   header->setBackgroundColor(platform::ui::Color::clear());
-  auto label = platform::ui::Label::create(
-      Rect::make(kHeaderLabelX, kHeaderLabelY, kHeaderLabelWidth, kHeaderLabelHeight));
+  auto label =
+      platform::ui::Label::create(Rect::make(kHeaderLabelX, kHeaderLabelY, kHeaderLabelWidth, kHeaderLabelHeight));
   label->setTextAlignment(platform::ui::TextAlignment::left);
   label->setFont(KVAppFonts::systemFontOfSize(12));
   label->setTextColor(platform::ui::Color{0, 0, 0, 0.54});

@@ -36,7 +36,8 @@ using WindowPtr = std::shared_ptr<platform::ui::Window>;
 using platform::ui::Rect;
 
 ui::GalleryEntry entry(std::string name, std::string screen, std::string state,
-                       std::function<std::shared_ptr<void>(const WindowPtr&)> build, std::vector<double> instants = {1}) {
+                       std::function<std::shared_ptr<void>(const WindowPtr&)> build,
+                       std::vector<double> instants = {1}) {
   ui::GalleryEntry made;
   made.name = std::move(name);
   made.screen = std::move(screen);
@@ -50,19 +51,19 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state,
 ui::GalleryEntry loginEntry(std::string name, std::string state, const char* region,
                             std::function<void(KVLoginViewController&)> then) {
   auto locale = std::make_shared<std::string>();
-  ui::GalleryEntry made = entry(
-      std::move(name), "sign-in", std::move(state),
-      [region, locale, then = std::move(then)](const WindowPtr& window) -> std::shared_ptr<void> {
-        *locale = base::Calendar::defaultLocale();
-        base::Calendar::setDefaultLocale(region);
-        auto screen = std::make_shared<KVLoginViewController>();
-        screen->setAnimationType(KVLoginAnimationTypeLaunch);
-        auto navigation = ui::showInNavigation(window, screen);
-        navigation->setNavigationBarHidden(true);
-        if (then) then(*screen);
-        return navigation;
-      },
-      {1.5});
+  ui::GalleryEntry made =
+      entry(std::move(name), "sign-in", std::move(state),
+            [region, locale, then = std::move(then)](const WindowPtr& window) -> std::shared_ptr<void> {
+              *locale = base::Calendar::defaultLocale();
+              base::Calendar::setDefaultLocale(region);
+              auto screen = std::make_shared<KVLoginViewController>();
+              screen->setAnimationType(KVLoginAnimationTypeLaunch);
+              auto navigation = ui::showInNavigation(window, screen);
+              navigation->setNavigationBarHidden(true);
+              if (then) then(*screen);
+              return navigation;
+            },
+            {1.5});
   made.tearDown = [locale] {
     base::Calendar::setDefaultLocale(*locale);
     ZRProgressHUD::dismiss();
@@ -94,22 +95,22 @@ class KeptProfile {
 ui::GalleryEntry formEntry(std::string name, std::string state, uint64_t viewType, bool scaleBound,
                            std::function<void()> prepare, std::function<void(KVProfileDetailViewController&)> then) {
   auto kept = std::make_shared<KeptProfile>();
-  ui::GalleryEntry made = entry(
-      std::move(name), "profile form", std::move(state),
-      [viewType, scaleBound, prepare = std::move(prepare), then = std::move(then), kept](const WindowPtr& window)
-          -> std::shared_ptr<void> {
-        kept->keep();
-        KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(scaleBound);
-        if (prepare) prepare();
-        auto form = std::make_shared<KVProfileDetailViewController>();
-        form->setViewType(viewType);
-        auto navigation = ui::showInNavigation(window, platform::ui::ViewController::create());
-        navigation->pushViewController(form, false);
-        form->loadViewIfNeeded();
-        window->layoutIfNeeded();
-        if (then) then(*form);
-        return navigation;
-      });
+  ui::GalleryEntry made = entry(std::move(name), "profile form", std::move(state),
+                                [viewType, scaleBound, prepare = std::move(prepare), then = std::move(then),
+                                 kept](const WindowPtr& window) -> std::shared_ptr<void> {
+                                  kept->keep();
+                                  KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(scaleBound);
+                                  if (prepare) prepare();
+                                  auto form = std::make_shared<KVProfileDetailViewController>();
+                                  form->setViewType(viewType);
+                                  auto navigation =
+                                      ui::showInNavigation(window, platform::ui::ViewController::create());
+                                  navigation->pushViewController(form, false);
+                                  form->loadViewIfNeeded();
+                                  window->layoutIfNeeded();
+                                  if (then) then(*form);
+                                  return navigation;
+                                });
   made.opensOnDataWorld = true;
   made.tearDown = [kept] {
     KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(true);
@@ -143,7 +144,7 @@ class RulerStage final : public platform::ui::ViewController, public KVProfileDe
     label_->setBackgroundColor(platform::ui::Color::white());
     view()->addSubview(label_);
     cell_ = platform::ui::TableViewCell::make<KVProfileDetailRulerCell>(platform::ui::TableViewCellStyle::plain,
-                                                                       KVProfileDetailRulerCell::kWeightIdentifier);
+                                                                        KVProfileDetailRulerCell::kWeightIdentifier);
     cell_->setFrame(Rect::make(0, 272, width, KVProfileDetailViewController::kRowHeight));
     cell_->controller = std::static_pointer_cast<KVProfileDetailForm>(selfAs<RulerStage>());
     view()->addSubview(cell_);
@@ -159,13 +160,13 @@ class RulerStage final : public platform::ui::ViewController, public KVProfileDe
 
 ui::GalleryEntry rulerEntry(std::string name, std::string state, std::string shown) {
   auto kept = std::make_shared<KeptProfile>();
-  ui::GalleryEntry made = entry(
-      std::move(name), "weight ruler", std::move(state), [shown, kept](const WindowPtr& window) -> std::shared_ptr<void> {
-        kept->keep();
-        auto stage = std::make_shared<RulerStage>(shown);
-        window->setRootViewController(stage);
-        return stage;
-      });
+  ui::GalleryEntry made = entry(std::move(name), "weight ruler", std::move(state),
+                                [shown, kept](const WindowPtr& window) -> std::shared_ptr<void> {
+                                  kept->keep();
+                                  auto stage = std::make_shared<RulerStage>(shown);
+                                  window->setRootViewController(stage);
+                                  return stage;
+                                });
   made.opensOnDataWorld = true;
   made.tearDown = [kept] { kept->putBack(); };
   return made;
@@ -173,15 +174,15 @@ ui::GalleryEntry rulerEntry(std::string name, std::string state, std::string sho
 
 ui::GalleryEntry nicknameEntry(std::string name, std::string state, std::string nickname) {
   auto kept = std::make_shared<std::string>();
-  ui::GalleryEntry made = entry(
-      std::move(name), "nickname", std::move(state),
-      [nickname, kept](const WindowPtr& window) -> std::shared_ptr<void> {
-        *kept = KVUserInfo::defaultUserInfo()->getUserNickName();
-        KVUserInfo::defaultUserInfo()->setNickName(nickname);
-        auto navigation = ui::showInNavigation(window, platform::ui::ViewController::create());
-        navigation->pushViewController(std::make_shared<KVNicknameViewController>(), false);
-        return navigation;
-      });
+  ui::GalleryEntry made = entry(std::move(name), "nickname", std::move(state),
+                                [nickname, kept](const WindowPtr& window) -> std::shared_ptr<void> {
+                                  *kept = KVUserInfo::defaultUserInfo()->getUserNickName();
+                                  KVUserInfo::defaultUserInfo()->setNickName(nickname);
+                                  auto navigation =
+                                      ui::showInNavigation(window, platform::ui::ViewController::create());
+                                  navigation->pushViewController(std::make_shared<KVNicknameViewController>(), false);
+                                  return navigation;
+                                });
   made.opensOnDataWorld = true;
   made.tearDown = [kept] { KVUserInfo::defaultUserInfo()->setNickName(*kept); };
   return made;
@@ -209,14 +210,17 @@ base::Status addProfileGalleryEntries(ui::Gallery& gallery) {
               return navigation;
             }),
       // Without the sign-in's nickname; the demo user's comes back once it shows.
-      formEntry("profile-form-new", "first completion, nothing given", 1, false,
-                [kept] {
-                  *kept = KVUserInfo::defaultUserInfo()->getUserNickName();
-                  KVUserInfo::defaultUserInfo()->setNickName("");
-                },
-                [kept](KVProfileDetailViewController&) { KVUserInfo::defaultUserInfo()->setNickName(*kept); }),
+      formEntry(
+          "profile-form-new", "first completion, nothing given", 1, false,
+          [kept] {
+            *kept = KVUserInfo::defaultUserInfo()->getUserNickName();
+            KVUserInfo::defaultUserInfo()->setNickName("");
+          },
+          [kept](KVProfileDetailViewController&) { KVUserInfo::defaultUserInfo()->setNickName(*kept); }),
       formEntry("profile-form-given", "first completion, all given, step ruler open", 1, false, {},
-                [](KVProfileDetailViewController& form) { tapRows(form, {2, 4, 5, 6}); }),
+                [](KVProfileDetailViewController& form) {
+                  tapRows(form, {2, 4, 5, 6});
+                }),
       formEntry("profile-form-edit-6", "edit, six rows, height ruler open", 0, false, {},
                 [](KVProfileDetailViewController& form) { tapRows(form, {4}); }),
       formEntry("profile-form-edit-8", "edit with a scale, eight rows, birthday ruler open", 0, true, {},

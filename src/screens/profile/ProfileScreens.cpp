@@ -31,11 +31,11 @@ base::Status registerProfileScreens() {
       .storyboard(
           KVProfileViewController::kStoryboardName,
           [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVProfileViewController>()); })
-      .storyboard(KVFeedbackContainerViewController::kStoryboardName,
-                  [] {
-                    return std::shared_ptr<platform::ui::ViewController>(
-                        std::make_shared<KVFeedbackContainerViewController>());
-                  })
+      .storyboard(
+          KVFeedbackContainerViewController::kStoryboardName,
+          [] {
+            return std::shared_ptr<platform::ui::ViewController>(std::make_shared<KVFeedbackContainerViewController>());
+          })
       .status();
 }
 

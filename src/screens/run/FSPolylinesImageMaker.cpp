@@ -25,7 +25,8 @@ base::Error noValidPoint() {
 std::vector<Coordinate2D> validOnly(const std::vector<Coordinate2D>& coordinates) {
   std::vector<Coordinate2D> valid;
   valid.reserve(coordinates.size());
-  std::copy_if(coordinates.begin(), coordinates.end(), std::back_inserter(valid), screens::run::detail::isValidCoordinate);
+  std::copy_if(coordinates.begin(), coordinates.end(), std::back_inserter(valid),
+               screens::run::detail::isValidCoordinate);
   return valid;
 }
 
@@ -84,33 +85,35 @@ void FSPolylinesImageMaker::makePictures(const std::vector<Coordinate2D>& coordi
                                          const platform::maps::CoordinateRegion& region, const ImagesBlock& block) {
   if (!fsMapView_) return;
   fsMapView_->setRegion(region);
-  fsConvertCoordinatesToPointsFromMapWithBlock(coordinates, *fsMapView_, [&](const auto&, const std::vector<Point>& all) {
-    // The region frames every point; one that still falls off the map (a
-    // span wider than the plane) would only stretch the picture.
-    const Rect map = fsMapView_->bounds();
-    std::vector<Point> points;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(points), [&map](const Point& p) {
-      return p.x >= map.minX() && p.x <= map.maxX() && p.y >= map.minY() && p.y <= map.maxY();
-    });
-    fsCalculatePointsRectFromPointsWithBlock(points, [&](const std::optional<base::Error>& error, const Rect& rect) {
-      if (error) {
-        block(error, nullptr, nullptr);
-        return;
-      }
-      std::shared_ptr<const platform::graphics::Image> pictures[2];
-      const platform::graphics::Color colors[2] = {platform::graphics::Color::white(),
-                                                   platform::graphics::Color::black()};
-      for (int i = 0; i < 2; ++i) {
-        auto view = std::make_shared<FSPolylinesView>(
-            Rect::make(0, 0, rect.size.width + 2 * kMargin, rect.size.height + 2 * kMargin));
-        view->lineColor = colors[i];
-        view->fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(rect.origin.x, rect.origin.y, kLineWidth,
-                                                                          kMargin, kMargin, points);
-        pictures[i] = image(*view);
-      }
-      block(std::nullopt, pictures[0], pictures[1]);
-    });
-  });
+  fsConvertCoordinatesToPointsFromMapWithBlock(
+      coordinates, *fsMapView_, [&](const auto&, const std::vector<Point>& all) {
+        // The region frames every point; one that still falls off the map (a
+        // span wider than the plane) would only stretch the picture.
+        const Rect map = fsMapView_->bounds();
+        std::vector<Point> points;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(points), [&map](const Point& p) {
+          return p.x >= map.minX() && p.x <= map.maxX() && p.y >= map.minY() && p.y <= map.maxY();
+        });
+        fsCalculatePointsRectFromPointsWithBlock(
+            points, [&](const std::optional<base::Error>& error, const Rect& rect) {
+              if (error) {
+                block(error, nullptr, nullptr);
+                return;
+              }
+              std::shared_ptr<const platform::graphics::Image> pictures[2];
+              const platform::graphics::Color colors[2] = {platform::graphics::Color::white(),
+                                                           platform::graphics::Color::black()};
+              for (int i = 0; i < 2; ++i) {
+                auto view = std::make_shared<FSPolylinesView>(
+                    Rect::make(0, 0, rect.size.width + 2 * kMargin, rect.size.height + 2 * kMargin));
+                view->lineColor = colors[i];
+                view->fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(
+                    rect.origin.x, rect.origin.y, kLineWidth, kMargin, kMargin, points);
+                pictures[i] = image(*view);
+              }
+              block(std::nullopt, pictures[0], pictures[1]);
+            });
+      });
 }
 
 void FSPolylinesImageMaker::fsConvertCoordinatesToPointsFromMapWithBlock(const std::vector<Coordinate2D>& coordinates,

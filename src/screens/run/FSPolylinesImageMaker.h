@@ -32,8 +32,8 @@ class FSPolylinesImageMaker : public std::enable_shared_from_this<FSPolylinesIma
   using ImagesBlock = std::function<void(const std::optional<base::Error>& error,
                                          std::shared_ptr<const platform::graphics::Image> white,
                                          std::shared_ptr<const platform::graphics::Image> black)>;
-  using PointsBlock =
-      std::function<void(const std::optional<base::Error>& error, const std::vector<platform::graphics::Point>& points)>;
+  using PointsBlock = std::function<void(const std::optional<base::Error>& error,
+                                         const std::vector<platform::graphics::Point>& points)>;
   using RectBlock = std::function<void(const std::optional<base::Error>& error, const platform::graphics::Rect& rect)>;
 
   // The map view is made on the main queue (at once when called there).

@@ -33,9 +33,11 @@ FSPolylinesView::FSPolylinesView(const platform::graphics::Rect& frame) : View(f
   setBackgroundColor(Color::clear());
 }
 
-void FSPolylinesView::fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(
-    double minimumX, double minimumY, double lineWidth, double verticalMargin, double horizontalMargin,
-    const std::vector<Point>& line) {
+void FSPolylinesView::fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(double minimumX, double minimumY,
+                                                                                    double lineWidth,
+                                                                                    double verticalMargin,
+                                                                                    double horizontalMargin,
+                                                                                    const std::vector<Point>& line) {
   minX = minimumX - horizontalMargin;
   minY = minimumY - verticalMargin;
   fsLineWidth = lineWidth;
@@ -59,8 +61,8 @@ RHDrawLineViewFromPoints::RHDrawLineViewFromPoints(const platform::graphics::Rec
 }
 
 void RHDrawLineViewFromPoints::drawLineViewToImageWithMinXWithMinYWithBlock(const std::vector<Point>& line,
-                                                                          double minimumX, double minimumY,
-                                                                          const ImageBlock& block) {
+                                                                            double minimumX, double minimumY,
+                                                                            const ImageBlock& block) {
   points = line;
   minX = minimumX;
   minY = minimumY;

@@ -32,9 +32,9 @@ class FSPolylinesView : public platform::ui::View {
   double fsLineWidth = kDefaultLineWidth;
 
   // Stores the minimum less the margins, so the line is inset by them.
-  void fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(double minX, double minY, double lineWidth,
-                                                                   double verticalMargin, double horizontalMargin,
-                                                                   const std::vector<platform::graphics::Point>& points);
+  void fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(
+      double minX, double minY, double lineWidth, double verticalMargin, double horizontalMargin,
+      const std::vector<platform::graphics::Point>& points);
   // The same with width 5 and margins of 10.
   void fsUpdateMinXMinYPoints(double minX, double minY, const std::vector<platform::graphics::Point>& points);
 
@@ -59,7 +59,7 @@ class RHDrawLineViewFromPoints : public platform::ui::View {
   // Takes the points and the minimum as its own, draws them and hands the
   // picture (createImageFromView) to the block.
   void drawLineViewToImageWithMinXWithMinYWithBlock(const std::vector<platform::graphics::Point>& points, double minX,
-                                                   double minY, const ImageBlock& block);
+                                                    double minY, const ImageBlock& block);
   // The bounds at scale 1; none when they have no area.
   std::shared_ptr<const platform::graphics::Image> createImageFromView();
 

@@ -25,18 +25,19 @@ void KVCountdownView::build() {
   const Rect box = bounds();
   addSubview(platform::ui::VisualEffectView::create(
       platform::ui::BlurEffect::effectWithStyle(platform::ui::BlurEffectStyle::extraLight), box));
-  countdownLabel = platform::ui::Label::create(Rect::make(box.size.width / 2 - kLabelSide / 2,
-                                                          box.size.height / 2 - kLabelSide / 2, kLabelSide, kLabelSide));
+  countdownLabel = platform::ui::Label::create(
+      Rect::make(box.size.width / 2 - kLabelSide / 2, box.size.height / 2 - kLabelSide / 2, kLabelSide, kLabelSide));
   countdownLabel->setFont(platform::ui::Font::fontWithNameSize(kFontName, kLabelSide));
   countdownLabel->setTextAlignment(platform::ui::TextAlignment::center);
   countdownLabel->setAccessibilityIdentifier(kLabelId);
   addSubview(countdownLabel);
   std::weak_ptr<KVCountdownView> weak = weakSelf();
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, platform::ui::kApplicationWillResignActiveNotification, [weak](const base::Notification&) {
-        // The application's notices are posted on the main thread.
-        if (auto self = weak.lock()) self->applicationWillResignActiveNotification();
-      });
+  base::NotificationCenter::defaultCenter().addObserver(this, platform::ui::kApplicationWillResignActiveNotification,
+                                                        [weak](const base::Notification&) {
+                                                          // The application's notices are posted on the main thread.
+                                                          if (auto self = weak.lock())
+                                                            self->applicationWillResignActiveNotification();
+                                                        });
 }
 
 void KVCountdownView::countDownFrom(long number) {

@@ -52,7 +52,8 @@ void KVLocalStyleThreeView::build() {
   unitLbl = addLabel(Rect::make(119, 35, 34, 17), Font::fontWithNameSize(kTextFont, 12),
                      runText(miles ? "run_watermark_lbl_mile_other" : "run_watermark_lbl_km_other"));
   lineView = addLine(Rect::make(162, 10, 1, 40));
-  placeLbl = addLabel(Rect::make(kPlaceX, kPlaceY, kPlaceBox.width, kPlaceBox.height), Font::fontWithNameSize(kTextFont, 14));
+  placeLbl =
+      addLabel(Rect::make(kPlaceX, kPlaceY, kPlaceBox.width, kPlaceBox.height), Font::fontWithNameSize(kTextFont, 14));
   placeLbl->setTextAlignment(platform::ui::TextAlignment::left);
   placeLbl->setNumberOfLines(2);
 }
@@ -79,8 +80,7 @@ void KVLocalStyleThreeView::updateInfoWithPlaceDistanceTrackImageBlackImage(
     std::shared_ptr<const platform::graphics::Image> blackImage) {
   if (place && !place->empty()) {
     placeLbl->setText(placeInTwoLines(*place));
-    const platform::ui::Size size =
-        measured(AttributedString(placeLbl->text(), {.font = placeLbl->font()}), kPlaceBox);
+    const platform::ui::Size size = measured(AttributedString(placeLbl->text(), {.font = placeLbl->font()}), kPlaceBox);
     placeLbl->setFrame(Rect::make(kPlaceX, kPlaceY, size.width, size.height));
     placeLbl->setHidden(false);
     setFrame(Rect::make(0, 0, kPlaceX + size.width + kPlaceTrailing, kSize.height));

@@ -33,7 +33,8 @@ std::shared_ptr<platform::ui::Button> KVLongPressCircleButton::makeButton(const 
                                                                           const char* identifier) {
   const Rect frame = buttonRect();
   auto button = platform::ui::Button::create(frame);
-  button->setBackgroundImage(screens::run::detail::imageWithColor(normal, frame.size), platform::ui::ControlState::normal);
+  button->setBackgroundImage(screens::run::detail::imageWithColor(normal, frame.size),
+                             platform::ui::ControlState::normal);
   button->setBackgroundImage(screens::run::detail::imageWithColor(highlighted, frame.size),
                              platform::ui::ControlState::highlighted);
   button->layer()->setCornerRadius(frame.size.width / 2);
@@ -106,9 +107,7 @@ void KVLongPressCircleButton::touchesEnded(const std::vector<platform::ui::Touch
 }
 
 // A touch the system took away pauses nothing; the disc only rests again.
-void KVLongPressCircleButton::touchesCancelled(const std::vector<platform::ui::Touch>&) {
-  setBackgroundColor(bgColor);
-}
+void KVLongPressCircleButton::touchesCancelled(const std::vector<platform::ui::Touch>&) { setBackgroundColor(bgColor); }
 
 void KVLongPressCircleButton::doPause() {
   auto parent = superview();

@@ -119,7 +119,8 @@ void KVMakeWatermarkViewController::viewDidLoad() {
   if (auto brand = pelmarLbl.lock()) brand->setText(runText("run_watermark_lbl_tarlin"));
   markNum = KVAPPLanguage::isSimplifiedChinese() ? 4 : 3;
   auto weak = weakSelfAs<KVMakeWatermarkViewController>();
-  const auto on = [&weak](const std::weak_ptr<platform::ui::Button>& button, void (KVMakeWatermarkViewController::*act)()) {
+  const auto on = [&weak](const std::weak_ptr<platform::ui::Button>& button,
+                          void (KVMakeWatermarkViewController::*act)()) {
     if (auto shown = button.lock()) {
       shown->addAction([weak, act] {
         if (auto self = weak.lock()) (self.get()->*act)();
@@ -130,9 +131,10 @@ void KVMakeWatermarkViewController::viewDidLoad() {
   on(convertColorBtn, &KVMakeWatermarkViewController::onConvertColorBtn);
   on(finishedBtn, &KVMakeWatermarkViewController::onFinishedBtn);
   if (auto strip = collectionView.lock()) {
-    strip->registerCellForReuseIdentifier(
-        KVWatermarkCell::kReuseIdentifier,
-        [](const std::string&) -> std::shared_ptr<platform::ui::CollectionViewCell> { return KVWatermarkCell::loadFromNib(); });
+    strip->registerCellForReuseIdentifier(KVWatermarkCell::kReuseIdentifier,
+                                          [](const std::string&) -> std::shared_ptr<platform::ui::CollectionViewCell> {
+                                            return KVWatermarkCell::loadFromNib();
+                                          });
     strip->dataSource = selfAs<KVMakeWatermarkViewController>();
     strip->delegate = selfAs<KVMakeWatermarkViewController>();
   }
@@ -162,7 +164,8 @@ void KVMakeWatermarkViewController::setUpCellImages() {
   auto strip = collectionView.lock();
   if (!strip) return;
   strip->reloadData();
-  if (!markViewsAry.empty()) strip->selectItemAtIndexPath(lastCellIndex, false, platform::ui::CollectionViewScrollPosition::none);
+  if (!markViewsAry.empty())
+    strip->selectItemAtIndexPath(lastCellIndex, false, platform::ui::CollectionViewScrollPosition::none);
 }
 
 void KVMakeWatermarkViewController::viewWillAppear(bool animated) {
@@ -294,7 +297,8 @@ void KVMakeWatermarkViewController::reversePelmarLabelColor() {
   brand->setTextColor(localMarkView->isWhiteStyle() ? Color::white() : Color::black());
 }
 
-std::shared_ptr<const platform::graphics::Image> KVMakeWatermarkViewController::imageFromView(platform::ui::View& view) {
+std::shared_ptr<const platform::graphics::Image> KVMakeWatermarkViewController::imageFromView(
+    platform::ui::View& view) {
   base::Result<platform::graphics::Image> drawn =
       platform::ui::Renderer::imageOfView(view, platform::ui::Screen::main().scale(), platform::ui::currentMediaTime());
   if (!drawn.ok()) return nullptr;

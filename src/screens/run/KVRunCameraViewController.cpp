@@ -87,7 +87,8 @@ std::shared_ptr<platform::ui::View> KVRunCameraViewController::buildLayout() {
   auto title = caption(Rect::make(80, 20, w - 160, 44), kTitleId);
   title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
   root->addSubview(title);
-  root->addSubview(iconButton(Rect::make(w - 2 * kSideButton - 8, 20, kSideButton, kSideButton), kFlashOffImage, kFlashId));
+  root->addSubview(
+      iconButton(Rect::make(w - 2 * kSideButton - 8, 20, kSideButton, kSideButton), kFlashOffImage, kFlashId));
   root->addSubview(iconButton(Rect::make(w - kSideButton - 4, 20, kSideButton, kSideButton), "run_camera_overturn_icon",
                               kOverturnId));
   auto frame = platform::ui::View::create(Rect::make(0, kTopBar, w, w));
@@ -153,7 +154,8 @@ void KVRunCameraViewController::viewDidLoad() {
   if (auto label = titleLbl.lock()) label->setText(runText("run_watermark_lbl_takePhoto"));
   if (auto label = closeLbl.lock()) label->setText(runText("run_watermark_lbl_close"));
   if (auto label = albumLbl.lock()) label->setText(runText("run_watermark_lbl_album"));
-  if (auto shutter = takePhotoBtn.lock()) shutter->setBackgroundImage(imageWithColor(Color::white()), ControlState::highlighted);
+  if (auto shutter = takePhotoBtn.lock())
+    shutter->setBackgroundImage(imageWithColor(Color::white()), ControlState::highlighted);
 
   // 2. and 3. The square preview as wide as the screen, the focus indicator
   // at its centre.
@@ -190,8 +192,8 @@ void KVRunCameraViewController::viewDidLoad() {
     stillImageOutput = platform::media::StillImageOutput::create();
     stillImageOutput->outputSettings = {{platform::media::kVideoCodecKey, platform::media::kVideoCodecJPEG}};
     if (captureSession->canAddOutput(stillImageOutput)) captureSession->addOutput(stillImageOutput);
-    using platform::ui::DeviceOrientation;
     using platform::media::CaptureVideoOrientation;
+    using platform::ui::DeviceOrientation;
     const DeviceOrientation held = platform::ui::Orientation::deviceOrientation();
     if (held == DeviceOrientation::landscapeLeft) {
       captureVideoPreviewLayer->connection().videoOrientation = CaptureVideoOrientation::landscapeLeft;
@@ -229,7 +231,8 @@ void KVRunCameraViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Full screen with its own bar.
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
-  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, animated);
+  platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent,
+                                                                   animated);
   if (captureSession) captureSession->startRunning();
   if (auto flash = flashBtn.lock()) {
     const bool back = captureDevice && captureDevice->position() == CaptureDevicePosition::back;
@@ -439,8 +442,8 @@ void KVRunCameraViewController::preparePhotos() {
   platform::media::FetchOptions options;
   options.sort = platform::media::FetchOptions::Sort::creationDateDescending;
   platform::media::AssetFetchResultPtr photos =
-      platform::media::PhotoLibrary::sharedPhotoLibrary().fetchAssetsWithMediaTypeOptions(platform::media::MediaType::image,
-                                                                                           options);
+      platform::media::PhotoLibrary::sharedPhotoLibrary().fetchAssetsWithMediaTypeOptions(
+          platform::media::MediaType::image, options);
   if (!photos || photos->count() == 0) return;
   assetsFetchResults = std::move(photos);
   pushChosePhotoVC();

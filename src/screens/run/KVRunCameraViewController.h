@@ -25,9 +25,7 @@ class KVRealPlace;
 // camera or album raises an alert whose second button opens the settings.
 // From the interface file "KVRunCameraViewController". Main thread; the
 // still arrives on the capture queue and is handled on the main queue.
-class KVRunCameraViewController : public KVBaseViewController,
-                                  public KVRunCameraInputs,
-                                  public KVAlertViewDelegate {
+class KVRunCameraViewController : public KVBaseViewController, public KVRunCameraInputs, public KVAlertViewDelegate {
  public:
   UI_CONTROLLER_CLASS(KVRunCameraViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVRunCameraViewController";

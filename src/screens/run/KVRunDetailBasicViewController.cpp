@@ -150,8 +150,8 @@ std::shared_ptr<platform::ui::View> KVRunDetailBasicViewController::buildLayout(
   locateView->setAccessibilityIdentifier(kLocateViewId);
   locateView->addSubview(imageButton(Rect::make(0, 0, 40, 40), "run_map_location_icon", kLocateId));
   root->addSubview(locateView);
-  auto head = platform::ui::ImageView::create(Rect::make(w / 2 - kHeadSide / 2, mapHeight - kHeadSide / 2, kHeadSide,
-                                                         kHeadSide));
+  auto head = platform::ui::ImageView::create(
+      Rect::make(w / 2 - kHeadSide / 2, mapHeight - kHeadSide / 2, kHeadSide, kHeadSide));
   head->layer()->setCornerRadius(kHeadSide / 2);
   head->layer()->setBorderWidth(2);
   head->layer()->setBorderColor(Color::white());
@@ -186,8 +186,8 @@ std::shared_ptr<platform::ui::View> KVRunDetailBasicViewController::buildLayout(
   auto separator = platform::ui::View::create(Rect::make(w / 2 - 0.25, 28, 0.5, 24));
   separator->setBackgroundColor(Color::fromWhite(0, 0.12));
   bottom->addSubview(separator);
-  for (const auto& [x, identifier, imageName] : {std::tuple{0.0, kShareId, "run_detail_share_icon"},
-                                                 std::tuple{w / 2, kCameraId, "run_detail_camera_icon"}}) {
+  for (const auto& [x, identifier, imageName] :
+       {std::tuple{0.0, kShareId, "run_detail_share_icon"}, std::tuple{w / 2, kCameraId, "run_detail_camera_icon"}}) {
     auto button = screens::run::detail::IconTitleButton::create(Rect::make(x, 18, w / 2, 44));
     button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
     button->setTitleColor(kValueColor, platform::ui::ControlState::normal);
@@ -288,9 +288,9 @@ void KVRunDetailBasicViewController::setUpLocalizedString() {
   set(takeTimeTitleLbl, runText("run_detail_lbl_time"));
   set(heartRateUnitLabel, runText("run_detail_lbl_avg_heartrate"));
   // Miles only for the unit 1, as the unit labels choose.
-  set(paceTitleLbl, runText(KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile
-                                ? "run_detail_lbl_pace_mile"
-                                : "run_detail_lbl_pace"));
+  set(paceTitleLbl,
+      runText(KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile ? "run_detail_lbl_pace_mile"
+                                                                                           : "run_detail_lbl_pace"));
   set(calorieTitleLbl, runText("run_detail_lbl_burn"));
   set(realStepsTitleLbl, runText("run_detail_lbl_spm"));
   // The speed has no unit of its own beside it: the title names it.
@@ -298,14 +298,15 @@ void KVRunDetailBasicViewController::setUpLocalizedString() {
                                        ? "run_detail_lbl_HighestSpeed_mile"
                                        : "run_detail_lbl_HighestSpeed"));
   set(buttomTitleLbl, runText("run_detail_lbl_fromTarlin"));
-  for (const auto& [weak, key] : {std::pair{shareBtn, "run_detail_btn_share"},
-                                  std::pair{cameraBtn, "run_detail_btn_watermark"}}) {
+  for (const auto& [weak, key] :
+       {std::pair{shareBtn, "run_detail_btn_share"}, std::pair{cameraBtn, "run_detail_btn_watermark"}}) {
     auto button = weak.lock();
     if (!button) continue;
     button->setTitle(runText(key), platform::ui::ControlState::normal);
     button->setTitle(runText(key), platform::ui::ControlState::highlighted);
   }
-  for (const auto& [weak, helpId] : {std::pair{realStepsTitleLbl, kStepsHelpId}, std::pair{heartRateUnitLabel, kHeartRateHelpId}}) {
+  for (const auto& [weak, helpId] :
+       {std::pair{realStepsTitleLbl, kStepsHelpId}, std::pair{heartRateUnitLabel, kHeartRateHelpId}}) {
     auto title = weak.lock();
     auto help = platform::ui::outlet<platform::ui::Button>(view(), helpId);
     if (title && help) placeTitleWithHelp(*title, *help);
@@ -356,7 +357,8 @@ void KVRunDetailBasicViewController::viewWillAppear(bool animated) {
   source = KVSportPhoneRunSource;
   auto weak = weakSelfAs<KVRunDetailBasicViewController>();
   recordManager_->getRunSummaryWithTrackIdSourceCompleteHandle(
-      trackId, source, [weak](const std::optional<KVSportRunSummaryItem>& item, const std::optional<base::Error>& error) {
+      trackId, source,
+      [weak](const std::optional<KVSportRunSummaryItem>& item, const std::optional<base::Error>& error) {
         auto self = weak.lock();
         if (!self || error || !item) return;
         self->summaryItem = *item;
@@ -375,7 +377,8 @@ void KVRunDetailBasicViewController::loadDetail() {
   ZRProgressHUD::showHUDWithStatus(runText("run_history_hub_loadData"));
   auto weak = weakSelfAs<KVRunDetailBasicViewController>();
   recordManager_->getRunDetailWithTrackIdSourceCompleteHandle(
-      trackId, source, [weak](const std::optional<KVSportRunDetailItem>& item, const std::optional<base::Error>& error) {
+      trackId, source,
+      [weak](const std::optional<KVSportRunDetailItem>& item, const std::optional<base::Error>& error) {
         auto self = weak.lock();
         if (!self) return;
         if (error || !item) return ZRProgressHUD::dismiss();
@@ -404,7 +407,8 @@ void KVRunDetailBasicViewController::loadDetail() {
 void KVRunDetailBasicViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
   auto navigation = navigationController();
-  if (navigation && navigation->delegate.lock().get() == static_cast<platform::ui::NavigationControllerDelegate*>(this)) {
+  if (navigation &&
+      navigation->delegate.lock().get() == static_cast<platform::ui::NavigationControllerDelegate*>(this)) {
     navigation->delegate.reset();
   }
 }
@@ -412,7 +416,8 @@ void KVRunDetailBasicViewController::viewWillDisappear(bool animated) {
 std::string KVRunDetailBasicViewController::dateText(int64_t trackId) {
   const base::Date start = base::Date::fromTimeIntervalSince1970(static_cast<double>(trackId));
   const base::DateComponents parts = base::Calendar::components(start);
-  std::string time = base::stringWithFormat("%02ld:%02ld", static_cast<long>(parts.hour), static_cast<long>(parts.minute));
+  std::string time =
+      base::stringWithFormat("%02ld:%02ld", static_cast<long>(parts.hour), static_cast<long>(parts.minute));
   if (!NSDateKVLib::is24hour()) time = NSDateKVLib::KV12hourSensitiveTimeStringWith24HourString(time);
   return base::stringWithFormat("%@ %@", base::Calendar::format(start, "yyyy-MM-dd"), time);
 }
@@ -434,8 +439,8 @@ void KVRunDetailBasicViewController::updateUIWithItem(const KVSportRunSummaryIte
   set(calorieLbl, base::stringWithFormat("%d", item.calorie));
   set(takeTimeLbl, KVSportUnitsTool::spentTimeStringByTime(item.run_time));
   set(paceLbl, KVSportUnitsTool::paceStringByAveragePace(item.avg_pace));
-  set(averageStepsLbl,
-      KVSportUnitsTool::strideFrequencyStringByAvgFrequencyMaxAvgFrequencyDefaultString(item.avg_frequency, kMaxCadence, "0"));
+  set(averageStepsLbl, KVSportUnitsTool::strideFrequencyStringByAvgFrequencyMaxAvgFrequencyDefaultString(
+                           item.avg_frequency, kMaxCadence, "0"));
   set(heartRateLabel, KVSportUnitsTool::averageHearrateStringWithAverageHearrate(item.avg_heart_rate));
   set(prestissimoLbl, KVSportUnitsTool::speedPerHourStringByAveragePace(item.min_pace));
   const bool hasSplits = KVSportUnitsTool::distanceByMeter(item.dis) > 1;
@@ -557,11 +562,13 @@ std::optional<base::Bytes> KVRunDetailBasicViewController::zrShareImageWithImage
 }
 
 std::string KVRunDetailBasicViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting).value_or(KVShareButton::kDefaultWebAddress);
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
 }
 
-std::shared_ptr<platform::maps::Annotation> KVRunDetailBasicViewController::kvSportAnnotationWithCurrentCoordinatePointStatus(
-    Coordinate2D coordinate, KVSportPointStatus status) {
+std::shared_ptr<platform::maps::Annotation>
+KVRunDetailBasicViewController::kvSportAnnotationWithCurrentCoordinatePointStatus(Coordinate2D coordinate,
+                                                                                  KVSportPointStatus status) {
   // Called on the drawer's queue: a plain object, no view touched.
   if (status != KVSportPointStatusStart && status != KVSportPointStatusEnd) return nullptr;
   auto marker = KVTrackAnnotation::initWithCoordinate(coordinate);
@@ -574,7 +581,8 @@ std::shared_ptr<platform::maps::Annotation> KVRunDetailBasicViewController::kvSp
 
 std::shared_ptr<platform::maps::Overlay>
 KVRunDetailBasicViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,
-                                                                                              Coordinate2D second, bool) {
+                                                                                              Coordinate2D second,
+                                                                                              bool) {
   return platform::maps::Polyline::polylineWithCoordinates({first, second});
 }
 
@@ -643,7 +651,8 @@ std::shared_ptr<platform::maps::AnnotationView> KVRunDetailBasicViewController::
 std::shared_ptr<platform::ui::AnimatedTransitioning>
 KVRunDetailBasicViewController::navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
     platform::ui::NavigationController&, platform::ui::NavigationControllerOperation operation,
-    const std::shared_ptr<platform::ui::ViewController>& from, const std::shared_ptr<platform::ui::ViewController>& to) {
+    const std::shared_ptr<platform::ui::ViewController>& from,
+    const std::shared_ptr<platform::ui::ViewController>& to) {
   using Operation = platform::ui::NavigationControllerOperation;
   if (operation == Operation::pop &&
       (named(from, "KVPhotoLibraryViewController") || named(from, "KVChosePhotoViewController")) &&

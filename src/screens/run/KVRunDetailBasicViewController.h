@@ -108,8 +108,7 @@ class KVRunDetailBasicViewController : public KVBaseViewController,
   static std::string dateText(int64_t trackId);
   // The share info of a run, ending after "kSpentTime" without pictures.
   static KVRunCameraInputs::ShareInfo shareInfoWithSummaryImagesLocation(
-      const KVSportRunSummaryItem& summary,
-      const std::vector<std::shared_ptr<const platform::graphics::Image>>& images,
+      const KVSportRunSummaryItem& summary, const std::vector<std::shared_ptr<const platform::graphics::Image>>& images,
       const std::optional<platform::location::Location>& location);
 
   // The track drawing's data source and delegate.
@@ -120,8 +119,8 @@ class KVRunDetailBasicViewController : public KVBaseViewController,
   void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager& manager,
                                              const std::shared_ptr<platform::maps::Overlay>& polyline) override;
   void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager& manager,
-                                                                           const Overlays& optimized,
-                                                                           const Overlays& origin) override;
+                                                                            const Overlays& optimized,
+                                                                            const Overlays& origin) override;
   void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
       KVSportPolylineManager& manager, const std::shared_ptr<platform::maps::Annotation>& add,
       const std::shared_ptr<platform::maps::Annotation>& remove) override;

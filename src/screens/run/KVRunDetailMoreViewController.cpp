@@ -50,9 +50,9 @@ constexpr const char* kSpentTitleId = "run.splits.header.time";
 constexpr const char* kPaceTitleId = "run.splits.header.pace";
 constexpr const char* kHeaderSeparatorId = "run.splits.header.separator";
 
-std::shared_ptr<platform::ui::Label> label(const Rect& frame, const Font& font, const Color& color,
-                                           const char* identifier,
-                                           platform::ui::TextAlignment alignment = platform::ui::TextAlignment::center) {
+std::shared_ptr<platform::ui::Label> label(
+    const Rect& frame, const Font& font, const Color& color, const char* identifier,
+    platform::ui::TextAlignment alignment = platform::ui::TextAlignment::center) {
   auto made = platform::ui::Label::create(frame);
   made->setFont(font);
   made->setTextColor(color);
@@ -79,7 +79,7 @@ int64_t splitTime(const base::json& split, const char* key) {
 
 std::shared_ptr<platform::ui::View> KVRunDetailMoreTableViewCell::buildLayout() {
   return platform::ui::TableViewCell::make<KVRunDetailMoreTableViewCell>(platform::ui::TableViewCellStyle::plain,
-                                                                           kNibName);
+                                                                         kNibName);
 }
 
 std::shared_ptr<KVRunDetailMoreTableViewCell> KVRunDetailMoreTableViewCell::fromNib() {
@@ -93,8 +93,8 @@ void KVRunDetailMoreTableViewCell::build() {
   const auto& content = contentView();
   content->addSubview(label({}, Font::fontWithNameSize(kNumberFont, 24), Color::fromWhite(0, 0.87), kIndexId,
                             platform::ui::TextAlignment::right));
-  content->addSubview(label({}, Font::systemFontOfSize(12), Color::fromWhite(0, 0.54), kUnitId,
-                            platform::ui::TextAlignment::left));
+  content->addSubview(
+      label({}, Font::systemFontOfSize(12), Color::fromWhite(0, 0.54), kUnitId, platform::ui::TextAlignment::left));
   content->addSubview(label({}, Font::fontWithNameSize(kNumberFont, 20), Color::fromWhite(0, 0.87), kSpentId));
   content->addSubview(label({}, Font::fontWithNameSize(kNumberFont, 20), Color::fromWhite(0, 0.87), kPaceId));
   auto speed = label({}, Font::systemFontOfSize(12), Color::fromWhite(0, 0.54), kSpeedId);
@@ -121,8 +121,8 @@ void KVRunDetailMoreTableViewCell::layoutSubviews() {
   if (auto view = paceContent.lock()) view->setFrame(Rect::make(2 * third, 20, third, 32));
   if (auto view = speedContent.lock()) view->setFrame(Rect::make(2 * third, 50, third, 16));
   if (auto view = bottomSeparator.lock()) {
-    view->setFrame(Rect::make(16, box.height - bottomSeparatorHeightConstraint, box.width - 16,
-                              bottomSeparatorHeightConstraint));
+    view->setFrame(
+        Rect::make(16, box.height - bottomSeparatorHeightConstraint, box.width - 16, bottomSeparatorHeightConstraint));
   }
 }
 
@@ -143,8 +143,10 @@ std::shared_ptr<platform::ui::View> KVRunDetailMoreTableViewHeader::buildLayout(
   root->setBackgroundColor(Color::white());
   const double third = w / 3;
   root->addSubview(label(Rect::make(0, 0, third, 32), Font::systemFontOfSize(12), kColumnTitleColor, kDistanceTitleId));
-  root->addSubview(label(Rect::make(third, 0, third, 32), Font::systemFontOfSize(12), kColumnTitleColor, kSpentTitleId));
-  root->addSubview(label(Rect::make(2 * third, 0, third, 32), Font::systemFontOfSize(12), kColumnTitleColor, kPaceTitleId));
+  root->addSubview(
+      label(Rect::make(third, 0, third, 32), Font::systemFontOfSize(12), kColumnTitleColor, kSpentTitleId));
+  root->addSubview(
+      label(Rect::make(2 * third, 0, third, 32), Font::systemFontOfSize(12), kColumnTitleColor, kPaceTitleId));
   auto line = separator(kHeaderSeparatorId);
   line->setFrame(Rect::make(0, 31.5, w, 0.5));
   root->addSubview(line);
@@ -189,11 +191,11 @@ std::shared_ptr<platform::ui::View> KVRunDetailMoreViewController::buildLayout()
   root->addSubview(top);
   const Color soft = Color::white().withAlpha(0.8);
   top->addSubview(label(Rect::make(0, 40, w / 2, 18), Font::systemFontOfSize(13), soft, kAvgTitleId));
-  top->addSubview(label(Rect::make(0, 60, w / 2, 48), Font::fontWithNameSize(kNumberFont, 36), Color::white(),
-                        kAveragePaceId));
+  top->addSubview(
+      label(Rect::make(0, 60, w / 2, 48), Font::fontWithNameSize(kNumberFont, 36), Color::white(), kAveragePaceId));
   top->addSubview(label(Rect::make(w / 2, 40, w / 2, 18), Font::systemFontOfSize(13), soft, kHighTitleId));
-  top->addSubview(label(Rect::make(w / 2, 60, w / 2, 48), Font::fontWithNameSize(kNumberFont, 36), Color::white(),
-                        kBestPaceId));
+  top->addSubview(
+      label(Rect::make(w / 2, 60, w / 2, 48), Font::fontWithNameSize(kNumberFont, 36), Color::white(), kBestPaceId));
   const double tableTop = kNavigationHeight + kTopHeight;
   auto table = platform::ui::TableView::create(Rect::make(0, tableTop, w, screen.size.height - tableTop));
   table->setBackgroundColor(Color::white());
@@ -269,8 +271,8 @@ void KVRunDetailMoreViewController::viewWillAppear(bool animated) {
 
 std::vector<base::json> KVRunDetailMoreViewController::splitsForDistance(const std::optional<std::string>& splitText,
                                                                          double metres) {
-  std::vector<base::json> splits =
-      KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(splitText.value_or("")).value_or(std::vector<base::json>{});
+  std::vector<base::json> splits = KVSportDetailDecoder::decodeKilometerInfoWithKiloPaceString(splitText.value_or(""))
+                                       .value_or(std::vector<base::json>{});
   const double units = std::floor(KVSportUnitsTool::distanceByMeter(metres));
   // Only the unfinished last split goes.
   if (!splits.empty() && units < static_cast<double>(splits.size())) splits.pop_back();
@@ -352,8 +354,7 @@ bool KVRunDetailMoreViewController::combineImges() {
   }
   const double pageHeight = root->bounds().size.height;
   // Pages past the picture limit are drawn at a smaller scale.
-  const double scale =
-      std::min(platform::ui::Screen::main().scale(), kMaxImageSide / std::max({pageHeight, w, 1.0}));
+  const double scale = std::min(platform::ui::Screen::main().scale(), kMaxImageSide / std::max({pageHeight, w, 1.0}));
   root->layoutIfNeeded();
   std::shared_ptr<const platform::graphics::Image> page = screens::run::detail::capture(*root, scale);
 
@@ -372,7 +373,8 @@ bool KVRunDetailMoreViewController::combineImges() {
     line->setText(text);
     container->addSubview(line);
   };
-  footer(Rect::make(0, pageHeight - kNavigationHeight, table->frame().size.width, 40), runText("run_detail_lbl_fromTarlin"));
+  footer(Rect::make(0, pageHeight - kNavigationHeight, table->frame().size.width, 40),
+         runText("run_detail_lbl_fromTarlin"));
   footer(Rect::make(0, pageHeight - 34, table->frame().size.width, 24), getCurrentTime());
   destineImage = page ? screens::run::detail::capture(*container, scale) : nullptr;
   title->removeFromSuperview();
@@ -396,7 +398,8 @@ std::optional<base::Bytes> KVRunDetailMoreViewController::zrShareImageWithImageD
 }
 
 std::string KVRunDetailMoreViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting).value_or(KVShareButton::kDefaultWebAddress);
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
 }
 
 std::optional<size_t> KVRunDetailMoreViewController::numberOfSectionsInTableView(platform::ui::TableView&) { return 1; }
@@ -414,11 +417,12 @@ std::shared_ptr<platform::ui::TableViewCell> KVRunDetailMoreViewController::tabl
 }
 
 std::optional<double> KVRunDetailMoreViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                     const platform::ui::IndexPath&) {
+                                                                                      const platform::ui::IndexPath&) {
   return kRowHeight;
 }
 
-std::optional<double> KVRunDetailMoreViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&, size_t) {
+std::optional<double> KVRunDetailMoreViewController::tableViewHeightForHeaderInSection(platform::ui::TableView&,
+                                                                                       size_t) {
   return kHeaderHeight;
 }
 

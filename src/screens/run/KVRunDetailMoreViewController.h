@@ -103,8 +103,8 @@ class KVRunDetailMoreViewController : public KVBaseViewController,
 
   std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView& tableView, size_t section) override;

@@ -45,10 +45,12 @@ void KVRunHistorySectionView::setDistance(int64_t metres) {
           static_cast<double>(metres), KVRunUnitManager::getCurrentDistanceUnit(), sport::Color{0, 0, 0, 0.54}, 14, 12);
   platform::graphics::AttributedString text;
   for (const auto& run : styled.runs) {
-    const platform::graphics::Font font = run.fontName.empty() ? platform::graphics::Font::systemFontOfSize(run.fontSize)
-                                                               : platform::graphics::Font::fontWithNameSize(run.fontName, run.fontSize);
+    const platform::graphics::Font font = run.fontName.empty()
+                                              ? platform::graphics::Font::systemFontOfSize(run.fontSize)
+                                              : platform::graphics::Font::fontWithNameSize(run.fontName, run.fontSize);
     text.append(platform::graphics::AttributedString(
-        run.text, {.font = font, .foregroundColor = Color{run.color.red, run.color.green, run.color.blue, run.color.alpha}}));
+        run.text,
+        {.font = font, .foregroundColor = Color{run.color.red, run.color.green, run.color.blue, run.color.alpha}}));
   }
   distanceLabel->setAttributedText(text);
 }

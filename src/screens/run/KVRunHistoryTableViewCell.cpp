@@ -65,20 +65,31 @@ void KVRunHistoryTableViewCell::badge(const char* text, const Color& colour) {
 
 void KVRunHistoryTableViewCell::setFsSyncState(int64_t state) {
   switch (state) {
-    case 0: return badge("未上传云端", {0.839, 0.302, 0.365, 1});
-    case 1: return badge("概要和详情", {0.016, 0.235, 0.129, 1});
-    case 2: return badge("已上传云端", {0.631, 0.714, 0.294, 1});
-    case 3: return badge("本地仅概要", {0.2, 0.592, 0.294, 1});
-    default: return;
+    case 0:
+      return badge("未上传云端", {0.839, 0.302, 0.365, 1});
+    case 1:
+      return badge("概要和详情", {0.016, 0.235, 0.129, 1});
+    case 2:
+      return badge("已上传云端", {0.631, 0.714, 0.294, 1});
+    case 3:
+      return badge("本地仅概要", {0.2, 0.592, 0.294, 1});
+    default:
+      return;
   }
 }
 
 void KVRunHistoryTableViewCell::setFsNewSyncState(int64_t state) {
   switch (state) {
-    case 0: fsSyncStateLabel->setHidden(true); return;
-    case 1: return badge("新上传云端", {0.298, 0.851, 0.392, 1});
-    case 2: return badge("新云端下载", {0, 0.478, 1, 1});
-    case 3: return badge("新云端删除", {1, 0.231, 0.188, 1});
-    default: return;
+    case 0:
+      fsSyncStateLabel->setHidden(true);
+      return;
+    case 1:
+      return badge("新上传云端", {0.298, 0.851, 0.392, 1});
+    case 2:
+      return badge("新云端下载", {0, 0.478, 1, 1});
+    case 3:
+      return badge("新云端删除", {1, 0.231, 0.188, 1});
+    default:
+      return;
   }
 }

@@ -18,8 +18,8 @@ using screens::run::detail::runText;
 namespace {
 
 constexpr const char* kTopId = "run.header.top";
-constexpr const char* kIds[] = {"run.header.distance", "run.header.distanceTitle", "run.header.count",
-                                "run.header.countTitle", "run.header.calorie", "run.header.calorieTitle"};
+constexpr const char* kIds[] = {"run.header.distance",   "run.header.distanceTitle", "run.header.count",
+                                "run.header.countTitle", "run.header.calorie",       "run.header.calorieTitle"};
 constexpr const char* kNumberFont = "AvenirNextCondensed-DemiBold";
 
 }  // namespace
@@ -81,9 +81,11 @@ void KVRunHistoryTableViewHeader::awakeFromNib() {
 }
 
 void KVRunHistoryTableViewHeader::updateWithItem(const KVSportStatItem& item) {
-  if (auto label = distanceContent.lock()) label->setText(KVSportUnitsTool::distanceStringByMeter(static_cast<double>(item.dis)));
+  if (auto label = distanceContent.lock())
+    label->setText(KVSportUnitsTool::distanceStringByMeter(static_cast<double>(item.dis)));
   if (auto label = timeContent.lock()) label->setText(base::stringWithFormat("%ld", static_cast<long>(item.count)));
-  if (auto label = calorieContent.lock()) label->setText(base::stringWithFormat("%ld", static_cast<long>(item.calorie)));
+  if (auto label = calorieContent.lock())
+    label->setText(base::stringWithFormat("%ld", static_cast<long>(item.calorie)));
 }
 
 void KVRunHistoryTableViewHeader::drawRect(platform::graphics::GraphicsContext& context, const Rect& rect) {

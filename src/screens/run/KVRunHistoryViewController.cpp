@@ -164,11 +164,11 @@ void KVRunHistoryViewController::viewWillAppear(bool animated) {
   }
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
   auto weak = weakSelfAs<KVRunHistoryViewController>();
-  recordManager->getTotalStatUseLocalHandler(true, [weak](const std::optional<KVSportStatItem>& totals,
-                                                          const std::optional<base::Error>& error) {
-    auto self = weak.lock();
-    if (self && !error && totals && self->tableheader) self->tableheader->updateWithItem(*totals);
-  });
+  recordManager->getTotalStatUseLocalHandler(
+      true, [weak](const std::optional<KVSportStatItem>& totals, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        if (self && !error && totals && self->tableheader) self->tableheader->updateWithItem(*totals);
+      });
   if (!viewDidAppearOnce) loadData();
 }
 
@@ -190,32 +190,32 @@ void KVRunHistoryViewController::loadData() {
   if (!isNetworkAvailable()) return ZRProgressHUD::showErrorWithStatus(base::localized("no_network_tip"));
   ZRProgressHUD::showHUDWithStatus(runText("run_history_hub_loadData"));
   auto weak = weakSelfAs<KVRunHistoryViewController>();
-  recordManager->getTotalStatUseLocalHandler(false, [weak](const std::optional<KVSportStatItem>& totals,
-                                                           const std::optional<base::Error>& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (error) return ZRProgressHUD::dismiss();
-    if (totals && self->tableheader) self->tableheader->updateWithItem(*totals);
-    self->historyHandle->loadMoreDataCompleteHandler(false, [weak](int64_t count, bool more,
-                                                                   const std::optional<base::Error>& pageError) {
-      auto again = weak.lock();
-      if (!again) return;
-      ZRProgressHUD::dismiss();
-      again->hasMore = more;
-      if (more) return again->updateFooter();
-      if (count > 0 || again->historyHandle->sectionCount() > 0) {
-        if (pageError) return;
-        again->pullUpFooter->setHidden(true);
-        return again->reloadDataAndCheckEmpty();
-      }
-      if (!pageError) {
-        again->pullUpFooter->setHidden(true);
-        return again->reloadDataAndCheckEmpty();
-      }
-      if (pageError->code == kTimedOut) return again->loadWeakNetworkView();
-      again->loadNoNetworkView();
-    });
-  });
+  recordManager->getTotalStatUseLocalHandler(
+      false, [weak](const std::optional<KVSportStatItem>& totals, const std::optional<base::Error>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) return ZRProgressHUD::dismiss();
+        if (totals && self->tableheader) self->tableheader->updateWithItem(*totals);
+        self->historyHandle->loadMoreDataCompleteHandler(
+            false, [weak](int64_t count, bool more, const std::optional<base::Error>& pageError) {
+              auto again = weak.lock();
+              if (!again) return;
+              ZRProgressHUD::dismiss();
+              again->hasMore = more;
+              if (more) return again->updateFooter();
+              if (count > 0 || again->historyHandle->sectionCount() > 0) {
+                if (pageError) return;
+                again->pullUpFooter->setHidden(true);
+                return again->reloadDataAndCheckEmpty();
+              }
+              if (!pageError) {
+                again->pullUpFooter->setHidden(true);
+                return again->reloadDataAndCheckEmpty();
+              }
+              if (pageError->code == kTimedOut) return again->loadWeakNetworkView();
+              again->loadNoNetworkView();
+            });
+      });
 }
 
 void KVRunHistoryViewController::updateFooter() {
@@ -277,7 +277,8 @@ void KVRunHistoryViewController::autoSyncHistory() {
         }
         if (stage != KVSportHistorySyncStageFinished) return;
         if (auto sync = self->syncBtn.lock()) sync->setEnabled(true);
-        platform::Console::write(base::stringWithFormat("更新完毕:%@", error ? error->toString() : std::string("(null)")));
+        platform::Console::write(
+            base::stringWithFormat("更新完毕:%@", error ? error->toString() : std::string("(null)")));
         ZRProgressHUD::dismiss();
         if (self->historyHandle->sectionCount() == 0 && (!totals || totals->count == 0)) {
           return self->reloadDataAndCheckEmpty();
@@ -371,12 +372,12 @@ std::shared_ptr<platform::ui::TableViewCell> KVRunHistoryViewController::tableVi
 }
 
 std::optional<bool> KVRunHistoryViewController::tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
-                                                                              const IndexPath&) {
+                                                                               const IndexPath&) {
   return true;
 }
 
 std::optional<double> KVRunHistoryViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                  const IndexPath&) {
+                                                                                   const IndexPath&) {
   return kRowHeight;
 }
 
@@ -388,7 +389,8 @@ std::optional<std::shared_ptr<platform::ui::View>> KVRunHistoryViewController::t
     platform::ui::TableView& table, size_t section) {
   auto bar = KVRunHistorySectionView::create(Rect::make(0, 0, table.bounds().size.width, kSectionHeight));
   const base::Date month = base::Date::fromTimeIntervalSince1970(historyHandle->sectionValueAtSection(section));
-  bar->setDateString(base::Calendar::format(month, base::localized("dayDetail_yearAndMonth"), base::DateLocale::Default));
+  bar->setDateString(
+      base::Calendar::format(month, base::localized("dayDetail_yearAndMonth"), base::DateLocale::Default));
   std::weak_ptr<KVRunHistorySectionView> weakBar = bar;
   recordManager->getMonthStatWithDateUseLocalCompleteHandle(
       base::Calendar::format(month, "yyyyMM"), true,
@@ -399,7 +401,8 @@ std::optional<std::shared_ptr<platform::ui::View>> KVRunHistoryViewController::t
   return std::shared_ptr<platform::ui::View>(bar);
 }
 
-void KVRunHistoryViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const IndexPath& path) {
+void KVRunHistoryViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
+                                                                  const IndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   auto item = historyHandle->itemWithIndexPath(path);
   if (!item) return;

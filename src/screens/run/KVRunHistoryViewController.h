@@ -72,8 +72,8 @@ class KVRunHistoryViewController : public KVBaseViewController,
 
   std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<bool> tableViewCanEditRowAtIndexPath(platform::ui::TableView& tableView,
                                                      const platform::ui::IndexPath& path) override;
   bool implementsCommitEditingStyle() const override { return true; }
@@ -85,7 +85,8 @@ class KVRunHistoryViewController : public KVBaseViewController,
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView& tableView, size_t section) override;
   std::optional<std::shared_ptr<platform::ui::View>> tableViewViewForHeaderInSection(platform::ui::TableView& tableView,
                                                                                      size_t section) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                        const platform::ui::IndexPath& path) override;
 
   // Where the run of `trackId` and `source` is listed now; none when it is gone.
   std::optional<platform::ui::IndexPath> indexPathOfRun(int64_t trackId, const std::string& source);

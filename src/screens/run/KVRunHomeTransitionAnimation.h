@@ -34,14 +34,16 @@ class KVRunHomeTransitionAnimation : public platform::ui::AnimationDelegate,
   // An orange layer over `view`, cut to an oval that grows from `startFrame`
   // to the covering frame over `duration`, then fades to 0.1 over half of
   // it; the layer goes when the group (1.5 x duration) stops.
-  void circleLayerEnlargeAnimationFromViewWithStartFrameColorDurationCompletion(
-      platform::ui::View& view, const platform::ui::Rect& startFrame, const platform::ui::Color& color,
-      double duration, std::function<void()> completion);
+  void circleLayerEnlargeAnimationFromViewWithStartFrameColorDurationCompletion(platform::ui::View& view,
+                                                                                const platform::ui::Rect& startFrame,
+                                                                                const platform::ui::Color& color,
+                                                                                double duration,
+                                                                                std::function<void()> completion);
   // `view` cut to an oval that shrinks from the covering frame into
   // `toFrame` over `duration`, fading to 0.1 over its second half.
   void circleLayerShrinkAnimationWithViewToFrameDurationCompletion(platform::ui::View& view,
-                                                                  const platform::ui::Rect& toFrame, double duration,
-                                                                  std::function<void()> completion);
+                                                                   const platform::ui::Rect& toFrame, double duration,
+                                                                   std::function<void()> completion);
   void animationDidStop(platform::ui::Animation& animation, bool finished) override;
 
   // Opacity 0 to 1 under "opacity"; the second also rises 20 points under

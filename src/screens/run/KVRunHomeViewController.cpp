@@ -74,14 +74,15 @@ std::shared_ptr<platform::ui::View> KVRunHomeViewController::buildLayout() {
   auto warning = label(Rect::make(24, h * 0.16 + 56, w - 48, 40), 13, rgb(224, 28, 45), kWarningId);
   warning->setNumberOfLines(2);
   root->addSubview(warning);
-  auto start = KVRunButtonIndicator::create(Rect::make(w / 2 - kStartSide / 2, h / 2 - kStartSide / 2, kStartSide, kStartSide));
+  auto start =
+      KVRunButtonIndicator::create(Rect::make(w / 2 - kStartSide / 2, h / 2 - kStartSide / 2, kStartSide, kStartSide));
   start->setAccessibilityIdentifier(kStartId);
   root->addSubview(start);
   const double row = h - kCloseSide - 24 - kRowHeight;
   auto history = rowButton(Rect::make(0, row, w / 2, kRowHeight), "run_home_history_icon", kHistoryId);
   root->addSubview(history);
-  auto leading = LayoutConstraint::make(history, Attribute::left, LayoutConstraint::Relation::equal, root,
-                                        Attribute::left, 1, 0);
+  auto leading =
+      LayoutConstraint::make(history, Attribute::left, LayoutConstraint::Relation::equal, root, Attribute::left, 1, 0);
   leading->identifier = kHistoryLeadingId;
   root->addConstraint(leading);
   auto divider = platform::ui::View::create(Rect::make(w / 2 - 0.5, row + 12, 1, kRowHeight - 24));
@@ -103,9 +104,7 @@ std::shared_ptr<platform::ui::View> KVRunHomeViewController::buildLayout() {
   return root;
 }
 
-KVRunHomeViewController::~KVRunHomeViewController() {
-  base::NotificationCenter::defaultCenter().removeObserver(this);
-}
+KVRunHomeViewController::~KVRunHomeViewController() { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
 KVSportLocationManager& KVRunHomeViewController::locationManager() {
   if (!locationManager_) {

@@ -58,7 +58,9 @@ class KVRunHomeViewController : public KVBaseViewController,
   ~KVRunHomeViewController() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
-  void setDelegate(std::weak_ptr<KVRunHomeViewControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
+  void setDelegate(std::weak_ptr<KVRunHomeViewControllerDelegate> delegate) override {
+    delegate_ = std::move(delegate);
+  }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

@@ -12,8 +12,8 @@ constexpr const char* kVolumeKey = "volume";
 constexpr const char* kPlaySoundKey = "playSoundEnabled";
 
 base::SharedInstance<KVRunSettingsInfo>& sharedSlot() {
-  static auto* slot = new base::SharedInstance<KVRunSettingsInfo>(
-      [] { return KVBaseConfigStore::loadFromFile<KVRunSettingsInfo>(); });
+  static auto* slot =
+      new base::SharedInstance<KVRunSettingsInfo>([] { return KVBaseConfigStore::loadFromFile<KVRunSettingsInfo>(); });
   return *slot;
 }
 

@@ -73,8 +73,8 @@ std::shared_ptr<platform::ui::View> KVRunSettingsViewController::buildLayout() {
   root->addSubview(rowLabel(Rect::make(kMargin, y + 14, w - 2 * kMargin, 20), runText("run_setting_lbl_test"), 13,
                             Color::fromWhite(0, 0.54)));
   y += 40;
-  for (const auto& [key, identifier] : {std::pair{"run_setting_lbl_debug", kDebugId},
-                                        std::pair{"run_setting_lbl_simulate", kSimulateId}}) {
+  for (const auto& [key, identifier] :
+       {std::pair{"run_setting_lbl_debug", kDebugId}, std::pair{"run_setting_lbl_simulate", kSimulateId}}) {
     root->addSubview(rowLabel(Rect::make(kMargin, y, w - 100, kRow), runText(key)));
     auto toggle = platform::ui::Switch::create(Rect::make(w - kMargin - 51, y + (kRow - 31) / 2, 51, 31));
     toggle->setAccessibilityIdentifier(identifier);
@@ -121,11 +121,14 @@ void KVRunSettingsViewController::viewDidLoad() {
   simulateSwitchView = outlet<platform::ui::Switch>(root, kSimulateId);
   clearRunLogButton = outlet<platform::ui::Button>(root, kClearLogId);
   auto weak = weakSelfAs<KVRunSettingsViewController>();
-  const auto on = [&weak](const std::shared_ptr<platform::ui::Control>& control, void (KVRunSettingsViewController::*act)()) {
+  const auto on = [&weak](const std::shared_ptr<platform::ui::Control>& control,
+                          void (KVRunSettingsViewController::*act)()) {
     if (!control) return;
-    control->addAction([weak, act](platform::ui::Control&) {
-      if (auto self = weak.lock()) (self.get()->*act)();
-    }, platform::ui::kValueChanged);
+    control->addAction(
+        [weak, act](platform::ui::Control&) {
+          if (auto self = weak.lock()) (self.get()->*act)();
+        },
+        platform::ui::kValueChanged);
   };
   on(palySoundSwitch.lock(), &KVRunSettingsViewController::onSwitchBtn);
   on(volumeSlider.lock(), &KVRunSettingsViewController::onSlider);
@@ -221,7 +224,9 @@ void KVRunSettingsViewController::volumeChanged(float level) {
   if (auto slider = volumeSlider.lock()) slider->setValue(level);
 }
 
-void KVRunSettingsViewController::outputDeviceChanged(platform::audio::RouteChangeReason reason) { earphoneState(reason); }
+void KVRunSettingsViewController::outputDeviceChanged(platform::audio::RouteChangeReason reason) {
+  earphoneState(reason);
+}
 
 void KVRunSettingsViewController::earphoneState(platform::audio::RouteChangeReason reason) {
   auto& session = audio_->sharedSession();

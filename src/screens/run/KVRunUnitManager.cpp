@@ -26,8 +26,9 @@ platform::graphics::AttributedString KVRunUnitManager::distanceAttributedStringW
   if (!std::isfinite(cut)) cut = 0;
   AttributedString text(base::stringWithFormat("%.2f ", cut),
                         {.font = Font::fontWithNameSize(kNumberFontName, numberFontSize), .foregroundColor = color});
-  text.append(AttributedString(getCurrentDistanceUnit(), {.font = Font::systemFontOfSize(textFontSize),
-                                                          .foregroundColor = platform::graphics::Color::fromWhite(0, 0.54)}));
+  text.append(
+      AttributedString(getCurrentDistanceUnit(), {.font = Font::systemFontOfSize(textFontSize),
+                                                  .foregroundColor = platform::graphics::Color::fromWhite(0, 0.54)}));
   return text;
 }
 

@@ -71,12 +71,13 @@ std::shared_ptr<platform::ui::View> KVRunningInfoView::buildLayout() {
     panel->addSubview(label(Rect::make(column * i, figures + 40, column, 18), Font::systemFontOfSize(13),
                             Color::fromWhite(0, 0.54), titles[i]));
   }
-  auto pause = KVLongPressCircleButton::create(
-      Rect::make(w / 2 - kPauseSide / 2, h - kPauseSide - 48, kPauseSide, kPauseSide));
+  auto pause =
+      KVLongPressCircleButton::create(Rect::make(w / 2 - kPauseSide / 2, h - kPauseSide - 48, kPauseSide, kPauseSide));
   pause->setAccessibilityIdentifier(kPauseId);
   panel->addSubview(pause);
   // Right of where the paused ring's continue button slides to.
-  panel->addSubview(iconButton(Rect::make(w - 58, h - 48 - kPauseSide / 2 - 24, 48, 48), "run_ing_map_icon", kSwitchId));
+  panel->addSubview(
+      iconButton(Rect::make(w - 58, h - 48 - kPauseSide / 2 - 24, 48, 48), "run_ing_map_icon", kSwitchId));
   return panel;
 }
 

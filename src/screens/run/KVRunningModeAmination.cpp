@@ -47,13 +47,13 @@ void KVRunningModeAmination::changeRunningModeWithAnimationByViewFromTop(platfor
   group->removedOnCompletion = false;
   group->fillMode = FillMode::forwards;
   if (fromTop) {
-    group->animations = {part("transform.scale", 1, 10, 0, kDuration), part("transform.translation.y", dy, 0, 0, kDuration),
-                         part("transform.translation.x", dx, 0, 0, kDuration),
-                         part("opacity", 0, 1, kDuration / 2, kDuration / 2)};
+    group->animations = {
+        part("transform.scale", 1, 10, 0, kDuration), part("transform.translation.y", dy, 0, 0, kDuration),
+        part("transform.translation.x", dx, 0, 0, kDuration), part("opacity", 0, 1, kDuration / 2, kDuration / 2)};
   } else {
-    group->animations = {part("transform.scale", 10, 1, 0, kDuration), part("transform.translation.y", 0, dy, 0, kDuration),
-                         part("transform.translation.x", 0, dx, 0, kDuration),
-                         part("opacity", 1, 0, kDuration / 2, kDuration / 2)};
+    group->animations = {
+        part("transform.scale", 10, 1, 0, kDuration), part("transform.translation.y", 0, dy, 0, kDuration),
+        part("transform.translation.x", 0, dx, 0, kDuration), part("opacity", 1, 0, kDuration / 2, kDuration / 2)};
   }
   disc->addAnimation(group, kKey);
 }

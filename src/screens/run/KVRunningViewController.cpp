@@ -127,7 +127,7 @@ KVRunningViewController::~KVRunningViewController() {
 std::string KVRunningViewController::paceTitleKey() {
   // The same test as the unit labels: miles only for the unit 1.
   return KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile ? "run_running_lbl_pace_mile"
-                                                                                       : "run_running_lbl_pace";
+                                                                                      : "run_running_lbl_pace";
 }
 
 void KVRunningViewController::setKeepAwake(bool awake) {
@@ -234,9 +234,8 @@ void KVRunningViewController::viewWillAppear(bool animated) {
   KVSportAudioSession::activeAudioSession();
   auto& application = platform::ui::Application::sharedApplication();
   if (trackManager->isStarted()) {
-    application.setStatusBarStyle(isMapMode ? platform::ui::StatusBarStyle::darkContent
-                                            : platform::ui::StatusBarStyle::lightContent,
-                                  false);
+    application.setStatusBarStyle(
+        isMapMode ? platform::ui::StatusBarStyle::darkContent : platform::ui::StatusBarStyle::lightContent, false);
     return;
   }
   // A finished run (saving, or its detail shown) is not counted down again.
@@ -379,14 +378,14 @@ void KVRunningViewController::kvSportTrackManagerDidChangeState(KVSportTrackMana
   polylineManager.reset();
   auto weak = weakSelfAs<KVRunningViewController>();
   recordManager_ = KVSportRecordManager::create();
-  recordManager_->uploadRunSummaryItemDetailItemCompleteHandle(
-      manager.summaryItem(), *manager.detailItem(), [weak](const std::optional<base::Error>&) {
-        // The detail opens whatever the upload's result.
-        if (auto self = weak.lock()) {
-          ZRProgressHUD::dismiss();
-          self->openDetail();
-        }
-      });
+  recordManager_->uploadRunSummaryItemDetailItemCompleteHandle(manager.summaryItem(), *manager.detailItem(),
+                                                               [weak](const std::optional<base::Error>&) {
+                                                                 // The detail opens whatever the upload's result.
+                                                                 if (auto self = weak.lock()) {
+                                                                   ZRProgressHUD::dismiss();
+                                                                   self->openDetail();
+                                                                 }
+                                                               });
 }
 
 void KVRunningViewController::kvSportTrackManagerDidFailWithError(KVSportTrackManager&, const base::Error& error) {
@@ -510,8 +509,10 @@ std::shared_ptr<platform::maps::Annotation> KVRunningViewController::kvSportAnno
   return marker;
 }
 
-std::shared_ptr<platform::maps::Overlay> KVRunningViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(
-    Coordinate2D first, Coordinate2D second, bool isOptimized) {
+std::shared_ptr<platform::maps::Overlay>
+KVRunningViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,
+                                                                                       Coordinate2D second,
+                                                                                       bool isOptimized) {
   auto segment = FSPolyline::polylineWithCoordinates({first, second});
   segment->setType(isOptimized ? 1 : 0);
   return segment;

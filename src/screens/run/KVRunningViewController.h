@@ -94,8 +94,8 @@ class KVRunningViewController : public KVBaseViewController,
   void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager& manager,
                                              const std::shared_ptr<platform::maps::Overlay>& polyline) override;
   void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager& manager,
-                                                                           const Overlays& optimized,
-                                                                           const Overlays& origin) override;
+                                                                            const Overlays& optimized,
+                                                                            const Overlays& origin) override;
   void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
       KVSportPolylineManager& manager, const std::shared_ptr<platform::maps::Annotation>& add,
       const std::shared_ptr<platform::maps::Annotation>& remove) override;

@@ -23,9 +23,9 @@ constexpr const char* kTextFont = "STHeitiTC-Light";
 platform::graphics::AttributedString spaced(const std::string& text, double size, double alpha) {
   platform::graphics::ParagraphStyle paragraph;
   paragraph.lineSpacing = 10;
-  return platform::graphics::AttributedString(
-      text, {.font = Font::fontWithNameSize(kTextFont, size), .foregroundColor = Color::fromWhite(0, alpha),
-             .paragraphStyle = paragraph});
+  return platform::graphics::AttributedString(text, {.font = Font::fontWithNameSize(kTextFont, size),
+                                                     .foregroundColor = Color::fromWhite(0, alpha),
+                                                     .paragraphStyle = paragraph});
 }
 
 }  // namespace
@@ -73,7 +73,9 @@ void KVSportHeartRateHelpViewController::buyWatchButtonAction() {
   if (auto navigation = navigationController()) navigation->pushViewController(page, true);
 }
 
-size_t KVSportHeartRateHelpViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) { return 2; }
+size_t KVSportHeartRateHelpViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
+  return 2;
+}
 
 std::shared_ptr<platform::ui::TableViewCell> KVSportHeartRateHelpViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
@@ -81,19 +83,20 @@ std::shared_ptr<platform::ui::TableViewCell> KVSportHeartRateHelpViewController:
   auto cell = table.dequeueReusableCellWithIdentifier(identifier);
   if (cell) return cell;
   // Registered under its own name the first time none is waiting.
-  table.registerCellForReuseIdentifier(identifier, [](const std::string& reuse) -> std::shared_ptr<platform::ui::TableViewCell> {
-    if (reuse == kTextCell) {
-      return platform::ui::TableViewCell::make<KVSportHeartRateHelpTextTableViewCell>(
-          platform::ui::TableViewCellStyle::plain, reuse);
-    }
-    return platform::ui::TableViewCell::make<KVSportHeartRateHelpChartTableViewCell>(
-        platform::ui::TableViewCellStyle::plain, reuse);
-  });
+  table.registerCellForReuseIdentifier(
+      identifier, [](const std::string& reuse) -> std::shared_ptr<platform::ui::TableViewCell> {
+        if (reuse == kTextCell) {
+          return platform::ui::TableViewCell::make<KVSportHeartRateHelpTextTableViewCell>(
+              platform::ui::TableViewCellStyle::plain, reuse);
+        }
+        return platform::ui::TableViewCell::make<KVSportHeartRateHelpChartTableViewCell>(
+            platform::ui::TableViewCellStyle::plain, reuse);
+      });
   return table.dequeueReusableCellWithIdentifierForIndexPath(identifier, path);
 }
 
 std::optional<double> KVSportHeartRateHelpViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                          const IndexPath& path) {
+                                                                                           const IndexPath& path) {
   return path.row == 0 ? kTextRowHeight : kChartRowHeight;
 }
 
@@ -120,8 +123,16 @@ void KVSportHeartRateHelpTextTableViewCell::layoutSubviews() {
 
 std::vector<std::pair<std::string, std::string>> KVSportHeartRateHelpChartTableViewCell::rows() {
   return {{runText("run_heart_rate_help_age"), runText("run_heart_rate_help_best_heart_rate")},
-          {"20", "120-160"}, {"25", "117-156"}, {"30", "114-152"}, {"35", "111-148"}, {"40", "108-144"},
-          {"45", "105-140"}, {"50", "102-136"}, {"55", "99-132"},  {"60", "96-128"},  {"65", "93-124"},
+          {"20", "120-160"},
+          {"25", "117-156"},
+          {"30", "114-152"},
+          {"35", "111-148"},
+          {"40", "108-144"},
+          {"45", "105-140"},
+          {"50", "102-136"},
+          {"55", "99-132"},
+          {"60", "96-128"},
+          {"65", "93-124"},
           {"70", "90-120"}};
 }
 
@@ -157,7 +168,8 @@ size_t KVSportHeartRateHelpChartTableViewCell::tableViewNumberOfRowsInSection(pl
 std::shared_ptr<platform::ui::TableViewCell> KVSportHeartRateHelpChartTableViewCell::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
   const char* identifier = path.row == 0 ? kTitleRow : kNumberRow;
-  auto cell = std::dynamic_pointer_cast<KVSportHeartRateHelpChartRowCell>(table.dequeueReusableCellWithIdentifier(identifier));
+  auto cell =
+      std::dynamic_pointer_cast<KVSportHeartRateHelpChartRowCell>(table.dequeueReusableCellWithIdentifier(identifier));
   if (!cell && path.row == 0) {
     cell = platform::ui::TableViewCell::make<KVSportHeartRateHelpChartTextTableViewCell>(
         platform::ui::TableViewCellStyle::plain, identifier);
@@ -173,7 +185,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVSportHeartRateHelpChartTableViewC
 }
 
 std::optional<double> KVSportHeartRateHelpChartTableViewCell::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                              const IndexPath&) {
+                                                                                               const IndexPath&) {
   return kRowHeight;
 }
 
@@ -197,7 +209,7 @@ void KVSportHeartRateHelpChartRowCell::layoutSubviews() {
 }
 
 void KVSportHeartRateHelpChartRowCell::updateWithFirstTitleSecondTitle(const std::string& first,
-                                                                        const std::string& second) {
+                                                                       const std::string& second) {
   firstLabel->setText(first);
   secondLabel->setText(second);
 }

@@ -34,8 +34,8 @@ class KVSportHeartRateHelpViewController : public platform::ui::ViewController,
   void buyWatchButtonAction();
 
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
 
@@ -70,8 +70,8 @@ class KVSportHeartRateHelpChartTableViewCell : public platform::ui::TableViewCel
   static std::vector<std::pair<std::string, std::string>> rows();
 
   size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                                              const platform::ui::IndexPath& path) override;
+  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      platform::ui::TableView& tableView, const platform::ui::IndexPath& path) override;
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& path) override;
 

@@ -41,13 +41,15 @@ std::shared_ptr<platform::ui::View> KVSportHelpHeadView::buildLayout() {
   title->setAccessibilityIdentifier(kTitleId);
   head->addSubview(title);
   head->addSubview(tab(Rect::make(0, 64, w / 2, 34), runText("run_heart_rate_help_heart_cadence_title"), kStrideId));
-  head->addSubview(tab(Rect::make(w / 2, 64, w / 2, 34), runText("run_heart_rate_help_heart_rate_title"), kHeartRateId));
-  auto line = platform::ui::View::create(Rect::make(w / 4 - kLineWidth / 2, kHeight - kLineHeight, kLineWidth, kLineHeight));
+  head->addSubview(
+      tab(Rect::make(w / 2, 64, w / 2, 34), runText("run_heart_rate_help_heart_rate_title"), kHeartRateId));
+  auto line =
+      platform::ui::View::create(Rect::make(w / 4 - kLineWidth / 2, kHeight - kLineHeight, kLineWidth, kLineHeight));
   line->setBackgroundColor(kOrange);
   line->setAccessibilityIdentifier(kLineId);
   head->addSubview(line);
-  auto centre = platform::ui::LayoutConstraint::make(line, Attribute::centerX, platform::ui::LayoutConstraint::Relation::equal,
-                                                     head, Attribute::centerX, 1, -w / 4);
+  auto centre = platform::ui::LayoutConstraint::make(
+      line, Attribute::centerX, platform::ui::LayoutConstraint::Relation::equal, head, Attribute::centerX, 1, -w / 4);
   centre->identifier = kLineCenterId;
   head->addConstraint(centre);
   return head;
@@ -98,9 +100,11 @@ void KVSportHelpHeadView::switchToIndexAnimated(size_t index, bool animated) {
     return finishSwitch(index, x);
   }
   std::weak_ptr<KVSportHelpHeadView> weak = std::static_pointer_cast<KVSportHelpHeadView>(shared_from_this());
-  View::animate(kSlideDuration, [&] { line->setFrame(frame); }, [weak, index, x](bool) {
-    if (auto head = weak.lock()) head->finishSwitch(index, x);
-  });
+  View::animate(
+      kSlideDuration, [&] { line->setFrame(frame); },
+      [weak, index, x](bool) {
+        if (auto head = weak.lock()) head->finishSwitch(index, x);
+      });
 }
 
 void KVSportHelpHeadView::finishSwitch(size_t index, double centreX) {
@@ -108,7 +112,8 @@ void KVSportHelpHeadView::finishSwitch(size_t index, double centreX) {
   if (auto button = heartRateButton.lock()) button->setSelected(index == 1);
   if (auto centre = bottomLineViewCenterConstraint.lock()) centre->setConstant(centreX - bounds().size.width / 2);
   if (auto title = titleLabel.lock()) {
-    title->setText(runText(index != 0 ? "run_heart_rate_help_heart_rate_title" : "run_heart_rate_help_heart_cadence_title"));
+    title->setText(
+        runText(index != 0 ? "run_heart_rate_help_heart_rate_title" : "run_heart_rate_help_heart_cadence_title"));
   }
 }
 

@@ -51,7 +51,7 @@ std::shared_ptr<platform::ui::ImageView> icon(const char* identifier) {
 
 std::shared_ptr<platform::ui::View> KVSportHistoryTableViewCell::buildLayout() {
   return platform::ui::TableViewCell::make<KVSportHistoryTableViewCell>(platform::ui::TableViewCellStyle::plain,
-                                                                          kNibName);
+                                                                        kNibName);
 }
 
 std::shared_ptr<KVSportHistoryTableViewCell> KVSportHistoryTableViewCell::fromNib() {
@@ -75,7 +75,8 @@ void KVSportHistoryTableViewCell::build() {
   // The type name sits level with its icon (the offset once mended old systems).
   auto vertical = platform::ui::LayoutConstraint::make(
       platform::ui::outlet<platform::ui::Label>(content, kTypeId), platform::ui::LayoutConstraint::Attribute::centerY,
-      platform::ui::LayoutConstraint::Relation::equal, platform::ui::outlet<platform::ui::ImageView>(content, kTypeIconId),
+      platform::ui::LayoutConstraint::Relation::equal,
+      platform::ui::outlet<platform::ui::ImageView>(content, kTypeIconId),
       platform::ui::LayoutConstraint::Attribute::centerY, 1, 0);
   vertical->identifier = kTypeVerticalId;
   content->addConstraint(vertical);
@@ -122,7 +123,8 @@ std::string KVSportHistoryTableViewCell::startTimeText(int64_t trackId) {
     return base::Calendar::format(start, base::localized("dayDetail_24_monthAndDayAndTime"), base::DateLocale::Default);
   }
   const base::DateComponents parts = base::Calendar::components(start);
-  const std::string day = base::Calendar::format(start, base::localized("dayDetail_12_monthAndDay"), base::DateLocale::Default);
+  const std::string day =
+      base::Calendar::format(start, base::localized("dayDetail_12_monthAndDay"), base::DateLocale::Default);
   const std::string time = NSDateKVLib::KV12hourSensitiveTimeStringWith24HourString(
       base::stringWithFormat("%02ld:%02ld", static_cast<long>(parts.hour), static_cast<long>(parts.minute)));
   return base::stringWithFormat("%@ %@", day, time);
@@ -151,20 +153,37 @@ void KVSportHistoryTableViewCell::updateWithItem(const KVSportRunSummaryItem& it
   std::string typeName;
   const char* typeIcon = nullptr;
   switch (item.type) {
-    case 2: typeName = runText("run_history_type_name_distance"); break;
-    case 3: typeName = "卡路里"; break;
-    case 4: typeName = runText("run_history_type_name_time"); break;
-    case 5: typeName = "间歇"; break;
-    case 6: typeName = runText("run_history_type_name_walking"), typeIcon = "run_result_walk_icon"; break;
-    case 7: typeName = runText("run_history_type_name_cross_country"), typeIcon = "run_result_cross_country_icon"; break;
-    case 1: typeIcon = "run_result_run_icon"; [[fallthrough]];
-    default: typeName = runText("run_history_type_name_run"); break;
+    case 2:
+      typeName = runText("run_history_type_name_distance");
+      break;
+    case 3:
+      typeName = "卡路里";
+      break;
+    case 4:
+      typeName = runText("run_history_type_name_time");
+      break;
+    case 5:
+      typeName = "间歇";
+      break;
+    case 6:
+      typeName = runText("run_history_type_name_walking"), typeIcon = "run_result_walk_icon";
+      break;
+    case 7:
+      typeName = runText("run_history_type_name_cross_country"), typeIcon = "run_result_cross_country_icon";
+      break;
+    case 1:
+      typeIcon = "run_result_run_icon";
+      [[fallthrough]];
+    default:
+      typeName = runText("run_history_type_name_run");
+      break;
   }
   if (auto label = runTypeLabel.lock()) label->setText(typeName);
   if (auto view = runTypeImageView.lock(); view && typeIcon) view->setImage(screens::run::detail::image(typeIcon));
   if (auto label = dateLabel.lock()) label->setText(startTimeText(item.trackId));
   if (auto label = distanceLabel.lock()) label->setText(KVSportUnitsTool::distanceStringByMeter(item.dis));
-  if (auto label = consumeTimeLabel.lock()) label->setText(KVSportUnitsTool::spentTimeStringByTime(std::max(item.run_time, 0)));
+  if (auto label = consumeTimeLabel.lock())
+    label->setText(KVSportUnitsTool::spentTimeStringByTime(std::max(item.run_time, 0)));
   if (auto label = paceLabel.lock()) label->setText(KVSportUnitsTool::paceStringByAveragePace(item.avg_pace));
   setNeedsLayout();
 }

@@ -56,13 +56,14 @@ void KVSportTrackThumbnail::trackThumbnailWithRunDetailItemLineColorsFinishBlock
         points.reserve(coordinates.size());
         for (const sport::Coordinate2D& c : coordinates) points.push_back({c.latitude, c.longitude});
         if (!points.empty()) first = points.front();
-        mapView_->setRegion({{region.center.latitude, region.center.longitude},
-                             {region.latitudeDelta, region.longitudeDelta}});
-        generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(points, flags, [&](const PathPoints& made, const Rect& around) {
-          paths = made;
-          rect = around;
-          placed = around.size.width >= 0;
-        });
+        mapView_->setRegion(
+            {{region.center.latitude, region.center.longitude}, {region.latitudeDelta, region.longitudeDelta}});
+        generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(points, flags,
+                                                               [&](const PathPoints& made, const Rect& around) {
+                                                                 paths = made;
+                                                                 rect = around;
+                                                                 placed = around.size.width >= 0;
+                                                               });
       });
   // No position to draw: no picture of a negative size is attempted.
   if (!placed) {
@@ -71,14 +72,14 @@ void KVSportTrackThumbnail::trackThumbnailWithRunDetailItemLineColorsFinishBlock
   }
   platform::location::Location location;
   location.coordinate = {first->latitude, first->longitude};
-  platform::mainQueue().async([finishBlock = std::move(finishBlock), lineColors, paths = std::move(paths), rect,
-                               location] {
-    Images images;
-    for (const platform::graphics::Color& color : lineColors) {
-      images.push_back(imageWithDrawRectPathPointsLineColor(rect, paths, color));
-    }
-    finishBlock(images, location, std::nullopt);
-  });
+  platform::mainQueue().async(
+      [finishBlock = std::move(finishBlock), lineColors, paths = std::move(paths), rect, location] {
+        Images images;
+        for (const platform::graphics::Color& color : lineColors) {
+          images.push_back(imageWithDrawRectPathPointsLineColor(rect, paths, color));
+        }
+        finishBlock(images, location, std::nullopt);
+      });
 }
 
 void KVSportTrackThumbnail::generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(

@@ -37,8 +37,9 @@ class KVSportTrackThumbnail {
 
   using Images = std::vector<std::shared_ptr<const platform::graphics::Image>>;
   using PathPoints = std::vector<std::vector<platform::graphics::Point>>;
-  using FinishBlock = std::function<void(const Images& images, const std::optional<platform::location::Location>& location,
-                                         const std::optional<base::Error>& error)>;
+  using FinishBlock =
+      std::function<void(const Images& images, const std::optional<platform::location::Location>& location,
+                         const std::optional<base::Error>& error)>;
   using PathsBlock = std::function<void(const PathPoints& paths, const platform::graphics::Rect& rect)>;
 
   KVSportTrackThumbnail();

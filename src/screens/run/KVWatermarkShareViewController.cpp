@@ -70,8 +70,7 @@ constexpr Route kRoutes[] = {
     {KVWatermarkShareViewController::kWeiboTag, Region::any, ZRSocialPlatformWeibo, ZRShareSceneWeibo,
      "share_blog_weibo"},
     {KVWatermarkShareViewController::kQQTag, Region::any, ZRSocialPlatformQQ, ZRShareSceneQQFriend, "share_blog_qq"},
-    {KVWatermarkShareViewController::kFifthTag, Region::china, ZRSocialPlatformQQ, ZRShareSceneQZone,
-     "share_blog_qq"},
+    {KVWatermarkShareViewController::kFifthTag, Region::china, ZRSocialPlatformQQ, ZRShareSceneQZone, "share_blog_qq"},
     {KVWatermarkShareViewController::kFifthTag, Region::elsewhere, ZRSocialPlatformFacebook, ZRShareSceneFacebook,
      "share_blog_facebook"},
 };
@@ -111,7 +110,8 @@ std::shared_ptr<platform::ui::View> KVWatermarkShareViewController::buildLayout(
     button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
     button->setContentEdgeInsets({kIconSide + 8, 0, 0, 0});
     content->addSubview(button);
-    auto icon = platform::ui::ImageView::create(Rect::make(i * column + (column - kIconSide) / 2, top, kIconSide, kIconSide));
+    auto icon =
+        platform::ui::ImageView::create(Rect::make(i * column + (column - kIconSide) / 2, top, kIconSide, kIconSide));
     icon->setAccessibilityIdentifier(iconId(slot.tag));
     icon->setImage(screens::run::detail::image(slot.icon));
     content->addSubview(icon);
@@ -237,12 +237,14 @@ void KVWatermarkShareViewController::onShareAction(long tag) {
   const bool china = KVAPPLanguage::isLocalChina();
   const Target target = targetOfTag(tag, china);
   if (!Hub::isInstalledPlatform(target.platform)) {
-    ZRProgressHUD::showWithStatus(base::stringWithFormat(base::localized("please_install"), platformNameOfTag(tag, china)));
+    ZRProgressHUD::showWithStatus(
+        base::stringWithFormat(base::localized("please_install"), platformNameOfTag(tag, china)));
     return;
   }
   (void)Hub::sharedInstance()->shareWithPlatformControllerShareSceneContentTypeProtocolHandler(
       target.platform, this, target.scene, ZRShareContentTypeImage,
-      std::shared_ptr<ZRSocialShareContentProtocol>(shared_from_this(), static_cast<ZRSocialShareContentProtocol*>(this)),
+      std::shared_ptr<ZRSocialShareContentProtocol>(shared_from_this(),
+                                                    static_cast<ZRSocialShareContentProtocol*>(this)),
       [](uint64_t, uint64_t scene, uint64_t state, const std::optional<base::Error>&) {
         if (state == ZRSocialEventStateStarted) {
           ZRStat::logShareActionWithScene("ShareMarkPageShareWidget", scene);
@@ -277,5 +279,6 @@ std::optional<base::Bytes> KVWatermarkShareViewController::zrShareImageWithImage
 }
 
 std::string KVWatermarkShareViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting).value_or(KVShareButton::kDefaultWebAddress);
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
 }

@@ -65,7 +65,8 @@ std::optional<RecordedRun> recordedRun() {
   const std::vector<KVSportRunSummaryItem> runs =
       store.fetchSummaryItemsFromTrackIdToTrackIdSource(0, std::numeric_limits<int64_t>::max(), KVSportPhoneRunSource);
   if (runs.empty()) return std::nullopt;
-  std::optional<KVSportRunDetailItem> detail = store.detailItemFetchByTrackIdSource(runs.front().trackId, KVSportPhoneRunSource);
+  std::optional<KVSportRunDetailItem> detail =
+      store.detailItemFetchByTrackIdSource(runs.front().trackId, KVSportPhoneRunSource);
   if (!detail) return std::nullopt;
   base::Result<KVSportDetailDecoder::Decoded> decoded = KVSportDetailDecoder::decodeDetailTexts(*detail, runs.front());
   if (!decoded.ok()) return std::nullopt;
@@ -115,8 +116,8 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
     map_->addOverlay(polyline);
   }
   void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager&,
-                                                                           const Overlays& optimized,
-                                                                           const Overlays& origin) override {
+                                                                            const Overlays& optimized,
+                                                                            const Overlays& origin) override {
     map_->removeOverlays(origin);
     map_->addOverlays(optimized);
   }
@@ -147,7 +148,8 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
     view->setAnnotationColor(marker->annotationColor());
     view->setPulseScaleFactor(std::max(1.0, marker->pulseScaleFactor() * 3));
     if (ends_[marker.get()]) {
-      view->setImage(platform::graphics::ImageCatalog::shared().named(kFinishIcon, platform::ui::Screen::main().scale()));
+      view->setImage(
+          platform::graphics::ImageCatalog::shared().named(kFinishIcon, platform::ui::Screen::main().scale()));
     }
     view->setCanShowCallout(true);
     return view;
@@ -180,8 +182,8 @@ class TrackMapScreen : public ViewController {
     const std::optional<RecordedRun> run = recordedRun();
     if (!run) return;
     const KVSportCoordinateRegion& region = run->region;
-    map->setRegion({{region.center.latitude, region.center.longitude},
-                    {region.latitudeDelta * 1.3, region.longitudeDelta * 1.3}});
+    map->setRegion(
+        {{region.center.latitude, region.center.longitude}, {region.latitudeDelta * 1.3, region.longitudeDelta * 1.3}});
     const size_t count = run->points.size();
     for (size_t i = 0; i < count; ++i) {
       const KVSportActivityDataItem& point = run->points[i];
@@ -273,7 +275,8 @@ class CameraStillsScreen : public ViewController {
       still->setContentMode(platform::ui::ContentsGravity::resizeAspect);
       still->setAccessibilityIdentifier(std::string("run.camera.") + positionName(camera->position()));
       view()->addSubview(still);
-      view()->addSubview(caption(camera->localizedName(), Rect::make(x, box.size.height - 50, half, 20), Color::white()));
+      view()->addSubview(
+          caption(camera->localizedName(), Rect::make(x, box.size.height - 50, half, 20), Color::white()));
       base::Result<std::shared_ptr<CaptureDeviceInput>> input = CaptureDeviceInput::deviceInputWithDevice(camera);
       if (!input.ok()) continue;
       auto session = CaptureSession::create();

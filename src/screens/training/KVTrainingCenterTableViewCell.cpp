@@ -141,10 +141,14 @@ void KVTrainingCenterTableViewCell::layoutSubviews() {
 
 std::shared_ptr<const platform::graphics::Image> KVTrainingCenterTableViewCell::getStarsImage(int64_t difficulty) {
   switch (difficulty) {
-    case 1: return namedImage("star_grade1");
-    case 2: return namedImage("star_grade2");
-    case 3: return namedImage("star_grade3");
-    default: return nullptr;
+    case 1:
+      return namedImage("star_grade1");
+    case 2:
+      return namedImage("star_grade2");
+    case 3:
+      return namedImage("star_grade3");
+    default:
+      return nullptr;
   }
 }
 

@@ -123,13 +123,15 @@ std::shared_ptr<View> KVTrainingCenterViewController::buildLayout() {
   statistics->setAccessibilityIdentifier(kStatisticsId);
   statistics->setBackgroundColor(KVAppColor::weekStepsColor());
   root->addSubview(statistics);
-  makeLabel(*statistics, Rect::make(0, 16, w, 18), "trainingCenter.consumeCaption", 13, soft)->setText("累计消耗（大卡）");
+  makeLabel(*statistics, Rect::make(0, 16, w, 18), "trainingCenter.consumeCaption", 13, soft)
+      ->setText("累计消耗（大卡）");
   makeLabel(*statistics, Rect::make(0, 36, w, 44), kConsumeId, 24, white);
   const char* values[] = {kFinishTimesId, kTrainingDaysId, kTrainingTimesId};
   const char* captions[] = {"完成次数", "训练天数", "训练分钟"};
   for (int i = 0; i < 3; ++i) {
     makeLabel(*statistics, Rect::make(i * w / 3, 92, w / 3, 34), values[i], 24, white);
-    makeLabel(*statistics, Rect::make(i * w / 3, 126, w / 3, 18), "trainingCenter.caption", 12, soft)->setText(captions[i]);
+    makeLabel(*statistics, Rect::make(i * w / 3, 126, w / 3, 18), "trainingCenter.caption", 12, soft)
+        ->setText(captions[i]);
   }
   namespace constraints = platform::ui::constraints;
   using Attribute = constraints::Attribute;
@@ -150,8 +152,8 @@ std::shared_ptr<View> KVTrainingCenterViewController::buildLayout() {
   bmi->setBackgroundColor(white);
   bmi->setHidden(true);
   root->addSubview(bmi);
-  auto bmiCaption = makeLabel(*bmi, Rect::make(16, 8, w - 72, 28), "trainingCenter.bmiCaption", 15,
-                              KVAppColor::kvDarkTextColor());
+  auto bmiCaption =
+      makeLabel(*bmi, Rect::make(16, 8, w - 72, 28), "trainingCenter.bmiCaption", 15, KVAppColor::kvDarkTextColor());
   bmiCaption->setTextAlignment(platform::ui::TextAlignment::left);
   bmiCaption->setText("你的身体质量指数 BMI");
   auto help = makeButton(*bmi, Rect::make(w - 48, 7, 30, 30), kBmiButtonId);
@@ -188,13 +190,14 @@ void KVTrainingCenterViewController::viewDidLoad() {
   auto table = outlet<TableView>(root, kTableId);
   tableView = table;
   auto weak = weakSelfAs<KVTrainingCenterViewController>();
-  screens::training::detail::connectButtons<KVTrainingCenterViewController>(root, weak,
-                                                 {
-      {kBackId, &KVTrainingCenterViewController::backClick},
-      {kAllTrainingId, &KVTrainingCenterViewController::allTrainingClick},
-      {kBmiButtonId, &KVTrainingCenterViewController::trainingCenterNewUserBMIClick},
-      {kProfileButtonId, &KVTrainingCenterViewController::traningCenterModifyUserSettings},
-                                                 });
+  screens::training::detail::connectButtons<KVTrainingCenterViewController>(
+      root, weak,
+      {
+          {kBackId, &KVTrainingCenterViewController::backClick},
+          {kAllTrainingId, &KVTrainingCenterViewController::allTrainingClick},
+          {kBmiButtonId, &KVTrainingCenterViewController::trainingCenterNewUserBMIClick},
+          {kProfileButtonId, &KVTrainingCenterViewController::traningCenterModifyUserSettings},
+      });
 
   setUpFonts();
   setUpConstraints();
@@ -391,9 +394,12 @@ KVTrainingCenterViewController::Section KVTrainingCenterViewController::sectionK
 
 const std::vector<KVTrainingCenterModel>& KVTrainingCenterViewController::listOf(Section kind) const {
   switch (kind) {
-    case Section::yourTrainings: return yourTrainingArray;
-    case Section::recommended: return recommendToYouArray;
-    case Section::topics: break;
+    case Section::yourTrainings:
+      return yourTrainingArray;
+    case Section::recommended:
+      return recommendToYouArray;
+    case Section::topics:
+      break;
   }
   return hotRecommendArray;
 }
@@ -406,9 +412,12 @@ size_t KVTrainingCenterViewController::tableViewNumberOfRowsInSection(TableView&
   const Section kind = sectionKind(section);
   const size_t count = listOf(kind).size();
   switch (kind) {
-    case Section::yourTrainings: return count == 0 ? 1 : std::min(count, kYourTrainingRows);
-    case Section::recommended: return count == 0 ? 1 : std::min(count, kRecommendRows);
-    case Section::topics: break;
+    case Section::yourTrainings:
+      return count == 0 ? 1 : std::min(count, kYourTrainingRows);
+    case Section::recommended:
+      return count == 0 ? 1 : std::min(count, kRecommendRows);
+    case Section::topics:
+      break;
   }
   return count;
 }
@@ -445,7 +454,7 @@ std::optional<double> KVTrainingCenterViewController::tableViewHeightForFooterIn
 }
 
 std::optional<std::shared_ptr<View>> KVTrainingCenterViewController::tableViewViewForHeaderInSection(TableView& table,
-                                                                                                    size_t section) {
+                                                                                                     size_t section) {
   if (trainingNewUser && section == 0) return std::shared_ptr<View>();
   auto header = KVTrainingCenterHeadView::initWithReuseIdentifier(KVTrainingCenterHeadView::kIdentifier,
                                                                   table.bounds().size.width);
@@ -476,9 +485,12 @@ void KVTrainingCenterViewController::tableViewDidSelectRowAtIndexPath(TableView&
   if (indexPath.row >= list.size()) return;  // the empty row
   const KVTrainingCenterModel entry = list[indexPath.row];
   switch (kind) {
-    case Section::yourTrainings: return openDetail(entry.trainingId);
-    case Section::recommended: return openDetail(entry.id);
-    case Section::topics: return openTopic(entry);
+    case Section::yourTrainings:
+      return openDetail(entry.trainingId);
+    case Section::recommended:
+      return openDetail(entry.id);
+    case Section::topics:
+      return openTopic(entry);
   }
 }
 
@@ -499,7 +511,7 @@ void KVTrainingCenterViewController::openTopic(const KVTrainingCenterModel& topi
 }
 
 std::optional<bool> KVTrainingCenterViewController::tableViewCanEditRowAtIndexPath(TableView&,
-                                                                                  const IndexPath& indexPath) {
+                                                                                   const IndexPath& indexPath) {
   return !trainingNewUser && indexPath.section == 0 && !yourTrainingArray.empty();
 }
 

@@ -105,14 +105,14 @@ void KVTrainingPlayController::viewDidLoad() {
   for (size_t i = 0; i < trainingArray.size(); ++i) {
     const KVTrainingActionModel& action = trainingArray[i];
     if (action.needRepeatCount() < 1) {
-      platform::Console::write(base::stringWithFormat(
-          "KVTrainingPlayController: action %ld has a target of %ld; 1 is used", static_cast<int64_t>(i + 1),
-          action.needRepeatCount()));
+      platform::Console::write(
+          base::stringWithFormat("KVTrainingPlayController: action %ld has a target of %ld; 1 is used",
+                                 static_cast<int64_t>(i + 1), action.needRepeatCount()));
     }
     if (action.nextRestTime() < 0) {
-      platform::Console::write(base::stringWithFormat(
-          "KVTrainingPlayController: action %ld has a rest of %ld s; none is taken", static_cast<int64_t>(i + 1),
-          action.nextRestTime()));
+      platform::Console::write(
+          base::stringWithFormat("KVTrainingPlayController: action %ld has a rest of %ld s; none is taken",
+                                 static_cast<int64_t>(i + 1), action.nextRestTime()));
     }
   }
 
@@ -126,13 +126,14 @@ void KVTrainingPlayController::viewDidLoad() {
   // The platform's session and players belong to the main thread: they are
   // set up here, before anything uses them.
   setupAudioSession();
-  videoPlayer = platform::media::Player::playerWithPlayerItem(
-      Manager::videoItemWithPath(currentAction().actionVideoPath()));
+  videoPlayer =
+      platform::media::Player::playerWithPlayerItem(Manager::videoItemWithPath(currentAction().actionVideoPath()));
   videoPlayer->play();
   observeVideoEnd();
   playerLayer_ = platform::media::PlayerLayer::playerLayerWithPlayer(videoPlayer);
   const auto screen = platform::ui::Screen::main().bounds().size;
-  playerLayer_->setFrame(Rect::make(0, 0, std::max(screen.width, screen.height), std::min(screen.width, screen.height)));
+  playerLayer_->setFrame(
+      Rect::make(0, 0, std::max(screen.width, screen.height), std::min(screen.width, screen.height)));
   playerLayer_->setVideoGravity(platform::media::VideoGravity::resizeAspectFill);
   if (auto area = videoPlayerView.lock()) area->layer()->addSublayer(playerLayer_);
 
@@ -326,8 +327,8 @@ void KVTrainingPlayController::startActionTraining() {
       playNextAudioItem();
       break;
     default:
-      platform::Console::write(base::stringWithFormat("KVTrainingPlayController: an action of keep type %ld never starts",
-                                                      static_cast<int64_t>(actionKeepType)));
+      platform::Console::write(base::stringWithFormat(
+          "KVTrainingPlayController: an action of keep type %ld never starts", static_cast<int64_t>(actionKeepType)));
       break;
   }
 }

@@ -76,7 +76,9 @@ Items KVTrainingPlayerItemManager::actionInfoAudioItemsWithActionIndexActionPath
   return items;
 }
 
-Items KVTrainingPlayerItemManager::trainingCountItemWithCount(int64_t count) { return itemsNamed(countClipNames(count)); }
+Items KVTrainingPlayerItemManager::trainingCountItemWithCount(int64_t count) {
+  return itemsNamed(countClipNames(count));
+}
 
 bool KVTrainingPlayerItemManager::isAudioNameValueKindOfInteger(int64_t value) { return value < 11 || value % 10 == 0; }
 

@@ -82,8 +82,8 @@ base::json summaryValue(const base::json& summary, const char* key) {
 // there already: each finish counts).
 void keepFinished(const base::json& id) {
   auto data = KVTrainingDataManager::shareInstance();
-  auto list = data->getTrainingDataKey<base::json>(KVTrainingDataManager::kUnUploadCompleteKey)
-                  .value_or(base::json::array());
+  auto list =
+      data->getTrainingDataKey<base::json>(KVTrainingDataManager::kUnUploadCompleteKey).value_or(base::json::array());
   if (!list.is_array()) list = base::json::array();
   list.push_back(id);
   if (!data->saveTrainingDataKey(list, KVTrainingDataManager::kUnUploadCompleteKey)) {
@@ -183,8 +183,8 @@ void KVTrainingShareController::viewDidLoad() {
   startCompleteAudio();
   with<platform::ui::ImageView>(QRCodeImageView, [this](platform::ui::ImageView& v) {
     auto qr = platform::graphics::QRCode::image(kvShareButtonViewContentImageWithWebpageUrl(),
-                                               platform::graphics::QRErrorCorrectionLevel::M, kQRSide,
-                                               platform::ui::Screen::main().scale());
+                                                platform::graphics::QRErrorCorrectionLevel::M, kQRSide,
+                                                platform::ui::Screen::main().scale());
     if (qr.ok()) v.setImage(std::make_shared<const platform::graphics::Image>(std::move(qr.value())));
     v.setHidden(true);
   });
@@ -235,11 +235,12 @@ void KVTrainingShareController::viewDidLayoutSubviews() {
   with<platform::ui::ImageView>(QRCodeImageView, [w, h](platform::ui::ImageView& v) {
     v.setFrame(Rect::make(w - 24 - kQRSide, h - 24 - kQRSide, kQRSide, kQRSide));
   });
-  with<Label>(QRLabel, [w, h](Label& v) { v.setFrame(Rect::make(24, h - 24 - kQRSide / 2.0 - 10, w - 72 - kQRSide, 20)); });
-  with<KVShareButton>(shareButtonView, [w, h](KVShareButton& v) {
-    v.setFrame(Rect::make(0, h - kShareBarHeight, w, kShareBarHeight));
-  });
-  with<platform::ui::Button>(cancelButton, [w](platform::ui::Button& v) { v.setFrame(Rect::make(w - 54, 24, 44, 44)); });
+  with<Label>(QRLabel,
+              [w, h](Label& v) { v.setFrame(Rect::make(24, h - 24 - kQRSide / 2.0 - 10, w - 72 - kQRSide, 20)); });
+  with<KVShareButton>(shareButtonView,
+                      [w, h](KVShareButton& v) { v.setFrame(Rect::make(0, h - kShareBarHeight, w, kShareBarHeight)); });
+  with<platform::ui::Button>(cancelButton,
+                             [w](platform::ui::Button& v) { v.setFrame(Rect::make(w - 54, 24, 44, 44)); });
 }
 
 std::optional<int64_t> KVTrainingShareController::minutesOfTime(const base::json& time) {
@@ -248,9 +249,8 @@ std::optional<int64_t> KVTrainingShareController::minutesOfTime(const base::json
 }
 
 void KVTrainingShareController::fillLabels() {
-  const auto statistics =
-      KVTrainingDataManager::shareInstance()->getTrainingDataKey<KVTrainingStatisticsModel>(
-          KVTrainingDataManager::kStatisticsKey);
+  const auto statistics = KVTrainingDataManager::shareInstance()->getTrainingDataKey<KVTrainingStatisticsModel>(
+      KVTrainingDataManager::kStatisticsKey);
   const int64_t previous = !statistics || statistics->newUser ? 0 : statistics->accumulationConsumption;
   const base::json consumption = summaryValue(trainingDic, "consumption");
   const base::json time = summaryValue(trainingDic, "time");
@@ -324,7 +324,8 @@ void KVTrainingShareController::stopCompleteAudio() {
     queuePlayer->removeAllItems();
     queuePlayer.reset();
   }
-  if (firstClipObserver_ != 0) platform::audio::AudioSystem::device()->removeItemDidPlayToEndObserver(firstClipObserver_);
+  if (firstClipObserver_ != 0)
+    platform::audio::AudioSystem::device()->removeItemDidPlayToEndObserver(firstClipObserver_);
   firstClipObserver_ = 0;
   KVSportAudioSession::deactiveAudioSession();
 }
@@ -342,7 +343,8 @@ std::string KVTrainingShareController::kvShareButtonViewContentShareImageWithTit
 }
 
 std::string KVTrainingShareController::kvShareButtonViewContentImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting).value_or(KVShareButton::kDefaultWebAddress);
+  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
+      .value_or(KVShareButton::kDefaultWebAddress);
 }
 
 std::optional<base::Bytes> KVTrainingShareController::kvShareButtonViewContentImageWithImageData() {
@@ -351,7 +353,8 @@ std::optional<base::Bytes> KVTrainingShareController::kvShareButtonViewContentIm
   auto shown = [this](bool inPicture) {
     with<platform::ui::Button>(cancelButton, [inPicture](platform::ui::Button& v) { v.setHidden(inPicture); });
     with<KVShareButton>(shareButtonView, [inPicture](KVShareButton& v) { v.setHidden(inPicture); });
-    with<platform::ui::ImageView>(QRCodeImageView, [inPicture](platform::ui::ImageView& v) { v.setHidden(!inPicture); });
+    with<platform::ui::ImageView>(QRCodeImageView,
+                                  [inPicture](platform::ui::ImageView& v) { v.setHidden(!inPicture); });
     with<Label>(QRLabel, [inPicture](Label& v) { v.setHidden(!inPicture); });
   };
   shown(true);

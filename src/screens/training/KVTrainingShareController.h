@@ -78,8 +78,8 @@ class KVTrainingShareController : public KVBaseViewController, public KVShareBut
 
   std::weak_ptr<platform::ui::View> pageView;
   std::weak_ptr<KVShareButton> shareButtonView;
-  std::weak_ptr<platform::ui::Label> levelStringLabel, calorieNumLabel, groupNumLabel, timeNumLabel,
-      allCalorieNumLabel, QRLabel;
+  std::weak_ptr<platform::ui::Label> levelStringLabel, calorieNumLabel, groupNumLabel, timeNumLabel, allCalorieNumLabel,
+      QRLabel;
   std::weak_ptr<platform::ui::Button> cancelButton;
   std::weak_ptr<platform::ui::ImageView> QRCodeImageView;
   std::shared_ptr<platform::audio::QueuePlayer> queuePlayer;

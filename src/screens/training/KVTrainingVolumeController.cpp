@@ -75,9 +75,9 @@ std::shared_ptr<View> KVTrainingVolumeController::buildLayout() {
   title->setText("背景音乐");
   hairline(*root, 64);
   rowLabel(*root, Rect::make(16, 84, w - 100, 44), "背景音乐");
-  auto toggle = platform::ui::Switch::create(
-      Rect::make(w - 16 - platform::ui::Switch::kSize.width, 90, platform::ui::Switch::kSize.width,
-                 platform::ui::Switch::kSize.height));
+  auto toggle =
+      platform::ui::Switch::create(Rect::make(w - 16 - platform::ui::Switch::kSize.width, 90,
+                                              platform::ui::Switch::kSize.width, platform::ui::Switch::kSize.height));
   toggle->setAccessibilityIdentifier(kSwitchId);
   toggle->onTintColor = KVAppColor::weekStepsColor();
   root->addSubview(toggle);

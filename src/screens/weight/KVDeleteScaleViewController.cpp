@@ -47,7 +47,7 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
   auto picture = platform::ui::ImageView::create(
       Rect::make(w / 2 - kPictureSide / 2, kTitleBarHeight + 48, kPictureSide, kPictureSide));
   picture->setImage(platform::graphics::ImageCatalog::shared().named(KVScaleViewController::kScaleImage,
-                                                                    platform::ui::Screen::main().scale()));
+                                                                     platform::ui::Screen::main().scale()));
   root->addSubview(picture);
   auto tip = platform::ui::Label::create(
       Rect::make(kSideMargin, kTitleBarHeight + 48 + kPictureSide + 24, w - 2 * kSideMargin, 120));
@@ -58,8 +58,8 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
   tip->setTextColor(KVAppColor::kvLightGrayTextColor());
   tip->setText(base::localized("scale_delete_tip"));
   root->addSubview(tip);
-  auto remove = screens::weight::detail::makeRemoveScaleButton(
-      Rect::make(0, h - kButtonHeight - 40, w, kButtonHeight), kDeleteId);
+  auto remove = screens::weight::detail::makeRemoveScaleButton(Rect::make(0, h - kButtonHeight - 40, w, kButtonHeight),
+                                                               kDeleteId);
   root->addSubview(remove);
   return root;
 }
@@ -160,14 +160,21 @@ void KVDeleteScaleViewController::subscribeUnbindSignal() {
 void KVDeleteScaleViewController::unbindWithSignal(int64_t state) {
   switch (state) {
     case ScaleStateNotConnected:
-    case ScaleStateDisconnected: showWarning(kNotConnectedWarning); break;
-    case ScaleStateSyncFailed: showWarning(kSyncFailedWarning); break;
-    case ScaleStateUnbindFailed: ZRProgressHUD::showErrorWithStatus(kDeleteFailedText); break;
+    case ScaleStateDisconnected:
+      showWarning(kNotConnectedWarning);
+      break;
+    case ScaleStateSyncFailed:
+      showWarning(kSyncFailedWarning);
+      break;
+    case ScaleStateUnbindFailed:
+      ZRProgressHUD::showErrorWithStatus(kDeleteFailedText);
+      break;
     case ScaleStateUnbound:
       ZRProgressHUD::showSucessWithStatus(kDeletedText);
       back();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

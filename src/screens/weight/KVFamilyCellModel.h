@@ -13,8 +13,8 @@ class KVFamilyCellModel {
   static constexpr int64_t kItemTypeMember = 0;
   static constexpr int64_t kItemTypeAdd = 1;
 
-  static std::shared_ptr<const KVFamilyCellModel> initWithFamilyMemberInfoItemType(
-      std::optional<KVFamilyMember> member, int64_t itemType) {
+  static std::shared_ptr<const KVFamilyCellModel> initWithFamilyMemberInfoItemType(std::optional<KVFamilyMember> member,
+                                                                                   int64_t itemType) {
     auto model = std::make_shared<KVFamilyCellModel>();
     model->memberInfo = std::move(member);
     model->itemType = itemType;

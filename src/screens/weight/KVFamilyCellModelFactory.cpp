@@ -11,7 +11,8 @@ std::shared_ptr<KVFamilyCellModelFactory> KVFamilyCellModelFactory::sharedInstan
 KVFamilyCellModelFactory::Models KVFamilyCellModelFactory::familyCellModels() {
   Models rows;
   for (KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-    rows.push_back(KVFamilyCellModel::initWithFamilyMemberInfoItemType(std::move(member), KVFamilyCellModel::kItemTypeMember));
+    rows.push_back(
+        KVFamilyCellModel::initWithFamilyMemberInfoItemType(std::move(member), KVFamilyCellModel::kItemTypeMember));
   }
   rows.push_back(KVFamilyCellModel::initWithFamilyMemberInfoItemType(std::nullopt, KVFamilyCellModel::kItemTypeAdd));
   models_ = rows;

@@ -17,7 +17,8 @@ void KVFamilyMemberIcon::setFamilyMemberIconImageViewMemberIconUrlMemberGender(
 void KVFamilyMemberIcon::setMemberPhoto(const std::shared_ptr<platform::ui::ImageView>& view, const std::string& url,
                                         const char* placeholderName) {
   if (!view) return;
-  auto placeholder = platform::graphics::ImageCatalog::shared().named(placeholderName, platform::ui::Screen::main().scale());
+  auto placeholder =
+      platform::graphics::ImageCatalog::shared().named(placeholderName, platform::ui::Screen::main().scale());
   if (!isLoadableAddress(url)) {
     view->setImage(placeholder);
     return;

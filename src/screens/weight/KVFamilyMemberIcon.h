@@ -21,8 +21,8 @@ class KVFamilyMemberIcon {
   // image cache. A failed load keeps the placeholder. Only http and https
   // addresses are loaded: a member's photo address comes from the cloud,
   // which must not make the application read its own files.
-  static void setFamilyMemberIconImageViewMemberIconUrlMemberGender(const std::shared_ptr<platform::ui::ImageView>& view,
-                                                                    const std::string& url, int64_t gender);
+  static void setFamilyMemberIconImageViewMemberIconUrlMemberGender(
+      const std::shared_ptr<platform::ui::ImageView>& view, const std::string& url, int64_t gender);
   // The same with a placeholder chosen by name.
   static void setMemberPhoto(const std::shared_ptr<platform::ui::ImageView>& view, const std::string& url,
                              const char* placeholderName);

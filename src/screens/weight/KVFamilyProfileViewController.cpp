@@ -97,8 +97,9 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   cameraFrame->setBackgroundColor(platform::ui::Color::white());
   auto camera = platform::ui::Button::create();
   camera->setBackgroundColor(KVAppColor::kvAppTintColor());
-  camera->setImage(platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
-                   platform::ui::ControlState::normal);
+  camera->setImage(
+      platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
+      platform::ui::ControlState::normal);
   camera->setAccessibilityIdentifier(kCameraId);
   cameraFrame->addSubview(camera);
   header->addSubview(photoFrame);
@@ -249,10 +250,14 @@ bool KVFamilyProfileViewController::given(int64_t itemType) const {
 
 std::shared_ptr<platform::ui::Label> KVFamilyProfileViewController::valueLabelForItemType(int64_t itemType) {
   switch (itemType) {
-    case KVProfileDetailItemTypeBirthday: return labelBirthday();
-    case KVProfileDetailItemTypeHeight: return labelHeight();
-    case KVProfileDetailItemTypeTargetWeight: return labelWeight();
-    default: return nullptr;
+    case KVProfileDetailItemTypeBirthday:
+      return labelBirthday();
+    case KVProfileDetailItemTypeHeight:
+      return labelHeight();
+    case KVProfileDetailItemTypeTargetWeight:
+      return labelWeight();
+    default:
+      return nullptr;
   }
 }
 
@@ -261,7 +266,7 @@ size_t KVFamilyProfileViewController::tableViewNumberOfRowsInSection(platform::u
 }
 
 std::optional<double> KVFamilyProfileViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                     const IndexPath&) {
+                                                                                      const IndexPath&) {
   return kRowHeight;
 }
 
@@ -270,7 +275,8 @@ std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tabl
   if (path.row >= profileModels_.size()) return std::make_shared<platform::ui::TableViewCell>();
   const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
   auto self = std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>());
-  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) return KVProfileForms::rulerCell(table, path, model, self);
+  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler)
+    return KVProfileForms::rulerCell(table, path, model, self);
   auto cell = std::static_pointer_cast<KVProfileDetailCell>(
       table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
   cell->controller = self;
@@ -360,7 +366,8 @@ void KVFamilyProfileViewController::tableViewDidSelectRowAtIndexPath(platform::u
                                         tableHeaderView() ? tableHeaderView()->bounds().size.height : 0,
                                         view()->bounds().size.height - kNavigationBarHeight);
       break;
-    default: break;
+    default:
+      break;
   }
   if (auto line = lastBottomLineView()) {
     line->setHidden(rulerIndexPath_ && rulerIndexPath_->row + 1 == profileModels_.size());
@@ -409,7 +416,7 @@ void KVFamilyProfileViewController::actionSheetClickedButtonAtIndex(KVActionShee
     if (!hasPhoto && !iconHasChanged_) {
       if (auto photo = imageViewBigIcon()) {
         photo->setImage(platform::graphics::ImageCatalog::shared().named(placeholderFor(gender),
-                                                                        platform::ui::Screen::main().scale()));
+                                                                         platform::ui::Screen::main().scale()));
       }
     }
     if (memberType_ == kMemberTypeOwner) {
@@ -435,7 +442,8 @@ bool KVFamilyProfileViewController::labelTextValide(const platform::ui::Label* l
 }
 
 bool KVFamilyProfileViewController::finshButtonEnabled() const {
-  for (const auto& label : {labelNickname(), labelSex(), labelBirthday(), labelCareer(), labelHeight(), labelWeight()}) {
+  for (const auto& label :
+       {labelNickname(), labelSex(), labelBirthday(), labelCareer(), labelHeight(), labelWeight()}) {
     if (!labelTextValide(label.get())) return false;
   }
   return true;

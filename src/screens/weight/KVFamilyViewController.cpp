@@ -100,7 +100,7 @@ size_t KVFamilyViewController::tableViewNumberOfRowsInSection(platform::ui::Tabl
 }
 
 std::optional<double> KVFamilyViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                             const platform::ui::IndexPath& path) {
+                                                                               const platform::ui::IndexPath& path) {
   return path.row + 1 == dataSource_.size() ? kAddRowHeight : kMemberRowHeight;
 }
 
@@ -119,7 +119,7 @@ std::shared_ptr<platform::ui::TableViewCell> KVFamilyViewController::tableViewCe
 }
 
 void KVFamilyViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                                             const platform::ui::IndexPath& path) {
+                                                              const platform::ui::IndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   if (path.row >= dataSource_.size()) return;
   const auto& model = dataSource_[path.row];

@@ -44,9 +44,7 @@ std::shared_ptr<KVScaleCell> KVScaleCell::fromNib(int64_t accessoryType) {
   return cell;
 }
 
-bool KVScaleCell::isMergeRecordWithinThirtySeconds() {
-  return platform::Preferences::standard().boolForKey(kMergeKey);
-}
+bool KVScaleCell::isMergeRecordWithinThirtySeconds() { return platform::Preferences::standard().boolForKey(kMergeKey); }
 
 void KVScaleCell::build() {
   KVMDTableViewCell::build();
@@ -116,7 +114,8 @@ void KVScaleCell::setEnabledWithModel(const KVScaleModel& model) {
     if (labelMergeState) labelMergeState->setTextColor(KVAppColor::kvLightGrayTextColor());
     if (model.itemType == KVScaleModel::kItemTypeMerge) {
       setSelectionStyle(platform::ui::TableViewCellSelectionStyle::standard);
-    } else if (model.itemType >= KVScaleModel::kItemTypeFirmware && model.itemType <= KVScaleModel::kItemTypeMacAddress) {
+    } else if (model.itemType >= KVScaleModel::kItemTypeFirmware &&
+               model.itemType <= KVScaleModel::kItemTypeMacAddress) {
       setSelectionStyle(selection);
     }
     return;

@@ -30,11 +30,17 @@ KVScalePopViewManager::KVScalePopViewManager() {
 
 void KVScalePopViewManager::showPopViewWithType(int64_t type) {
   switch (type) {
-    case kTipPopView: return tipPopView_->showScaleSegmentPopView();
-    case kKidPopView: return kidPopView_->showWeightKidView();
-    case kOldPersonPopView: return oldPersonPopView_->showWeightOldView();
-    case kWeightOnlyPopView: return weightOnlyPopView_->showWeightOnlyView();
-    case kUnstabilizedPopView: return unstabilizedPopView_->showWeightUnstabilizedView();
-    default: return;
+    case kTipPopView:
+      return tipPopView_->showScaleSegmentPopView();
+    case kKidPopView:
+      return kidPopView_->showWeightKidView();
+    case kOldPersonPopView:
+      return oldPersonPopView_->showWeightOldView();
+    case kWeightOnlyPopView:
+      return weightOnlyPopView_->showWeightOnlyView();
+    case kUnstabilizedPopView:
+      return unstabilizedPopView_->showWeightUnstabilizedView();
+    default:
+      return;
   }
 }

@@ -59,16 +59,18 @@ std::shared_ptr<platform::ui::View> KVScaleViewController::buildLayout() {
   const double w = screen.size.width, h = screen.size.height;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto table = KVLimitTableView::create(
-      Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight - kDeleteHeight), platform::ui::TableViewStyle::grouped);
+  auto table = KVLimitTableView::create(Rect::make(0, kTitleBarHeight, w, h - kTitleBarHeight - kDeleteHeight),
+                                        platform::ui::TableViewStyle::grouped);
   table->setAccessibilityIdentifier(kTableId);
   table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   auto header = platform::ui::View::create(Rect::make(0, 0, w, kHeaderHeight));
   header->setAccessibilityIdentifier(kHeaderId);
   header->setBackgroundColor(platform::ui::Color::white());
-  auto picture = platform::ui::ImageView::create(Rect::make(w / 2 - kScalePictureSide / 2, 40, kScalePictureSide, kScalePictureSide));
+  auto picture = platform::ui::ImageView::create(
+      Rect::make(w / 2 - kScalePictureSide / 2, 40, kScalePictureSide, kScalePictureSide));
   picture->setAccessibilityIdentifier(kConnectedImageId);
-  picture->setImage(platform::graphics::ImageCatalog::shared().named(kScaleImage, platform::ui::Screen::main().scale()));
+  picture->setImage(
+      platform::graphics::ImageCatalog::shared().named(kScaleImage, platform::ui::Screen::main().scale()));
   header->addSubview(picture);
   auto state = platform::ui::Label::create(Rect::make(16, 40 + kScalePictureSide + 20, w - 32, 30));
   state->setAccessibilityIdentifier(kStateId);
@@ -187,7 +189,9 @@ void KVScaleViewController::handleScaleState(int64_t state) {
       break;
     case ScaleStateConnecting:
     case ScaleStateSyncStarted:
-    case ScaleStateBluetoothOn: showState("scale_connecting", "band_connecting_state"); break;
+    case ScaleStateBluetoothOn:
+      showState("scale_connecting", "band_connecting_state");
+      break;
     case ScaleStateSyncDone:
       // The history was read and the scale stays connected.
       if (connected_) {
@@ -203,7 +207,9 @@ void KVScaleViewController::handleScaleState(int64_t state) {
       connected_ = false;
       if (table) table->reloadData();
       break;
-    default: showState("scale_disconnected", "band_disConnect_state"); break;
+    default:
+      showState("scale_disconnected", "band_disConnect_state");
+      break;
   }
   subscribeScaleBatteryLevel();
 }
@@ -258,7 +264,7 @@ size_t KVScaleViewController::tableViewNumberOfRowsInSection(platform::ui::Table
 }
 
 std::optional<double> KVScaleViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                            const platform::ui::IndexPath& path) {
+                                                                              const platform::ui::IndexPath& path) {
   return path.section == 0 ? kMergeRowHeight : kRowHeight;
 }
 
@@ -294,8 +300,8 @@ void KVScaleViewController::actionSheetClickedButtonAtIndex(KVActionSheet&, long
   if (auto table = scaleTableView()) {
     if (auto cell = std::dynamic_pointer_cast<KVScaleCell>(table->cellForRowAtIndexPath({0, 0}));
         cell && cell->labelMergeState) {
-      cell->labelMergeState->setText(base::localized(index == kMergeOn ? "scale_merge_switch_on"
-                                                                        : "scale_merge_switch_off"));
+      cell->labelMergeState->setText(
+          base::localized(index == kMergeOn ? "scale_merge_switch_on" : "scale_merge_switch_off"));
     }
   }
   auto& preferences = platform::Preferences::standard();

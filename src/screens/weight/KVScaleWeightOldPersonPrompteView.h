@@ -14,8 +14,7 @@ class KVScaleWeightOldPersonPrompteView : public screens::weight::AgeNoticeView 
   static constexpr const char* kTextKey = "scale_remind_old_person";
   static constexpr const char* kStopKey = "oldShowSaveKey";
 
-  explicit KVScaleWeightOldPersonPrompteView(const platform::ui::Rect& frame = {})
-      : AgeNoticeView(frame, kStopKey) {}
+  explicit KVScaleWeightOldPersonPrompteView(const platform::ui::Rect& frame = {}) : AgeNoticeView(frame, kStopKey) {}
   static std::shared_ptr<KVScaleWeightOldPersonPrompteView> initWithFrame(const platform::ui::Rect& frame) {
     auto notice = std::make_shared<KVScaleWeightOldPersonPrompteView>(frame);
     notice->setUp(kNibName, KVScaleWeightOldPersonPrompteView::kTextKey);

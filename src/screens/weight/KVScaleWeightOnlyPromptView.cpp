@@ -111,13 +111,16 @@ void KVScaleWeightOnlyPromptView::layoutPanel(double width) {
   }
   if (subTitleLabel) subTitleLabel->setFrame(Rect::make(kTextInset, kSubtitleTop, textWidth, kSubtitleHeight));
   if (subleTitleNextLabel) {
-    subleTitleNextLabel->setFrame(Rect::make(kTextInset, kSubtitleTop + kSubtitleHeight + 4, textWidth, kSubtitleHeight));
+    subleTitleNextLabel->setFrame(
+        Rect::make(kTextInset, kSubtitleTop + kSubtitleHeight + 4, textWidth, kSubtitleHeight));
   }
   const double line = platform::ui::constraints::hairline();
   if (lineView) lineView->setFrame(Rect::make(0, kButtonsTop, width, line));
   if (cancelButton) cancelButton->setFrame(Rect::make(0, kButtonsTop + line, width / 2, kPromptButtonHeight - line));
-  if (seperatorLine) seperatorLine->setFrame(Rect::make(width / 2, kButtonsTop + line, line, kPromptButtonHeight - line));
+  if (seperatorLine)
+    seperatorLine->setFrame(Rect::make(width / 2, kButtonsTop + line, line, kPromptButtonHeight - line));
   if (knowButton) {
-    knowButton->setFrame(Rect::make(width / 2 + line, kButtonsTop + line, width / 2 - line, kPromptButtonHeight - line));
+    knowButton->setFrame(
+        Rect::make(width / 2 + line, kButtonsTop + line, width / 2 - line, kPromptButtonHeight - line));
   }
 }

@@ -164,8 +164,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> KVScaleWeightSelectMember::col
       grid.dequeueReusableCellWithReuseIdentifierForIndexPath(KVScaleWeightSelectMemberCell::kIdentifier, path));
   if (!cell) return platform::ui::CollectionViewCell::make();
   cell->setBackgroundColor(platform::ui::Color::clear());
-  cell->setMember(path.row < memberArray.size() ? std::optional<KVFamilyMember>(memberArray[path.row])
-                                                 : std::nullopt);
+  cell->setMember(path.row < memberArray.size() ? std::optional<KVFamilyMember>(memberArray[path.row]) : std::nullopt);
   return cell;
 }
 
@@ -175,7 +174,7 @@ std::optional<platform::ui::Size> KVScaleWeightSelectMember::collectionViewLayou
 }
 
 void KVScaleWeightSelectMember::collectionViewDidSelectItemAtIndexPath(platform::ui::CollectionView&,
-                                                                     const platform::ui::IndexPath& path) {
+                                                                       const platform::ui::IndexPath& path) {
   // The picker may go with its window's last reference: keep it to the end.
   auto keep = shared_from_this();
   if (path.row < memberArray.size()) {

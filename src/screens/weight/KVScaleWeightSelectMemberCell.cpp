@@ -40,7 +40,8 @@ void KVScaleWeightSelectMemberCell::build() {
   contentView()->addSubview(imageView);
   emptyView = platform::ui::ImageView::create(Rect::make(0, 0, kAddImageSide, kAddImageSide));
   emptyView->setAccessibilityIdentifier("emptyView");
-  emptyView->setImage(platform::graphics::ImageCatalog::shared().named(kAddImage, platform::ui::Screen::main().scale()));
+  emptyView->setImage(
+      platform::graphics::ImageCatalog::shared().named(kAddImage, platform::ui::Screen::main().scale()));
   emptyView->setHidden(true);
   contentView()->addSubview(emptyView);
   nameLabel = platform::ui::Label::create();

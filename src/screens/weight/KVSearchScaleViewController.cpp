@@ -109,9 +109,15 @@ void KVSearchScaleViewController::viewDidLoad() {
   }
   initBindErrorViewController();
   switch (KVDeviceHelper::deviceBLECheck()) {
-    case 2: startBind(); break;
-    case 1: setErrorScreenType(KVBindErrorTypeDeviceTooOld); break;
-    default: setErrorScreenType(KVBindErrorTypeNoBluetoothLE); break;
+    case 2:
+      startBind();
+      break;
+    case 1:
+      setErrorScreenType(KVBindErrorTypeDeviceTooOld);
+      break;
+    default:
+      setErrorScreenType(KVBindErrorTypeNoBluetoothLE);
+      break;
   }
   if (auto label = titleLabel()) label->setTextColor(KVAppColor::kvDarkTextColor());
   if (auto label = bottomLabel()) label->setTextColor(KVAppColor::kvDarkTextColor());
@@ -237,15 +243,16 @@ void KVSearchScaleViewController::didReceiveBLEBluetoothTurnedNotification(int64
 
 void KVSearchScaleViewController::subscribeLowBatterySignal() {
   auto weak = weakSelfAs<KVSearchScaleViewController>();
-  lowBatteryDisposable_ = ScaleLogic::defaultControl()->lowBatterySignal().subscribeNext([weak](const std::string& flag) {
-    if (flag != "1") return;
-    platform::mainQueue().async([weak] {
-      if (!weak.lock()) return;
-      KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("", kLowBatteryText, {},
-                                                                                  kLowBatteryButton)
-          ->show();
-    });
-  });
+  lowBatteryDisposable_ =
+      ScaleLogic::defaultControl()->lowBatterySignal().subscribeNext([weak](const std::string& flag) {
+        if (flag != "1") return;
+        platform::mainQueue().async([weak] {
+          if (!weak.lock()) return;
+          KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles("", kLowBatteryText, {},
+                                                                                      kLowBatteryButton)
+              ->show();
+        });
+      });
 }
 
 // Readings and the bind
@@ -316,13 +323,17 @@ void KVSearchScaleViewController::scaleBindResult(int64_t result) {
 std::optional<int64_t> KVSearchScaleViewController::errorScreenTypeFor(int64_t errorType, bool reachable) {
   switch (errorType) {
     case kErrorConnect:
-    case kErrorNoStableReading: return KVBindErrorTypeNearbyError;
-    case kErrorNoScale: return KVBindErrorTypeNotFound;
-    case kErrorBluetoothOff: return KVBindErrorTypeBluetoothOff;
+    case kErrorNoStableReading:
+      return KVBindErrorTypeNearbyError;
+    case kErrorNoScale:
+      return KVBindErrorTypeNotFound;
+    case kErrorBluetoothOff:
+      return KVBindErrorTypeBluetoothOff;
     case kErrorNetwork:
       if (!reachable) return KVBindErrorTypeNetwork;
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -352,8 +363,8 @@ void KVSearchScaleViewController::goNextViewController() {
   if (isNeedFinishMemberInfo() && KVFamilyMemberHandler::insertFamilyMemberForUserSelf()) {
     std::optional<KVFamilyMember> owner =
         KVFamilyMemberHandler::familyMemberWithMemberId(KVUserInfo::defaultUserInfo()->getUserId());
-    auto editor = owner ? KVFamilyProfileInputs::initWithMemberInfo(owner, KVFamilyProfileInputs::kViewTypeEdit, 0)
-                        : nullptr;
+    auto editor =
+        owner ? KVFamilyProfileInputs::initWithMemberInfo(owner, KVFamilyProfileInputs::kViewTypeEdit, 0) : nullptr;
     if (navigation && editor) {
       navigation->pushViewController(editor, true);
       return;
@@ -371,22 +382,22 @@ void KVSearchScaleViewController::skipBindScale() {
 }
 
 void KVSearchScaleViewController::bindErrorViewControllerDidTapButtonSkipBind(KVBindErrorEmbedding&,
-                                                                             platform::ui::Button*) {
+                                                                              platform::ui::Button*) {
   skipBindScale();
 }
 
 void KVSearchScaleViewController::bindErrorViewControllerResearchWithSender(KVBindErrorEmbedding&,
-                                                                           platform::ui::Button*) {
+                                                                            platform::ui::Button*) {
   researchBind();
 }
 
 void KVSearchScaleViewController::bindErrorViewControllerOpenBluetoothWithSender(KVBindErrorEmbedding&,
-                                                                                platform::ui::Button*) {
+                                                                                 platform::ui::Button*) {
   ScaleLogic::defaultControl()->showBluetoothOpenAlertView();
 }
 
 void KVSearchScaleViewController::bindErrorViewControllerDidTapButtonGetHelp(KVBindErrorEmbedding&,
-                                                                            platform::ui::Button*) {
+                                                                             platform::ui::Button*) {
   auto help = std::make_shared<KVHelpViewController>();
   help->setViewType(kScaleHelpViewType);
   if (auto navigation = navigationController()) navigation->pushViewController(help, true);

@@ -88,7 +88,7 @@ long KVSelectWeightPopView::pickerViewNumberOfRowsInComponent(platform::ui::Pick
 }
 
 std::optional<std::string> KVSelectWeightPopView::pickerViewTitleForRowForComponent(platform::ui::PickerView&, long row,
-                                                                                   long component) {
+                                                                                    long component) {
   return base::stringWithFormat("%ld", component == 0 ? row + kFirstWhole : row);
 }
 

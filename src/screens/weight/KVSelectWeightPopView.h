@@ -41,9 +41,7 @@ class KVSelectWeightPopView : public platform::ui::View,
   long pickerViewNumberOfRowsInComponent(platform::ui::PickerView& picker, long component) override;
   std::optional<std::string> pickerViewTitleForRowForComponent(platform::ui::PickerView& picker, long row,
                                                                long component) override;
-  std::optional<double> pickerViewRowHeightForComponent(platform::ui::PickerView&, long) override {
-    return kRowHeight;
-  }
+  std::optional<double> pickerViewRowHeightForComponent(platform::ui::PickerView&, long) override { return kRowHeight; }
 
   SelectWeightBlock selectWeightBlock;
   std::shared_ptr<platform::ui::View> contentView;

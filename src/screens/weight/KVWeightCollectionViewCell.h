@@ -31,8 +31,7 @@ class KVWeightCollectionViewCell : public platform::ui::CollectionViewCell {
   // The card's height: the screen less the title bar (64) and the bottom bar (60).
   static constexpr double kReservedHeight = 64 + 60;
 
-  explicit KVWeightCollectionViewCell(const platform::ui::Rect& frame = {})
-      : CollectionViewCell(kIdentifier, frame) {}
+  explicit KVWeightCollectionViewCell(const platform::ui::Rect& frame = {}) : CollectionViewCell(kIdentifier, frame) {}
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   void awakeFromNib();

@@ -49,24 +49,36 @@ double screenWidth() { return platform::ui::Screen::main().bounds().size.width; 
 
 std::string emptyText(int64_t graphType) {
   switch (graphType) {
-    case 0: return base::localized("weight_bmi_none");
-    case 1: return base::localized("weight_bfr_none");
-    case 2: return base::localized("weight_mr_none");
-    case 3: return base::localized("weight_br_none");
-    case 4: return base::localized("weight_wr_none");
-    default: return base::localized("weight_vr_none");
+    case 0:
+      return base::localized("weight_bmi_none");
+    case 1:
+      return base::localized("weight_bfr_none");
+    case 2:
+      return base::localized("weight_mr_none");
+    case 3:
+      return base::localized("weight_br_none");
+    case 4:
+      return base::localized("weight_wr_none");
+    default:
+      return base::localized("weight_vr_none");
   }
 }
 
 // The curve's values as stored (kilograms, percentages, levels).
 std::vector<double> curveValues(const KVWeightModel& model, int64_t graphType) {
   switch (graphType) {
-    case 0: return model.allWeightRecords;
-    case 1: return model.allBFRRecords;
-    case 2: return model.allMuscleRateRecords;
-    case 3: return model.allBoneRateRecords;
-    case 4: return model.allWaterRateRecords;
-    default: return {model.allVisceralRateRecords.begin(), model.allVisceralRateRecords.end()};
+    case 0:
+      return model.allWeightRecords;
+    case 1:
+      return model.allBFRRecords;
+    case 2:
+      return model.allMuscleRateRecords;
+    case 3:
+      return model.allBoneRateRecords;
+    case 4:
+      return model.allWaterRateRecords;
+    default:
+      return {model.allVisceralRateRecords.begin(), model.allVisceralRateRecords.end()};
   }
 }
 
@@ -78,8 +90,8 @@ T at(const std::vector<T>& series, size_t index) {
 }  // namespace
 
 int64_t KVWeightHistoryCell::kpiTypeWithGraphType(int64_t graphType) {
-  constexpr int64_t kTypes[kGraphCount] = {BodyIndexItemTypeBMI,   BodyIndexItemTypeBodyfat, BodyIndexItemTypeMuscle,
-                                           BodyIndexItemTypeBone,  BodyIndexItemTypeWater,   BodyIndexItemTypeVisceral};
+  constexpr int64_t kTypes[kGraphCount] = {BodyIndexItemTypeBMI,  BodyIndexItemTypeBodyfat, BodyIndexItemTypeMuscle,
+                                           BodyIndexItemTypeBone, BodyIndexItemTypeWater,   BodyIndexItemTypeVisceral};
   return graphType >= 0 && graphType < kGraphCount ? kTypes[graphType] : 0;
 }
 
@@ -145,8 +157,8 @@ void KVWeightHistoryCell::build() {
     root->addSubview(zeroViews[g]);
 
     zeroGraphs[g] = platform::ui::ImageView::create();
-    zeroGraphs[g]->setImage(platform::graphics::ImageCatalog::shared().named(
-        kZeroGraphImage, platform::ui::Screen::main().scale()));
+    zeroGraphs[g]->setImage(
+        platform::graphics::ImageCatalog::shared().named(kZeroGraphImage, platform::ui::Screen::main().scale()));
     zeroGraphs[g]->setHidden(true);
     root->addSubview(zeroGraphs[g]);
 
@@ -179,9 +191,8 @@ void KVWeightHistoryCell::layoutSubviews() {
     zeroViews[g]->setFrame(Rect::make(kSide, top + 38, C - 2 * kSide, 60));
     zeroLabels[g]->setFrame(Rect::make(0, 0, C - 2 * kSide, 60));
     const double curveTop = kCurveTop + top;
-    zeroGraphs[g]->setFrame(
-        Rect::make((C - kZeroGraphSide) / 2, curveTop + (kCurveHeight - kZeroGraphSide) / 2, kZeroGraphSide,
-                   kZeroGraphSide));
+    zeroGraphs[g]->setFrame(Rect::make((C - kZeroGraphSide) / 2, curveTop + (kCurveHeight - kZeroGraphSide) / 2,
+                                       kZeroGraphSide, kZeroGraphSide));
     overlays_[g]->setFrame(Rect::make(0, curveTop, S, kCurveHeight));
   }
   // The goal line sits where the weight chart starts its goal line.
@@ -309,15 +320,24 @@ void KVWeightHistoryCell::configWeightContentLabelStateForLabelGraphTypeDataArra
     case 0:
       shown = inUnit(at(model.allWeightRecords, index)), unit = unitName, value = at(model.allBMIRecords, index);
       break;
-    case 1: shown = value = at(model.allBFRRecords, index), unit = "%"; break;
-    case 2: shown = value = at(model.allMuscleRateRecords, index), unit = "%"; break;
+    case 1:
+      shown = value = at(model.allBFRRecords, index), unit = "%";
+      break;
+    case 2:
+      shown = value = at(model.allMuscleRateRecords, index), unit = "%";
+      break;
     case 3:
       value = at(model.allBoneRateRecords, index), shown = inUnit(value), unit = unitName;
       break;
-    case 4: shown = value = at(model.allWaterRateRecords, index), unit = "%"; break;
-    default: shown = value = static_cast<double>(at(model.allVisceralRateRecords, index)); break;
+    case 4:
+      shown = value = at(model.allWaterRateRecords, index), unit = "%";
+      break;
+    default:
+      shown = value = static_cast<double>(at(model.allVisceralRateRecords, index));
+      break;
   }
-  contentLabels[graphType]->setAttributedText(kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", shown), unit));
+  contentLabels[graphType]->setAttributedText(
+      kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", shown), unit));
   // A value that is not above 0 (or not a number) has no band.
   if (!(value > 0)) {
     if (graphType == kWeightGraph) {

@@ -20,7 +20,6 @@
 using platform::ui::Color;
 using platform::ui::Rect;
 
-
 KVWeightHistoryViewController::~KVWeightHistoryViewController() {
   if (auto table = tableView.lock()) {
     table->dataSource.reset();

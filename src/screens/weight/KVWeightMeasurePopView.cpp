@@ -108,7 +108,7 @@ KVWeightMeasurePopView::KVWeightMeasurePopView(const Rect& frame, int64_t measur
     : View(frame), measureType_(measureType) {}
 
 std::shared_ptr<KVWeightMeasurePopView> KVWeightMeasurePopView::initWithFrameMeasureType(const Rect& frame,
-                                                                                        int64_t measureType) {
+                                                                                         int64_t measureType) {
   auto pop = std::make_shared<KVWeightMeasurePopView>(frame, measureType);
   pop->setupView();
   return pop;
@@ -119,7 +119,7 @@ std::shared_ptr<platform::ui::View> KVWeightMeasurePopView::buildLayout() { retu
 std::shared_ptr<platform::ui::View> KVWeightMeasurePopView::buildButtonLayout() { return measureLayout(true); }
 
 void KVWeightMeasurePopView::setupView() {
-  const char* nib = measureType_ == kMeasureTypePopView ? kNibName
+  const char* nib = measureType_ == kMeasureTypePopView  ? kNibName
                     : measureType_ == kMeasureTypeButton ? kButtonNibName
                                                          : nullptr;
   if (nib) {
@@ -139,7 +139,8 @@ void KVWeightMeasurePopView::setupView() {
   notNearbyButton = outlet<platform::ui::Button>(contentView, "notNearbyButton");
   for (int j = 1; j <= kDialCount; ++j) dialsLabels[j - 1] = outlet<Label>(contentView, dialIdentifier(j));
   if (notNearbyButton) {
-    auto weak = std::weak_ptr<KVWeightMeasurePopView>(std::static_pointer_cast<KVWeightMeasurePopView>(shared_from_this()));
+    auto weak =
+        std::weak_ptr<KVWeightMeasurePopView>(std::static_pointer_cast<KVWeightMeasurePopView>(shared_from_this()));
     notNearbyButton->addAction([weak] {
       if (auto self = weak.lock()) self->scaleNotNearBy();
     });
@@ -179,16 +180,18 @@ void KVWeightMeasurePopView::configDialsLabelContent() {
 
 double KVWeightMeasurePopView::tangle(double weight) { return -((kMaxKg - weight) / kHalfTurnKg + 0.5); }
 
-double KVWeightMeasurePopView::arcEndAngleForWeight(double weight) { return weight / -kHalfTurnKg * 180 + kArcStartAngle; }
+double KVWeightMeasurePopView::arcEndAngleForWeight(double weight) {
+  return weight / -kHalfTurnKg * 180 + kArcStartAngle;
+}
 
 AttributedString KVWeightMeasurePopView::weightContent(double weight) {
   const double shown = std::round(userUnit(weight) * 100) / 100;
-  AttributedString text(base::stringWithFormat("%.1f", shown),
-                        {.font = KVAppFonts::avenirNextCondensedDemiBoldOfSize(45),
-                         .foregroundColor = KVAppColor::kvDarkTextColor()});
-  text.append(AttributedString(KVWeightUnitHelper::getWeightUnitString(),
-                               {.font = KVAppFonts::systemFontOfSize(12),
-                                .foregroundColor = KVAppColor::kvLightGrayTextColor()}));
+  AttributedString text(
+      base::stringWithFormat("%.1f", shown),
+      {.font = KVAppFonts::avenirNextCondensedDemiBoldOfSize(45), .foregroundColor = KVAppColor::kvDarkTextColor()});
+  text.append(AttributedString(
+      KVWeightUnitHelper::getWeightUnitString(),
+      {.font = KVAppFonts::systemFontOfSize(12), .foregroundColor = KVAppColor::kvLightGrayTextColor()}));
   return text;
 }
 
@@ -312,7 +315,8 @@ void KVWeightMeasurePopView::layoutSubviews() {
     title->setFrame(Rect::make(0, kTitleTop, width, kTitleHeight));
   }
   const double dialLeft = (width - kDialSide) / 2;
-  if (scaleProgressViewContainer) scaleProgressViewContainer->setFrame(Rect::make(dialLeft, kDialTop, kDialSide, kDialSide));
+  if (scaleProgressViewContainer)
+    scaleProgressViewContainer->setFrame(Rect::make(dialLeft, kDialTop, kDialSide, kDialSide));
   if (weightLabel) weightLabel->setFrame(Rect::make(dialLeft, kDialTop + kWeightTop, kDialSide, kWeightHeight));
   if (notNearbyButton) {
     notNearbyButton->setFrame(Rect::make(0, kDialTop + kWeightTop + kWeightHeight, width, kButtonHeight));

@@ -27,12 +27,11 @@ class KVWeightMeasurePopViewDelegate {
 
 // The measuring pop-up: a dial whose pointer turns 0.9 degrees per kilogram
 // (200 kg half a turn), the weighing dial's green arc growing with the
-// weight, seven marks of 25 kg each in the user's unit and the weight itself. Weights are clamped to at most 300 kg; above
-// 200 kg the pointer turns in two steps, to half a turn and on. Kind 0 loads
-// the interface file "KVWeightMeasurePopView", kind 1 its variant with the
-// not-nearby button "KVWeightMeasureButton", any other kind nothing. Any
-// touch on the pop-up but on its button dismisses it. Visible while a
-// subview of the key window, never two at once there. Main thread.
+// weight, seven marks of 25 kg each in the user's unit and the weight itself. Weights are clamped to at most 300 kg;
+// above 200 kg the pointer turns in two steps, to half a turn and on. Kind 0 loads the interface file
+// "KVWeightMeasurePopView", kind 1 its variant with the not-nearby button "KVWeightMeasureButton", any other kind
+// nothing. Any touch on the pop-up but on its button dismisses it. Visible while a subview of the key window, never two
+// at once there. Main thread.
 class KVWeightMeasurePopView : public platform::ui::View {
  public:
   UI_VIEW_CLASS(KVWeightMeasurePopView, View)

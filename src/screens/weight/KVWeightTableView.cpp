@@ -28,12 +28,18 @@ constexpr TappedIndex kTappedIndices[KVWeightTableViewCell::kIndexCount] = {
 
 double popValue(const KVWeightModel& model, long index) {
   switch (index) {
-    case 0: return model.BMIValue;
-    case 1: return model.BFRValue;
-    case 2: return model.muscleRateValue;
-    case 3: return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.boneMassValue);
-    case 4: return model.waterContentValue;
-    default: return static_cast<double>(model.visceralFatValue);
+    case 0:
+      return model.BMIValue;
+    case 1:
+      return model.BFRValue;
+    case 2:
+      return model.muscleRateValue;
+    case 3:
+      return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.boneMassValue);
+    case 4:
+      return model.waterContentValue;
+    default:
+      return static_cast<double>(model.visceralFatValue);
   }
 }
 
@@ -73,13 +79,13 @@ double KVWeightTableView::configSuggestionViewHeight(const KVWeightModel& model)
           .height;
   platform::graphics::ParagraphStyle paragraph;
   paragraph.lineSpacing = 5;
-  const double content = measurer
-                             ->sizeFor(AttributedString(model.suggestionModel->content,
-                                                        {.font = KVAppFonts::systemFontOfSize(13),
-                                                         .foregroundColor = KVAppColor::kvDarkTextColor(),
-                                                         .paragraphStyle = paragraph}),
-                                       W - 32 - 16 - 16)
-                             .height;
+  const double content =
+      measurer
+          ->sizeFor(AttributedString(model.suggestionModel->content, {.font = KVAppFonts::systemFontOfSize(13),
+                                                                      .foregroundColor = KVAppColor::kvDarkTextColor(),
+                                                                      .paragraphStyle = paragraph}),
+                    W - 32 - 16 - 16)
+          .height;
   return title + 30 + 14 + content + 24;
 }
 
@@ -93,9 +99,8 @@ std::optional<double> KVWeightTableView::tableViewHeightForRowAtIndexPath(platfo
 std::shared_ptr<platform::ui::TableViewCell> KVWeightTableView::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& tableView, const platform::ui::IndexPath&) {
   const bool withRecords = weightModel && !weightModel->allWeightRecords.empty();
-  auto cell =
-      std::dynamic_pointer_cast<KVWeightTableViewCell>(tableView.dequeueReusableCellWithIdentifier(
-          KVWeightTableViewCell::kIdentifier));
+  auto cell = std::dynamic_pointer_cast<KVWeightTableViewCell>(
+      tableView.dequeueReusableCellWithIdentifier(KVWeightTableViewCell::kIdentifier));
   // A reused cell of the other kind would show a member with weighings on the
   // empty layout (or the reverse) when the card changes member.
   if (!cell || cell->withRecords() != withRecords) cell = KVWeightTableViewCell::fromNib(withRecords);
@@ -108,7 +113,8 @@ std::shared_ptr<platform::ui::TableViewCell> KVWeightTableView::tableViewCellFor
 void KVWeightTableView::tableViewWillDisplayCellForRowAtIndexPath(platform::ui::TableView&,
                                                                   platform::ui::TableViewCell& cell,
                                                                   const platform::ui::IndexPath&) {
-  if (auto* card = dynamic_cast<KVWeightTableViewCell*>(&cell)) card->configWithModel(KVWeightModel::initWithMemberId(memberId));
+  if (auto* card = dynamic_cast<KVWeightTableViewCell*>(&cell))
+    card->configWithModel(KVWeightModel::initWithMemberId(memberId));
 }
 
 void KVWeightTableView::selectedItemAtIndex(long index) {

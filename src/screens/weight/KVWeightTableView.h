@@ -38,8 +38,7 @@ class KVWeightTableView : public platform::ui::View,
   std::optional<size_t> numberOfSectionsInTableView(platform::ui::TableView&) override { return 1; }
   std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& tableView,
                                                          const platform::ui::IndexPath& indexPath) override;
-  void tableViewWillDisplayCellForRowAtIndexPath(platform::ui::TableView& tableView,
-                                                 platform::ui::TableViewCell& cell,
+  void tableViewWillDisplayCellForRowAtIndexPath(platform::ui::TableView& tableView, platform::ui::TableViewCell& cell,
                                                  const platform::ui::IndexPath& indexPath) override;
 
   void selectedItemAtIndex(long index) override;

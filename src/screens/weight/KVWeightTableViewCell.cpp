@@ -53,9 +53,9 @@ std::shared_ptr<const platform::graphics::Image> image(const char* name) {
 AttributedString valueText(const std::string& content, const std::string& unit, double size) {
   AttributedString text(content, {.font = KVAppFonts::avenirNextCondensedDemiBoldOfSize(size),
                                   .foregroundColor = KVAppColor::kvDarkTextColor()});
-  text.append(AttributedString(base::stringWithFormat(" %@", unit), {.font = KVAppFonts::systemFontOfSize(12),
-                                                                     .foregroundColor =
-                                                                         KVAppColor::kvLightGrayTextColor()}));
+  text.append(AttributedString(
+      base::stringWithFormat(" %@", unit),
+      {.font = KVAppFonts::systemFontOfSize(12), .foregroundColor = KVAppColor::kvLightGrayTextColor()}));
   return text;
 }
 
@@ -71,12 +71,18 @@ std::shared_ptr<Label> label(double fontSize, const platform::ui::Color& color,
 // The value of each index in the unit the card shows it in.
 double cardValue(const KVWeightModel& model, size_t cardIndex) {
   switch (cardIndex) {
-    case 0: return model.BMIValue;
-    case 1: return model.BFRValue;
-    case 2: return model.muscleRateValue;
-    case 3: return model.boneMassValue;  // kilograms for the standards
-    case 4: return model.waterContentValue;
-    default: return static_cast<double>(model.visceralFatValue);
+    case 0:
+      return model.BMIValue;
+    case 1:
+      return model.BFRValue;
+    case 2:
+      return model.muscleRateValue;
+    case 3:
+      return model.boneMassValue;  // kilograms for the standards
+    case 4:
+      return model.waterContentValue;
+    default:
+      return static_cast<double>(model.visceralFatValue);
   }
 }
 
@@ -163,8 +169,8 @@ void KVWeightTableViewCell::buildRecordsLayout() {
   curveView->setAccessibilityIdentifier("curveView");
   root->addSubview(curveView);
 
-  const char* contentIds[kIndexCount] = {"BMIContentLabel",        "BFRContentLabel",   "muscleRateContentLabel",
-                                         "boneMassContentLabel",   "waterContentLabel", "visceralFatContentLabel"};
+  const char* contentIds[kIndexCount] = {"BMIContentLabel",      "BFRContentLabel",   "muscleRateContentLabel",
+                                         "boneMassContentLabel", "waterContentLabel", "visceralFatContentLabel"};
   const char* stateIds[kIndexCount] = {"BMIStateLabel",      "BFRStateLabel",   "muscleRateStateLabel",
                                        "boneMassStateLabel", "waterStateLabel", "visceralFatStateLabel"};
   const char* buttonIds[kIndexCount] = {"BMIButton",      "fatRateButton",   "muscleRateButton",
@@ -216,13 +222,13 @@ void KVWeightTableViewCell::buildRecordsLayout() {
 }
 
 std::array<std::shared_ptr<Label>, KVWeightTableViewCell::kIndexCount> KVWeightTableViewCell::contentLabels() const {
-  return {BMIContentLabel, BFRContentLabel, muscleRateContentLabel, boneMassContentLabel, waterContentLabel,
-          visceralFatContentLabel};
+  return {BMIContentLabel,      BFRContentLabel,   muscleRateContentLabel,
+          boneMassContentLabel, waterContentLabel, visceralFatContentLabel};
 }
 
 std::array<std::shared_ptr<Label>, KVWeightTableViewCell::kIndexCount> KVWeightTableViewCell::stateLabels() const {
-  return {BMIStateLabel, BFRStateLabel, muscleRateStateLabel, boneMassStateLabel, waterStateLabel,
-          visceralFatStateLabel};
+  return {BMIStateLabel,      BFRStateLabel,   muscleRateStateLabel,
+          boneMassStateLabel, waterStateLabel, visceralFatStateLabel};
 }
 
 std::array<std::shared_ptr<Button>, KVWeightTableViewCell::kIndexCount> KVWeightTableViewCell::indexButtons() const {
@@ -287,11 +293,10 @@ AttributedString KVWeightTableViewCell::kpiLabelAttributedWithContentUnit(const 
 }
 
 platform::ui::Color KVWeightTableViewCell::getStatusLabelTextColorWithTypeNumber(int64_t gender, int64_t age,
-                                                                                 double weightKg,
-                                                                                 int64_t bodyIndexType,
+                                                                                 double weightKg, int64_t bodyIndexType,
                                                                                  double number) {
-  const int64_t code =
-      KVScaleIndexStandard::getMatchValueWithGenderAgeWeightItemTypeNumber(gender, age, weightKg, bodyIndexType, number);
+  const int64_t code = KVScaleIndexStandard::getMatchValueWithGenderAgeWeightItemTypeNumber(gender, age, weightKg,
+                                                                                            bodyIndexType, number);
   if (code == BodyIndexBandThin || code == BodyIndexBandLow) return KVAppColor::kvWeightStandardLowColor();
   if (code == BodyIndexBandHighSide || code == BodyIndexBandHigh) return KVAppColor::kvWeightStandardHightColor();
   return platform::ui::Color::fromWhite(0, 0.64);
@@ -319,7 +324,8 @@ void KVWeightTableViewCell::configLabelContent(const KVWeightModel& model) {
   const std::string unit = KVWeightUnitHelper::getWeightUnitString();
   auto inUnit = [](double kg) { return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kg); };
   nameLabel->setText(model.memberName);
-  weightLabel->setAttributedText(weightLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.weight), unit));
+  weightLabel->setAttributedText(
+      weightLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.weight), unit));
   compareLastWeightContentLabel->setAttributedText(targetLabelAttributedWithContentUnit(
       base::stringWithFormat("%.1f", std::fabs(inUnit(model.weightCompareLastTime))), unit));
   compareWeightGoalContentLabel->setAttributedText(targetLabelAttributedWithContentUnit(
@@ -345,15 +351,16 @@ void KVWeightTableViewCell::configLabelContent(const KVWeightModel& model) {
     for (int i = 1; i < kIndexCount; ++i) showEmpty(*contents[i]);
     return;
   }
-  BFRContentLabel->setAttributedText(kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.BFRValue), "%"));
+  BFRContentLabel->setAttributedText(
+      kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.BFRValue), "%"));
   muscleRateContentLabel->setAttributedText(
       kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.muscleRateValue), "%"));
   waterContentLabel->setAttributedText(
       kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", model.waterContentValue), "%"));
   boneMassContentLabel->setAttributedText(
       kpiLabelAttributedWithContentUnit(base::stringWithFormat("%.1f", inUnit(model.boneMassValue)), unit));
-  visceralFatContentLabel->setAttributedText(kpiLabelAttributedWithContentUnit(
-      base::stringWithFormat("%ld", static_cast<long>(model.visceralFatValue)), ""));
+  visceralFatContentLabel->setAttributedText(
+      kpiLabelAttributedWithContentUnit(base::stringWithFormat("%ld", static_cast<long>(model.visceralFatValue)), ""));
 }
 
 void KVWeightTableViewCell::configLabelState(const KVWeightModel& model) {
@@ -378,9 +385,9 @@ void KVWeightTableViewCell::showWeightGraph(const KVWeightModel& model) {
       (bounds().size.width - chart->marginWidth) / static_cast<double>(model.allWeightRecords.size() + 1);
   chart->lineSpaceTopHeight = 29;
   chart->lineSpaceHeight = 29;
-  chart->setDashLineText(base::stringWithFormat(
-      "%.1f%@", KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.weightGoal),
-      KVWeightUnitHelper::getWeightUnitString()));
+  chart->setDashLineText(base::stringWithFormat("%.1f%@",
+                                                KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.weightGoal),
+                                                KVWeightUnitHelper::getWeightUnitString()));
   chart->weightMeasure = true;
   chart->setDashLineColor(UIColorExtension::colorWithHEXStrAlpha("006A8B", 0.64));
   chart->dashLineNumber = model.weightGoal;
@@ -407,8 +414,8 @@ void KVWeightTableViewCell::configStatusLabelTextColor(const KVWeightModel& mode
   const auto states = stateLabels();
   for (int i = 0; i < kIndexCount; ++i) {
     if (i > 0 && onlyWeightData) continue;
-    states[i]->setTextColor(getStatusLabelTextColorWithTypeNumber(model.memberGender, model.memberAge,
-                                                                  latestKg(model), kCardIndices[i].bodyIndexType,
+    states[i]->setTextColor(getStatusLabelTextColorWithTypeNumber(model.memberGender, model.memberAge, latestKg(model),
+                                                                  kCardIndices[i].bodyIndexType,
                                                                   cardValue(model, static_cast<size_t>(i))));
   }
 }

@@ -235,9 +235,9 @@ void KVWeightViewController::setupFamilyBarView() {
 
 void KVWeightViewController::setupCollectionView() {
   const Rect screen = platform::ui::Screen::main().bounds();
-  auto pager = platform::ui::CollectionView::create(
-      Rect::make(0, kCardsTop, screen.size.width, screen.size.height - kCardsTop),
-      KVWeightCollectionLayout::initWithOffY(static_cast<long>(kCardsTop)));
+  auto pager =
+      platform::ui::CollectionView::create(Rect::make(0, kCardsTop, screen.size.width, screen.size.height - kCardsTop),
+                                           KVWeightCollectionLayout::initWithOffY(static_cast<long>(kCardsTop)));
   pager->setAccessibilityIdentifier(kCardsId);
   pager->setPagingEnabled(true);
   pager->setBounces(true);
@@ -296,9 +296,8 @@ void KVWeightViewController::collectionViewScrollToItemAtIndex(long k) {
   auto pager = collectionView.lock();
   if (!pager) return;
   const Rect screen = platform::ui::Screen::main().bounds();
-  pager->scrollRectToVisible(Rect::make(static_cast<double>(k) * screen.size.width, 0, screen.size.width,
-                                        screen.size.height),
-                             true);
+  pager->scrollRectToVisible(
+      Rect::make(static_cast<double>(k) * screen.size.width, 0, screen.size.width, screen.size.height), true);
 }
 
 void KVWeightViewController::scrollviewScrollToItemAtIndex(long k) {
@@ -363,9 +362,7 @@ void KVWeightViewController::showMeasureWeightPopView() {
 
 void KVWeightViewController::handleRealtimeReading(const ScaleDataModel& reading) { session_->take(reading); }
 
-void KVWeightViewController::matchFamilyMemberWithDataModel(const ScaleDataModel& reading) {
-  session_->match(reading);
-}
+void KVWeightViewController::matchFamilyMemberWithDataModel(const ScaleDataModel& reading) { session_->match(reading); }
 
 void KVWeightViewController::saveWeightWithMemberId(const std::string& memberId) {
   session_->storeFor(memberId, WeighingSession::Shown::Cause::picked);
@@ -440,7 +437,8 @@ void KVWeightViewController::selectedMemberPopViewDismiss() {
 }
 
 void KVWeightViewController::showMatchKidOrOldMemberPopView(const std::string& memberId) {
-  if (auto type = WeighingSession::ageNoticeOf(memberId)) KVScalePopViewManager::defaultManager()->showPopViewWithType(*type);
+  if (auto type = WeighingSession::ageNoticeOf(memberId))
+    KVScalePopViewManager::defaultManager()->showPopViewWithType(*type);
 }
 
 void KVWeightViewController::newMemberAddedNotificationHandler(const base::Notification& notification) {

@@ -216,9 +216,9 @@ ui::GalleryEntry popEntry(const char* name, const char* state, int64_t colorType
     pop->scaleArray =
         KVScaleIndexStandard::getIndexStandardDataArrayWithGenderAgeWeightItemType(kMale, kAge, kWeightKg, type);
     if (colorType != 0) pop->setColorType(colorType);
-    const double shown =
-        type == BodyIndexItemTypeBone ? KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(valueKgOrIndex)
-                                      : valueKgOrIndex;
+    const double shown = type == BodyIndexItemTypeBone
+                             ? KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(valueKgOrIndex)
+                             : valueKgOrIndex;
     pop->scaleSegmentPopTypeWithResultGenderAge(type, shown, kMale, kAge);
     pop->showScaleSegmentPopView();
     kept->subject = pop;
@@ -286,11 +286,11 @@ base::Status addWeightGalleryEntries(ui::Gallery& gallery) {
   entries.push_back(
       popEntry("weight-pop-bone-jin", "bone mass 3.0 kg in jin", 0, BodyIndexItemTypeBone, 3.0, KVWeightUnit::jin));
   entries.push_back(historyEntry("weight-history", "at the right end", "gallery-full", 0, std::nullopt));
-  entries.push_back(historyEntry("weight-history-scrolled", "scrolled back by three weighings", "gallery-full", 3,
-                                 std::nullopt));
+  entries.push_back(
+      historyEntry("weight-history-scrolled", "scrolled back by three weighings", "gallery-full", 3, std::nullopt));
   entries.push_back(historyEntry("weight-history-empty", "no weighings", "gallery-empty", 0, std::nullopt));
-  entries.push_back(historyEntry("weight-history-chinese", "title in simplified Chinese", "gallery-full", 0,
-                                 std::string("zh-Hans")));
+  entries.push_back(
+      historyEntry("weight-history-chinese", "title in simplified Chinese", "gallery-full", 0, std::string("zh-Hans")));
   entries.push_back(historyEntry("weight-history-other-language", "title in another language (month names)",
                                  "gallery-full", 0, std::string("zh-Hant")));
   for (ui::GalleryEntry& entry : gallery::weighingGalleryEntries()) entries.push_back(std::move(entry));

@@ -50,8 +50,7 @@ void SportAlgoEngine::api_setPersonInfo(int32_t age, int32_t sex, float height, 
   person_setPersonInfo(static_cast<uint32_t>(age), sex, height, weight);
 }
 
-void SportAlgoEngine::api_receiveSensorAndDeviceStep(uint64_t, int32_t sensorStep, int32_t deviceStep,
-                                                     int32_t type) {
+void SportAlgoEngine::api_receiveSensorAndDeviceStep(uint64_t, int32_t sensorStep, int32_t deviceStep, int32_t type) {
   SportGlueState& glue = state_->glue;
   if (type == kStepInputSensor) {
     glue.receivedStep = sensorStep;
@@ -70,8 +69,7 @@ void SportAlgoEngine::api_receiveSensorAndDeviceStep(uint64_t, int32_t sensorSte
   const int32_t db = wrapSub(deviceStep, glue.lastDeviceStep);
   // The ratio is the quotient of the deltas as unsigned whole numbers, so a
   // phone count that fell reads as a huge ratio and the band's delta counts.
-  const uint32_t quotient =
-      db == 0 ? 1u : static_cast<uint32_t>(ds) / static_cast<uint32_t>(db);
+  const uint32_t quotient = db == 0 ? 1u : static_cast<uint32_t>(ds) / static_cast<uint32_t>(db);
   const float ratio = static_cast<float>(quotient);
   int32_t added = 0;
   if (ratio < 0.5f || ratio > 2.0f) {
@@ -116,9 +114,7 @@ GpsSampleResult SportAlgoEngine::api_showStep(uint64_t time, uint8_t invalid, do
   return result;
 }
 
-const GpsSample* SportAlgoEngine::api_getRevisedLocationList(int32_t code) {
-  return gps_getRevisedLocationList(code);
-}
+const GpsSample* SportAlgoEngine::api_getRevisedLocationList(int32_t code) { return gps_getRevisedLocationList(code); }
 
 TrackStatistics* SportAlgoEngine::api_getTrackStatistics() { return gps_getTrackStatistics(); }
 
@@ -135,9 +131,8 @@ int SportAlgoEngine::api_receiveAccSample(int16_t x, int16_t y, int16_t z) {
   const auto square = [](int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v) * v); };
   // Three squares of 16-bit values stay below 2^32.
   const uint16_t root = isqrt32(square(x) + square(y) + square(z));
-  glue.accMagnitude = static_cast<int16_t>(root > std::numeric_limits<int16_t>::max()
-                                               ? std::numeric_limits<int16_t>::max()
-                                               : root);
+  glue.accMagnitude =
+      static_cast<int16_t>(root > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max() : root);
   PedometerAccInput* input = pedometer_getAccInput();
   input->x = x;
   input->y = y;

@@ -148,8 +148,8 @@ void savePoint(GpsEngineState& g, float basicCaloriesPerSecond, const GpsFixInpu
   if (g.count >= 2) {
     const GpsSample& previous = heldPoint(g, g.count - 2);
     const uint64_t elapsed = in.time > previous.time ? in.time - previous.time : 0;
-    st.mCurSubCalorie += calorie_forSpeedWithBasic(basicCaloriesPerSecond, st.mRealtimeSpeed,
-                                                 static_cast<float>(elapsed) / 1000.0f);
+    st.mCurSubCalorie +=
+        calorie_forSpeedWithBasic(basicCaloriesPerSecond, st.mRealtimeSpeed, static_cast<float>(elapsed) / 1000.0f);
   }
 
   if (g.count % kGpsWindowSize != 0) {
@@ -190,9 +190,8 @@ void updateRealtimeStatistics(GpsEngineState& g, uint64_t dt, int32_t ds, float 
   const float cadence = st.mRealtimeTime > 0 ? static_cast<float>(st.mRealtimeStep) * 1000.0f / time : 0;
   if (v > kRealtimeMaxSpeed || cadence > kRealtimeMaxCadence) {
     sensor_algo_log("updateRealtimeStatistics(BUG) realtimeStat is too big: %f, %f; rt:%lld,rs:%f,rs:%d\n",
-                    static_cast<double>(v), static_cast<double>(cadence),
-                    static_cast<long long>(st.mRealtimeTime), static_cast<double>(st.mRealtimeDistance),
-                    static_cast<int>(st.mRealtimeStep));
+                    static_cast<double>(v), static_cast<double>(cadence), static_cast<long long>(st.mRealtimeTime),
+                    static_cast<double>(st.mRealtimeDistance), static_cast<int>(st.mRealtimeStep));
     return;
   }
   st.mRealtimeSpeed = v;
@@ -212,9 +211,8 @@ bool passesOutlierGate(GpsEngineState& g, const GpsFixInput& in) {
   if (in.accuracy > static_cast<float>(g.maxAccuracy)) return false;
   if (g.acceptedMark == -1) return true;
   if (in.time <= g.lastAccepted.time) return false;
-  const float speed =
-      vincentyDistance(g.lastAccepted.latitude, g.lastAccepted.longitude, in.latitude, in.longitude) *
-      1000.0f / static_cast<float>(in.time - g.lastAccepted.time);
+  const float speed = vincentyDistance(g.lastAccepted.latitude, g.lastAccepted.longitude, in.latitude, in.longitude) *
+                      1000.0f / static_cast<float>(in.time - g.lastAccepted.time);
   if (speed > kOutlierSpeed || speed - g.previousAcceptedSpeed > kOutlierJump) return false;
   g.previousAcceptedSpeed = speed;
   return true;
@@ -238,8 +236,7 @@ int SportAlgoEngine::gps_init() {
   kalman_f64_init(&g.longitudeKalman, kFilterProcessNoise, kFilterMeasurementNoise);
   kalman_f64_init(&g.latitudeKalman, kFilterProcessNoise, kFilterMeasurementNoise);
   kalman_f64_init(&g.altitudeKalman, kFilterProcessNoise, kFilterMeasurementNoise);
-  kalman_f32_init(&g.speedKalman, static_cast<float>(kFilterProcessNoise),
-                  static_cast<float>(kFilterMeasurementNoise));
+  kalman_f32_init(&g.speedKalman, static_cast<float>(kFilterProcessNoise), static_cast<float>(kFilterMeasurementNoise));
   resetFilters(g);
   wavelet_loadFilters();
   return 0;
@@ -332,8 +329,8 @@ GpsSampleResult SportAlgoEngine::gps_receiveSample() {
     in.lastStep = in.step;
   }
   if (in.time < in.lastTime) {
-    sensor_algo_log("gps_receiveSample(OUT-BUG) crTm:%lld is smaller than lsTm:%lld\n",
-                    static_cast<long long>(in.time), static_cast<long long>(in.lastTime));
+    sensor_algo_log("gps_receiveSample(OUT-BUG) crTm:%lld is smaller than lsTm:%lld\n", static_cast<long long>(in.time),
+                    static_cast<long long>(in.lastTime));
     return kGpsSampleTimeBackwards;
   }
   const uint64_t dt = in.time - in.lastTime;
@@ -353,8 +350,8 @@ GpsSampleResult SportAlgoEngine::gps_receiveSample() {
     // never measured: dropped without becoming the reference of later fixes
   } else if (!passesOutlierGate(g, in)) {
     rememberUnsaved(g, in);
-  } else if (g.count >= 1 && vincentyDistance(g.lastAccepted.latitude, g.lastAccepted.longitude,
-                                                  in.latitude, in.longitude) < kTooCloseDistance) {
+  } else if (g.count >= 1 && vincentyDistance(g.lastAccepted.latitude, g.lastAccepted.longitude, in.latitude,
+                                              in.longitude) < kTooCloseDistance) {
     rememberUnsaved(g, in);
     result = kGpsSampleTooClose;
     countsInRealtime = true;

@@ -97,8 +97,8 @@ struct TrackStatistics {
 };
 
 enum GpsSampleResult : int32_t {
-  kGpsSampleIgnored = 0,         // reference, duplicate or outlier; or no steps made up
-  kGpsSampleTooClose = 1,        // under 5 m from the last accepted fix: time and steps count
+  kGpsSampleIgnored = 0,   // reference, duplicate or outlier; or no steps made up
+  kGpsSampleTooClose = 1,  // under 5 m from the last accepted fix: time and steps count
   kGpsSampleSaved = 2,
   kGpsSampleSmoothed = 4,        // saved, and the ring smoothed
   kGpsSampleCompensated = 8,     // distance made up from steps

@@ -152,8 +152,8 @@ void writeMile(TrackStatistics* s, int32_t index, double time, double& previousM
 void gps_updateSpeedPaceAndKiloInfo(TrackStatistics* s) {
   const float candidate = s->mFormerSubDistance + s->mCurSubDistance;
   s->mTotalDistanceFallBack = candidate;
-  s->mTotalValidStep = static_cast<int32_t>(static_cast<uint32_t>(s->mFormerSubStep) +
-                                            static_cast<uint32_t>(s->mCurSubStep));
+  s->mTotalValidStep =
+      static_cast<int32_t>(static_cast<uint32_t>(s->mFormerSubStep) + static_cast<uint32_t>(s->mCurSubStep));
   s->mTotalCalorie = s->mFormerSubCalorie + s->mCurSubCalorie;
   if (!(candidate >= s->mTotalDistance)) return;
   s->mTotalTime = s->mFormerSubTime + s->mCurSubTime;
@@ -268,8 +268,9 @@ float vincentyDistance(double latitude1, double longitude1, double latitude2, do
     cos2SigmaM = cosSqAlpha == 0 ? 0 : cosSigma - 2 * sinU1 * sinU2 / cosSqAlpha;
     const double c = kFlattening / 16 * cosSqAlpha * (4 + kFlattening * (4 - 3 * cosSqAlpha));
     const double previous = lambda;
-    lambda = lonDifference + (1 - c) * kFlattening * sinAlpha *
-                                 (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+    lambda =
+        lonDifference + (1 - c) * kFlattening * sinAlpha *
+                            (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
     const double change = lambda != 0 ? std::fabs((lambda - previous) / lambda) : std::fabs(lambda - previous);
     if (change < 1e-12) break;
   }

@@ -15,9 +15,7 @@ std::atomic<SensorAlgoLogSink> gSink{&writeToConsole};
 
 }  // namespace
 
-void sensor_algo_setLogSink(SensorAlgoLogSink sink) {
-  gSink.store(sink != nullptr ? sink : &writeToConsole);
-}
+void sensor_algo_setLogSink(SensorAlgoLogSink sink) { gSink.store(sink != nullptr ? sink : &writeToConsole); }
 
 void sensor_algo_log(const char* format, ...) {
   char stackBuffer[256];

@@ -9,10 +9,9 @@
 #include "sport/algorithm/sensor_algo_log.h"
 
 const CalorieSpeedRow calorieSpeedTable[kCalorieSpeedTableRows] = {
-    {0.67f, 2.0f},   {0.894f, 2.5f},  {1.118f, 2.96f}, {1.341f, 3.3f},  {1.565f, 3.74f},
-    {1.788f, 4.96f}, {2.012f, 6.24f}, {2.235f, 7.96f}, {2.682f, 9.81f}, {3.129f, 11.0f},
-    {3.576f, 11.8f}, {4.023f, 12.81f}, {4.47f, 14.51f}, {4.917f, 16.0f}, {5.364f, 19.0f},
-    {5.812f, 19.8f}, {6.259f, 23.0f},
+    {0.67f, 2.0f},   {0.894f, 2.5f},  {1.118f, 2.96f}, {1.341f, 3.3f},  {1.565f, 3.74f}, {1.788f, 4.96f},
+    {2.012f, 6.24f}, {2.235f, 7.96f}, {2.682f, 9.81f}, {3.129f, 11.0f}, {3.576f, 11.8f}, {4.023f, 12.81f},
+    {4.47f, 14.51f}, {4.917f, 16.0f}, {5.364f, 19.0f}, {5.812f, 19.8f}, {6.259f, 23.0f},
 };
 
 namespace {
@@ -37,16 +36,13 @@ float calorie_forSpeedWithBasic(float basic, float speed, float duration) {
 
 SportAlgoEngine::SportAlgoEngine() : state_(std::make_unique<SportAlgoState>()) {}
 
-SportAlgoEngine::~SportAlgoEngine() {
-  gps_releaseTrackStatistics(&state_->gps.stats);
-}
+SportAlgoEngine::~SportAlgoEngine() { gps_releaseTrackStatistics(&state_->gps.stats); }
 
 void SportAlgoEngine::calorie_setBasicCaloriesPerSecond(int32_t sex, int32_t age, float weight, float height) {
   float bc = kDefaultBasicCaloriesPerSecond;
   if (weight > 0 && height > 0 && (sex == 0 || sex == 1)) {
     const float s = sex == 1 ? 5.0f : -161.0f;
-    bc = (10.0f * weight + height / 100.0f * 625.0f - 5.0f * static_cast<float>(age) + s) / 1440.0f /
-         60.0f;
+    bc = (10.0f * weight + height / 100.0f * 625.0f - 5.0f * static_cast<float>(age) + s) / 1440.0f / 60.0f;
   }
   if (!(bc > 0)) bc = kDefaultBasicCaloriesPerSecond;
   state_->basicCaloriesPerSecond = bc;
@@ -65,9 +61,8 @@ void SportAlgoEngine::person_setPersonInfo(uint32_t age, int32_t sex, float heig
   if (weight > 20 && weight < 150) person.weight = weight;
   person.sex = sex != 0 ? 1 : 0;
   if (age >= 4 && age <= 99) person.age = static_cast<uint8_t>(age);
-  sensor_algo_log("person_setPersonInfo() personInfo-ht:%f,wt:%f,sx:%d,age:%d",
-                  static_cast<double>(person.height), static_cast<double>(person.weight), person.sex,
-                  person.age);
+  sensor_algo_log("person_setPersonInfo() personInfo-ht:%f,wt:%f,sx:%d,age:%d", static_cast<double>(person.height),
+                  static_cast<double>(person.weight), person.sex, person.age);
 }
 
 int SportAlgoEngine::person_calStepLength() {

@@ -9,11 +9,11 @@
 // a run's SportAlgoEngine (sensor_algo_engine.h).
 
 struct RunPersonInfo {
-  float weight = 66;      // kg
-  float height = 169;     // cm
-  float stepLength = 0;   // m, set by person_calStepLength
-  uint8_t age = 25;       // years
-  uint8_t sex = 1;        // 1 takes the +5 term of the basal formula, 0 the -161 term
+  float weight = 66;     // kg
+  float height = 169;    // cm
+  float stepLength = 0;  // m, set by person_calStepLength
+  uint8_t age = 25;      // years
+  uint8_t sex = 1;       // 1 takes the +5 term of the basal formula, 0 the -161 term
 };
 
 struct CalorieSpeedRow {

@@ -121,8 +121,8 @@ void pedometer_updatePatternState(PedometerRecords& ped, bool force) {
   PedometerPattern& p = ped.pattern;
   PatternVariant& v = ped.variant;
   if (v.count > 0 && p.count == s.threshold) {
-    const bool inRhythm = !force && p.maxRelativeDeviation <= kMaxRelativeDeviation &&
-                          v.maxLengthDeviation < kMaxLengthDeviation;
+    const bool inRhythm =
+        !force && p.maxRelativeDeviation <= kMaxRelativeDeviation && v.maxLengthDeviation < kMaxLengthDeviation;
     if (!inRhythm) {
       p.count = p.count > v.count ? p.count - v.count : 0;
       clearVariant(ped, v);
@@ -131,10 +131,9 @@ void pedometer_updatePatternState(PedometerRecords& ped, bool force) {
   if (p.variantsInUse == 0) {
     if (s.mLastPatternEndIndex != 0) resetPattern(ped);
   } else {
-    const bool gapClosed =
-        ring(ped).mCurWinCount == 0 ||
-        static_cast<int64_t>(ped.windowStarts[ring(ped).head]) - static_cast<int64_t>(s.mLastPatternEndIndex) <
-            kStreakGapSamples;
+    const bool gapClosed = ring(ped).mCurWinCount == 0 || static_cast<int64_t>(ped.windowStarts[ring(ped).head]) -
+                                                                  static_cast<int64_t>(s.mLastPatternEndIndex) <
+                                                              kStreakGapSamples;
     const bool windowsClosed = s.windowCounter - s.windowCountAtLastPattern < kStreakGapWindows;
     if (force || !gapClosed || !windowsClosed) {
       if (p.count > s.threshold) s.bankedPatterns += static_cast<int32_t>(p.count);
@@ -170,8 +169,10 @@ int16_t pedometer_selectAxis(PedometerRecords& ped, const PedometerAccInput* sam
       for (int i = 1; i < 3; ++i) {
         if (a.scores[i] > a.scores[best]) best = i;
       }
-      if (a.scores[best] - a.scores[a.currentAxis] >= kAxisHysteresis) a.chosenAxis = static_cast<uint8_t>(best);
-      else a.chosenAxis = a.currentAxis;
+      if (a.scores[best] - a.scores[a.currentAxis] >= kAxisHysteresis)
+        a.chosenAxis = static_cast<uint8_t>(best);
+      else
+        a.chosenAxis = a.currentAxis;
     } else {
       a.chosenAxis = static_cast<uint8_t>(largestCount);
     }
@@ -301,7 +302,8 @@ void mergeShortWindow(PedometerRecords& ped) {
   ring(ped).mCurWinCount -= 1;
 }
 
-bool IsCurRingValidAction_Walk(PedometerRecords& ped, const PedometerWindow& n, const PedometerWindow& w0, const PedometerWindow& w1) {
+bool IsCurRingValidAction_Walk(PedometerRecords& ped, const PedometerWindow& n, const PedometerWindow& w0,
+                               const PedometerWindow& w1) {
   PedometerSport& s = ped.sport;
   if (w0.maxPosition > 11 || w0.length + n.length > 34) return false;
   if (w1.maximum < 40) return false;
@@ -342,11 +344,10 @@ int confirmPattern(PedometerRecords& ped, const PedometerWindow& newest) {
     const int16_t deviation =
         kalman_i16_update(p.intervalKalman, narrow(static_cast<int32_t>(interval) - p.meanInterval));
     p.deviationSum += static_cast<uint32_t>(deviation * deviation);
-    p.relativeDeviation =
-        p.meanInterval > 0
-            ? static_cast<uint16_t>(static_cast<uint32_t>(isqrt32(p.deviationSum / p.count)) * 256 /
-                                    static_cast<uint32_t>(p.meanInterval))
-            : 0;
+    p.relativeDeviation = p.meanInterval > 0
+                              ? static_cast<uint16_t>(static_cast<uint32_t>(isqrt32(p.deviationSum / p.count)) * 256 /
+                                                      static_cast<uint32_t>(p.meanInterval))
+                              : 0;
     if (p.relativeDeviation > p.maxRelativeDeviation) p.maxRelativeDeviation = p.relativeDeviation;
   }
 
@@ -434,8 +435,10 @@ int handleWindows(PedometerRecords& ped) {
     const int found = s.operations->isValidAction(ped);
     confirmed |= found;
     if (windowClass == kValidWindow) {
-      if (found) keepNewestWindowOnly(ped);
-      else if (ring(ped).mCurWinCount == kRingCapacity) dropOldestWindows(ped, 1);
+      if (found)
+        keepNewestWindowOnly(ped);
+      else if (ring(ped).mCurWinCount == kRingCapacity)
+        dropOldestWindows(ped, 1);
     } else {
       dropAllWindows(ped);
     }
@@ -533,11 +536,10 @@ namespace {
 
 uint32_t templateDistance(const PedometerWindow& t, const PedometerWindow& w) {
   const int32_t features[10][2] = {
-      {t.deviation, w.deviation * 16},     {t.maxPosition, w.maxPosition * 128},
-      {t.minPosition, w.minPosition * 128}, {t.length, w.length * 128},
-      {t.positiveCount, w.positiveCount * 128}, {t.maximum, w.maximum * 16},
-      {t.minimum, w.minimum * 16},         {t.firstValue, w.firstValue * 16},
-      {t.lastValue, w.lastValue * 16},     {t.mean, w.mean * 128},
+      {t.deviation, w.deviation * 16}, {t.maxPosition, w.maxPosition * 128},     {t.minPosition, w.minPosition * 128},
+      {t.length, w.length * 128},      {t.positiveCount, w.positiveCount * 128}, {t.maximum, w.maximum * 16},
+      {t.minimum, w.minimum * 16},     {t.firstValue, w.firstValue * 16},        {t.lastValue, w.lastValue * 16},
+      {t.mean, w.mean * 128},
   };
   uint32_t sum = 0;
   for (const auto& f : features) sum += static_cast<uint32_t>(normalizedSquaredDiff(f[0], f[1]));
@@ -552,7 +554,8 @@ uint32_t windowSimilarity(const PedometerWindow& t, const PedometerWindow& w) {
 }  // namespace
 
 uint16_t pedometer_templateSimilarity(const PedometerWindow* newer, const PedometerWindow* older) {
-  return static_cast<uint16_t>(windowSimilarity(kWalkTemplate[1], *newer) * windowSimilarity(kWalkTemplate[0], *older) / 128);
+  return static_cast<uint16_t>(windowSimilarity(kWalkTemplate[1], *newer) * windowSimilarity(kWalkTemplate[0], *older) /
+                               128);
 }
 
 const PedometerWindow* pedometer_templateWindow(int index) {

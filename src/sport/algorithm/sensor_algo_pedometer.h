@@ -14,10 +14,10 @@
 
 // One half-wave window (26 bytes).
 struct PedometerWindow {
-  uint16_t deviation;      // root of the mean squared deviation from the mean
-  uint16_t maxPosition;    // 1-based sample number within the window
+  uint16_t deviation;    // root of the mean squared deviation from the mean
+  uint16_t maxPosition;  // 1-based sample number within the window
   uint16_t minPosition;
-  uint16_t length;         // samples
+  uint16_t length;  // samples
   uint16_t positiveCount;
   int16_t maximum;
   int16_t minimum;
@@ -33,7 +33,7 @@ static_assert(sizeof(PedometerWindow) == 26);
 
 struct PedometerRing {
   PedometerWindow* windows;
-  int32_t rawSum;       // of the open window
+  int32_t rawSum;  // of the open window
   int32_t valueSum;
   uint32_t squareSum;
   uint8_t head;
@@ -66,7 +66,7 @@ struct PedometerPattern {
   uint32_t intervalSquareSum;
   KalmanFilterI16* intervalKalman;
   int16_t meanInterval;
-  uint16_t relativeDeviation;   // deviation x 256 / mean interval
+  uint16_t relativeDeviation;  // deviation x 256 / mean interval
   uint16_t maxRelativeDeviation;
   uint16_t pendingLength;
   uint8_t runCounter;
@@ -98,7 +98,7 @@ struct PedometerSport {
   uint32_t windowCounter;
   uint32_t mLastPatternEndIndex;  // 0: none
   uint32_t windowCountAtLastPattern;
-  uint32_t* windowStarts;         // sample number at which each ring slot was opened
+  uint32_t* windowStarts;  // sample number at which each ring slot was opened
   PedometerRing* mCurRing;
   ActionTemplate* actionTemplate;
   PedometerPattern* pattern;
@@ -128,7 +128,7 @@ struct PedometerAxisState {
   int32_t sums[3];
   uint16_t largeCounts[3];
   int16_t scores[3];
-  uint8_t chosenAxis;   // 0 x, 1 y, 2 z
+  uint8_t chosenAxis;  // 0 x, 1 y, 2 z
   uint8_t currentAxis;
   uint32_t stableCount;
   uint8_t changeCount;
@@ -145,4 +145,3 @@ int pedometer_classifyWindow(const PedometerWindow* window, uint8_t wiggleCount)
 uint16_t pedometer_templateSimilarity(const PedometerWindow* newer, const PedometerWindow* older);
 // The template windows as stored (pre-scaled), 0 the older, 1 the newer.
 const PedometerWindow* pedometer_templateWindow(int index);
-

@@ -22,7 +22,7 @@ namespace {
 
 // The fatal signals caught. This system has no emulator trap; the others
 // are taken by name, as their numbers differ between systems.
-constexpr int kSignals[] = {SIGQUIT, SIGILL, SIGTRAP, SIGFPE, SIGBUS, SIGSEGV,
+constexpr int kSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGFPE,  SIGBUS, SIGSEGV,
                             SIGSYS,  SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ};
 constexpr int kMaxFrames = 128;
 constexpr size_t kFramesCapacity = 256 * 1024;

@@ -19,7 +19,8 @@ KVArchiveVariable archived(const char* name, int64_t& field) {
   return {name, [&field] { return base::json(field); },
           [&field](const base::json& value) {
             if (value.is_number_integer() && !value.is_number_unsigned()) field = value.get<int64_t>();
-            if (value.is_number_unsigned() && value.get<uint64_t>() <= uint64_t(INT64_MAX)) field = value.get<int64_t>();
+            if (value.is_number_unsigned() && value.get<uint64_t>() <= uint64_t(INT64_MAX))
+              field = value.get<int64_t>();
           }};
 }
 

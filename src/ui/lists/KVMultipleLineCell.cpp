@@ -44,7 +44,8 @@ void KVMultipleLineCell::build() {
   titleLbl_ = title;
 
   auto mark = ImageView::create();
-  mark->setImage(platform::graphics::ImageCatalog::shared().named(kMarkImageName, platform::ui::Screen::main().scale()));
+  mark->setImage(
+      platform::graphics::ImageCatalog::shared().named(kMarkImageName, platform::ui::Screen::main().scale()));
   const auto size = mark->sizeThatFits({});
   content->addSubview(mark);
   constraints::pin(content, mark, Attribute::right, -kLineInset);

@@ -65,14 +65,15 @@ void KVRefreshArrowFooter::setState(RefreshState state) {
         arrow->setTransform(AffineTransform::rotation(kIdleRotation));
         std::weak_ptr<View> weakArrow = arrow;
         std::weak_ptr<ActivityIndicatorView> weakLoading = loading;
-        View::animate(0.4, [&] { loading->setAlpha(0); },
-                      [weakArrow, weakLoading](bool) {
-                        if (auto l = weakLoading.lock()) {
-                          l->setAlpha(1);
-                          l->stopAnimating();
-                        }
-                        if (auto a = weakArrow.lock()) a->setHidden(false);
-                      });
+        View::animate(
+            0.4, [&] { loading->setAlpha(0); },
+            [weakArrow, weakLoading](bool) {
+              if (auto l = weakLoading.lock()) {
+                l->setAlpha(1);
+                l->stopAnimating();
+              }
+              if (auto a = weakArrow.lock()) a->setHidden(false);
+            });
       } else {
         arrow->setHidden(false);
         loading->stopAnimating();

@@ -38,10 +38,9 @@ std::shared_ptr<platform::ui::TableViewCell> SampleRunRows::tableViewCellForRowA
     cell->contentView()->addSubview(detailLabel);
   }
   const auto& views = cell->contentView()->subviews();
-  static_cast<platform::ui::ImageView&>(*views[0])
-      .setImage(std::make_shared<const platform::graphics::Image>(
-          platform::graphics::Image::filled(badgeColour(path.row), kBadge.size, platform::ui::Screen::main().scale())
-              .value()));
+  static_cast<platform::ui::ImageView&>(*views[0]).setImage(std::make_shared<const platform::graphics::Image>(
+      platform::graphics::Image::filled(badgeColour(path.row), kBadge.size, platform::ui::Screen::main().scale())
+          .value()));
   static_cast<platform::ui::Label&>(*views[1]).setText(title(path.row));
   static_cast<platform::ui::Label&>(*views[2]).setText(detail(path.row));
   return cell;

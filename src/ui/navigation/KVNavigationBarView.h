@@ -8,7 +8,7 @@
 namespace platform::ui {
 class Button;
 class Label;
-}
+}  // namespace platform::ui
 
 // The drawn background of the screens that have their own title bar: a
 // white gradient with a soft shadow below and a one-pixel bottom line (a

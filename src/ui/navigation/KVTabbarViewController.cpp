@@ -51,9 +51,9 @@ State& state() {
   return *s;
 }
 
-std::shared_ptr<const platform::graphics::Image> image(const std::string& name,
-                                                       platform::graphics::Image::RenderingMode mode =
-                                                           platform::graphics::Image::RenderingMode::automatic) {
+std::shared_ptr<const platform::graphics::Image> image(
+    const std::string& name,
+    platform::graphics::Image::RenderingMode mode = platform::graphics::Image::RenderingMode::automatic) {
   auto found = platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
   if (!found || mode == platform::graphics::Image::RenderingMode::automatic) return found;
   return std::make_shared<const platform::graphics::Image>(found->withRenderingMode(mode));
@@ -108,7 +108,8 @@ void KVTabbarViewController::build() {
   status_ = madeOrPlain(platform::ui::NibRegistry::shared().instantiateInitialViewController("KVStatusViewController"));
   home_ = tabStack(status_);
   auto homeItem = std::make_shared<TabBarItem>(
-      base::localized("public_state"), image("toolbar_ state_n_icon", platform::graphics::Image::RenderingMode::alwaysOriginal),
+      base::localized("public_state"),
+      image("toolbar_ state_n_icon", platform::graphics::Image::RenderingMode::alwaysOriginal),
       image("toolbar_ state_down_icon", platform::graphics::Image::RenderingMode::alwaysOriginal));
   styleItem(*homeItem);
   home_->setTabBarItem(homeItem);
@@ -128,7 +129,9 @@ void KVTabbarViewController::build() {
   setViewControllers({home_, middle, discovery_});
 }
 
-KVTabbarHomeScreen* KVTabbarViewController::homeScreen() const { return dynamic_cast<KVTabbarHomeScreen*>(status_.get()); }
+KVTabbarHomeScreen* KVTabbarViewController::homeScreen() const {
+  return dynamic_cast<KVTabbarHomeScreen*>(status_.get());
+}
 
 void KVTabbarViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
@@ -178,9 +181,10 @@ void KVTabbarViewController::viewDidLoad() {
   bar->addSubview(redDotView_);
 
   base::NotificationCenter::defaultCenter().addObserver(this, kNewItemNotification,
-                                                         [weak](const base::Notification& notification) {
-                                                           if (auto held = weak.lock()) held->receiveNewItem(notification);
-                                                         });
+                                                        [weak](const base::Notification& notification) {
+                                                          if (auto held = weak.lock())
+                                                            held->receiveNewItem(notification);
+                                                        });
   syncDiscoveryData();
   checkVersionAndShowTabBarRedDot();
   centerButton_->addStateObserver([weak](platform::ui::Control& control) {
@@ -283,9 +287,9 @@ std::shared_ptr<AnimatedTransitioning> KVTabbarViewController::runTransition(int
   const auto& make = state().services.runHomeTransitionWithTypeDurationFrame;
   if (!make) return nullptr;
   const Rect dot = redDotView_ ? redDotView_->frame() : Rect::make(0, 0, kRedDotSide, kRedDotSide);
-  const Rect from = Rect::make(tabBar()->center().x - dot.size.width / 2,
-                               view()->frame().size.height - tabBar()->frame().size.height + 5, dot.size.width,
-                               dot.size.height);
+  const Rect from =
+      Rect::make(tabBar()->center().x - dot.size.width / 2,
+                 view()->frame().size.height - tabBar()->frame().size.height + 5, dot.size.width, dot.size.height);
   return make(type, duration, from);
 }
 
@@ -329,8 +333,8 @@ void KVTabbarViewController::tabBarControllerDidSelectViewController(platform::u
 
 void KVTabbarViewController::receiveNewItem(const base::Notification& notification) {
   const auto& info = notification.userInfo();
-  const bool newUser = info.is_object() && info.contains("newUser") && info["newUser"].is_boolean() &&
-                       info["newUser"].get<bool>();
+  const bool newUser =
+      info.is_object() && info.contains("newUser") && info["newUser"].is_boolean() && info["newUser"].get<bool>();
   if (newUser && oldSelectedIndex_ != 2 && redDotView_) redDotView_->setHidden(false);
 }
 

@@ -124,8 +124,9 @@ class KVTabbarViewController : public platform::ui::TabBarController,
   void viewDidLayoutSubviews() override;
   bool shouldAutorotate() const override;
   unsigned supportedInterfaceOrientations() const override;
-  void tabBarControllerDidSelectViewController(platform::ui::TabBarController& tabBarController,
-                                               const std::shared_ptr<platform::ui::ViewController>& controller) override;
+  void tabBarControllerDidSelectViewController(
+      platform::ui::TabBarController& tabBarController,
+      const std::shared_ptr<platform::ui::ViewController>& controller) override;
   std::shared_ptr<platform::ui::AnimatedTransitioning>
   animationControllerForPresentedControllerPresentingControllerSourceController(
       const std::shared_ptr<platform::ui::ViewController>& presented,

@@ -14,8 +14,9 @@ using platform::ui::ViewController;
 
 void ZRContentViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  pageViewController_ = std::make_shared<ZRPageViewController>(platform::ui::PageViewControllerTransitionStyle::scroll,
-                                                               platform::ui::PageViewControllerNavigationOrientation::horizontal);
+  pageViewController_ =
+      std::make_shared<ZRPageViewController>(platform::ui::PageViewControllerTransitionStyle::scroll,
+                                             platform::ui::PageViewControllerNavigationOrientation::horizontal);
   auto self = selfAs<ZRContentViewController>();
   pageViewController_->dataSource = self;
   pageViewController_->delegate = self;
@@ -44,13 +45,14 @@ void ZRContentViewController::switchToIndexAnimated(size_t index, bool animated)
   }
   const base::Date now = platform::Clock::current().now();
   // Never switched before: as old as can be.
-  const double since = lastChangeDate_ ? now.timeIntervalSinceDate(*lastChangeDate_)
-                                       : std::numeric_limits<double>::infinity();
+  const double since =
+      lastChangeDate_ ? now.timeIntervalSinceDate(*lastChangeDate_) : std::numeric_limits<double>::infinity();
   lastChangeDate_ = now;
   const auto& page = viewControllers[index];
   viewControllerWillLoad(page);
-  const auto direction = currentViewControllerIndex_ > index ? platform::ui::PageViewControllerNavigationDirection::reverse
-                                                             : platform::ui::PageViewControllerNavigationDirection::forward;
+  const auto direction = currentViewControllerIndex_ > index
+                             ? platform::ui::PageViewControllerNavigationDirection::reverse
+                             : platform::ui::PageViewControllerNavigationDirection::forward;
   if (pageViewController_) {
     pageViewController_->setViewControllers({page}, direction, animated && since >= kMinimumAnimatedInterval);
   }
@@ -69,7 +71,8 @@ std::shared_ptr<ViewController> ZRContentViewController::currentChildViewControl
     return nullptr;
   }
   const auto& page = viewControllers[currentViewControllerIndex_];
-  if (auto nested = std::dynamic_pointer_cast<ZRContentViewController>(page)) return nested->currentChildViewController();
+  if (auto nested = std::dynamic_pointer_cast<ZRContentViewController>(page))
+    return nested->currentChildViewController();
   return page;
 }
 
@@ -96,8 +99,7 @@ std::shared_ptr<ViewController> ZRContentViewController::pageViewControllerViewC
 }
 
 void ZRContentViewController::pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(
-    PageViewController& pageViewController, bool finished, const std::vector<std::shared_ptr<ViewController>>&,
-    bool) {
+    PageViewController& pageViewController, bool finished, const std::vector<std::shared_ptr<ViewController>>&, bool) {
   if (!finished) return;
   const auto shown = pageViewController.viewControllers();
   if (shown.empty()) return;

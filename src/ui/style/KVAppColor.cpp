@@ -7,7 +7,9 @@ using Color = platform::graphics::Color;
 namespace {
 
 Color white(double w, double alpha) { return Color::fromWhite(w, alpha); }
-Color rgb(double r, double g, double b, double alpha) { return UIColorExtension::colorWithDRedDGreenDBlueAlpha(r, g, b, alpha); }
+Color rgb(double r, double g, double b, double alpha) {
+  return UIColorExtension::colorWithDRedDGreenDBlueAlpha(r, g, b, alpha);
+}
 Color hex(const char* text) { return UIColorExtension::colorWithHEXStr(text); }
 Color hexa(const char* text, double alpha) { return UIColorExtension::colorWithHEXStrAlpha(text, alpha); }
 Color frac(double r, double g, double b, double alpha) { return {r, g, b, alpha}; }

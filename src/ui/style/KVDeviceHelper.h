@@ -27,8 +27,7 @@ class KVDeviceHelper {
   static bool deviceHas5Point5InchScreen();  // phone, scale 3, 736
   // Exact equality of idiom, scale and height; the height is the screen
   // bounds' height, or its width in landscape from system 8 on.
-  static bool deviceHasScreenWithIdiomScaleHeight(platform::ui::UserInterfaceIdiom idiom, double scale,
-                                                  double height);
+  static bool deviceHasScreenWithIdiomScaleHeight(platform::ui::UserInterfaceIdiom idiom, double scale, double height);
 
   static std::string currentOperatingSystemVersion();
   // Numeric comparison of the dotted components ("9.3" is lower than "10.0").

@@ -99,19 +99,22 @@ ParagraphStyle KVMDStyleHelper::multiLineParagraphStyle() {
   return {.lineSpacing = 6, .alignment = TextAlignment::center};
 }
 TextAttributes KVMDStyleHelper::multiLineStyleAttributes() {
-  return {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = KVAppColor::kvLightGrayTextColor(),
+  return {.font = KVAppFonts::systemFontOfSize(14),
+          .foregroundColor = KVAppColor::kvLightGrayTextColor(),
           .paragraphStyle = multiLineParagraphStyle()};
 }
 TextAttributes KVMDStyleHelper::multiLineLightStyleAttributes() {
-  return {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = KVAppColor::kvLightTextColor(),
+  return {.font = KVAppFonts::systemFontOfSize(14),
+          .foregroundColor = KVAppColor::kvLightTextColor(),
           .paragraphStyle = multiLineParagraphStyle()};
 }
 TextAttributes KVMDStyleHelper::multiLineAlertStyleAttributes() {
-  return {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = KVAppColor::kvLightGrayTextColor(),
+  return {.font = KVAppFonts::systemFontOfSize(14),
+          .foregroundColor = KVAppColor::kvLightGrayTextColor(),
           .paragraphStyle = ParagraphStyle{.lineSpacing = 6, .alignment = TextAlignment::left}};
 }
 TextAttributes KVMDStyleHelper::colorContentNumberAttributesDictionaryWithColorWithFont(const Color& color,
-                                                                                      double size) {
+                                                                                        double size) {
   return attributes(KVAppFonts::avenirNextCondensedMediumOfSize(size), color);
 }
 TextAttributes KVMDStyleHelper::stringContentAttributesDictionaryWithColorWithFont(const Color& color, double size) {
@@ -209,8 +212,8 @@ AttributedString KVMDStyleHelper::alarmClockTimeAttributedStringWithTimeNumberAt
 }
 
 void KVMDStyleHelper::addAlarmClockTimeSpaceToAttributedStringAttributesSymbolRange(Text& text,
-                                                                                 const Attributes& attributes,
-                                                                                 TextRange range) {
+                                                                                    const Attributes& attributes,
+                                                                                    TextRange range) {
   const size_t at = range.location == 0 ? range.length : range.location;
   (void)text.insert(AttributedString(" ", attributes), at);
 }
@@ -218,8 +221,8 @@ void KVMDStyleHelper::addAlarmClockTimeSpaceToAttributedStringAttributesSymbolRa
 AttributedString KVMDStyleHelper::dayStepCountAttributedStringWithStepsFontNum(int64_t steps, double size) {
   const TextAttributes numberSet = dark(KVAppFonts::avenirNextCondensedDemiBoldOfSize(size));
   AttributedString out = text(number(steps) + "   ", numberSet);
-  out.append(text(unitWord("public_step"),
-                  attributes(KVAppFonts::systemFontOfSize(13), KVAppColor::kvLightGrayTextColor())));
+  out.append(
+      text(unitWord("public_step"), attributes(KVAppFonts::systemFontOfSize(13), KVAppColor::kvLightGrayTextColor())));
   return out;
 }
 
@@ -255,8 +258,9 @@ AttributedString KVMDStyleHelper::dayTimeCountAttributedStringWithMinutesFontNum
 }
 
 AttributedString KVMDStyleHelper::dayLastSleepAttributedStringWithTimeMinutesStartEndStyle(int64_t start, int64_t end,
-                                                                                          int style) {
-  AttributedString out = text(unitWord("public_lastSleep") + "   ", dark(KVAppFonts::avenirNextCondensedDemiBoldOfSize(16)));
+                                                                                           int style) {
+  AttributedString out =
+      text(unitWord("public_lastSleep") + "   ", dark(KVAppFonts::avenirNextCondensedDemiBoldOfSize(16)));
   out.append(text(timeStringWithTimeMinutesStartEnd(start, end), unitAttributesDictionaryWithStyle(style)));
   return out;
 }
@@ -285,12 +289,12 @@ AttributedString KVMDStyleHelper::kvDayDetailSelectedAttributedStringWithWithMid
 
 AttributedString KVMDStyleHelper::HUDOrToastAttributeTextWithTitleAndSpace(const std::string& title, double space) {
   ParagraphStyle paragraph{.alignment = TextAlignment::left};
-  AttributedString out =
-      text(title, {.font = KVAppFonts::systemFontOfSize(14), .foregroundColor = platform::graphics::Color::white(),
-                   .paragraphStyle = paragraph});
+  AttributedString out = text(title, {.font = KVAppFonts::systemFontOfSize(14),
+                                      .foregroundColor = platform::graphics::Color::white(),
+                                      .paragraphStyle = paragraph});
   const double width = platform::ui::Screen::main().bounds().size.width - space;
-  const int lines = boundingNumberOfLinesWithSizeAttributedString(
-      {width, std::numeric_limits<double>::infinity()}, out);
+  const int lines =
+      boundingNumberOfLinesWithSizeAttributedString({width, std::numeric_limits<double>::infinity()}, out);
   if (lines > 1) {
     paragraph.lineSpacing = 6;
     (void)out.addAttributes({.paragraphStyle = paragraph}, {0, out.length()});

@@ -54,14 +54,14 @@ class KVMDStyleHelper {
   // Within one day: "m minutes" below an hour and for a whole day (1440
   // shows 0), else "h hour m minute".
   static Text timeCountAttributedStringWithMinutesNumberAttributesUnitAttributes(int64_t minutes,
-                                                                                const Attributes& number,
-                                                                                const Attributes& unit);
+                                                                                 const Attributes& number,
+                                                                                 const Attributes& unit);
   static Text shortSleepTimeAttributedStringMinutesStyle(int64_t minutes, int style);
   // The locale's "hh:mm a" time with the AM or PM word in the unit set,
   // spaced from the digits.
   static Text alarmClockTimeAttributedStringWithTimeNumberAttributesUnitAttributes(base::Date time,
-                                                                                 const Attributes& number,
-                                                                                 const Attributes& unit);
+                                                                                   const Attributes& number,
+                                                                                   const Attributes& unit);
   static Text dayStepCountAttributedStringWithStepsFontNum(int64_t steps, double size);
   static Text dayPercentAttributedStringWithCaloriesFontNum(int64_t percent, double size);
   static Text dayCaloriesAttributedStringWithCaloriesFontNum(int64_t calories, double size);
@@ -88,7 +88,7 @@ class KVMDStyleHelper {
   // One space with the attributes at the range's start, or after the range
   // when it starts the text. A range past the end changes nothing.
   static void addAlarmClockTimeSpaceToAttributedStringAttributesSymbolRange(Text& text, const Attributes& attributes,
-                                                                          platform::graphics::TextRange range);
+                                                                            platform::graphics::TextRange range);
 
   // Clips the view's layer to its bounds with corners of half the view's height.
   static void applyRoundSyleToView(platform::ui::View& view);

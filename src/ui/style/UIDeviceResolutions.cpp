@@ -24,12 +24,18 @@ int UIDeviceResolutions::resolution() {
 
 std::string UIDeviceResolutions::stringFromResolution(int resolution) {
   switch (resolution) {
-    case kPhoneStandard: return "iPhone Standard";
-    case kPhoneRetina3Point5: return "iPhone Retina 3.5\"";
-    case kPhoneRetina4: return "iPhone Retina 4\"";
-    case kPadStandard: return "iPad Standard";
-    case kPadRetina: return "iPad Retina";
-    default: return "Unknown";
+    case kPhoneStandard:
+      return "iPhone Standard";
+    case kPhoneRetina3Point5:
+      return "iPhone Retina 3.5\"";
+    case kPhoneRetina4:
+      return "iPhone Retina 4\"";
+    case kPadStandard:
+      return "iPad Standard";
+    case kPadRetina:
+      return "iPad Retina";
+    default:
+      return "Unknown";
   }
 }
 

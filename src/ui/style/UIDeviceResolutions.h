@@ -7,7 +7,7 @@
 class UIDeviceResolutions {
  public:
   static constexpr int kUnknown = 0;
-  static constexpr int kPhoneStandard = 1;      // scale 1, 480 pixels
+  static constexpr int kPhoneStandard = 1;       // scale 1, 480 pixels
   static constexpr int kPhoneRetina3Point5 = 2;  // scale 2, 960
   static constexpr int kPhoneRetina4 = 3;        // scale 2, 1136
   static constexpr int kPhoneRetina4Point7 = 4;  // scale 2, 1334

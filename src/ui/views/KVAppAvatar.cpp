@@ -21,7 +21,8 @@ void KVAppAvatar::setImageViewAvatar(const std::shared_ptr<platform::ui::ImageVi
     }
   }
   auto placeholder = platform::graphics::ImageCatalog::shared().named(
-      foundation::avatarGenderFromProfileGender(user->getUserGender()) != 0 ? "personal information_man" : "personal information_woman",
+      foundation::avatarGenderFromProfileGender(user->getUserGender()) != 0 ? "personal information_man"
+                                                                            : "personal information_woman",
       platform::ui::Screen::main().scale());
   const std::string url = user->getUserIconURL();
   if (url.empty()) {

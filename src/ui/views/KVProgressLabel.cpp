@@ -27,8 +27,7 @@ void KVProgressLabel::setProgressAnimated(int64_t progress, bool animated) {
 
 void KVProgressLabel::animateProgress(platform::ui::DisplayLink& link) {
   // Without a positive duration the change is over at once (no 0/0).
-  const double t =
-      animationDuration_ > 0 ? (link.timestamp() - animationStartTime_) / animationDuration_ : 1.0;
+  const double t = animationDuration_ > 0 ? (link.timestamp() - animationStartTime_) / animationDuration_ : 1.0;
   if (!(t < 1)) {
     stopDisplayLink();
     progress_ = static_cast<int64_t>(animationToValue_);

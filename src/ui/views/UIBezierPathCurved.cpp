@@ -9,11 +9,18 @@ Path UIBezierPathCurved::smoothedPathWithGranularity(const Path& path, int granu
   std::vector<Point> points;
   for (const Path::Element& e : path.elements()) {
     switch (e.type) {
-      case Path::ElementType::closeSubpath: break;
+      case Path::ElementType::closeSubpath:
+        break;
       case Path::ElementType::moveTo:
-      case Path::ElementType::lineTo: points.push_back(e.points[0]); break;
-      case Path::ElementType::quadCurveTo: points.insert(points.end(), {e.points[0], e.points[1]}); break;
-      case Path::ElementType::curveTo: points.insert(points.end(), {e.points[0], e.points[1], e.points[2]}); break;
+      case Path::ElementType::lineTo:
+        points.push_back(e.points[0]);
+        break;
+      case Path::ElementType::quadCurveTo:
+        points.insert(points.end(), {e.points[0], e.points[1]});
+        break;
+      case Path::ElementType::curveTo:
+        points.insert(points.end(), {e.points[0], e.points[1], e.points[2]});
+        break;
     }
   }
   if (points.size() < 4) return path;

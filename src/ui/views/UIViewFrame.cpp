@@ -15,20 +15,30 @@ void change(platform::ui::View& view, F f) {
 
 }  // namespace
 
-void UIViewFrame::setX(View& view, double x) { change(view, [x](Rect& f) { f.origin.x = x; }); }
-void UIViewFrame::setY(View& view, double y) { change(view, [y](Rect& f) { f.origin.y = y; }); }
-void UIViewFrame::setWidth(View& view, double width) { change(view, [width](Rect& f) { f.size.width = width; }); }
+void UIViewFrame::setX(View& view, double x) {
+  change(view, [x](Rect& f) { f.origin.x = x; });
+}
+void UIViewFrame::setY(View& view, double y) {
+  change(view, [y](Rect& f) { f.origin.y = y; });
+}
+void UIViewFrame::setWidth(View& view, double width) {
+  change(view, [width](Rect& f) { f.size.width = width; });
+}
 void UIViewFrame::setHeight(View& view, double height) {
   change(view, [height](Rect& f) { f.size.height = height; });
 }
 
 double UIViewZRFrame::roundedHalf(double length) { return std::roundf(static_cast<float>(length / 2)); }
 
-void UIViewZRFrame::setZrTop(View& view, double top) { change(view, [top](Rect& f) { f.origin.y = top; }); }
+void UIViewZRFrame::setZrTop(View& view, double top) {
+  change(view, [top](Rect& f) { f.origin.y = top; });
+}
 void UIViewZRFrame::setZrBottom(View& view, double bottom) {
   change(view, [bottom](Rect& f) { f.origin.y = bottom - f.size.height; });
 }
-void UIViewZRFrame::setZrLeft(View& view, double left) { change(view, [left](Rect& f) { f.origin.x = left; }); }
+void UIViewZRFrame::setZrLeft(View& view, double left) {
+  change(view, [left](Rect& f) { f.origin.x = left; });
+}
 void UIViewZRFrame::setZrRight(View& view, double right) {
   change(view, [right](Rect& f) { f.origin.x = right - f.size.width; });
 }
@@ -44,7 +54,9 @@ double UIViewZRFrame::zrMiddleY(const View& view) {
 void UIViewZRFrame::setZrMiddleY(View& view, double middle) {
   change(view, [middle](Rect& f) { f.origin.y = middle - f.size.height / 2; });
 }
-void UIViewZRFrame::setZrWidth(View& view, double width) { change(view, [width](Rect& f) { f.size.width = width; }); }
+void UIViewZRFrame::setZrWidth(View& view, double width) {
+  change(view, [width](Rect& f) { f.size.width = width; });
+}
 void UIViewZRFrame::setZrHeight(View& view, double height) {
   change(view, [height](Rect& f) { f.size.height = height; });
 }

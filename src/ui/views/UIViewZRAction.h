@@ -9,6 +9,5 @@
 // recogniser that runs the action while the target lives (held weakly).
 class UIViewZRAction {
  public:
-  static void zrAddTargetTapAction(platform::ui::View& view, std::weak_ptr<void> target,
-                                   std::function<void()> action);
+  static void zrAddTargetTapAction(platform::ui::View& view, std::weak_ptr<void> target, std::function<void()> action);
 };

@@ -29,7 +29,8 @@ using ::testing::IsEmpty;
 // "waiting", "success", "error:<code>", and whether each came on the main thread.
 class BindEvents : public BandBindDelegate {
  public:
-  void BandBindLogicSearchedDevices(BandBindLogic&, const std::vector<std::shared_ptr<BLEPeripheralModal>>& d) override {
+  void BandBindLogicSearchedDevices(BandBindLogic&,
+                                    const std::vector<std::shared_ptr<BLEPeripheralModal>>& d) override {
     add("searched:" + std::to_string(d.size()));
   }
   void BandBindLogicNeedKnock(BandBindLogic&, const std::shared_ptr<BLEPeripheralModal>&) override { add("knock"); }
@@ -166,8 +167,8 @@ TEST_F(BandBindLogicTest, TheUsersOwnBandNeedsNoTapAndGoesOnFromItsLastSynchroni
   EXPECT_EQ(logic_->rightPeripheralUserIDCRC(), BandLogicBase::getCurrentUserIDCRC8());
   // Kept its data: the user record went out without the clear flag.
   auto writes = band_->received();
-  EXPECT_TRUE(std::any_of(writes.begin(), writes.end(),
-                          [](const std::string& l) { return l.rfind("write FF04", 0) == 0; }));
+  EXPECT_TRUE(
+      std::any_of(writes.begin(), writes.end(), [](const std::string& l) { return l.rfind("write FF04", 0) == 0; }));
 }
 
 TEST_F(BandBindLogicTest, TheUsersOwnBandWithoutAnUnboundRecordStartsAtTheBindDate) {

@@ -263,23 +263,22 @@ TEST_P(BandConnectStepFaultTest, EndsWithTheStepsCodeAndLeavesTheStoreAsItWas) {
   EXPECT_TRUE(uploads().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, BandConnectStepFaultTest,
-    ::testing::Values(StepFaultCase{"discoverService", StepFault::silence, 53},
-                      StepFaultCase{"bandCharacter.discover0", StepFault::droppedLink, 53},
-                      StepFaultCase{"read.DeviceInfo", StepFault::silence, 53},
-                      StepFaultCase{"read.DeviceInfo", StepFault::droppedLink, 53},
-                      StepFaultCase{"read.DeviceInfo", StepFault::shortRecord, 53},
-                      StepFaultCase{"read.macaddr", StepFault::silence, 53},
-                      // Read as no address: the record's check byte then misses the band's mask.
-                      StepFaultCase{"read.macaddr", StepFault::shortRecord, 53, "write.userInfo"},
-                      StepFaultCase{"read.userInfo", StepFault::silence, 53},
-                      StepFaultCase{"read.userInfo", StepFault::droppedLink, 53},
-                      StepFaultCase{"notify.Notify", StepFault::silence, 53},
-                      StepFaultCase{"notify.Notify", StepFault::droppedLink, 53},
-                      StepFaultCase{"write.userInfo", StepFault::silence, 53},
-                      StepFaultCase{"write.userInfo", StepFault::droppedLink, 53},
-                      StepFaultCase{"wait.Notify", StepFault::droppedLink, 54}));
+INSTANTIATE_TEST_SUITE_P(Steps, BandConnectStepFaultTest,
+                         ::testing::Values(StepFaultCase{"discoverService", StepFault::silence, 53},
+                                           StepFaultCase{"bandCharacter.discover0", StepFault::droppedLink, 53},
+                                           StepFaultCase{"read.DeviceInfo", StepFault::silence, 53},
+                                           StepFaultCase{"read.DeviceInfo", StepFault::droppedLink, 53},
+                                           StepFaultCase{"read.DeviceInfo", StepFault::shortRecord, 53},
+                                           StepFaultCase{"read.macaddr", StepFault::silence, 53},
+                                           // Read as no address: the record's check byte then misses the band's mask.
+                                           StepFaultCase{"read.macaddr", StepFault::shortRecord, 53, "write.userInfo"},
+                                           StepFaultCase{"read.userInfo", StepFault::silence, 53},
+                                           StepFaultCase{"read.userInfo", StepFault::droppedLink, 53},
+                                           StepFaultCase{"notify.Notify", StepFault::silence, 53},
+                                           StepFaultCase{"notify.Notify", StepFault::droppedLink, 53},
+                                           StepFaultCase{"write.userInfo", StepFault::silence, 53},
+                                           StepFaultCase{"write.userInfo", StepFault::droppedLink, 53},
+                                           StepFaultCase{"wait.Notify", StepFault::droppedLink, 54}));
 
 TEST_F(BandConnectLogicTest, AShortUserRecordStillCarriesItsChecksum) {
   bindBandInStore(true);

@@ -89,10 +89,13 @@ class BandSetupLogicTest : public BandControlWorld {
 };
 
 TEST(BandSetupValues, StepValuesWearPositionsAndCallDelays) {
-  const std::pair<base::Bytes, int64_t> steps[] = {
-      {{0x10, 0x27, 0x00, 0x00}, 10000}, {{0x10, 0x27}, 10000},         {{0x10}, 0},
-      {{}, 0},                           {{0x10, 0x27, 0x01}, 10000},   {{1, 2, 3, 4, 5}, 0x04030201},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295}};
+  const std::pair<base::Bytes, int64_t> steps[] = {{{0x10, 0x27, 0x00, 0x00}, 10000},
+                                                   {{0x10, 0x27}, 10000},
+                                                   {{0x10}, 0},
+                                                   {{}, 0},
+                                                   {{0x10, 0x27, 0x01}, 10000},
+                                                   {{1, 2, 3, 4, 5}, 0x04030201},
+                                                   {{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295}};
   for (const auto& [data, value] : steps) EXPECT_EQ(BandSetupLogic::parseStepsWithBandData(data), value) << data.size();
 
   EXPECT_EQ(BandSetupLogic::wearPositionNumber("HAND"), 0);
@@ -259,15 +262,20 @@ TEST_F(BandSetupLogicTest, SettingWritesReachTheBandAsItsCommands) {
   const Case cases[] = {
       {"wear on the neck", [](BandSetupLogic& l) { return l.writeWearPosition(1); }, true, "FF05", {"0f01"}},
       {"wear on the wrist", [](BandSetupLogic& l) { return l.writeWearPosition(0); }, true, "FF05", {"0f00"}},
-      {"a third position is refused", [](BandSetupLogic& l) { return l.writeWearPosition(2); }, false, "FF05",
+      {"a third position is refused",
+       [](BandSetupLogic& l) { return l.writeWearPosition(2); },
+       false,
+       "FF05",
        {"0f02"}},
       {"broadcast on", [](BandSetupLogic& l) { return l.enableBroadcastDuringConnected(true); }, true, "FF02", {"01"}},
-      {"broadcast off", [](BandSetupLogic& l) { return l.enableBroadcastDuringConnected(false); }, true, "FF02",
+      {"broadcast off",
+       [](BandSetupLogic& l) { return l.enableBroadcastDuringConnected(false); },
+       true,
+       "FF02",
        {"00"}},
       {"step base", [](BandSetupLogic& l) { return l.writeRealStepBase(500); }, true, "FF05", {"14f4010000"}},
       {"no step base", [](BandSetupLogic& l) { return l.writeRealStepBase(0); }, false, "FF05", {}},
-      {"vibrate 3 times", [](BandSetupLogic& l) { return l.vibrateBandWithCount(3); }, true, "2A06",
-       {"ff0003000203"}},
+      {"vibrate 3 times", [](BandSetupLogic& l) { return l.vibrateBandWithCount(3); }, true, "2A06", {"ff0003000203"}},
   };
   for (const Case& c : cases) {
     const size_t before = receivedWrites(*band_, c.characteristic).size();

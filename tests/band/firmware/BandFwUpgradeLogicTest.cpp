@@ -94,8 +94,8 @@ class BandFwUpgradeLogicTest : public BandLogicWorld {
     std::vector<uint8_t> image = carriedImage();
     image.resize(length, 0x5A);
     const std::string path = platform::Files::tmpDirectory() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     return path;
   }
 
@@ -218,14 +218,18 @@ TEST_F(BandFwUpgradeLogicTest, AFailingStepEndsWithItsCodeAndNothingFollowsIt) {
       {"link lost before the information",
        [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.fwInfo", StepFault::droppedLink); },
        kBandFwUpgradeWriteInfoFailed, from(1)},
-      {"information refused", misbehave(&Misbehaviour::refuseFirmwareInfo, std::nullopt), kBandFwUpgradeInfoRefused, from(2)},
+      {"information refused", misbehave(&Misbehaviour::refuseFirmwareInfo, std::nullopt), kBandFwUpgradeInfoRefused,
+       from(2)},
       {"link lost in the image", misbehave(nullptr, 30), kBandFwUpgradeImageFailed, from(3)},
       {"link lost before the image",
        [](BandFwUpgradeLogicTest& t) { t.spoilStep("longwrite.fwData", StepFault::droppedLink); },
        kBandFwUpgradeImageFailed, from(3)},
-      {"image refused", misbehave(&Misbehaviour::refuseVerifiedImage, std::nullopt), kBandFwUpgradeNotVerified, from(4)},
-      {"restart not written", [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.reboot", StepFault::silence); },
-       kBandFwUpgradeRebootFailed, {}},
+      {"image refused", misbehave(&Misbehaviour::refuseVerifiedImage, std::nullopt), kBandFwUpgradeNotVerified,
+       from(4)},
+      {"restart not written",
+       [](BandFwUpgradeLogicTest& t) { t.spoilStep("write.reboot", StepFault::silence); },
+       kBandFwUpgradeRebootFailed,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,8 +55,8 @@ TEST_F(PeripheralFirmwareTest, OffersTheUpgradeOnlyToABandWithAnOlderKnownFirmwa
     bool offered;
   };
   const Case cases[] = {
-      {std::nullopt, false}, {0, false}, {-5, false}, {1, true}, {101713929, true}, {101713930, false},
-      {101713931, false},
+      {std::nullopt, false}, {0, false},         {-5, false},        {1, true},
+      {101713929, true},     {101713930, false}, {101713931, false},
   };
   for (const Case& c : cases) {
     KVBandInfo::defaultBandInfo()->updateCurrentFirmwareV(c.stored);

@@ -211,7 +211,7 @@ TEST_F(KVMainLogicTest, FailuresStartThePauseOnlyForASynchronisation) {
     bool pauses;
   };
   const Case cases[] = {
-      {kBandStateConnectFailed, kBandOperSync, true},    {kBandStateSyncFailed, kBandOperSync, true},
+      {kBandStateConnectFailed, kBandOperSync, true},     {kBandStateSyncFailed, kBandOperSync, true},
       {kBandStateConnectFailed, kBandOperConnect, false}, {kBandStateSyncFailed, kBandOperConnect, false},
       {kBandStateConnectFailed, kBandOperUnbind, false},  {kBandStateSyncFailed, kBandOperUnbind, false},
   };
@@ -319,13 +319,18 @@ TEST_F(KVMainLogicTest, ThePhoneStepSourceFollowsTheAccountAndTheBinding) {
   const Case cases[] = {
       {"sign-in without a band", false, false, post("KVDidLoginNotification"), {"phone start", "band login"}},
       {"sign-in with a band", true, false, post("KVDidLoginNotification"), {"band login"}},
-      {"launch signed in without a band", false, false, post("KVG2MainVCWithoutLoginNotification"),
+      {"launch signed in without a band",
+       false,
+       false,
+       post("KVG2MainVCWithoutLoginNotification"),
        {"phone marked working"}},
       {"launch signed in with a band", true, false, post("KVG2MainVCWithoutLoginNotification"), {}},
-      {"sign-out with the phone counting", false, true, post("KVDidLogOutNotification"),
-       {"phone stop", "band logout"}},
+      {"sign-out with the phone counting", false, true, post("KVDidLogOutNotification"), {"phone stop", "band logout"}},
       {"sign-out with a band", true, false, post("KVDidLogOutNotification"), {"band logout"}},
-      {"a band bound while the phone counts", true, true, [](KVMainLogic& l) { l.userHadBindPeripheral(); },
+      {"a band bound while the phone counts",
+       true,
+       true,
+       [](KVMainLogic& l) { l.userHadBindPeripheral(); },
        {"phone stop"}},
       {"a band bound, the phone idle", true, false, [](KVMainLogic& l) { l.userHadBindPeripheral(); }, {}},
   };

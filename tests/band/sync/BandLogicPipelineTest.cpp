@@ -22,10 +22,10 @@
 namespace tarlin::test {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::health::AuthorizationStatus;
 using platform::health::Sample;
 using platform::health::SampleType;
+using ::testing::ElementsAre;
 
 constexpr const char* kBandData = "/v1/data/band.json";
 
@@ -53,7 +53,9 @@ class BandLogicPipelineTest : public BandLogicWorld {
 TEST_F(BandLogicPipelineTest, ABacklogReachesTheCloudAndTheHealthStore) {
   KVAppleHealth::shared()->requestSharing();
   ASSERT_TRUE(runUntil(
-      [&] { return health_->authorizationStatusForType(SampleType::StepCount) == AuthorizationStatus::SharingAuthorized; },
+      [&] {
+        return health_->authorizationStatusForType(SampleType::StepCount) == AuthorizationStatus::SharingAuthorized;
+      },
       10));
 
   // Yesterday awake with a 30-minute walk at 09:00 and a 30-minute run at
@@ -71,8 +73,8 @@ TEST_F(BandLogicPipelineTest, ABacklogReachesTheCloudAndTheHealthStore) {
 
   logic_->startSyncData();
   ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
-  EXPECT_THAT(stateList_, ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
-                                      kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_,
+              ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncSucceeded));
   const std::string user = login_.appToken.userId;
   const std::string yesterdayText = banddata::dayText(yesterday);
   const std::string todayText = banddata::dayText(today);
@@ -81,7 +83,8 @@ TEST_F(BandLogicPipelineTest, ABacklogReachesTheCloudAndTheHealthStore) {
 
   // The cloud: the first full download, then the upload of both days.
   std::vector<std::string> calls;
-  for (const auto& request : requestsTo(kBandData)) calls.push_back(request.method + " " + request.paramOr("query_type"));
+  for (const auto& request : requestsTo(kBandData))
+    calls.push_back(request.method + " " + request.paramOr("query_type"));
   EXPECT_THAT(calls, ElementsAre("GET summary", "GET detail", "POST "));
   auto days = service_->days(user);
   ASSERT_EQ(days.count(yesterdayText), 1u);

@@ -52,8 +52,8 @@ TEST_F(BandLogicTest, SynchronisationConnectsSetsUpTransfersAndRecordsTheClosing
 
   logic_->startSyncData();
   ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
-  EXPECT_THAT(stateList_, ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
-                                      kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_,
+              ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncSucceeded));
   EXPECT_EQ(handledMinutes(), 2u * 1440);
   auto stored = KVBandInfo::defaultBandInfo()->lastSyncDate();
   ASSERT_TRUE(stored);
@@ -83,8 +83,8 @@ TEST_F(BandLogicTest, ASyncRequestDuringAPlainConnectTurnsItIntoASynchronisation
   logic_->startSyncData();
   logic_->startSyncData();  // the connect is running: refused
   ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
-  EXPECT_THAT(stateList_, ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
-                                      kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_,
+              ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncSucceeded));
   // Twice in a row while connected: one session.
   stateList_.clear();
   logic_->startSyncData();
@@ -102,12 +102,19 @@ TEST_F(BandLogicTest, UnbindWithSyncSynchronisesWithoutStoringThenUnbinds) {
     std::vector<int64_t> states;
   };
   const Case cases[] = {
-      {"connected", true, false, {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted,
-                                  kBandStateUnbound}},
-      {"not connected", false, false, {kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
-                                       kBandStateSyncSucceeded, kBandStateUnbindStarted, kBandStateUnbound}},
-      {"unbind refused", true, true, {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted,
-                                      kBandStateUnbindFailed}},
+      {"connected",
+       true,
+       false,
+       {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted, kBandStateUnbound}},
+      {"not connected",
+       false,
+       false,
+       {kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncSucceeded,
+        kBandStateUnbindStarted, kBandStateUnbound}},
+      {"unbind refused",
+       true,
+       true,
+       {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted, kBandStateUnbindFailed}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,8 +291,8 @@ TEST_F(BandLogicTest, ASuccessWithoutBlocksOrWithoutADateKeepsTheStoredDate) {
   setLastSyncDate(from);  // the band holds no minute after it
   logic_->startSyncData();
   ASSERT_TRUE(runUntilState(kBandStateSyncSucceeded));
-  EXPECT_THAT(stateList_, ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted,
-                                      kBandStateSyncSucceeded));
+  EXPECT_THAT(stateList_,
+              ElementsAre(kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncSucceeded));
   ASSERT_EQ(handled().size(), 1u);
   EXPECT_TRUE(handled()[0].empty());
   EXPECT_EQ(storedLastSyncDate(), from);
@@ -318,8 +325,12 @@ TEST_F(BandLogicTest, AFailedConnectIsReportedUnderTheOperationThatAskedForIt) {
   const Case cases[] = {
       {"connect", [](BandLogic& l) { l.startConnect(); }, failed, kBandOperConnect, {}, failed},
       {"synchronise", [](BandLogic& l) { l.startSyncData(); }, failed, kBandOperSync, {}, failed},
-      {"unbind after a synchronisation", [](BandLogic& l) { l.startUnbindWithSync(true); }, failed,
-       kBandOperUnbind, {}, {}},
+      {"unbind after a synchronisation",
+       [](BandLogic& l) { l.startUnbindWithSync(true); },
+       failed,
+       kBandOperUnbind,
+       {},
+       {}},
       {"upgrade", [](BandLogic& l) { l.startUpgradeFW(); }, {}, kBandOperSync, {"error"}, failed},
   };
   for (const auto& c : cases) {
@@ -366,7 +377,8 @@ TEST_F(BandLogicTest, AnUnbindWhoseSynchronisationFailsUnbindsNothingUntilAskedA
   };
   const Case cases[] = {
       {"connected", true, {kBandStateSyncStarted, kBandStateSyncFailed}},
-      {"not connected", false,
+      {"not connected",
+       false,
        {kBandStateConnecting, kBandStateConnected, kBandStateSyncStarted, kBandStateSyncFailed}},
   };
   for (const auto& c : cases) {

@@ -134,10 +134,16 @@ TEST_F(BandLogicUpgradeTest, WithoutRegisteredOperationsUnbindAndUpgradeFail) {
     std::vector<std::string> firmware;
   };
   const Case cases[] = {
-      {"unbind", true, [](BandLogic& l) { l.startUnbindWithSync(false); },
-       {kBandStateUnbindStarted, kBandStateUnbindFailed}, {}},
-      {"unbind after a synchronisation", true, [](BandLogic& l) { l.startUnbindWithSync(true); },
-       {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted, kBandStateUnbindFailed}, {}},
+      {"unbind",
+       true,
+       [](BandLogic& l) { l.startUnbindWithSync(false); },
+       {kBandStateUnbindStarted, kBandStateUnbindFailed},
+       {}},
+      {"unbind after a synchronisation",
+       true,
+       [](BandLogic& l) { l.startUnbindWithSync(true); },
+       {kBandStateSyncStarted, kBandStateSyncSucceeded, kBandStateUnbindStarted, kBandStateUnbindFailed},
+       {}},
       {"upgrade", true, [](BandLogic& l) { l.startUpgradeFW(); }, {}, {"error"}},
       {"upgrade, not connected", false, [](BandLogic& l) { l.startUpgradeFW(); }, {}, {"error"}},
   };

@@ -35,9 +35,9 @@ struct FramingCase {
   std::string name;
   std::vector<base::Bytes> packets;
   Outcome lastOutcome;
-  int64_t error;             // 0 when none
-  size_t completeBlocks;     // blocks kept
-  uint64_t readBytes;        // minute bytes counted
+  int64_t error;          // 0 when none
+  size_t completeBlocks;  // blocks kept
+  uint64_t readBytes;     // minute bytes counted
 };
 
 class BandSyncFramingSequences : public ::testing::TestWithParam<FramingCase> {};
@@ -61,35 +61,55 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, BandSyncFramingSequences,
     ::testing::Values(
         FramingCase{"ClosingHeaderFirst", {header(0, 0)}, Outcome::finished, 0, 0, 0},
-        FramingCase{"TwoBlocksThenClosing",
-                    {header(10, 6), minutes(6), header(10, 4, 2026, 9), minutes(2), minutes(2), header(10, 0, 2026, 10)},
-                    Outcome::finished, 0, 2, 30},
+        FramingCase{
+            "TwoBlocksThenClosing",
+            {header(10, 6), minutes(6), header(10, 4, 2026, 9), minutes(2), minutes(2), header(10, 0, 2026, 10)},
+            Outcome::finished,
+            0,
+            2,
+            30},
         FramingCase{"DataBeforeAnyHeader", {minutes(6)}, Outcome::failed, 105, 0, 0},
         FramingCase{"WrongTypeHeaderBeforeAnyBlock", {header(6, 6, 2026, 8, 2)}, Outcome::failed, 104, 0, 0},
         FramingCase{"SecondHeaderInOpenBlock", {header(10, 6), minutes(2), header(10, 4)}, Outcome::failed, 105, 0, 6},
         FramingCase{"HeaderAfterCompleteBlockThenHeaderInsideNext",
                     {header(10, 2), minutes(2), header(10, 8), minutes(1), header(10, 0)},
-                    Outcome::failed, 105, 1, 9},
+                    Outcome::failed,
+                    105,
+                    1,
+                    9},
         FramingCase{"WrongTypeElevenBytesInsideBlockAreMinutes",
                     {header(10, 10), header(0, 0, 2026, 8, 2), minutes(7), header(0, 0)},
-                    Outcome::finished, 0, 1, 32},
+                    Outcome::finished,
+                    0,
+                    1,
+                    32},
         FramingCase{"DataAfterCompleteBlock", {header(2, 2), minutes(2), minutes(1)}, Outcome::failed, 105, 1, 6},
         FramingCase{"BytesBeyondTheAnnouncedLengthStayInTheBlock",
-                    {header(2, 2), minutes(6), header(0, 0)}, Outcome::finished, 0, 1, 18},
+                    {header(2, 2), minutes(6), header(0, 0)},
+                    Outcome::finished,
+                    0,
+                    1,
+                    18},
         FramingCase{"HeaderWhoseDateNamesNoMoment",
                     {[] {
                       base::Bytes h = header(4, 4);
                       h[2] = 12;  // month 13
                       return h;
                     }()},
-                    Outcome::failed, 105, 0, 0},
+                    Outcome::failed,
+                    105,
+                    0,
+                    0},
         FramingCase{"ShortHeaderBeforeAnyBlock",
                     {[] {
                       base::Bytes h = header(4, 4);
                       h.pop_back();
                       return h;
                     }()},
-                    Outcome::failed, 105, 0, 0},
+                    Outcome::failed,
+                    105,
+                    0,
+                    0},
         FramingCase{"StreamCutMidBlockKeepsNothingOfIt", {header(8, 8), minutes(6)}, Outcome::appended, 0, 0, 18},
         FramingCase{"EmptyPacketsAreIgnored", {base::Bytes{}, header(0, 0)}, Outcome::finished, 0, 0, 0}),
     [](const auto& info) { return info.param.name; });

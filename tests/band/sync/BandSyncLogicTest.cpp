@@ -329,16 +329,20 @@ TEST_P(BandSyncStreamTest, EndsWithTheStreamsOutcomeAndStopsTheBand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, BandSyncStreamTest,
-    ::testing::Values(
-        StreamCase{"ClosingHeaderOnly", {header(0, 0)}, std::nullopt, 0},
-        StreamCase{"OneBlock", {header(4, 4), minutes(4), header(4, 0)}, std::nullopt, 1},
-        StreamCase{"BlockFromTwoYearsAgoIsFiltered",
-                   {header(8, 4, 2024), minutes(4), header(8, 4), minutes(4), header(8, 0)}, std::nullopt, 1},
-        StreamCase{"DataBeforeHeader", {minutes(4), header(0, 0)}, kBandSyncErrorFormat, 0},
-        StreamCase{"HeaderOfWrongTypeFirst", {header(4, 4, 2026, 2)}, kBandSyncErrorHeaderType, 0},
-        StreamCase{"SecondHeaderInOpenBlock", {header(8, 8), minutes(2), header(8, 4)}, kBandSyncErrorFormat, 0},
-        StreamCase{"CompleteBlockThenDataWithoutHeaderDropsAll",
-                   {header(8, 4), minutes(4), minutes(1), header(8, 0)}, kBandSyncErrorFormat, 0}),
+    ::testing::Values(StreamCase{"ClosingHeaderOnly", {header(0, 0)}, std::nullopt, 0},
+                      StreamCase{"OneBlock", {header(4, 4), minutes(4), header(4, 0)}, std::nullopt, 1},
+                      StreamCase{"BlockFromTwoYearsAgoIsFiltered",
+                                 {header(8, 4, 2024), minutes(4), header(8, 4), minutes(4), header(8, 0)},
+                                 std::nullopt,
+                                 1},
+                      StreamCase{"DataBeforeHeader", {minutes(4), header(0, 0)}, kBandSyncErrorFormat, 0},
+                      StreamCase{"HeaderOfWrongTypeFirst", {header(4, 4, 2026, 2)}, kBandSyncErrorHeaderType, 0},
+                      StreamCase{
+                          "SecondHeaderInOpenBlock", {header(8, 8), minutes(2), header(8, 4)}, kBandSyncErrorFormat, 0},
+                      StreamCase{"CompleteBlockThenDataWithoutHeaderDropsAll",
+                                 {header(8, 4), minutes(4), minutes(1), header(8, 0)},
+                                 kBandSyncErrorFormat,
+                                 0}),
     [](const auto& info) { return info.param.name; });
 
 // ---- starting ----

@@ -111,20 +111,18 @@ TEST_P(BLEORBandTransferTest, SendsPacketsReportsWholePercentsAndPausesEvery260B
   EXPECT_LT(watch.elapsed(), c.pauses + 1 + 0.45);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BLEORBandTransferTest,
-    ::testing::Values(TransferCase{45, {20, 20, 5}, {44, 88, 100}, 0},
-                      TransferCase{40, {20, 20}, {50, 100}, 0},
-                      TransferCase{19, {19}, {100}, 0},
-                      TransferCase{300,
-                                   std::vector<size_t>(15, 20),
-                                   {6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100},
-                                   0.45},
-                      TransferCase{520,
-                                   std::vector<size_t>(26, 20),
-                                   {3, 7, 11, 15, 19, 23, 26, 30, 34, 38, 42, 46, 50,
-                                    53, 57, 61, 65, 69, 73, 76, 80, 84, 88, 92, 96, 100},
-                                   0.45}));
+INSTANTIATE_TEST_SUITE_P(Sizes, BLEORBandTransferTest,
+                         ::testing::Values(TransferCase{45, {20, 20, 5}, {44, 88, 100}, 0},
+                                           TransferCase{40, {20, 20}, {50, 100}, 0}, TransferCase{19, {19}, {100}, 0},
+                                           TransferCase{300,
+                                                        std::vector<size_t>(15, 20),
+                                                        {6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100},
+                                                        0.45},
+                                           TransferCase{520,
+                                                        std::vector<size_t>(26, 20),
+                                                        {3,  7,  11, 15, 19, 23, 26, 30, 34, 38, 42, 46, 50,
+                                                         53, 57, 61, 65, 69, 73, 76, 80, 84, 88, 92, 96, 100},
+                                                        0.45}));
 
 TEST_F(BLEORBandTest, UpgradesTheBandFirmwareEndToEnd) {
   base::Bytes img = image(2000);

@@ -9,11 +9,11 @@
 namespace tarlin::test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::runFor;
 using platform::ble::AdvertisementData;
 using platform::ble::ConnectBehaviour;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // Accepts advertisements whose local name begins with its prefix; the
 // address is the manufacturer data as text.
@@ -26,7 +26,8 @@ class PrefixRecogniser : public BLECenterScanRecognitionProtocol {
     record.setType("pBand");
     record.setLocalName(*adv.localName);
     record.setServiceUUIDs(adv.serviceUUIDs);
-    if (adv.manufacturerData) record.setMacAddr(std::string(adv.manufacturerData->begin(), adv.manufacturerData->end()));
+    if (adv.manufacturerData)
+      record.setMacAddr(std::string(adv.manufacturerData->begin(), adv.manufacturerData->end()));
     return true;
   }
   int offers = 0;
@@ -213,8 +214,8 @@ TEST_F(BLECenterManagerTest, APendingConnectEndsOnlyWithAnEventOfItsOwnPeriphera
 TEST_F(BLECenterManagerTest, RetrievesOnlyByAFullIdentifierText) {
   EXPECT_EQ(manager_->retrievePeripheralByIdentifier(platform::ble::uuidLongText(band_->identifier())),
             sim_->peripheralFor(*band_));
-  for (const char* bad : {"", "FEE0", "not-a-uuid", "5E1A0000000040008000000000000001",
-                          "5E1A0000-0000-4000-8000-00000000000Z"})
+  for (const char* bad :
+       {"", "FEE0", "not-a-uuid", "5E1A0000000040008000000000000001", "5E1A0000-0000-4000-8000-00000000000Z"})
     EXPECT_EQ(manager_->retrievePeripheralByIdentifier(bad), nullptr) << bad;
 }
 

@@ -14,10 +14,10 @@
 namespace tarlin::test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::runFor;
 using platform::ble::ManagerState;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // Collects what a room's event subject carries.
 struct Events {
@@ -75,10 +75,9 @@ TEST_F(BLEHospitalTest, PowerChangesReachEveryRoomAndAreAnnounced) {
   device->setInitialReady(true);
   Events centreEvents(centre), deviceEvents(device);
   std::vector<int64_t> announced;
-  base::NotificationCenter::defaultCenter().addObserver(this, kBLEBluetoothTurnedNotification,
-                                                        [&](const base::Notification& n) {
-                                                          announced.push_back(n.userInfo().at(kCBCMState).get<int64_t>());
-                                                        });
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, kBLEBluetoothTurnedNotification,
+      [&](const base::Notification& n) { announced.push_back(n.userInfo().at(kCBCMState).get<int64_t>()); });
   sim_->setState(ManagerState::poweredOff);
   runFor(1);
   EXPECT_FALSE(BLEHospital::defaultInstance()->blueToothHasOpened());
@@ -112,8 +111,8 @@ TEST_F(BLEHospitalTest, ConnectionEventsReachOnlyTheRoomOfThatPeripheral) {
   runFor(1);
   sim_->connectPeripheral(sim_->peripheralFor(*band_));
   runFor(1);
-  EXPECT_THAT(events.get(), ElementsAre(BLEConnectEventConnected, BLEConnectEventDisconnected,
-                                        BLEConnectEventConnectFailed));
+  EXPECT_THAT(events.get(),
+              ElementsAre(BLEConnectEventConnected, BLEConnectEventDisconnected, BLEConnectEventConnectFailed));
   EXPECT_FALSE(device->isInitialReady());
 }
 

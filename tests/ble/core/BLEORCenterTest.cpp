@@ -12,15 +12,16 @@
 namespace tarlin::test {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::runFor;
 using platform::ble::ConnectBehaviour;
+using ::testing::ElementsAre;
 
 class AcceptAll : public BLECenterScanRecognitionProtocol {
  public:
   bool fillScannedPeripheralWithAdvDict(BLEPeripheralModal& record,
                                         const platform::ble::AdvertisementData& adv) override {
-    if (adv.manufacturerData) record.setMacAddr(std::string(adv.manufacturerData->begin(), adv.manufacturerData->end()));
+    if (adv.manufacturerData)
+      record.setMacAddr(std::string(adv.manufacturerData->begin(), adv.manufacturerData->end()));
     record.setLocalName(adv.localName.value_or(""));
     return true;
   }

@@ -10,10 +10,10 @@
 namespace tarlin::test {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::runFor;
 using platform::ble::GattReply;
 using platform::ble::ScriptedPeripheral;
+using ::testing::ElementsAre;
 using Request = ScriptedPeripheral::Request;
 
 base::Error deviceError() { return platform::ble::bleError(platform::ble::BleErrc::unlikelyError, "refused"); }
@@ -214,11 +214,8 @@ TEST_F(BLEOperatingRoomTest, CompareWaitDecidesOnTheFirstPacketWithAKnownCode) {
     double seconds;
   };
   const Case cases[] = {
-      {{{0x0A}, {0x06, 0x05}}, false, 0},
-      {{{0x05}}, true, 0},
-      {{{}, {0x05}}, true, 0},
-      {{{0x21}, {0x05, 0x06}}, true, 0},
-      {{{0x21}}, false, 2},
+      {{{0x0A}, {0x06, 0x05}}, false, 0}, {{{0x05}}, true, 0},  {{{}, {0x05}}, true, 0},
+      {{{0x21}, {0x05, 0x06}}, true, 0},  {{{0x21}}, false, 2},
   };
   for (const auto& c : cases) {
     enable("notify.Notify");  // a fresh, empty slot
@@ -394,18 +391,29 @@ TEST_F(BLEOperatingRoomTest, ChangedServicesDisconnectWithoutStallingTheCentralQ
 
 TEST_F(BLEOperatingRoomTest, DispatchFollowsTheOrderOfEachRoom) {
   using Op = GattOperation;
-  const std::pair<const char*, std::optional<Op>> band[] = {
-      {"discoverService", Op::discoverServices}, {"discoverServices", std::nullopt},
-      {"bandCharacter.discover0", Op::discoverCharacteristics}, {"longwrite.fwData", Op::longWrite},
-      {"longwrite.fwchunk", std::nullopt}, {"wait.fmck", Op::wait}, {"watch.SyncData", Op::watch},
-      {"notify.SyncData", Op::notify}, {"read.macaddr", Op::read}, {"write.reboot", Op::write},
-      {"scaleDiscoverService", std::nullopt}, {"Read.x", std::nullopt}};
+  const std::pair<const char*, std::optional<Op>> band[] = {{"discoverService", Op::discoverServices},
+                                                            {"discoverServices", std::nullopt},
+                                                            {"bandCharacter.discover0", Op::discoverCharacteristics},
+                                                            {"longwrite.fwData", Op::longWrite},
+                                                            {"longwrite.fwchunk", std::nullopt},
+                                                            {"wait.fmck", Op::wait},
+                                                            {"watch.SyncData", Op::watch},
+                                                            {"notify.SyncData", Op::notify},
+                                                            {"read.macaddr", Op::read},
+                                                            {"write.reboot", Op::write},
+                                                            {"scaleDiscoverService", std::nullopt},
+                                                            {"Read.x", std::nullopt}};
   for (const auto& [action, op] : band) EXPECT_EQ(BLEOperatingRoom::bandOperationForAction(action), op) << action;
-  const std::pair<const char*, std::optional<Op>> scale[] = {
-      {"scaleDiscoverService", Op::discoverServices}, {"scaleCharacter.discover1", Op::discoverCharacteristics},
-      {"read.test", Op::read}, {"write.leparam", Op::write}, {"notify.fw", Op::notify},
-      {"watch.fw", Op::watch}, {"wait.fwStatus", Op::wait}, {"longwrite.fwchunk", Op::longWrite},
-      {"discoverService", std::nullopt}, {"bandCharacter.discover0", std::nullopt}};
+  const std::pair<const char*, std::optional<Op>> scale[] = {{"scaleDiscoverService", Op::discoverServices},
+                                                             {"scaleCharacter.discover1", Op::discoverCharacteristics},
+                                                             {"read.test", Op::read},
+                                                             {"write.leparam", Op::write},
+                                                             {"notify.fw", Op::notify},
+                                                             {"watch.fw", Op::watch},
+                                                             {"wait.fwStatus", Op::wait},
+                                                             {"longwrite.fwchunk", Op::longWrite},
+                                                             {"discoverService", std::nullopt},
+                                                             {"bandCharacter.discover0", std::nullopt}};
   for (const auto& [action, op] : scale) EXPECT_EQ(BLEOperatingRoom::scaleOperationForAction(action), op) << action;
 }
 

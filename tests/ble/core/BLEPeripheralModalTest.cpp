@@ -36,8 +36,8 @@ class BLEPeripheralModalWithDeviceTest : public ::testing::Test {
 
   std::shared_ptr<platform::DispatchQueue> queue_ = platform::DispatchQueue::create("test.ble.callbacks");
   std::shared_ptr<platform::ble::SimulatedCentral> central_ = platform::ble::SimulatedCentral::create();
-  std::shared_ptr<platform::ble::ScriptedPeripheral> device_ = std::make_shared<platform::ble::ScriptedPeripheral>(
-      "Band", Uuid::of("5E1A0000-0000-4000-8000-0000000000AB"));
+  std::shared_ptr<platform::ble::ScriptedPeripheral> device_ =
+      std::make_shared<platform::ble::ScriptedPeripheral>("Band", Uuid::of("5E1A0000-0000-4000-8000-0000000000AB"));
   std::shared_ptr<platform::ble::Peripheral> peripheral_;
 };
 

@@ -67,8 +67,9 @@ TEST(BLETaskTest, SetUpChainsAndAddNextReturnsTheTaskGiven) {
   auto first = BLEBandTask::getTaskbyActionType("write.setGoal");
   auto second = BLEBandTask::getTaskbyActionType("write.setTime");
   auto third = BLEBandTask::getTaskbyActionType("write.reboot");
-  auto same = first->setSDIntValue(8000)->setWaitTime(7)->setNotifyType("auth")->setCleanNotify()->setIgnoreErrorInOrderList(
-      true);
+  auto same =
+      first->setSDIntValue(8000)->setWaitTime(7)->setNotifyType("auth")->setCleanNotify()->setIgnoreErrorInOrderList(
+          true);
   EXPECT_EQ(same, first);
   EXPECT_EQ(first->addNext(second)->addNext(third), third);
   EXPECT_EQ(first->orderList().next(), second);
@@ -114,12 +115,12 @@ TEST(BLETaskTest, StartSetsEveryStatusAndErrorLeavesTheGattStatuses) {
 TEST(BLETaskTest, ResultSubjectEndsOnceEvenWhenCompletedAfterAnError) {
   auto task = BLEBandTask::getTaskbyActionType("read.userInfo");
   int errors = 0, completions = 0;
-  auto sub = task->receivedata().resultSignal().subscribe(
-      {{}, [&](const base::Error& e) {
-         ++errors;
-         EXPECT_EQ(e.message, "read read.userInfo error");
-       },
-       [&] { ++completions; }});
+  auto sub = task->receivedata().resultSignal().subscribe({{},
+                                                           [&](const base::Error& e) {
+                                                             ++errors;
+                                                             EXPECT_EQ(e.message, "read read.userInfo error");
+                                                           },
+                                                           [&] { ++completions; }});
   task->receivedata().setError("read read.userInfo error");
   task->receivedata().sendResultError();
   task->receivedata().resultSignal().sendCompleted();

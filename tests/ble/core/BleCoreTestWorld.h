@@ -27,11 +27,11 @@ using platform::ble::Uuid;
 
 // The GATT table of the test devices: a band-like main service.
 inline const Uuid kMainService = Uuid::fromShort(0xFEE0);
-inline const Uuid kInfo = Uuid::fromShort(0xFF01);      // read
-inline const Uuid kChannel = Uuid::fromShort(0xFF03);   // notify: result codes
-inline const Uuid kControl = Uuid::fromShort(0xFF05);   // write with response
-inline const Uuid kData = Uuid::fromShort(0xFF07);      // notify: data stream
-inline const Uuid kPackets = Uuid::fromShort(0xFF08);   // write without response only
+inline const Uuid kInfo = Uuid::fromShort(0xFF01);     // read
+inline const Uuid kChannel = Uuid::fromShort(0xFF03);  // notify: result codes
+inline const Uuid kControl = Uuid::fromShort(0xFF05);  // write with response
+inline const Uuid kData = Uuid::fromShort(0xFF07);     // notify: data stream
+inline const Uuid kPackets = Uuid::fromShort(0xFF08);  // write without response only
 
 // A device room speaking the band room's dispatch over the base room's
 // operations (the band room proper belongs to the band layer).
@@ -74,8 +74,7 @@ class BleCoreTest : public ::testing::Test {
   void onWorker(const std::function<void()>& work);
   bool waitOnWorker(const std::shared_ptr<BLETask>& task);
 
-  std::shared_ptr<platform::ble::ScriptedPeripheral> makeDevice(const std::string& name,
-                                                                const std::string& macAddr);
+  std::shared_ptr<platform::ble::ScriptedPeripheral> makeDevice(const std::string& name, const std::string& macAddr);
   std::shared_ptr<BLEPeripheralModal> recordOf(const platform::ble::SimulatedPeripheral& device);
   // Connects the device through a centre task and discovers its table with
   // band tasks in the test room; the room gets the record.

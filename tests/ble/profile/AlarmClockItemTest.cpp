@@ -33,11 +33,11 @@ TEST(AlarmClockItemTest, CycleBitmaskFromWeekDayNumbers) {
     uint8_t mask;
   };
   const Case cases[] = {
-      {{1, 7}, 0x60},              // Sunday, Saturday
+      {{1, 7}, 0x60},  // Sunday, Saturday
       {{}, 0},
-      {{2, 3, 4, 5, 6}, 0x1F},     // Monday to Friday
+      {{2, 3, 4, 5, 6}, 0x1F},  // Monday to Friday
       {{1, 2, 3, 4, 5, 6, 7}, 0x7F},
-      {{9, 0, -1, 2}, 0x01},       // unknown numbers are ignored
+      {{9, 0, -1, 2}, 0x01},  // unknown numbers are ignored
       {{2, 2}, 0x01},
   };
   for (const Case& c : cases) EXPECT_EQ(AlarmClockItem::cycleBitmaskWithAlarmClockCellModel(c.days), c.mask);
@@ -65,30 +65,27 @@ TEST(AlarmClockItemTest, FillsFromAnAlarmRow) {
 
 TEST(AlarmClockItemTest, ServerForm) {
   base::json dict = workdayAlarm().getFormatedDict();
-  EXPECT_EQ(dict, (base::json{{"mAlarmIndex", 2},
-                              {"calendar",
-                               {{"year", 2016},
-                                {"month", 4},
-                                {"dayOfMonth", 10},
-                                {"hourOfDay", 7},
-                                {"minute", 30},
-                                {"second", 0}}},
-                              {"enabled", true},
-                              {"visible", true},
-                              {"isUpdate", 1},
-                              {"mSmartWakeupDuration", 0},
-                              {"mDays", 31}}));
+  EXPECT_EQ(
+      dict,
+      (base::json{{"mAlarmIndex", 2},
+                  {"calendar",
+                   {{"year", 2016}, {"month", 4}, {"dayOfMonth", 10}, {"hourOfDay", 7}, {"minute", 30}, {"second", 0}}},
+                  {"enabled", true},
+                  {"visible", true},
+                  {"isUpdate", 1},
+                  {"mSmartWakeupDuration", 0},
+                  {"mDays", 31}}));
   EXPECT_EQ(AlarmClockItem::getItemFromDict(dict), workdayAlarm());
 }
 
 TEST(AlarmClockItemTest, ItemFromLooseServerValues) {
-  AlarmClockItem item = AlarmClockItem::getItemFromDict(base::json{
-      {"enabled", 2}, {"visible", 0}, {"mDays", 0x17F}, {"calendar", {{"year", 2030}, {"hourOfDay", 300}}}});
+  AlarmClockItem item = AlarmClockItem::getItemFromDict(
+      base::json{{"enabled", 2}, {"visible", 0}, {"mDays", 0x17F}, {"calendar", {{"year", 2030}, {"hourOfDay", 300}}}});
   EXPECT_EQ(item.index(), 0);
   EXPECT_EQ(item.enable(), 2);
   EXPECT_FALSE(item.visible());
-  EXPECT_EQ(item.dow(), 0x7F);   // low 8 bits
-  EXPECT_EQ(item.hour(), 44);    // 300 & 0xFF
+  EXPECT_EQ(item.dow(), 0x7F);  // low 8 bits
+  EXPECT_EQ(item.hour(), 44);   // 300 & 0xFF
   EXPECT_EQ(item.year(), 2030);
   EXPECT_TRUE(AlarmClockItem::getItemFromDict(base::json{{"visible", 5}}).visible());
   EXPECT_EQ(AlarmClockItem::getItemFromDict(base::json::array()), AlarmClockItem());

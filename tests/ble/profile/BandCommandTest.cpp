@@ -12,10 +12,10 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "platform/Clock.h"
 
+using platform::ble::Uuid;
 using tarlin::test::expectProfileError;
 using tarlin::test::localDate;
 using tarlin::test::ScopedTimeZone;
-using platform::ble::Uuid;
 
 namespace {
 
@@ -75,82 +75,146 @@ AlarmClockItem workdayAlarm() {
 const AlarmClockItem kWorkdayAlarm = workdayAlarm();
 const AlarmClockItem kUnsetAlarm;  // a default slot: year 0 goes out as its low byte
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BandCommandWriteTest,
-    ::testing::Values(
-        WriteCase{"Goal8000", BandAction::kSetGoal, [] { return withInt(8000); }, BandGatt::kControlPoint,
-                  {5, 0, 0x40, 0x1F}},
-        WriteCase{"Goal70000KeepsLow16Bits", BandAction::kSetGoal, [] { return withInt(70000); },
-                  BandGatt::kControlPoint, {5, 0, 0x70, 0x11}},
-        WriteCase{"StepBase", BandAction::kRealStepBase, [] { return withInt(1234); }, BandGatt::kControlPoint,
-                  {20, 0xD2, 0x04, 0, 0}},
-        WriteCase{"StepBack", BandAction::kRealStepBack, [] { return withInt(300); }, BandGatt::kControlPoint,
-                  {16, 0x2C, 0x01}},
-        WriteCase{"StartRealStep", BandAction::kStartRealStep, [] { return BandCommandArgs{}; },
-                  BandGatt::kControlPoint, {3, 1}},
-        WriteCase{"EndRealStep", BandAction::kEndRealStep, [] { return BandCommandArgs{}; }, BandGatt::kControlPoint,
-                  {3, 0}},
-        WriteCase{"WearNecklace", BandAction::kWearPoint, [] { return withInt(1); }, BandGatt::kControlPoint,
-                  {15, 1}},
-        WriteCase{"ColorTheme", BandAction::kColorTheme, [] { return withInt(0x12AB34); }, BandGatt::kControlPoint,
-                  {14, 18, 171, 52, 1}},
-        WriteCase{"Alarm", BandAction::kAlarmClock,
-                  [] {
-                    BandCommandArgs a;
-                    a.alarm = &kWorkdayAlarm;
-                    return a;
-                  },
-                  BandGatt::kControlPoint, {4, 2, 1, 16, 4, 10, 7, 30, 0, 0, 0x1F}},
-        WriteCase{"UnsetAlarm", BandAction::kAlarmClock,
-                  [] {
-                    BandCommandArgs a;
-                    a.alarm = &kUnsetAlarm;
-                    return a;
-                  },
-                  BandGatt::kControlPoint, {4, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0}},
-        WriteCase{"StartSync", BandAction::kStartSyncData,
-                  [] {
-                    BandCommandArgs a;
-                    a.dateValue = localDate(2016, 1, 1);
-                    return a;
-                  },
-                  BandGatt::kControlPoint, {6, 16, 0, 1, 0, 0, 0}},
-        WriteCase{"StopSync", BandAction::kStopSyncData, [] { return BandCommandArgs{}; }, BandGatt::kControlPoint,
-                  {17}},
-        WriteCase{"KeepConnection", BandAction::kKeepConnection, [] { return BandCommandArgs{}; },
-                  BandGatt::kControlPoint, {11}},
-        WriteCase{"Unbind", BandAction::kUnbind, [] { return BandCommandArgs{}; }, BandGatt::kControlPoint, {9}},
-        WriteCase{"Reboot", BandAction::kReboot, [] { return BandCommandArgs{}; }, BandGatt::kControlPoint, {12}},
-        WriteCase{"Param", BandAction::kWriteParam, [] { return BandCommandArgs{}; }, BandGatt::kLEParam,
-                  {0x19, 0, 0x28, 0, 0, 0, 0x58, 0x02, 0x1A, 0, 0, 0}},
-        WriteCase{"BroadcastOn",
-                  BandAction::kBroadcast,
-                  [] {
-                    BandCommandArgs a;
-                    a.boolValue = true;
-                    return a;
-                  },
-                  BandGatt::kBroadcast,
-                  {1}},
-        WriteCase{"BroadcastOff", BandAction::kBroadcast, [] { return BandCommandArgs{}; }, BandGatt::kBroadcast, {0}},
-        WriteCase{"PhoneNotifyOff", BandAction::kPhoneNotify, [] { return withInt(0); }, BandGatt::kPhoneCallSetting,
-                  {0, 0}},
-        WriteCase{"PhoneNotify10", BandAction::kPhoneNotify, [] { return withInt(10); }, BandGatt::kPhoneCallSetting,
-                  {1, 10}},
-        WriteCase{"PhoneNotifyLowByte", BandAction::kPhoneNotify, [] { return withInt(300); },
-                  BandGatt::kPhoneCallSetting, {1, 44}},
-        WriteCase{"Disconnect", BandAction::kDisconnect, [] { return BandCommandArgs{}; }, BandGatt::kTest, {1}},
-        WriteCase{"WechatMd5",
-                  BandAction::kWechatMd5,
-                  [] {
-                    BandCommandArgs a;
-                    a.strValue = "abc";
-                    return a;
-                  },
-                  BandGatt::kTest,
-                  {4, 0x90, 0x01, 0x50, 0x98, 0x3C, 0xD2, 0x4F, 0xB0, 0xD6, 0x96, 0x3F, 0x7D, 0x28, 0xE1, 0x7F,
-                   0x72}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BandCommandWriteTest,
+                         ::testing::
+                             Values(WriteCase{"Goal8000",
+                                              BandAction::kSetGoal,
+                                              [] { return withInt(8000); },
+                                              BandGatt::kControlPoint,
+                                              {5, 0, 0x40, 0x1F}},
+                                    WriteCase{"Goal70000KeepsLow16Bits",
+                                              BandAction::kSetGoal,
+                                              [] { return withInt(70000); },
+                                              BandGatt::kControlPoint,
+                                              {5, 0, 0x70, 0x11}},
+                                    WriteCase{"StepBase",
+                                              BandAction::kRealStepBase,
+                                              [] { return withInt(1234); },
+                                              BandGatt::kControlPoint,
+                                              {20, 0xD2, 0x04, 0, 0}},
+                                    WriteCase{"StepBack",
+                                              BandAction::kRealStepBack,
+                                              [] { return withInt(300); },
+                                              BandGatt::kControlPoint,
+                                              {16, 0x2C, 0x01}},
+                                    WriteCase{"StartRealStep",
+                                              BandAction::kStartRealStep,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {3, 1}},
+                                    WriteCase{"EndRealStep",
+                                              BandAction::kEndRealStep,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {3, 0}},
+                                    WriteCase{"WearNecklace",
+                                              BandAction::kWearPoint,
+                                              [] { return withInt(1); },
+                                              BandGatt::kControlPoint,
+                                              {15, 1}},
+                                    WriteCase{"ColorTheme",
+                                              BandAction::kColorTheme,
+                                              [] { return withInt(0x12AB34); },
+                                              BandGatt::kControlPoint,
+                                              {14, 18, 171, 52, 1}},
+                                    WriteCase{"Alarm",
+                                              BandAction::kAlarmClock,
+                                              [] {
+                                                BandCommandArgs a;
+                                                a.alarm = &kWorkdayAlarm;
+                                                return a;
+                                              },
+                                              BandGatt::kControlPoint,
+                                              {4, 2, 1, 16, 4, 10, 7, 30, 0, 0, 0x1F}},
+                                    WriteCase{"UnsetAlarm",
+                                              BandAction::kAlarmClock,
+                                              [] {
+                                                BandCommandArgs a;
+                                                a.alarm = &kUnsetAlarm;
+                                                return a;
+                                              },
+                                              BandGatt::kControlPoint,
+                                              {4, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0}},
+                                    WriteCase{"StartSync",
+                                              BandAction::kStartSyncData,
+                                              [] {
+                                                BandCommandArgs a;
+                                                a.dateValue = localDate(2016, 1, 1);
+                                                return a;
+                                              },
+                                              BandGatt::kControlPoint,
+                                              {6, 16, 0, 1, 0, 0, 0}},
+                                    WriteCase{"StopSync",
+                                              BandAction::kStopSyncData,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {17}},
+                                    WriteCase{"KeepConnection",
+                                              BandAction::kKeepConnection,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {11}},
+                                    WriteCase{"Unbind",
+                                              BandAction::kUnbind,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {9}},
+                                    WriteCase{"Reboot",
+                                              BandAction::kReboot,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kControlPoint,
+                                              {12}},
+                                    WriteCase{"Param",
+                                              BandAction::kWriteParam,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kLEParam,
+                                              {0x19, 0, 0x28, 0, 0, 0, 0x58, 0x02, 0x1A, 0, 0, 0}},
+                                    WriteCase{"BroadcastOn",
+                                              BandAction::kBroadcast,
+                                              [] {
+                                                BandCommandArgs a;
+                                                a.boolValue = true;
+                                                return a;
+                                              },
+                                              BandGatt::kBroadcast,
+                                              {1}},
+                                    WriteCase{"BroadcastOff",
+                                              BandAction::kBroadcast,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kBroadcast,
+                                              {0}},
+                                    WriteCase{"PhoneNotifyOff",
+                                              BandAction::kPhoneNotify,
+                                              [] { return withInt(0); },
+                                              BandGatt::kPhoneCallSetting,
+                                              {0, 0}},
+                                    WriteCase{"PhoneNotify10",
+                                              BandAction::kPhoneNotify,
+                                              [] { return withInt(10); },
+                                              BandGatt::kPhoneCallSetting,
+                                              {1, 10}},
+                                    WriteCase{"PhoneNotifyLowByte",
+                                              BandAction::kPhoneNotify,
+                                              [] { return withInt(300); },
+                                              BandGatt::kPhoneCallSetting,
+                                              {1, 44}},
+                                    WriteCase{"Disconnect",
+                                              BandAction::kDisconnect,
+                                              [] { return BandCommandArgs{}; },
+                                              BandGatt::kTest,
+                                              {1}},
+                                    WriteCase{
+                                        "WechatMd5",
+                                        BandAction::kWechatMd5,
+                                        [] {
+                                          BandCommandArgs a;
+                                          a.strValue = "abc";
+                                          return a;
+                                        },
+                                        BandGatt::kTest,
+                                        {4, 0x90, 0x01, 0x50, 0x98, 0x3C, 0xD2, 0x4F, 0xB0, 0xD6, 0x96, 0x3F, 0x7D,
+                                         0x28, 0xE1, 0x7F, 0x72}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BandCommandTest, SetTimeCarriesTheWholeHourGmtOffset) {
   struct Case {
@@ -159,9 +223,9 @@ TEST(BandCommandTest, SetTimeCarriesTheWholeHourGmtOffset) {
   };
   const Case cases[] = {
       {"Asia/Shanghai", 8},
-      {"America/New_York", 0xFB},   // -5
-      {"Asia/Kolkata", 5},          // +5:30 truncated
-      {"America/St_Johns", 0xFD},   // -3:30 truncated toward zero
+      {"America/New_York", 0xFB},  // -5
+      {"Asia/Kolkata", 5},         // +5:30 truncated
+      {"America/St_Johns", 0xFD},  // -3:30 truncated toward zero
       {"UTC", 0},
   };
   for (const Case& c : cases) {
@@ -178,10 +242,9 @@ TEST(BandCommandTest, EndSyncCarriesTheCurrentTimeAsFound) {
   base::DateComponents now = base::Calendar::components(platform::Clock::current().now());
   GattFill fill = fillOf(BandAction::kEndSyncData);
   EXPECT_EQ(fill.characteristic, BandGatt::kControlPoint);
-  EXPECT_EQ(fill.data,
-            (base::Bytes{10, static_cast<uint8_t>(now.year & 0xff), static_cast<uint8_t>(now.month),
-                         static_cast<uint8_t>(now.day), static_cast<uint8_t>(now.hour),
-                         static_cast<uint8_t>(now.minute), static_cast<uint8_t>(now.second), 0, 0}));
+  EXPECT_EQ(fill.data, (base::Bytes{10, static_cast<uint8_t>(now.year & 0xff), static_cast<uint8_t>(now.month),
+                                    static_cast<uint8_t>(now.day), static_cast<uint8_t>(now.hour),
+                                    static_cast<uint8_t>(now.minute), static_cast<uint8_t>(now.second), 0, 0}));
 }
 
 TEST(BandCommandTest, FindAndVibrateFollowModelAndFirmware) {
@@ -192,14 +255,10 @@ TEST(BandCommandTest, FindAndVibrateFollowModelAndFirmware) {
     bool vibrateOnAlert;
   };
   const Case cases[] = {
-      {"model 1 old", band(0, 0x01000A0C), false, false},
-      {"model 1 new", band(0, 0x01000A0D), true, true},
-      {"model 2 5.15.8.4", band(5, 0x050F0804), false, false},
-      {"model 2 5.15.8.5", band(5, 0x050F0805), true, true},
-      {"model 3 old", band(6, 0x060F0811), false, false},
-      {"model 3 new", band(6, 0x060F0812), true, true},
-      {"model 4", band(0, 0x7F000000, 20), false, true},
-      {"model 0", BandDeviceInfo(), false, true},
+      {"model 1 old", band(0, 0x01000A0C), false, false},      {"model 1 new", band(0, 0x01000A0D), true, true},
+      {"model 2 5.15.8.4", band(5, 0x050F0804), false, false}, {"model 2 5.15.8.5", band(5, 0x050F0805), true, true},
+      {"model 3 old", band(6, 0x060F0811), false, false},      {"model 3 new", band(6, 0x060F0812), true, true},
+      {"model 4", band(0, 0x7F000000, 20), false, true},       {"model 0", BandDeviceInfo(), false, true},
   };
   for (const Case& c : cases) {
     BandCommandArgs find;
@@ -260,8 +319,7 @@ TEST_F(BandFirmwareInfoTest, CarriesVersionsLengthAndMaskedCrc) {
   GattFill fill = fillOf(BandAction::kFirmwareInfo, args(image(30000)));
   EXPECT_EQ(fill.characteristic, BandGatt::kControlPoint);
   // CRC-16 of the image is 0x5977; XOR the mask 0x345A gives 0x6D2D.
-  EXPECT_EQ(fill.data,
-            (base::Bytes{7, 0x0A, 0x08, 0x10, 0x06, 0xE3, 0xEA, 0xF1, 0xF8, 0x30, 0x75, 0x2D, 0x6D}));
+  EXPECT_EQ(fill.data, (base::Bytes{7, 0x0A, 0x08, 0x10, 0x06, 0xE3, 0xEA, 0xF1, 0xF8, 0x30, 0x75, 0x2D, 0x6D}));
   EXPECT_EQ(fillOf(BandAction::kFirmwareInfo, args(image(0xFFFF))).data.size(), 13u);
 }
 
@@ -285,8 +343,7 @@ TEST_F(BandFirmwareInfoTest, ImageTransferGoesToFF08UnderTheControlPoint) {
   EXPECT_EQ(fill.dataCharacteristic, BandGatt::kFirmwareData);
   EXPECT_EQ(fill.data, image(45));
   expectProfileError(BandCommand::fill(BandAction::kFirmwareData, args({})), BleProfileErrc::missingArgument);
-  expectProfileError(BandCommand::fill(BandAction::kFirmwareData, args(image(70000))),
-                     BleProfileErrc::imageTooLarge);
+  expectProfileError(BandCommand::fill(BandAction::kFirmwareData, args(image(70000))), BleProfileErrc::imageTooLarge);
 }
 
 TEST(BandCommandTest, ReadsNotificationsAndWatches) {
@@ -305,8 +362,7 @@ TEST(BandCommandTest, ReadsNotificationsAndWatches) {
       {BandAction::kReadGetTime, GattOperation::read, BandGatt::kMainService, BandGatt::kDateTime, ""},
       {BandAction::kReadStatistics, GattOperation::read, BandGatt::kMainService, BandGatt::kStatistics, ""},
       {BandAction::kReadBatteryInfo, GattOperation::read, BandGatt::kMainService, BandGatt::kBattery, ""},
-      {BandAction::kReadPhoneCallSetting, GattOperation::read, BandGatt::kMainService, BandGatt::kPhoneCallSetting,
-       ""},
+      {BandAction::kReadPhoneCallSetting, GattOperation::read, BandGatt::kMainService, BandGatt::kPhoneCallSetting, ""},
       {BandAction::kReadMacAddr, GattOperation::read, BandGatt::kAddressService, BandGatt::kAddress, ""},
       {BandAction::kNotifyNotify, GattOperation::notify, BandGatt::kMainService, BandGatt::kNotify, ""},
       {BandAction::kNotifyRealSteps, GattOperation::notify, BandGatt::kMainService, BandGatt::kRealTimeSteps, "data"},
@@ -435,8 +491,7 @@ TEST(BandCommandTest, LogsWhatTheTextAsksFor) {
   BandCommandArgs start;
   start.dateValue = localDate(2016, 1, 1, 8, 5, 9);
   (void)BandCommand::fill(BandAction::kStartSyncData, start);
-  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "[BLE Band] start sync data from 16-0-1 8:5:9"))
-      << console.text();
+  EXPECT_TRUE(tarlin::test::logged(console, "LOG", "[BLE Band] start sync data from 16-0-1 8:5:9")) << console.text();
 
   BandDeviceInfo info = band(0, 0x0610080A);
   BandCommandArgs fw;

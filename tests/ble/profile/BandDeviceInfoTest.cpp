@@ -45,14 +45,15 @@ TEST_P(BandDeviceInfoModelTest, DecidesModelFromFeatureHardwareAndLength) {
   EXPECT_EQ(info.bandType(), c.model);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BandDeviceInfoModelTest,
-    ::testing::Values(ModelCase{"Plain16", 0, 0, 16, 1}, ModelCase{"Plain18", 0, 0, 18, 1},
-                      ModelCase{"Plain20", 0, 0, 20, 4}, ModelCase{"Feature5", 5, 0, 16, 2},
-                      ModelCase{"Feature5Long", 5, 0, 20, 2}, ModelCase{"Feature6", 6, 0, 16, 3},
-                      ModelCase{"Feature9Long", 9, 0, 20, 3}, ModelCase{"Hardware208", 0, 0xD0, 16, 2},
-                      ModelCase{"Hardware208Feature1", 1, 0xD0, 16, 1}, ModelCase{"Hardware208Long", 0, 0xD0, 20, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BandDeviceInfoModelTest,
+                         ::testing::Values(ModelCase{"Plain16", 0, 0, 16, 1}, ModelCase{"Plain18", 0, 0, 18, 1},
+                                           ModelCase{"Plain20", 0, 0, 20, 4}, ModelCase{"Feature5", 5, 0, 16, 2},
+                                           ModelCase{"Feature5Long", 5, 0, 20, 2}, ModelCase{"Feature6", 6, 0, 16, 3},
+                                           ModelCase{"Feature9Long", 9, 0, 20, 3},
+                                           ModelCase{"Hardware208", 0, 0xD0, 16, 2},
+                                           ModelCase{"Hardware208Feature1", 1, 0xD0, 16, 1},
+                                           ModelCase{"Hardware208Long", 0, 0xD0, 20, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BandDeviceInfoTest, ParsesIdentifierVersionsAndMasks) {
   BandDeviceInfo info = BandDeviceInfo::initWithData(wire(record(0, 0x21, 16)).bytes);
@@ -196,8 +197,7 @@ TEST(BandDeviceInfoTest, DescriptionNamesTheRecord) {
 TEST(BandDeviceInfoTest, LogsRefusalsAndMissingAddress) {
   auto console = platform::Console::capture();
   BandDeviceInfo short15 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).truncate(15).bytes);
-  EXPECT_TRUE(tarlin::test::logged(console, "ERR",
-                                       "[BLE] error with device info: <******** ******** 04030201 0a0810>"))
+  EXPECT_TRUE(tarlin::test::logged(console, "ERR", "[BLE] error with device info: <******** ******** 04030201 0a0810>"))
       << console.text();
   BandDeviceInfo model3 = BandDeviceInfo::initWithData(wire(record(6, 0, 16)).bytes);
   (void)model3.m_MacAddressMask();

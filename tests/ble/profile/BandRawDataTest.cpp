@@ -154,8 +154,11 @@ TEST(BandRawDataTest, DateTextsPrintEachFieldWithAtLeastTwoDigits) {
   };
   for (size_t k = 0; k < std::size(values); ++k) {
     BandRawData block;
-    const int64_t f[6] = {values[k], values[(k + 1) % std::size(values)], values[(k + 2) % std::size(values)],
-                          values[(k + 3) % std::size(values)], values[(k + 4) % std::size(values)],
+    const int64_t f[6] = {values[k],
+                          values[(k + 1) % std::size(values)],
+                          values[(k + 2) % std::size(values)],
+                          values[(k + 3) % std::size(values)],
+                          values[(k + 4) % std::size(values)],
                           values[(k + 5) % std::size(values)]};
     block.setYear(f[0]);
     block.setMonth(f[1]);

@@ -39,13 +39,13 @@ TEST(BandUserInfoTest, LaysOutTheRecordOfAModel1Band) {
   auto data = user().getUserInfoDataWithDeviceInfo(&model1);
   ASSERT_TRUE(data.ok());
   // 0xEC is the CRC-8/MAXIM of the first 19 bytes; 0xEC ^ 0x5A = 0xB6.
-  EXPECT_EQ(*data, (base::Bytes{0x15, 0xCD, 0x5B, 0x07, 1, 30, 175, 70, 1, 0x61, 0x62, 0x63, 0, 0, 0, 0, 0, 0, 0,
-                                0xB6}));
+  EXPECT_EQ(*data,
+            (base::Bytes{0x15, 0xCD, 0x5B, 0x07, 1, 30, 175, 70, 1, 0x61, 0x62, 0x63, 0, 0, 0, 0, 0, 0, 0, 0xB6}));
 
   auto cleared = user().getUserInfoDataWithDeviceInfoForceClearForcePair(&model1, true, true);
   ASSERT_TRUE(cleared.ok());
   EXPECT_EQ((*cleared)[8], 0);
-  EXPECT_EQ((*cleared)[11], 'c');  // force-pair has no byte outside model 3: the alias stays
+  EXPECT_EQ((*cleared)[11], 'c');   // force-pair has no byte outside model 3: the alias stays
   EXPECT_EQ((*cleared)[19], 0x63);  // CRC-8 of the cleared record XOR 0x5A
 }
 

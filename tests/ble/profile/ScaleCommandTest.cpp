@@ -5,10 +5,10 @@
 #include "ble/profile/ProfileTestSupport.h"
 #include "ble/profile/ScaleGatt.h"
 
+using platform::ble::Uuid;
 using tarlin::test::expectProfileError;
 using tarlin::test::localDate;
 using tarlin::test::WireBytes;
-using platform::ble::Uuid;
 
 namespace {
 
@@ -116,16 +116,15 @@ TEST(ScaleCommandTest, ReadsNotificationsWaitsAndWatches) {
       {ScaleAction::kNotifySyncData, O::notify, G::kBodyCompositionService,
        Uuid::of("00002A2F-0000-3512-2118-0009AF100700"), "data", ""},
       {ScaleAction::kWaitSyncData, O::wait, G::kBodyCompositionService, G::kHistory, "", "checkAvailable"},
-      {ScaleAction::kNotifyFirmware, O::notify, G::kVendorService,
-       Uuid::of("00001531-0000-3512-2118-0009AF100700"), "data", ""},
+      {ScaleAction::kNotifyFirmware, O::notify, G::kVendorService, Uuid::of("00001531-0000-3512-2118-0009AF100700"),
+       "data", ""},
       {ScaleAction::kWaitFirmwareStatus, O::wait, G::kVendorService, G::kFirmwareControl, "", "checkAvailable"},
       {ScaleAction::kReadLEParam, O::read, G::kVendorService, Uuid::of("2A04"), "", ""},
       {ScaleAction::kNotifyLEParam, O::notify, G::kVendorService, Uuid::of("2A04"), "data", ""},
-      {ScaleAction::kReadLowBattery, O::read, G::kVendorService, Uuid::of("00001543-0000-3512-2118-0009AF100700"),
-       "", ""},
-      {ScaleAction::kNotifyLowBattery, O::notify, G::kVendorService, G::kLowBattery, "data", ""},
-      {ScaleAction::kReadTest, O::read, G::kVendorService, Uuid::of("00001542-0000-3512-2118-0009AF100700"), "",
+      {ScaleAction::kReadLowBattery, O::read, G::kVendorService, Uuid::of("00001543-0000-3512-2118-0009AF100700"), "",
        ""},
+      {ScaleAction::kNotifyLowBattery, O::notify, G::kVendorService, G::kLowBattery, "data", ""},
+      {ScaleAction::kReadTest, O::read, G::kVendorService, Uuid::of("00001542-0000-3512-2118-0009AF100700"), "", ""},
   };
   for (const Case& c : cases) {
     GattFill fill = fillOf(c.action);
@@ -141,11 +140,10 @@ TEST(ScaleCommandTest, ReadsNotificationsWaitsAndWatches) {
     const char* text;
     Uuid characteristic;
   };
-  const Watch watches[] = {
-      {ScaleAction::kWatchRealtimeData, "2A9C", G::kMeasurement},
-      {ScaleAction::kWatchSyncData, "00002A2F-0000-3512-2118-0009AF100700", G::kHistory},
-      {ScaleAction::kWatchFirmware, "00001531-0000-3512-2118-0009AF100700", G::kFirmwareControl},
-      {ScaleAction::kWatchLowBattery, "00001543-0000-3512-2118-0009AF100700", G::kLowBattery}};
+  const Watch watches[] = {{ScaleAction::kWatchRealtimeData, "2A9C", G::kMeasurement},
+                           {ScaleAction::kWatchSyncData, "00002A2F-0000-3512-2118-0009AF100700", G::kHistory},
+                           {ScaleAction::kWatchFirmware, "00001531-0000-3512-2118-0009AF100700", G::kFirmwareControl},
+                           {ScaleAction::kWatchLowBattery, "00001543-0000-3512-2118-0009AF100700", G::kLowBattery}};
   for (const Watch& w : watches) {
     GattFill fill = fillOf(w.action);
     EXPECT_EQ(fill.operation, GattOperation::watch);
@@ -159,19 +157,20 @@ TEST(ScaleCommandTest, ReadsNotificationsWaitsAndWatches) {
 TEST(ScaleCommandTest, Discovery) {
   GattFill services = fillOf(ScaleAction::kDiscoverService);
   EXPECT_EQ(services.operation, GattOperation::discoverServices);
-  EXPECT_EQ(services.uuids, (std::vector<Uuid>{Uuid::of("181B"), Uuid::of("180A"),
-                                               Uuid::of("00001530-0000-3512-2118-0009AF100700")}));
+  EXPECT_EQ(services.uuids,
+            (std::vector<Uuid>{Uuid::of("181B"), Uuid::of("180A"), Uuid::of("00001530-0000-3512-2118-0009AF100700")}));
   struct Case {
     std::string_view action;
     Uuid service;
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {ScaleAction::kDiscoverBodyComposition, ScaleGatt::kBodyCompositionService,
+      {ScaleAction::kDiscoverBodyComposition,
+       ScaleGatt::kBodyCompositionService,
        {"2A9B", "00002A2F-0000-3512-2118-0009AF100700", "2A2B", "2A9C"}},
-      {ScaleAction::kDiscoverDeviceInformation, ScaleGatt::kDeviceInformationService,
-       {"2A25", "2A28", "2A23", "2A50"}},
-      {ScaleAction::kDiscoverVendor, ScaleGatt::kVendorService,
+      {ScaleAction::kDiscoverDeviceInformation, ScaleGatt::kDeviceInformationService, {"2A25", "2A28", "2A23", "2A50"}},
+      {ScaleAction::kDiscoverVendor,
+       ScaleGatt::kVendorService,
        {"00001532-0000-3512-2118-0009AF100700", "00001531-0000-3512-2118-0009AF100700", "2A04",
         "00001542-0000-3512-2118-0009AF100700", "00001543-0000-3512-2118-0009AF100700"}},
   };

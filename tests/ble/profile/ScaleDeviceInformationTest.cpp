@@ -16,10 +16,10 @@ TEST(ScaleDeviceInformationTest, TextValues) {
   };
   const Case cases[] = {
       {{}, std::nullopt, std::nullopt},
-      {text("V1.2"), "V1.2", std::nullopt},                    // too short for a firmware text
+      {text("V1.2"), "V1.2", std::nullopt},  // too short for a firmware text
       {text("V1.2.3"), "V1.2.3", "V1.2.3"},
-      {text("V1.2.3.4.5"), "V1.2.3.4.5", "V1.2.3"},            // firmware: the first six bytes
-      {{'V', '1', 0, '2', '3', '4', '5'}, "V1", "V1"},          // both end at a zero byte
+      {text("V1.2.3.4.5"), "V1.2.3.4.5", "V1.2.3"},     // firmware: the first six bytes
+      {{'V', '1', 0, '2', '3', '4', '5'}, "V1", "V1"},  // both end at a zero byte
       {{0, 'A', 'B', 'C', 'D', 'E'}, "", ""},
   };
   for (const Case& c : cases) {

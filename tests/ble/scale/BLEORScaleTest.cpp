@@ -252,11 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, BLEORScaleTransferTest,
     ::testing::Values(
         TransferCase{250, packets(5) + kConfirm + packets(5) + kConfirm + packets(2) + packets(1, 10), {40, 80, 100}},
-        TransferCase{100, packets(5), {100}},
-        TransferCase{120, packets(5) + kConfirm + packets(1), {83, 100}},
+        TransferCase{100, packets(5), {100}}, TransferCase{120, packets(5) + kConfirm + packets(1), {83, 100}},
         TransferCase{200, packets(5) + kConfirm + packets(5), {50, 100}},
-        TransferCase{45, packets(2) + packets(1, 5), {100}},
-        TransferCase{19, packets(1, 19), {100}}));
+        TransferCase{45, packets(2) + packets(1, 5), {100}}, TransferCase{19, packets(1, 19), {100}}));
 
 TEST_F(BLEORScaleTest, ATransferWritesItsTraceToTheConsole) {
   auto capture = platform::Console::capture();
@@ -269,8 +267,8 @@ TEST_F(BLEORScaleTest, ATransferWritesItsTraceToTheConsole) {
   ASSERT_NE(at, lines.end());
   EXPECT_THAT(std::vector<std::string>(at, lines.end()),
               ElementsAre(line, "totoal packets:12", "left packets:10", "data len:250(250)", line,
-                          "progress send len:100/250 40.000000", "progress send len:200/250 80.000000",
-                          "write left:10", "OK send len:250(250)"));
+                          "progress send len:100/250 40.000000", "progress send len:200/250 80.000000", "write left:10",
+                          "OK send len:250(250)"));
 }
 
 TEST_F(BLEORScaleTest, AnUnconfirmedSyncEndsAfterThirtySeconds) {

@@ -46,10 +46,10 @@ struct FillCase {
   std::optional<Uuid> service{};
   std::optional<Uuid> characteristic{};
   base::Bytes data{};
-  std::string valueType{};    // "kNotifyValueType"
-  std::string compareType{};  // "kNotifyCompareType"
-  std::string watch{};        // "kWatchCharacterStr"
-  std::vector<Uuid> uuids{};  // "kUUIDs"
+  std::string valueType{};                   // "kNotifyValueType"
+  std::string compareType{};                 // "kNotifyCompareType"
+  std::string watch{};                       // "kWatchCharacterStr"
+  std::vector<Uuid> uuids{};                 // "kUUIDs"
   std::optional<Uuid> dataCharacteristic{};  // "kCBCharacteristisc"
 };
 
@@ -89,87 +89,112 @@ const std::string kHistoryText = "00002A2F-0000-3512-2118-0009AF100700";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryAction, BLESProfileCenterFillTest,
-    ::testing::Values(
-        FillCase{.action = "scaleDiscoverService", .uuids = G::services()},
-        FillCase{.action = "scaleCharacter.discover0",
-                 .service = G::kBodyCompositionService,
-                 .uuids = {G::kFeature, G::kHistory, G::kCurrentTime, G::kMeasurement}},
-        FillCase{.action = "scaleCharacter.discover1",
-                 .service = G::kDeviceInformationService,
-                 .uuids = {G::kSerialNumber, G::kSoftwareRevision, G::kSystemId, G::kPnpId}},
-        FillCase{.action = "scaleCharacter.discover2",
-                 .service = G::kVendorService,
-                 .uuids = {G::kFirmwareData, G::kFirmwareControl, G::kConnectionParameters, G::kTestSwitch,
-                           G::kLowBattery}},
-        FillCase{"read.serialNumber", {}, G::kDeviceInformationService, G::kSerialNumber},
-        FillCase{"read.firmwareV", {}, G::kDeviceInformationService, G::kSoftwareRevision},
-        FillCase{"read.deviceId", {}, G::kDeviceInformationService, G::kSystemId},
-        FillCase{"read.PnpId", {}, G::kDeviceInformationService, G::kPnpId},
-        FillCase{"write.curtime", [](BLETask& t) { t.setSDDateValue(localDate(2016, 3, 5, 14, 7, 9)); },
-                 G::kBodyCompositionService, G::kCurrentTime, {0xE0, 0x07, 3, 5, 14, 7, 9, 0, 0, 0}},
-        FillCase{"read.curtime", {}, G::kBodyCompositionService, G::kCurrentTime},
-        FillCase{.action = "notify.realtimedata",
-                 .service = G::kBodyCompositionService,
-                 .characteristic = G::kMeasurement,
-                 .valueType = "data"},
-        FillCase{.action = "watch.realtimedata", .watch = "2A9C"},
-        FillCase{.action = "notify.syncData",
-                 .service = G::kBodyCompositionService,
-                 .characteristic = G::kHistory,
-                 .valueType = "data"},
-        FillCase{.action = "wait.syncData",
-                 .service = G::kBodyCompositionService,
-                 .characteristic = G::kHistory,
-                 .compareType = "checkAvailable"},
-        FillCase{.action = "watch.syncData", .watch = kHistoryText},
-        FillCase{"write.syncCMD", [](BLETask& t) { t.setSDIntValue(1); }, G::kBodyCompositionService, G::kHistory,
-                 {1, 0, 0, 0, 0}},
-        FillCase{"write.syncCMD", [](BLETask& t) { t.setSDIntValue(2); }, G::kBodyCompositionService, G::kHistory,
-                 {2}},
-        FillCase{"write.syncCMD", [](BLETask& t) { t.setSDIntValue(3); }, G::kBodyCompositionService, G::kHistory,
-                 {3}},
-        FillCase{"write.syncCMD", [](BLETask& t) { t.setSDIntValue(4); }, G::kBodyCompositionService, G::kHistory,
-                 {4, 0, 0, 0, 0}},
-        FillCase{"write.syncCMD",
-                 [](BLETask& t) {
-                   auto user = std::make_shared<BandUserInfo>();
-                   user->setUid(0x12345678);
-                   t.setSDIntValue(1);
-                   t.senddata().setObjValue(user);
-                 },
-                 G::kBodyCompositionService, G::kHistory, {1, 0x78, 0x56, 0x34, 0x12}},
-        FillCase{.action = "longwrite.fwchunk",
-                 .setUp = [](BLETask& t) { t.setSDDataValue(image(250)); },
-                 .service = G::kVendorService,
-                 .characteristic = G::kFirmwareControl,
-                 .data = image(250),
-                 .dataCharacteristic = G::kFirmwareData},
-        FillCase{"write.fwCMD", [](BLETask& t) { t.setSDDataValue({1, 0x70, 0x11, 0x01}); }, G::kVendorService,
-                 G::kFirmwareControl, {1, 0x70, 0x11, 0x01}},
-        FillCase{.action = "notify.fw",
-                 .service = G::kVendorService,
-                 .characteristic = G::kFirmwareControl,
-                 .valueType = "data"},
-        FillCase{.action = "watch.fw", .watch = "00001531-0000-3512-2118-0009AF100700"},
-        FillCase{.action = "wait.fwStatus",
-                 .service = G::kVendorService,
-                 .characteristic = G::kFirmwareControl,
-                 .compareType = "checkAvailable"},
-        FillCase{"read.leparam", {}, G::kVendorService, G::kConnectionParameters},
-        FillCase{"write.leparam", [](BLETask& t) { t.setSDArrayValue({24, 40, 0, 500}); }, G::kVendorService,
-                 G::kConnectionParameters, {0x18, 0, 0x28, 0, 0, 0, 0xF4, 0x01}},
-        FillCase{.action = "notify.leparam",
-                 .service = G::kVendorService,
-                 .characteristic = G::kConnectionParameters,
-                 .valueType = "data"},
-        FillCase{"read.lowbattery", {}, G::kVendorService, G::kLowBattery},
-        FillCase{.action = "notify.lowbattery",
-                 .service = G::kVendorService,
-                 .characteristic = G::kLowBattery,
-                 .valueType = "data"},
-        FillCase{.action = "watch.lowbattery", .watch = "00001543-0000-3512-2118-0009AF100700"},
-        FillCase{"read.test", {}, G::kVendorService, G::kTestSwitch},
-        FillCase{"write.test", {}, G::kVendorService, G::kTestSwitch, {3, 0, 0, 0, 1}}));
+    ::testing::
+        Values(
+            FillCase{.action = "scaleDiscoverService", .uuids = G::services()},
+            FillCase{.action = "scaleCharacter.discover0",
+                     .service = G::kBodyCompositionService,
+                     .uuids = {G::kFeature, G::kHistory, G::kCurrentTime, G::kMeasurement}},
+            FillCase{.action = "scaleCharacter.discover1",
+                     .service = G::kDeviceInformationService,
+                     .uuids = {G::kSerialNumber, G::kSoftwareRevision, G::kSystemId, G::kPnpId}},
+            FillCase{.action = "scaleCharacter.discover2",
+                     .service = G::kVendorService,
+                     .uuids = {G::kFirmwareData, G::kFirmwareControl, G::kConnectionParameters, G::kTestSwitch,
+                               G::kLowBattery}},
+            FillCase{"read.serialNumber", {}, G::kDeviceInformationService, G::kSerialNumber},
+            FillCase{"read.firmwareV", {}, G::kDeviceInformationService, G::kSoftwareRevision},
+            FillCase{"read.deviceId", {}, G::kDeviceInformationService, G::kSystemId},
+            FillCase{"read.PnpId", {}, G::kDeviceInformationService, G::kPnpId},
+            FillCase{"write.curtime",
+                     [](BLETask& t) { t.setSDDateValue(localDate(2016, 3, 5, 14, 7, 9)); },
+                     G::kBodyCompositionService,
+                     G::kCurrentTime,
+                     {0xE0, 0x07, 3, 5, 14, 7, 9, 0, 0, 0}},
+            FillCase{"read.curtime", {}, G::kBodyCompositionService, G::kCurrentTime},
+            FillCase{.action = "notify.realtimedata",
+                     .service = G::kBodyCompositionService,
+                     .characteristic = G::kMeasurement,
+                     .valueType = "data"},
+            FillCase{.action = "watch.realtimedata", .watch = "2A9C"},
+            FillCase{.action = "notify.syncData",
+                     .service = G::kBodyCompositionService,
+                     .characteristic = G::kHistory,
+                     .valueType = "data"},
+            FillCase{.action = "wait.syncData",
+                     .service = G::kBodyCompositionService,
+                     .characteristic = G::kHistory,
+                     .compareType = "checkAvailable"},
+            FillCase{.action = "watch.syncData", .watch = kHistoryText},
+            FillCase{"write.syncCMD",
+                     [](BLETask& t) { t.setSDIntValue(1); },
+                     G::kBodyCompositionService,
+                     G::kHistory,
+                     {1, 0, 0, 0, 0}},
+            FillCase{"write.syncCMD",
+                     [](BLETask& t) { t.setSDIntValue(2); },
+                     G::kBodyCompositionService,
+                     G::kHistory,
+                     {2}},
+            FillCase{"write.syncCMD",
+                     [](BLETask& t) { t.setSDIntValue(3); },
+                     G::kBodyCompositionService,
+                     G::kHistory,
+                     {3}},
+            FillCase{"write.syncCMD",
+                     [](BLETask& t) { t.setSDIntValue(4); },
+                     G::kBodyCompositionService,
+                     G::kHistory,
+                     {4, 0, 0, 0, 0}},
+            FillCase{
+                "write.syncCMD",
+                [](BLETask& t) {
+                  auto user = std::make_shared<BandUserInfo>();
+                  user->setUid(0x12345678);
+                  t.setSDIntValue(1);
+                  t.senddata().setObjValue(user);
+                },
+                G::kBodyCompositionService,
+                G::kHistory,
+                {1, 0x78, 0x56, 0x34, 0x12}},
+            FillCase{.action = "longwrite.fwchunk",
+                     .setUp = [](BLETask& t) { t.setSDDataValue(image(250)); },
+                     .service = G::kVendorService,
+                     .characteristic = G::kFirmwareControl,
+                     .data = image(250),
+                     .dataCharacteristic = G::kFirmwareData},
+            FillCase{"write.fwCMD",
+                     [](BLETask& t) { t.setSDDataValue({1, 0x70, 0x11, 0x01}); },
+                     G::kVendorService,
+                     G::kFirmwareControl,
+                     {1, 0x70, 0x11, 0x01}},
+            FillCase{.action = "notify.fw",
+                     .service = G::kVendorService,
+                     .characteristic = G::kFirmwareControl,
+                     .valueType = "data"},
+            FillCase{.action = "watch.fw", .watch = "00001531-0000-3512-2118-0009AF100700"},
+            FillCase{.action = "wait.fwStatus",
+                     .service = G::kVendorService,
+                     .characteristic = G::kFirmwareControl,
+                     .compareType = "checkAvailable"},
+            FillCase{"read.leparam", {}, G::kVendorService, G::kConnectionParameters},
+            FillCase{"write.leparam",
+                     [](BLETask& t) { t.setSDArrayValue({24, 40, 0, 500}); },
+                     G::kVendorService,
+                     G::kConnectionParameters,
+                     {0x18, 0, 0x28, 0, 0, 0, 0xF4, 0x01}},
+            FillCase{.action = "notify.leparam",
+                     .service = G::kVendorService,
+                     .characteristic = G::kConnectionParameters,
+                     .valueType = "data"},
+            FillCase{"read.lowbattery", {}, G::kVendorService, G::kLowBattery},
+            FillCase{.action = "notify.lowbattery",
+                     .service = G::kVendorService,
+                     .characteristic = G::kLowBattery,
+                     .valueType = "data"},
+            FillCase{.action = "watch.lowbattery", .watch = "00001543-0000-3512-2118-0009AF100700"},
+            FillCase{"read.test", {}, G::kVendorService, G::kTestSwitch},
+            FillCase{"write.test", {}, G::kVendorService, G::kTestSwitch, {3, 0, 0, 0, 1}}));
 
 class BLESProfileCenterTest : public SimulatedDevicesWorld {};
 
@@ -182,7 +207,10 @@ TEST_F(BLESProfileCenterTest, RefusesWhatTheScaleCannotBeSent) {
   const Case cases[] = {
       {"write.syncCMD", [](BLETask& t) { t.setSDIntValue(5); }},
       {"write.syncCMD", [](BLETask& t) { t.setSDIntValue(0); }},
-      {"write.leparam", [](BLETask& t) { t.setSDArrayValue({24, 40, 0}); }},
+      {"write.leparam",
+       [](BLETask& t) {
+         t.setSDArrayValue({24, 40, 0});
+       }},
       {"write.fwCMD", {}},
       {"write.curtime", {}},
       {"longwrite.fwchunk", {}},
@@ -212,8 +240,8 @@ TEST_F(BLESProfileCenterTest, ACharacteristicNotDiscoveredIsRefusedOnTheConsole)
   connectScale(2);  // services, and the characteristics of 181B only
   auto capture = platform::Console::capture();
   EXPECT_FALSE(task("read.serialNumber")->fillProfile());
-  EXPECT_THAT(capture.lines(), ElementsAre("service uuid 181B", "service uuid 180A",
-                                           "error ! not find service:180A, character:2A25 "));
+  EXPECT_THAT(capture.lines(),
+              ElementsAre("service uuid 181B", "service uuid 180A", "error ! not find service:180A, character:2A25 "));
 }
 
 TEST_F(BLESProfileCenterTest, AServiceNotDiscoveredIsRefusedWithTheListOfServices) {

@@ -72,11 +72,10 @@ TEST_P(SimulatedScaleRecordFaultTest, TheHistoryExchangeDeliversTheFaultyRecords
   EXPECT_EQ(values[2], base::Bytes{3});
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SimulatedScaleRecordFaultTest,
-                         ::testing::Values(RecordFault{"short", {.shortRecords = true}, BleProfileErrc::recordLength,
-                                                       12, 3},
-                                           RecordFault{"corrupt", {.corruptRecords = true},
-                                                       BleProfileErrc::recordType, 13, 13}));
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimulatedScaleRecordFaultTest,
+    ::testing::Values(RecordFault{"short", {.shortRecords = true}, BleProfileErrc::recordLength, 12, 3},
+                      RecordFault{"corrupt", {.corruptRecords = true}, BleProfileErrc::recordType, 13, 13}));
 
 }  // namespace
 }  // namespace tarlin::test

@@ -39,7 +39,9 @@ class Delegate : public CalendarDelegate {
   std::vector<std::string> loaded;
 
   void calendarPrepareDayView(CalendarManager&, CalendarDayView&) override { ++prepared; }
-  void calendarDidTouchDayView(CalendarManager&, CalendarDayView& view) override { touched.push_back(text(view.date())); }
+  void calendarDidTouchDayView(CalendarManager&, CalendarDayView& view) override {
+    touched.push_back(text(view.date()));
+  }
   bool calendarCanDisplayPageWithDate(CalendarManager&, Date date) override { return !latest || date <= *latest; }
   void calendarDidLoadPage(CalendarManager& calendar) override { loaded.push_back(text(calendar.date())); }
 };
@@ -65,7 +67,8 @@ struct Fixture {
   }
   std::vector<std::string> shown(int page = 0) const {
     std::vector<std::string> out;
-    for (const auto& d : view->page(page)->dayViews()) out.push_back(text(d->date()) + (d->isFromAnotherMonth ? "*" : ""));
+    for (const auto& d : view->page(page)->dayViews())
+      out.push_back(text(d->date()) + (d->isFromAnotherMonth ? "*" : ""));
     return out;
   }
   // A sideways drag by a page and a bit, settling on the page it points to.
@@ -77,8 +80,8 @@ struct Fixture {
 
 TEST(CalendarManagerTest, AWeekPageRunsMondayToSundayWithItsNeighbours) {
   Fixture f(true, day(2026, 3, 1));  // a Sunday
-  EXPECT_EQ(f.shown(), (std::vector<std::string>{"2026-02-23", "2026-02-24", "2026-02-25", "2026-02-26",
-                                                 "2026-02-27", "2026-02-28", "2026-03-01"}))
+  EXPECT_EQ(f.shown(), (std::vector<std::string>{"2026-02-23", "2026-02-24", "2026-02-25", "2026-02-26", "2026-02-27",
+                                                 "2026-02-28", "2026-03-01"}))
       << "a week page marks no day of another month";
   EXPECT_EQ(f.shown(-1).front(), "2026-02-16");
   EXPECT_EQ(f.shown(1).back(), "2026-03-08");
@@ -116,11 +119,12 @@ TEST(CalendarManagerTest, AMonthPageHoldsSixWeeksFromTheWeekOfItsFirstDay) {
     ASSERT_EQ(days.size(), 42u);
     EXPECT_EQ(days.front(), c.first);
     EXPECT_EQ(days.back(), c.last);
-    EXPECT_EQ(static_cast<size_t>(std::count_if(days.begin(), days.end(),
-                                                [](const std::string& d) { return d.back() == '*'; })),
+    EXPECT_EQ(static_cast<size_t>(
+                  std::count_if(days.begin(), days.end(), [](const std::string& d) { return d.back() == '*'; })),
               c.fromOtherMonths);
     for (size_t i = 1; i < days.size(); ++i) {
-      ASSERT_EQ(Calendar::daysBetween(f.view->page(0)->dayViews()[i - 1]->date(), f.view->page(0)->dayViews()[i]->date()), 1)
+      ASSERT_EQ(
+          Calendar::daysBetween(f.view->page(0)->dayViews()[i - 1]->date(), f.view->page(0)->dayViews()[i]->date()), 1)
           << "one calendar day after another at " << days[i];
     }
     EXPECT_EQ(f.shown(-1)[7], c.monthBeforeSecondRow) << "the page before is the month before";

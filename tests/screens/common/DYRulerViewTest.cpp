@@ -39,7 +39,7 @@ class Scale : public DYRulerViewDataSource, public DYRulerViewDelegate {
   std::optional<double> spacingBetweenMinorScaleInRulerView(DYRulerView&) override { return spacing; }
   std::optional<bool> rulerViewShouldShowMinorScale(DYRulerView&) override { return showMinor; }
   void rulerViewDidChangeScaleWithMajorScaleMinorScaleIsScrollEnded(DYRulerView&, int64_t major, int64_t minor,
-                                                                   bool ended) override {
+                                                                    bool ended) override {
     reports.push_back(std::to_string(major) + "," + std::to_string(minor) + "," + (ended ? "end" : "move"));
   }
 };
@@ -94,9 +94,9 @@ TEST_F(DYRulerViewTest, SpacingIsClampedAndTruncatedAndCountsBelowOneEmptyTheStr
     size_t wantItems;
   };
   const Case cases[] = {
-      {7.0, 30, 10, 10, 31},       {12.9, 30, 10, 12, 31}, {std::nullopt, 30, 10, 15, 31},
-      {NAN, 30, 10, 15, 31},       {30.0, 0, 10, 30, 0},   {30.0, 5, 0, 30, 0},
-      {30.0, -4, 10, 30, 0},       {30.0, 5, -2, 30, 0},   {30.0, 1, 2, 30, 2},
+      {7.0, 30, 10, 10, 31}, {12.9, 30, 10, 12, 31}, {std::nullopt, 30, 10, 15, 31},
+      {NAN, 30, 10, 15, 31}, {30.0, 0, 10, 30, 0},   {30.0, 5, 0, 30, 0},
+      {30.0, -4, 10, 30, 0}, {30.0, 5, -2, 30, 0},   {30.0, 1, 2, 30, 2},
   };
   for (const Case& c : cases) {
     scale = std::make_shared<Scale>();
@@ -160,11 +160,11 @@ TEST(DYRulerViewPosition, SnapsToTheNearestStepInSinglePrecision) {
   };
   // Spacing 10, 4 minors: a major interval is 40 points, a step 10.
   const Case cases[] = {
-      {0, true, 29, true, 0, 0, 0.0f},        {14.9, true, 29, true, 0, 1, 0.25f},
-      {15, true, 29, true, 0, 2, 0.5f},       {55, true, 29, true, 1, 2, 1.5f},
-      {1160, true, 29, true, 29, 0, 29.0f},   {1161, true, 29, false, 0, 0, 29.0f},
-      {-0.5, true, 29, false, 0, 0, 0.0f},    {-30, true, 29, false, 0, 0, -0.75f},
-      {59, false, 29, true, 1, 0, 1.0f},      {61, false, 29, true, 2, 0, 2.0f},
+      {0, true, 29, true, 0, 0, 0.0f},         {14.9, true, 29, true, 0, 1, 0.25f},
+      {15, true, 29, true, 0, 2, 0.5f},        {55, true, 29, true, 1, 2, 1.5f},
+      {1160, true, 29, true, 29, 0, 29.0f},    {1161, true, 29, false, 0, 0, 29.0f},
+      {-0.5, true, 29, false, 0, 0, 0.0f},     {-30, true, 29, false, 0, 0, -0.75f},
+      {59, false, 29, true, 1, 0, 1.0f},       {61, false, 29, true, 2, 0, 2.0f},
       {2000, true, 28000, true, 50, 0, 50.0f},
   };
   for (const Case& c : cases) {
@@ -199,7 +199,8 @@ TEST_F(DYRulerViewTest, DragReportsMovesThenSnapsAndReportsTheEnd) {
   ASSERT_TRUE(driver.drag(strip(), Point{-236, 0}));
   world.advance(0.5);
   ASSERT_GE(scale->reports.size(), 2u);
-  for (size_t i = 0; i + 1 < scale->reports.size(); ++i) EXPECT_EQ(scale->reports[i].substr(scale->reports[i].size() - 4), "move");
+  for (size_t i = 0; i + 1 < scale->reports.size(); ++i)
+    EXPECT_EQ(scale->reports[i].substr(scale->reports[i].size() - 4), "move");
   EXPECT_EQ(scale->reports.back(), "2,4,end");
   EXPECT_NEAR(offset(), 240, 1e-3);  // single precision
   EXPECT_EQ(ruler->currentMajorScaleIndex, 2);

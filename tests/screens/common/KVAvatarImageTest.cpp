@@ -22,7 +22,7 @@ using Orientation = Image::Orientation;
 // Three by two pixels, each its own colour, so any turn or mirror shows.
 std::shared_ptr<const Image> marked(Orientation orientation, double scale = 1) {
   Image image = Image::blank(3, 2, scale).value();
-  const Rgba colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
+  const Rgba colours[] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                           {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) image.setPixel(x, y, colours[y * 3 + x]);
@@ -46,8 +46,8 @@ class KVAvatarImageTest : public tarlin::test::TempHome {
 };
 
 TEST_F(KVAvatarImageTest, EachOrientationBecomesAnUprightCopyThatShowsTheSame) {
-  const Orientation all[] = {Orientation::down,       Orientation::left,         Orientation::right,
-                             Orientation::upMirrored, Orientation::downMirrored, Orientation::leftMirrored,
+  const Orientation all[] = {Orientation::down,         Orientation::left,         Orientation::right,
+                             Orientation::upMirrored,   Orientation::downMirrored, Orientation::leftMirrored,
                              Orientation::rightMirrored};
   for (Orientation orientation : all) {
     SCOPED_TRACE(static_cast<int>(orientation));
@@ -60,7 +60,8 @@ TEST_F(KVAvatarImageTest, EachOrientationBecomesAnUprightCopyThatShowsTheSame) {
     const Image shown = rendered(*photo), shownUpright = rendered(*upright);
     ASSERT_EQ(shown.pixelWidth(), shownUpright.pixelWidth());
     for (int y = 0; y < shown.pixelHeight(); ++y) {
-      for (int x = 0; x < shown.pixelWidth(); ++x) EXPECT_EQ(shownUpright.pixel(x, y), shown.pixel(x, y)) << x << "," << y;
+      for (int x = 0; x < shown.pixelWidth(); ++x)
+        EXPECT_EQ(shownUpright.pixel(x, y), shown.pixel(x, y)) << x << "," << y;
     }
   }
   auto up = marked(Orientation::up);
@@ -83,8 +84,8 @@ TEST_F(KVAvatarImageTest, TheIconIsWrittenInTheIdsFolderAndReadsBack) {
 
 TEST_F(KVAvatarImageTest, OnlyAPlainNumberNamesAFolder) {
   const std::string documents = platform::Files::documentsDirectory();
-  const std::vector<std::string> refused = {"",   "../x",  "..",      "12a",  "1/2", "-5",
-                                            " 12", "12 ", "1.5", std::string(21, '1'), "१२"};
+  const std::vector<std::string> refused = {
+      "", "../x", "..", "12a", "1/2", "-5", " 12", "12 ", "1.5", std::string(21, '1'), "१२"};
   for (const std::string& id : refused) {
     auto written = KVAvatarImage::writeIconFile(id, *marked(Orientation::up));
     ASSERT_FALSE(written.ok()) << id;

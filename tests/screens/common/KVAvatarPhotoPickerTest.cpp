@@ -71,7 +71,8 @@ class KVAvatarPhotoPickerTest : public ::testing::Test {
   void addPhotos(int count) {
     ASSERT_TRUE(library()
                     .performChanges([&](platform::media::PhotoLibraryChangeRequest& r) {
-                      for (int i = 0; i < count; ++i) r.addAsset(tarlin::test::fixtureAsset("p" + std::to_string(i), i));
+                      for (int i = 0; i < count; ++i)
+                        r.addAsset(tarlin::test::fixtureAsset("p" + std::to_string(i), i));
                     })
                     .ok());
     world.settle();

@@ -40,7 +40,7 @@ class KVBodyFatScaleWeightChartViewTest : public ::testing::Test {
   // A chart `width` × `height` on screen with margin 0, the given distance
   // and band 29, fed `values`.
   std::shared_ptr<KVBodyFatScaleWeightChartView> chart(const std::vector<double>& values, bool weightMeasure = false,
-                                                      double width = 300, double distance = 75, double height = 62) {
+                                                       double width = 300, double distance = 75, double height = 62) {
     auto made = KVBodyFatScaleWeightChartView::create(Rect::make(0, 100, width, height));
     made->marginWidth = 0;
     made->pointDistanceWidth = distance;
@@ -120,9 +120,9 @@ TEST_F(KVBodyFatScaleWeightChartViewTest, TheGoalLineConstantFollowsItsThreeCase
     screen->view()->addSubview(made);
     world.settle();
     const double constant = kHeight - (c.b + 2) - 10;
-    EXPECT_NEAR(KVBodyFatScaleWeightChartView::dashLineTopConstant(kHeight, 29, 29, c.goal, made->pointMax(),
-                                                                   made->pointMin()),
-                constant, 1e-9);
+    EXPECT_NEAR(
+        KVBodyFatScaleWeightChartView::dashLineTopConstant(kHeight, 29, 29, c.goal, made->pointMax(), made->pointMin()),
+        constant, 1e-9);
     ASSERT_TRUE(made->dashViewTopHeightConstraint);
     EXPECT_NEAR(made->dashViewTopHeightConstraint->constant(), constant, 1e-9);
     // The layout places the goal line by it.

@@ -209,24 +209,26 @@ TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPostedAndTheScreenReturnsToThe
   ASSERT_NE(first->avatar, nullptr);
   EXPECT_EQ(first->avatar->pixelWidth(), 640);
   EXPECT_EQ(second->avatar, first->avatar) << "one square, heard by every form";
-  EXPECT_EQ(UiDriver::stackOf(*navigation), (std::vector<std::string>{"KVProfileViewController",
-                                                                       "KVProfileDetailViewController"}));
+  EXPECT_EQ(UiDriver::stackOf(*navigation),
+            (std::vector<std::string>{"KVProfileViewController", "KVProfileDetailViewController"}));
 
   // The family member editor takes avatars too: the crop returns to it.
   auto editor = std::make_shared<MemberEditor>();
   show(quadrants(100), 1, {page, editor, std::make_shared<KVPhotoLibraryViewController>()});
-  ASSERT_TRUE(driver.tap(std::static_pointer_cast<KVCropPictureViewController>(navigation->topViewController())->nextBtn));
+  ASSERT_TRUE(
+      driver.tap(std::static_pointer_cast<KVCropPictureViewController>(navigation->topViewController())->nextBtn));
   world.advance(1);
-  EXPECT_EQ(UiDriver::stackOf(*navigation), (std::vector<std::string>{"KVProfileViewController",
-                                                                       "KVFamilyProfileViewController"}));
+  EXPECT_EQ(UiDriver::stackOf(*navigation),
+            (std::vector<std::string>{"KVProfileViewController", "KVFamilyProfileViewController"}));
 
   // With no form below the square is still posted, and the crop stays.
   auto alone = show(quadrants(100), 1);
   ImagePtr heard;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, KVCropPictureViewController::kNotificationCameraImageGet, [&](const base::Notification& n) {
-        if (const auto* image = std::any_cast<ImagePtr>(&n.object())) heard = *image;
-      });
+  base::NotificationCenter::defaultCenter().addObserver(this, KVCropPictureViewController::kNotificationCameraImageGet,
+                                                        [&](const base::Notification& n) {
+                                                          if (const auto* image = std::any_cast<ImagePtr>(&n.object()))
+                                                            heard = *image;
+                                                        });
   ASSERT_TRUE(driver.tap(alone->nextBtn));
   world.advance(1);
   base::NotificationCenter::defaultCenter().removeObserver(this);
@@ -271,8 +273,8 @@ TEST_F(KVCropPictureViewControllerTest, APhotoWithoutWidthOrHeightIsRefused) {
   EXPECT_EQ(crop->sqImgView->contentSize(), (Size{0, 0}));
   EXPECT_NE(console.text().find("cannot fill the square"), std::string::npos) << console.text();
   bool posted = false;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, KVCropPictureViewController::kNotificationCameraImageGet, [&](const base::Notification&) { posted = true; });
+  base::NotificationCenter::defaultCenter().addObserver(this, KVCropPictureViewController::kNotificationCameraImageGet,
+                                                        [&](const base::Notification&) { posted = true; });
   ASSERT_TRUE(driver.tap(crop->nextBtn));
   base::NotificationCenter::defaultCenter().removeObserver(this);
   EXPECT_FALSE(posted);
@@ -294,7 +296,8 @@ TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPickedEndToEndFromTheProfileFo
   world.settle();
   // The form opens the picker as the application does.
   auto grid = std::make_shared<KVChosePhotoViewController>();
-  grid->setAssetsFetchResults(library.fetchAssetsWithOptions({MediaType::image, FetchOptions::Sort::creationDateDescending}));
+  grid->setAssetsFetchResults(
+      library.fetchAssetsWithOptions({MediaType::image, FetchOptions::Sort::creationDateDescending}));
   grid->setChosePhotoType(1);
   navigation->pushViewController(grid, true);
   auto list = std::make_shared<KVPhotoLibraryViewController>();
@@ -302,7 +305,8 @@ TEST_F(KVCropPictureViewControllerTest, AnAvatarIsPickedEndToEndFromTheProfileFo
   navigation->setViewControllers({form, list, grid}, false);
   world.advance(1);
 
-  auto cell = std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid->collectionView->cellForItemAtIndexPath({0, 1}));
+  auto cell =
+      std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid->collectionView->cellForItemAtIndexPath({0, 1}));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->representedAssetIdentifier, "lake");
   ASSERT_TRUE(driver.tap(cell));

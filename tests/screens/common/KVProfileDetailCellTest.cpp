@@ -55,9 +55,9 @@ TEST_F(KVProfileDetailCellTest, ValueTextsRoundAndClampPerUnit) {
     std::optional<std::string> text;
   };
   const Case weights[] = {
-      {0, 640, "635.00kg"},  {0, 0.1, "3.00kg"},    {0, 62.13, "62.25kg"},  {0, 62.125, "62.25kg"},
-      {0, NAN, "3.00kg"},    {0, -5, "3.00kg"},     {1, 150.26, "150.5lb"}, {1, 1500, "1399.0lb"},
-      {2, 2000, "1270.0jin"}, {2, 5.9, "6.0jin"},   {3, 60, std::nullopt},  {-1, 60, std::nullopt},
+      {0, 640, "635.00kg"},   {0, 0.1, "3.00kg"}, {0, 62.13, "62.25kg"},  {0, 62.125, "62.25kg"},
+      {0, NAN, "3.00kg"},     {0, -5, "3.00kg"},  {1, 150.26, "150.5lb"}, {1, 1500, "1399.0lb"},
+      {2, 2000, "1270.0jin"}, {2, 5.9, "6.0jin"}, {3, 60, std::nullopt},  {-1, 60, std::nullopt},
   };
   for (const Case& c : weights) {
     SCOPED_TRACE(c.weight);

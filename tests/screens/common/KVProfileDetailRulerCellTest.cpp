@@ -38,7 +38,7 @@ class KVProfileDetailRulerCellTest : public ::testing::Test {
   std::shared_ptr<Cell> open(int64_t itemType, const std::string& shown = "") {
     form->valueLabelForItemType(itemType)->setText(shown);
     auto cell = platform::ui::TableViewCell::make<Cell>(platform::ui::TableViewCellStyle::plain,
-                                                       Cell::reuseIdentifierFor(itemType));
+                                                        Cell::reuseIdentifierFor(itemType));
     cell->controller = form;
     cell->configureWithModel(KVProfileDetailCellModel::initWithIconNameItemNameItemTypeAccessoryType(
         "", "", itemType, KVProfileDetailAccessoryTypeRuler));
@@ -61,8 +61,8 @@ TEST(KVProfileDetailRulerCellScale, ScalesPerKindAndUnit) {
     bool shown;
   };
   const Case cases[] = {
-      {2, 0, 0, 102, 12, 13, true},  {3, 0, 0, 204, 2, 30, false},  {3, 1, 0, 8, 12, 13, true},
-      {4, 0, 0, 633, 4, 30, true},   {7, 0, 1, 1394, 2, 30, true},  {4, 0, 2, 1265, 2, 30, true},
+      {2, 0, 0, 102, 12, 13, true}, {3, 0, 0, 204, 2, 30, false}, {3, 1, 0, 8, 12, 13, true},
+      {4, 0, 0, 633, 4, 30, true},  {7, 0, 1, 1394, 2, 30, true}, {4, 0, 2, 1265, 2, 30, true},
       {5, 1, 2, 29, 2, 30, false},
   };
   for (const Case& c : cases) {
@@ -88,15 +88,24 @@ TEST(KVProfileDetailRulerCellScale, StartsFromTheLabelsDigitsOrTheDefaults) {
   };
   const int y = 2017;
   const Case cases[] = {
-      {2, 0, 0, 0, "1990 - 07", 73, 6},        {2, 0, 0, 0, "", 76, 6},
-      {2, 0, 0, 0, "1800-13", 0, 11},          {2, 0, 0, 0, "profileDetail_select", 76, 6},
-      {3, 0, 0, 0, "170 cm", 130, std::nullopt}, {3, 0, 0, 1, "", 120, std::nullopt},
-      {3, 0, 0, 0, "20cm", 0, std::nullopt},   {3, 1, 0, 0, "5 ft 6 in", 4, 6},
-      {3, 1, 0, 0, "", 4, 6},                  {3, 1, 0, 1, "", 4, 2},
-      {4, 0, 0, 0, "60.50 kg", 57, 2},         {4, 0, 0, 0, "", 57, std::nullopt},
-      {7, 0, 0, 0, "640.00kg", 632, 0},        {4, 0, 1, 0, "120.5 lb", 114, 1},
-      {4, 0, 2, 0, "", 114, std::nullopt},     {4, 0, 0, 0, "99999999999999999999.75", 632, 0},
-      {5, 0, 0, 0, "8000 steps", 6, std::nullopt}, {5, 0, 0, 0, "", 6, std::nullopt},
+      {2, 0, 0, 0, "1990 - 07", 73, 6},
+      {2, 0, 0, 0, "", 76, 6},
+      {2, 0, 0, 0, "1800-13", 0, 11},
+      {2, 0, 0, 0, "profileDetail_select", 76, 6},
+      {3, 0, 0, 0, "170 cm", 130, std::nullopt},
+      {3, 0, 0, 1, "", 120, std::nullopt},
+      {3, 0, 0, 0, "20cm", 0, std::nullopt},
+      {3, 1, 0, 0, "5 ft 6 in", 4, 6},
+      {3, 1, 0, 0, "", 4, 6},
+      {3, 1, 0, 1, "", 4, 2},
+      {4, 0, 0, 0, "60.50 kg", 57, 2},
+      {4, 0, 0, 0, "", 57, std::nullopt},
+      {7, 0, 0, 0, "640.00kg", 632, 0},
+      {4, 0, 1, 0, "120.5 lb", 114, 1},
+      {4, 0, 2, 0, "", 114, std::nullopt},
+      {4, 0, 0, 0, "99999999999999999999.75", 632, 0},
+      {5, 0, 0, 0, "8000 steps", 6, std::nullopt},
+      {5, 0, 0, 0, "", 6, std::nullopt},
       {5, 0, 0, 0, "١٢٣", 6, std::nullopt},  // digits of another script are not digits here
   };
   for (const Case& c : cases) {

@@ -147,7 +147,8 @@ TEST_F(KVScaleTipPopViewTest, AdultBmiShowsFourEqualBandsWithTheSelectedEdgesAnd
     EXPECT_EQ(strip.separators()[i]->lineColor, colours[i]);
   }
   // The selected band, 80 wide from x = 80, under the white mask.
-  EXPECT_EQ(strip.selectedLayer()->path(), platform::graphics::Path::rect(Rect::make(80, 0, 80, strip.bounds().size.height)));
+  EXPECT_EQ(strip.selectedLayer()->path(),
+            platform::graphics::Path::rect(Rect::make(80, 0, 80, strip.bounds().size.height)));
   EXPECT_EQ(strip.selectedLayer()->fillColor(), KVAppColor::kvFatScaleGreenColor());
   const auto& sublayers = strip.layer()->sublayers();
   EXPECT_EQ(sublayers.front(), strip.rampLayer());
@@ -267,9 +268,9 @@ TEST_F(KVScaleTipPopViewTest, TheCardIsTheMeasuredExplanationPlus199AndOnlyTheBa
   EXPECT_DOUBLE_EQ(pop->showViewHeight(), measured + 199);
   EXPECT_DOUBLE_EQ(pop->showView->frame().size.height, measured + 199);
   // A longer explanation, a taller card.
-  EXPECT_GT(KVScaleTipPopView::contentLength(pop->subTitleLabel->text() + " " + pop->subTitleLabel->text(),
-                                             cardWidth - 110),
-            measured);
+  EXPECT_GT(
+      KVScaleTipPopView::contentLength(pop->subTitleLabel->text() + " " + pop->subTitleLabel->text(), cardWidth - 110),
+      measured);
 
   auto& driver = driver_;
   const Rect card = pop->showView->frame();

@@ -16,8 +16,8 @@ inline std::string fixturePhoto(const std::string& name) {
 }
 
 // A photo created `created` seconds into 2026, of the fixture's size.
-inline platform::media::Asset fixtureAsset(const std::string& id, double created,
-                                           const std::string& file = "landscape", bool inCloud = false) {
+inline platform::media::Asset fixtureAsset(const std::string& id, double created, const std::string& file = "landscape",
+                                           bool inCloud = false) {
   platform::media::Asset asset;
   asset.localIdentifier = id;
   asset.creationDate = base::Date{1767225600 + created};
@@ -28,11 +28,10 @@ inline platform::media::Asset fixtureAsset(const std::string& id, double created
   return asset;
 }
 
-inline platform::media::Collection fixtureAlbum(const std::string& id, const std::string& title,
-                                                std::vector<std::string> assets,
-                                                platform::media::CollectionType type =
-                                                    platform::media::CollectionType::album,
-                                                int subtype = platform::media::kCollectionSubtypeAlbumRegular) {
+inline platform::media::Collection fixtureAlbum(
+    const std::string& id, const std::string& title, std::vector<std::string> assets,
+    platform::media::CollectionType type = platform::media::CollectionType::album,
+    int subtype = platform::media::kCollectionSubtypeAlbumRegular) {
   platform::media::Collection album;
   album.localIdentifier = id;
   album.localizedTitle = title;

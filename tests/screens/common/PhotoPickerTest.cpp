@@ -81,8 +81,8 @@ class PhotoPickerTest : public ::testing::Test {
     list->setLocationStr("West Lake");
     list->setShareInfo({{"runId", 7}});
     auto grid = std::make_shared<KVChosePhotoViewController>();
-    grid->setAssetsFetchResults(library().fetchAssetsWithOptions(
-        {MediaType::image, FetchOptions::Sort::creationDateDescending}));
+    grid->setAssetsFetchResults(
+        library().fetchAssetsWithOptions({MediaType::image, FetchOptions::Sort::creationDateDescending}));
     grid->setChosePhotoType(type);
     grid->setLocationStr("West Lake");
     grid->setShareInfo({{"runId", 7}});
@@ -99,7 +99,8 @@ class PhotoPickerTest : public ::testing::Test {
   }
 
   std::shared_ptr<KVChosePhotoCollectionViewCell> cellAt(KVChosePhotoViewController& grid, size_t item) {
-    return std::static_pointer_cast<KVChosePhotoCollectionViewCell>(grid.collectionView->cellForItemAtIndexPath({0, item}));
+    return std::static_pointer_cast<KVChosePhotoCollectionViewCell>(
+        grid.collectionView->cellForItemAtIndexPath({0, item}));
   }
 
   tarlin::test::UiWorld world;
@@ -134,8 +135,8 @@ TEST_F(PhotoPickerTest, AlbumRowsAreAllPhotosThenUserThenSmartAndSyncedAlbumsTha
     r.addCollection(fixtureAlbum("favs", "Favourites", {"old", "new"}, CollectionType::smartAlbum));
     r.addCollection(fixtureAlbum("everything", "Everything", {"old"}, CollectionType::smartAlbum,
                                  kCollectionSubtypeSmartAlbumUserLibrary));
-    r.addCollection(fixtureAlbum("synced", "Synced", {"mid"}, CollectionType::album,
-                                 kCollectionSubtypeAlbumSyncedAlbum));
+    r.addCollection(
+        fixtureAlbum("synced", "Synced", {"mid"}, CollectionType::album, kCollectionSubtypeAlbumSyncedAlbum));
   });
   auto list = std::make_shared<KVPhotoLibraryViewController>();
   navigation->pushViewController(list, false);
@@ -588,13 +589,25 @@ TEST(KVChosePhotoViewControllerTest, RectDifferencesAreStripsOfTheNewWidth) {
     Rects removed, added;
   };
   const Case cases[] = {
-      {"down", Rect::make(0, 0, 100, 200), Rect::make(0, 50, 100, 200), {Rect::make(0, 0, 100, 50)},
+      {"down",
+       Rect::make(0, 0, 100, 200),
+       Rect::make(0, 50, 100, 200),
+       {Rect::make(0, 0, 100, 50)},
        {Rect::make(0, 200, 100, 50)}},
-      {"up", Rect::make(0, 50, 100, 200), Rect::make(0, 0, 100, 200), {Rect::make(0, 200, 100, 50)},
+      {"up",
+       Rect::make(0, 50, 100, 200),
+       Rect::make(0, 0, 100, 200),
+       {Rect::make(0, 200, 100, 50)},
        {Rect::make(0, 0, 100, 50)}},
-      {"grown both ways", Rect::make(0, 50, 100, 100), Rect::make(0, 0, 100, 200), {},
+      {"grown both ways",
+       Rect::make(0, 50, 100, 100),
+       Rect::make(0, 0, 100, 200),
+       {},
        {Rect::make(0, 150, 100, 50), Rect::make(0, 0, 100, 50)}},
-      {"apart", Rect::make(0, 0, 100, 100), Rect::make(0, 300, 100, 100), {Rect::make(0, 0, 100, 100)},
+      {"apart",
+       Rect::make(0, 0, 100, 100),
+       Rect::make(0, 300, 100, 100),
+       {Rect::make(0, 0, 100, 100)},
        {Rect::make(0, 300, 100, 100)}},
       {"from nothing", Rect{}, Rect::make(0, -50, 100, 200), {Rect{}}, {Rect::make(0, -50, 100, 200)}},
   };

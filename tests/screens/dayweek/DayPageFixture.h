@@ -25,8 +25,8 @@ struct Tips {
 inline base::json hours(int count, double steps = 500) {
   base::json out = base::json::array();
   for (int h = 0; h < count; ++h) {
-    out.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", steps * (h % 5)},
-                   {"calories", 60 + h}});
+    out.push_back(
+        {{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", steps * (h % 5)}, {"calories", 60 + h}});
   }
   return out;
 }
@@ -42,8 +42,8 @@ inline std::shared_ptr<KVDayModel> day(const base::json& entries, const base::js
                                        const std::optional<Tips>& tips = std::nullopt, double steps = 10234.6,
                                        base::json sleepFigures = base::json::object()) {
   auto model = std::make_shared<KVDayModel>();
-  const base::Date date = base::Calendar::dateByAddingDays(
-      base::Calendar::startOfDay(platform::Clock::current().now()), -1);
+  const base::Date date =
+      base::Calendar::dateByAddingDays(base::Calendar::startOfDay(platform::Clock::current().now()), -1);
   model->type = KVDetailModelTypeData;
   model->dataDate = date;
   std::shared_ptr<KVSuggestionLogicModel> row;

@@ -79,8 +79,8 @@ TEST(KVCalendarCircleViewTest, TheArcRunsClockwiseFromTheTopOverItsShareOfTheCir
     float progress;
     double share;
   };
-  const Case cases[] = {{0, 0},   {0.25f, 0.25}, {0.4f, 0.4},  {1, 1},
-                        {1.5f, 1}, {-0.3f, 0},   {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const Case cases[] = {
+      {0, 0}, {0.25f, 0.25}, {0.4f, 0.4}, {1, 1}, {1.5f, 1}, {-0.3f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progress);
     ring->setProgress(c.progress);

@@ -100,7 +100,8 @@ TEST_F(KVDayDetailCardsTest, StepAndCalorieCardsShowTheirFiguresAndGoal) {
     row->stepContent = row->consumeContent = kTip.content;
     row->show = true;
     steps->tipsViewHeight = 120;
-    steps->setStepModel(KVDayDetailStepModel::initStepArrayWithTotalStepsWithDateWithModel(hours(24), c.steps, date, row));
+    steps->setStepModel(
+        KVDayDetailStepModel::initStepArrayWithTotalStepsWithDateWithModel(hours(24), c.steps, date, row));
     kcal->tipsViewHeight = 120;
     kcal->setConsumeModel(KVDayDetailConsumeModel::initConsumeArrayWithTotalConsumeWithBaseConsumeWithDateWithModel(
         hours(24), c.kcal, c.basal, date, row));
@@ -174,20 +175,58 @@ TEST_F(KVDayDetailCardsTest, TheSleepCardsFiguresAndMarks) {
     bool durationMark, deepMark, awakeMark;
   };
   const Case cases[] = {
-      {"a night before midnight", {{"sleepStartTime", -90}, {"sleepStopTime", 450}, {"sleepAllTime", 437},
-                                   {"sleepDurationScore", 14.9}, {"deepSleepRatioScore", 2.5},
-                                   {"awakeDurationScore", 9}, {"sleepStartScore", 1}},
-       "22:30", "07:30", " 7 public_hour 17 public_minutes", true, true, true},
-      {"scores at their limits", {{"sleepStartTime", 30}, {"sleepStopTime", 450}, {"sleepAllTime", 420},
-                                  {"sleepDurationScore", 15}, {"deepSleepRatioScore", 3}, {"awakeDurationScore", 10}},
-       "00:30", "07:30", " 7 public_hour", false, false, false},
-      {"a short nap", {{"sleepStartTime", 600}, {"sleepStopTime", 645}, {"sleepAllTime", 45},
-                       {"sleepDurationScore", 20}, {"deepSleepRatioScore", 30}, {"awakeDurationScore", 30}},
-       "10:00", "10:45", " 45 public_minutes", false, false, false},
-      {"figures that are no numbers or negative", {{"sleepStartTime", "late"}, {"sleepAllTime", -30},
-                                                   {"sleepDurationScore", 40}, {"deepSleepRatioScore", 30},
-                                                   {"awakeDurationScore", 30}},
-       "00:00", "00:00", " 0 public_minutes", false, false, false},
+      {"a night before midnight",
+       {{"sleepStartTime", -90},
+        {"sleepStopTime", 450},
+        {"sleepAllTime", 437},
+        {"sleepDurationScore", 14.9},
+        {"deepSleepRatioScore", 2.5},
+        {"awakeDurationScore", 9},
+        {"sleepStartScore", 1}},
+       "22:30",
+       "07:30",
+       " 7 public_hour 17 public_minutes",
+       true,
+       true,
+       true},
+      {"scores at their limits",
+       {{"sleepStartTime", 30},
+        {"sleepStopTime", 450},
+        {"sleepAllTime", 420},
+        {"sleepDurationScore", 15},
+        {"deepSleepRatioScore", 3},
+        {"awakeDurationScore", 10}},
+       "00:30",
+       "07:30",
+       " 7 public_hour",
+       false,
+       false,
+       false},
+      {"a short nap",
+       {{"sleepStartTime", 600},
+        {"sleepStopTime", 645},
+        {"sleepAllTime", 45},
+        {"sleepDurationScore", 20},
+        {"deepSleepRatioScore", 30},
+        {"awakeDurationScore", 30}},
+       "10:00",
+       "10:45",
+       " 45 public_minutes",
+       false,
+       false,
+       false},
+      {"figures that are no numbers or negative",
+       {{"sleepStartTime", "late"},
+        {"sleepAllTime", -30},
+        {"sleepDurationScore", 40},
+        {"deepSleepRatioScore", 30},
+        {"awakeDurationScore", 30}},
+       "00:00",
+       "00:00",
+       " 0 public_minutes",
+       false,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

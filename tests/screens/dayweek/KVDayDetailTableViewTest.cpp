@@ -46,7 +46,8 @@ class KVDayDetailTableViewTest : public ::testing::Test {
   }
   std::vector<double> heights() const {
     std::vector<double> out;
-    for (size_t row = 0; row < 3; ++row) out.push_back(table_->detailTableView->rectForRowAtIndexPath({0, row}).size.height);
+    for (size_t row = 0; row < 3; ++row)
+      out.push_back(table_->detailTableView->rectForRowAtIndexPath({0, row}).size.height);
     return out;
   }
   // The class of the card shown in a row, "empty" for an empty variant.
@@ -73,17 +74,31 @@ TEST_F(KVDayDetailTableViewTest, EachCardTakesItsVariantAndHeight) {
                                           "empty KVDayDetailSleepCell"};
   const std::vector<std::string> data = {"KVDayDetailCousumeCell", "KVDayDetailStepCell", "KVDayDetailSleepCell"};
   const Case cases[] = {
-      {"a placeholder", KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, 3, std::nullopt), {330, 330, 292}, empty},
+      {"a placeholder",
+       KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, 3, std::nullopt),
+       {330, 330, 292},
+       empty},
       {"no day at all", nullptr, {330, 330, 292}, empty},
       {"a day without tips", day(hours(24), night()), {408, 338, 410}, data},
-      {"a day with its tips", day(hours(24), night(), kTip), {408 + kTipHeight, 338 + kTipHeight, 420 + kTipHeight}, data},
-      {"tips the row does not show: the sleep tip stays", day(hours(24), night(), Tips{kTip.title, kTip.content, false}),
-       {408, 338, 420 + kTipHeight}, data},
-      {"a tip without a title adds nothing", day(hours(24), night(), Tips{std::nullopt, kTip.content, true}),
-       {408, 338, 410}, data},
-      {"sleep alone", day(base::json::array(), night()), {330, 330, 410},
+      {"a day with its tips",
+       day(hours(24), night(), kTip),
+       {408 + kTipHeight, 338 + kTipHeight, 420 + kTipHeight},
+       data},
+      {"tips the row does not show: the sleep tip stays",
+       day(hours(24), night(), Tips{kTip.title, kTip.content, false}),
+       {408, 338, 420 + kTipHeight},
+       data},
+      {"a tip without a title adds nothing",
+       day(hours(24), night(), Tips{std::nullopt, kTip.content, true}),
+       {408, 338, 410},
+       data},
+      {"sleep alone",
+       day(base::json::array(), night()),
+       {330, 330, 410},
        {"empty KVDayDetailCousumeCell", "empty KVDayDetailStepCell", "KVDayDetailSleepCell"}},
-      {"steps alone", day(hours(10), base::json::array()), {408, 338, 292},
+      {"steps alone",
+       day(hours(10), base::json::array()),
+       {408, 338, 292},
        {"KVDayDetailCousumeCell", "KVDayDetailStepCell", "empty KVDayDetailSleepCell"}},
   };
   for (const Case& c : cases) {

@@ -69,7 +69,8 @@ class KVDayDetailVCTest : public DetailScreenTest {
   // A sideways drag of the pager by one page (+1 forward to tomorrow, -1 back).
   void turn(const KVDayDetailVC& screen, int pages) {
     auto pager = screen.dayCollectionView;
-    ASSERT_TRUE(world_.driver().drag(pager, {-kWidth * 0.6 * pages, 0}, platform::ui::Point{pager->contentOffset().x + kWidth * pages, 0}));
+    ASSERT_TRUE(world_.driver().drag(pager, {-kWidth * 0.6 * pages, 0},
+                                     platform::ui::Point{pager->contentOffset().x + kWidth * pages, 0}));
     world_.settle();
   }
   // The same drag of the calendar strip or month.
@@ -178,15 +179,14 @@ TEST_F(KVDayDetailVCTest, TheWeekStripScrolledPastAnEndSelectsThatEnd) {
     const char* name;
     int firstDay;  // days from today
     int shownDay;
-    int pages;     // the strip's drag
+    int pages;  // the strip's drag
     int selected;
     std::vector<std::string> events;
   };
   // Today is a Monday.
   const Case cases[] = {
       {"past today", -10, -5, 1, 0, {"DayDetailClickDaySelector"}},
-      {"past the account's first day", -5, 0, -1, -5,
-       {"DayDetailClickDaySelector", "DayDetailSubtraction Result=6"}},
+      {"past the account's first day", -5, 0, -1, -5, {"DayDetailClickDaySelector", "DayDetailSubtraction Result=6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,8 +314,8 @@ TEST_F(KVDayDetailVCTest, TheShareCardBeatsAsManyUsersAsTheStepCardForTheDaysSte
   ASSERT_GT(steps, 0) << "the world's band walked that week";
   auto screen = open(daysFromToday(-6), walked->date, 1);
   world_.advance(kAnswers);
-  const std::string percent =
-      std::to_string(KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(steps, KVExceedPercentTypeStep));
+  const std::string percent = std::to_string(
+      KVDayDetailSuggestPercentDispose::getExceedPercentWithNumberWithType(steps, KVExceedPercentTypeStep));
   auto page = shownPage(*screen);
   ASSERT_TRUE(page && page->detailTableView);
   auto stepCard = std::dynamic_pointer_cast<KVDayDetailStepCell>(
@@ -328,7 +328,8 @@ TEST_F(KVDayDetailVCTest, TheShareCardBeatsAsManyUsersAsTheStepCardForTheDaysSte
   auto card = std::dynamic_pointer_cast<KVDayShareViewController>(navigation_->topViewController());
   ASSERT_TRUE(card);
   world_.settle();
-  EXPECT_EQ(card->percentLabel->text(), base::stringWithFormat(base::localized("dayShare_beyondUsers", "Localizable"), percent));
+  EXPECT_EQ(card->percentLabel->text(),
+            base::stringWithFormat(base::localized("dayShare_beyondUsers", "Localizable"), percent));
 }
 
 TEST_F(KVDayDetailVCTest, AnAnswerAfterTheScreenClosedTouchesNothing) {

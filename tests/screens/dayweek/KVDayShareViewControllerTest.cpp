@@ -83,18 +83,19 @@ class KVDayShareViewControllerTest : public ::testing::Test {
   static std::shared_ptr<const KVDayModel> day(double steps, double sleepMinutes, double bedtime, double wake) {
     base::json steps24 = base::json::array();
     for (int h = 0; h < 24; ++h) {
-      steps24.push_back({{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", h == 12 ? steps : 0},
-                         {"calories", 60}});
+      steps24.push_back(
+          {{"startTime", h * 60}, {"stopTime", h * 60 + 59}, {"stepsNum", h == 12 ? steps : 0}, {"calories", 60}});
     }
     const base::Date today = base::Calendar::startOfDay(platform::Clock::current().now());
     return KVDayModel::initWithDicWithTypeWithDataDate(
-        base::json{{"stepsArray", steps24},
-                   {"sleepArray", base::json::array({{{"startTime", bedtime}, {"stopTime", wake}, {"isDeepSleep", 1}}})},
-                   {"dayStepsNum", steps},
-                   {"targetStepsNum", 8000},
-                   {"sleepAllTime", sleepMinutes},
-                   {"sleepStartTime", bedtime},
-                   {"sleepStopTime", wake}},
+        base::json{
+            {"stepsArray", steps24},
+            {"sleepArray", base::json::array({{{"startTime", bedtime}, {"stopTime", wake}, {"isDeepSleep", 1}}})},
+            {"dayStepsNum", steps},
+            {"targetStepsNum", 8000},
+            {"sleepAllTime", sleepMinutes},
+            {"sleepStartTime", bedtime},
+            {"sleepStopTime", wake}},
         0, base::Calendar::dateByAddingDays(today, -1));
   }
 
@@ -158,11 +159,12 @@ TEST_F(KVDayShareViewControllerTest, ALongNicknameAndEmptyDaysStillFillTheCard) 
   EXPECT_EQ(card->firstTitleLabel->text(), KVDettailShareText::textOf(KVDettailShareText::dayKey(0, 8000, 0, 0, 0)));
   // Models of the other kinds hold no lists and no numbers; the kind without a date shows no date.
   for (int64_t kind : {KVDetailModelTypeNoData, KVDetailModelTypeFailed, KVDetailModelTypeLoading}) {
-    auto other = open(KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, kind,
-                                                                 base::Calendar::startOfDay(platform::Clock::current().now())));
+    auto other = open(KVDayModel::initWithDicWithTypeWithDataDate(
+        std::nullopt, kind, base::Calendar::startOfDay(platform::Clock::current().now())));
     EXPECT_EQ(other->sleepTimeLabel->text(), "0 " + text("public_minutes")) << kind;
     if (kind != KVDetailModelTypeLoading) continue;
-    EXPECT_EQ(other->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), "-")) << "no day to rank";
+    EXPECT_EQ(other->percentLabel->text(), base::stringWithFormat(text("dayShare_beyondUsers"), "-"))
+        << "no day to rank";
     EXPECT_EQ(other->userNameAndTimeLabel->text(), nickname);
   }
 }

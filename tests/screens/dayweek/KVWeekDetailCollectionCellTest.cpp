@@ -75,7 +75,7 @@ class KVWeekDetailCollectionCellTest : public ::testing::Test {
   std::string state() const {
     std::string shown;
     for (const auto& [view, name] : {std::pair{page_->loadingView, "loading"}, std::pair{page_->emptyView, "empty"},
-                                    std::pair{page_->loadFaileView, "failed"}}) {
+                                     std::pair{page_->loadFaileView, "failed"}}) {
       if (!view->isHidden()) shown += shown.empty() ? name : std::string("+") + name;
     }
     return shown.empty() ? "rows" : shown;

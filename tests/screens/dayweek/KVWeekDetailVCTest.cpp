@@ -182,8 +182,10 @@ TEST_F(KVWeekDetailVCTest, SharesOpenTheWeeksCardOfTheirTab) {
   auto screen = open(daysFromToday(-20));
   const auto model = screen->weekModelArray[static_cast<size_t>(page(*screen))];
   for (const auto& [touch, type, event] :
-       {std::tuple{&KVWeekDetailVC::stepsShareButtonTouch, KVWeekShareViewController::kTypeActivity, "WeekDetailActiveShare"},
-        std::tuple{&KVWeekDetailVC::sleepShareButtonTouch, KVWeekShareViewController::kTypeSleep, "WeekDetailSleepShare"}}) {
+       {std::tuple{&KVWeekDetailVC::stepsShareButtonTouch, KVWeekShareViewController::kTypeActivity,
+                   "WeekDetailActiveShare"},
+        std::tuple{&KVWeekDetailVC::sleepShareButtonTouch, KVWeekShareViewController::kTypeSleep,
+                   "WeekDetailSleepShare"}}) {
     SCOPED_TRACE(event);
     ((*screen).*touch)();
     world_.advance(kAnswers);
@@ -201,7 +203,8 @@ TEST_F(KVWeekDetailVCTest, PagingBackCountsAsSubtractionAndTheMonthPickGoesToIts
   auto screen = open(daysFromToday(-20));
   const int64_t last = page(*screen);
   auto pager = screen->weekDetailCollectionView;
-  ASSERT_TRUE(world_.driver().drag(pager, {kWidth * 0.6, 0}, platform::ui::Point{pager->contentOffset().x - kWidth, 0}));
+  ASSERT_TRUE(
+      world_.driver().drag(pager, {kWidth * 0.6, 0}, platform::ui::Point{pager->contentOffset().x - kWidth, 0}));
   world_.settle();
   EXPECT_EQ(page(*screen), last - 1);
   EXPECT_EQ(screen->currentWeekDate, daysFromToday(-7));

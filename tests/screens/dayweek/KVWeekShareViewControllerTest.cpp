@@ -177,8 +177,8 @@ TEST_F(KVWeekShareViewControllerTest, TimesOfDayComeIntoOneDayAsHoursColonSpaceM
     int64_t minutes;
     const char* expected;
   };
-  const Case cases[] = {{-30, "23: 30"}, {390, "06: 30"}, {-1440, "00: 00"}, {1440, "00: 00"},
-                        {1470, "00: 30"}, {0, "00: 00"},  {-2910, "23: 30"}};
+  const Case cases[] = {{-30, "23: 30"},  {390, "06: 30"}, {-1440, "00: 00"}, {1440, "00: 00"},
+                        {1470, "00: 30"}, {0, "00: 00"},   {-2910, "23: 30"}};
   for (const Case& c : cases) {
     const auto got = Week::dayTimePointAttributedStringWithMinutesFontNum(c.minutes, 19);
     EXPECT_EQ(got.string(), c.expected) << c.minutes;

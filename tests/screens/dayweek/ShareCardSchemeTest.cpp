@@ -43,8 +43,8 @@ TEST(ShareCardSchemeTest, TheQRCodeIsTheWebEnginesMatrixOfTheAppsPage) {
   EXPECT_EQ(image->size().width, scheme::kQRSide);
   EXPECT_EQ(image->size().height, scheme::kQRSide);
   // The web engine's code for the text at level M, 53 points at the screen's scale.
-  auto expected = platform::graphics::QRCode::image(text, platform::graphics::QRErrorCorrectionLevel::M,
-                                                    scheme::kQRSide, 1);
+  auto expected =
+      platform::graphics::QRCode::image(text, platform::graphics::QRErrorCorrectionLevel::M, scheme::kQRSide, 1);
   ASSERT_TRUE(expected.ok());
   ASSERT_EQ(image->pixelWidth(), expected.value().pixelWidth());
   bool same = true;

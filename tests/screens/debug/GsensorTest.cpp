@@ -26,11 +26,15 @@ TEST(GsensorNotificationTest, DecodesTwelveBitSignedAxesFromWholeGroups) {
     std::vector<GsensorSample> samples;
   };
   const Case cases[] = {
-      {"edges of the range", sensorNotification(1, {0x0FFF, 0x07FF, 0x0800}), {{0x0FFF, 0x07FF, 0x0800, -1, 2047, -2048}}},
+      {"edges of the range",
+       sensorNotification(1, {0x0FFF, 0x07FF, 0x0800}),
+       {{0x0FFF, 0x07FF, 0x0800, -1, 2047, -2048}}},
       {"upper bits ignored", sensorNotification(2, {0xF001, 0xA000, 0x1FFE}), {{0xF001, 0xA000, 0x1FFE, 1, 0, -2}}},
-      {"three in 20 bytes", sensorNotification(3, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+      {"three in 20 bytes",
+       sensorNotification(3, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
        {{1, 2, 3, 1, 2, 3}, {4, 5, 6, 4, 5, 6}, {7, 8, 9, 7, 8, 9}}},
-      {"23 bytes: trailing 3 ignored", sensorNotification(4, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
+      {"23 bytes: trailing 3 ignored",
+       sensorNotification(4, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
        {{1, 2, 3, 1, 2, 3}, {4, 5, 6, 4, 5, 6}, {7, 8, 9, 7, 8, 9}}},
   };
   for (const Case& c : cases) {
@@ -52,9 +56,9 @@ TEST(GsensorNotificationTest, IndexFollowsItsPredecessorAndWrapsAfterFFFE) {
     int64_t last;
     bool continuous;
   };
-  const Case cases[] = {{1, 0, true},          {2, 1, true},       {3, 1, false},     {0, 0, false},
-                        {0, 0xFFFE, true},     {1, 0xFFFE, false}, {0xFFFE, 0xFFFD, true},
-                        {0xFFFF, 0xFFFE, false}, {0, 0xFFFF, false}, {1, 0xFFFF, false}};
+  const Case cases[] = {{1, 0, true},       {2, 1, true},       {3, 1, false},          {0, 0, false},
+                        {0, 0xFFFE, true},  {1, 0xFFFE, false}, {0xFFFE, 0xFFFD, true}, {0xFFFF, 0xFFFE, false},
+                        {0, 0xFFFF, false}, {1, 0xFFFF, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(GsensorNotification::isContinuous(c.index, c.last), c.continuous) << c.index << " after " << c.last;
   }
@@ -107,9 +111,9 @@ TEST_F(GsensorDecodingTest, ContinuityMessagesAppearOnlyWhereTheIndexJumps) {
 TEST_F(GsensorDecodingTest, SamplesReachTheFeedAndConsoleEvenWithTheErrorIndex) {
   Lines lines = feedAll({sensorNotification(0xFFFF, {0x0FFF, 0x07FF, 0x0800, 0xF001, 2, 3})});
   // The debug log carries the raw words, the console the 12-bit values.
-  EXPECT_EQ(lines, (Lines{"real sensor data error.", "[DBG] (4095,2047,2048)",
-                          R"(sensor data = {"x":-1,"y":2047,"z":-2048})", "[DBG] (61441,2,3)",
-                          R"(sensor data = {"x":1,"y":2,"z":3})"}));
+  EXPECT_EQ(lines,
+            (Lines{"real sensor data error.", "[DBG] (4095,2047,2048)", R"(sensor data = {"x":-1,"y":2047,"z":-2048})",
+                   "[DBG] (61441,2,3)", R"(sensor data = {"x":1,"y":2,"z":3})"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"(-1,2047,-2048)", "(1,2,3)"}));
   EXPECT_EQ(operating->lastSensorDataIndex(), 0xFFFF);
 }
@@ -142,7 +146,8 @@ TEST_F(GsensorStreamTest, ShippedBandProfileRefusesTheFirstStep) {
 
 TEST_F(GsensorStreamTest, StartSwitchesOnWatchesEnablesAndFeedsTheSamples) {
   band->replyToWrite(kSensorSwitch, {1},
-                     {{kSensor, sensorNotification(1, {1, 2, 3, 0x0FFF, 0x07FF, 0x0800})}, {kSensor, sensorNotification(2, {4, 5, 6})}});
+                     {{kSensor, sensorNotification(1, {1, 2, 3, 0x0FFF, 0x07FF, 0x0800})},
+                      {kSensor, sensorNotification(2, {4, 5, 6})}});
   std::vector<std::string> texts;
   std::mutex textsMutex;
   auto feed = operating->sensorSubject().subscribeNext([&](const std::string& t) {
@@ -181,7 +186,8 @@ TEST_F(GsensorStreamTest, FailedStartStepsUndoWhatWasDone) {
        [this] { band->scriptNext(ScriptedPeripheral::Request::notifyEnable, GattReply::failed(refusal())); },
        {"start sensor data.", "set notify error.", "...."},
        {}},
-      {"watch refused", [] { SensorProfileCenter::refused().insert("watch.sensor.on"); },
+      {"watch refused",
+       [] { SensorProfileCenter::refused().insert("watch.sensor.on"); },
        {"start sensor data.", "watch failed."},
        {}},
       {"enable write fails",
@@ -216,7 +222,9 @@ TEST_F(GsensorStreamTest, StopRetriesTheDisableOnceAndUndoesOnlyWhenItWorks) {
   const Case cases[] = {
       {"first try", 0, true, {}},
       {"second try", 1, true, {"stop sensor data 0 failed.!!!!!!! 1 times"}},
-      {"both fail", 2, false,
+      {"both fail",
+       2,
+       false,
        {"stop sensor data 0 failed.!!!!!!! 1 times", "stop sensor data 0 failed.!!!!!!! 2 times"}},
   };
   for (const Case& c : cases) {

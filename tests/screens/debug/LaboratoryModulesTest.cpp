@@ -120,7 +120,8 @@ class LabButtonHookerTest : public LaboratoryModulesTest {
   }
 
   std::shared_ptr<ReportOverlayButton> button() const {
-    return std::dynamic_pointer_cast<ReportOverlayButton>(overlay->valueForKey(ReportOverlayWindow::kFloatingButtonKey));
+    return std::dynamic_pointer_cast<ReportOverlayButton>(
+        overlay->valueForKey(ReportOverlayWindow::kFloatingButtonKey));
   }
   std::shared_ptr<View> menu() const { return overlay->valueForKey(ReportOverlayWindow::kContextMenuKey); }
 

@@ -164,7 +164,8 @@ class AppDebugTest : public LaboratoryTest {
     world.settle();
     AppDebugRootVC::presentAppDebugRootVC();
     world.advance(1);
-    return std::dynamic_pointer_cast<NavigationController>(world.keyWindow()->rootViewController()->presentedViewController());
+    return std::dynamic_pointer_cast<NavigationController>(
+        world.keyWindow()->rootViewController()->presentedViewController());
   }
   // Registers a recording controller under the class `name`; its class name.
   std::string recordUnder(const char* name) {
@@ -186,9 +187,9 @@ TEST_F(AppDebugTest, MenuShowsUserIdAndRowsAndDoneDismissesIt) {
   auto menu = std::dynamic_pointer_cast<AppDebugRootVC>(menuNav->topViewController());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->title(), "100234");
-  EXPECT_EQ(rowTexts(*menu->tableView()), (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings",
-                                                               "emailLogin", "weightScreen", "scaleSearch",
-                                                               "scalePage"}));
+  EXPECT_EQ(rowTexts(*menu->tableView()),
+            (std::vector<std::string>{"changeTestHost", "ALGO Ver: 1.0.77", "appSettings", "emailLogin", "weightScreen",
+                                      "scaleSearch", "scalePage"}));
 
   ASSERT_TRUE(driver.selectRow(menu->tableView(), {0, 1}));  // the version row
   world.advance(1);

@@ -78,7 +78,8 @@ void SensorBandWorld::SetUp() {
   adv.isConnectable = true;
   band->setAdvertisement(adv);
   using namespace platform::ble::CharacteristicProperty;
-  band->setServices({{kMainService, {{kControlPoint, kWrite, {}}, {kSensor, kNotify, {}}, {kSensorSwitch, kWrite, {}}}}});
+  band->setServices(
+      {{kMainService, {{kControlPoint, kWrite, {}}, {kSensor, kNotify, {}}, {kSensorSwitch, kWrite, {}}}}});
   sim->addPeripheral(band);
   worker = platform::DispatchQueue::create("test.worker");
   BLEHospital::defaultInstance();

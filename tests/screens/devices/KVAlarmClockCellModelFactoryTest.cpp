@@ -349,8 +349,8 @@ TEST_F(KVAlarmClockWriterTest, ARefusedWriteIsReportedAndCountedButNotStored) {
   const size_t before = devices::test::events().size();
   // The band refuses a slot that names no day.
   AlarmClockItem broken = slot(5, true, true, 7, 0, 0, 0);
-  factory_->syncAlarmClockItemOfAlarmClockCellModelOperation(
-      broken, std::make_shared<KVAlarmClockCellModel>(), KVAlarmClockOperationTypeSave);
+  factory_->syncAlarmClockItemOfAlarmClockCellModelOperation(broken, std::make_shared<KVAlarmClockCellModel>(),
+                                                             KVAlarmClockOperationTypeSave);
   ASSERT_TRUE(heard());
   EXPECT_FALSE(listener_->heard.front().success);
   EXPECT_EQ(devices::test::events(before), std::vector<std::string>{"ReminderAlarmSave Result=0"});
@@ -373,8 +373,8 @@ TEST_F(KVAlarmClockWriterTest, AWriteConfirmedAfterTheListWentIsStillStored) {
 // A one-off alarm whose date passed rings again once switched on: the moved
 // date reaches the band and the store keeps it on.
 TEST_F(KVAlarmClockWriterTest, SwitchingAPastOneOffAlarmOnWritesTheMovedDate) {
-  KVBandInfo::defaultBandInfo()->setAlarms(tenSlots(
-      {slot(0, true, false, 8, 0, 31), slot(1, true, false, 9, 0, 96), slot(2, true, true, 7, 0, 0, 1)}));
+  KVBandInfo::defaultBandInfo()->setAlarms(
+      tenSlots({slot(0, true, false, 8, 0, 31), slot(1, true, false, 9, 0, 96), slot(2, true, true, 7, 0, 0, 1)}));
   EXPECT_EQ(stored(2).enable(), 0) << "the store switched the past one-off alarm off";
   connectFirst();
   const Row row = factory_->alarmClockCellModelWithIndex(2);

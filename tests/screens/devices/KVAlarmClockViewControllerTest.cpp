@@ -183,11 +183,11 @@ TEST_F(KVAlarmClockViewControllerTest, SwitchingWritesTheSlotAndRecordsTheEvents
   for (const std::string& e : devices::test::events(before)) {
     if (e.rfind("ReminderAlarm", 0) == 0) heard.push_back(e);
   }
-  EXPECT_EQ(heard, (std::vector<std::string>{
-                       "ReminderAlarmOn_Off ClickStatus=1", "ReminderAlarmOn_Off ClickStatus=1",
-                       "ReminderAlarmOnVolume", "ReminderAlarmSave Result=1", "ReminderAlarmOn_Off ClickStatus=0",
-                       "ReminderAlarmSave Result=1", "ReminderAlarmOn_Off ClickStatus=1",
-                       "ReminderAlarmOn_Off ClickStatus=1", "ReminderAlarmSave Result=1"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"ReminderAlarmOn_Off ClickStatus=1", "ReminderAlarmOn_Off ClickStatus=1",
+                                             "ReminderAlarmOnVolume", "ReminderAlarmSave Result=1",
+                                             "ReminderAlarmOn_Off ClickStatus=0", "ReminderAlarmSave Result=1",
+                                             "ReminderAlarmOn_Off ClickStatus=1", "ReminderAlarmOn_Off ClickStatus=1",
+                                             "ReminderAlarmSave Result=1"}));
   EXPECT_EQ(cell(0)->switchAlarmClock->isOn(), true);
 }
 
@@ -215,7 +215,8 @@ TEST_F(KVAlarmClockViewControllerTest, ARefusedWriteLeavesTheListAsItWas) {
       {"add",
        [&] {
          screen->alarmClockDetailViewControllerDidAddAlarmClockCellModel(
-             detail, std::make_shared<KVAlarmClockCellModel>(KVAlarmClockCellModel::initWithTimeCycleArray(at(2, 21, 0), {})));
+             detail,
+             std::make_shared<KVAlarmClockCellModel>(KVAlarmClockCellModel::initWithTimeCycleArray(at(2, 21, 0), {})));
        }},
       {"save", [&] { screen->alarmClockDetailViewControllerDidEditAlarmClockCellModel(detail, rowOf(0)); }},
       {"delete from the edit screen",
@@ -282,7 +283,8 @@ TEST_F(KVAlarmClockViewControllerTest, RowsOpenOnlyInEditingModeAndOnACopy) {
   EXPECT_EQ(navigation->topViewController(), screen);
 
   tap(screen->buttonEdit);
-  EXPECT_EQ(screen->buttonEdit->imageForState(platform::ui::ControlState::normal)->name(), "remind_appbar_finish_icon_n");
+  EXPECT_EQ(screen->buttonEdit->imageForState(platform::ui::ControlState::normal)->name(),
+            "remind_appbar_finish_icon_n");
   world.advance(0.15);
   const double sliding = cell(1)->buttonContainerView->layer()->presentationLayer()->opacity();
   EXPECT_GT(sliding, 0);
@@ -347,7 +349,6 @@ TEST_F(KVAlarmClockViewControllerTest, DeletingTheOnlyAlarmShowsTheEmptyView) {
   EXPECT_EQ(screen->emptyContainer->alpha(), 1);
   EXPECT_EQ(screen->tableView->alpha(), 0);
   EXPECT_FALSE(screen->buttonEdit->isEnabled()) << "nothing left to edit";
-
 }
 
 // The outcome of a switch whose row went meanwhile puts nothing back and
@@ -563,11 +564,13 @@ TEST_P(KVALarmClockTipsViewControllerTest, NarrowPhonesAlignTheTipsLeft) {
   EXPECT_EQ(tips->tipsLabel->textAlignment(), GetParam().alignment);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phones, KVALarmClockTipsViewControllerTest,
-    ::testing::Values(TipsPhone{"three5", platform::ui::DeviceProfile::phone3Point5Inch(), platform::ui::TextAlignment::left},
-                      TipsPhone{"four", platform::ui::DeviceProfile::phone4Inch(), platform::ui::TextAlignment::left},
-                      TipsPhone{"four7", platform::ui::DeviceProfile::phone4Point7Inch(), platform::ui::TextAlignment::center}),
-    [](const ::testing::TestParamInfo<TipsPhone>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phones, KVALarmClockTipsViewControllerTest,
+                         ::testing::Values(TipsPhone{"three5", platform::ui::DeviceProfile::phone3Point5Inch(),
+                                                     platform::ui::TextAlignment::left},
+                                           TipsPhone{"four", platform::ui::DeviceProfile::phone4Inch(),
+                                                     platform::ui::TextAlignment::left},
+                                           TipsPhone{"four7", platform::ui::DeviceProfile::phone4Point7Inch(),
+                                                     platform::ui::TextAlignment::center}),
+                         [](const ::testing::TestParamInfo<TipsPhone>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -49,9 +49,7 @@ using Lines = std::vector<std::string>;
 
 class Opener : public KVBandSearchDelegate {
  public:
-  void bandSearchViewControllerDidDismiss(KVBandSearchScreen& screen) override {
-    told.push_back(screen.bandSuccess());
-  }
+  void bandSearchViewControllerDidDismiss(KVBandSearchScreen& screen) override { told.push_back(screen.bandSuccess()); }
   std::vector<bool> told;
 };
 
@@ -74,8 +72,7 @@ std::vector<std::shared_ptr<BLEPeripheralModal>> devicesSeen(size_t n) {
 // range but not bound.
 class BandSearchTest : public ::testing::Test {
  protected:
-  explicit BandSearchTest(ScreenWorld::Options options = {.signedInWeek = true, .bandBound = false})
-      : world(options) {}
+  explicit BandSearchTest(ScreenWorld::Options options = {.signedInWeek = true, .bandBound = false}) : world(options) {}
 
   void SetUp() override {
     devices::test::startAnalytics();
@@ -164,7 +161,13 @@ TEST_F(BandSearchTest, TheFailureTableGivesTypeReasonAndEvents) {
       {"a Bluetooth step", E::stepFailed, 3, false, false, 6, 0, {}},
       {"no knock, one seen", E::notTapped, 1, false, false, 6, 0, {"BindBandConfirmTimeout"}},
       {"no knock, two seen", E::notTapped, 2, false, false, 5, 3, {"BindBandConfirmTimeout", "BandTooMuch Reason=3"}},
-      {"bound by another, one seen", E::boundByOther, 1, true, false, 7, 0,
+      {"bound by another, one seen",
+       E::boundByOther,
+       1,
+       true,
+       false,
+       7,
+       0,
        {"BindBandFail", "VerifyCanBeBinding NetStatus=0", "BindByOthers"}},
       {"bound by another, two seen", E::boundByOther, 2, false, false, 5, 2, {"BandTooMuch Reason=2"}},
       {"a cancel the screen did not ask for", E::canceled, 0, false, false, 6, 0, {}},
@@ -251,8 +254,8 @@ TEST_F(BandSearchTest, TipsChangeAfterOneSecondThenEveryTenSeconds) {
   EXPECT_EQ(subtitle(*search), "none yet");
   world.advance(0.2);
   EXPECT_EQ(subtitle(*search), "bandSearch_tip_keepColse");
-  const char* const next[] = {"bandSearch_tip_enoughPower", "bandSearch_tip_faraway", "bandSearch_tip_BLEClear",
-                              "bandSearch_tip_bandClear", "bandSearch_tip_oneAccount", "bandSearch_tip_keepColse",
+  const char* const next[] = {"bandSearch_tip_enoughPower", "bandSearch_tip_faraway",    "bandSearch_tip_BLEClear",
+                              "bandSearch_tip_bandClear",   "bandSearch_tip_oneAccount", "bandSearch_tip_keepColse",
                               "bandSearch_tip_enoughPower"};
   for (const char* tip : next) {
     world.advance(10);
@@ -370,8 +373,9 @@ TEST_F(BandSearchTest, TheBandAndTheCloudChooseTheErrorScreen) {
       {"bound to another account",
        [&] {
          band->setStoredUser(424242);
-         cloud.setHandler("GET", "/v1/device/bind.json",
-                          [](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", {{"status", -2}}); });
+         cloud.setHandler("GET", "/v1/device/bind.json", [](const devcloud::Request&) {
+           return devcloud::envelopeReply(1, "ok", {{"status", -2}});
+         });
        },
        KVBindErrorTypeBoundByOthers, "BindByOthers"},
       {"nobody taps",
@@ -462,8 +466,7 @@ TEST_F(BandSearchTest, SkippingAfterSignInLeadsToTheMainScreen) {
 // from the top-most screen; the run-time suppression stops it.
 class BandSearchOlderFirmwareTest : public BandSearchTest, public ::testing::WithParamInterface<bool> {
  protected:
-  BandSearchOlderFirmwareTest()
-      : BandSearchTest({.signedInWeek = true, .bandBound = false, .olderFirmware = true}) {}
+  BandSearchOlderFirmwareTest() : BandSearchTest({.signedInWeek = true, .bandBound = false, .olderFirmware = true}) {}
 };
 
 TEST_P(BandSearchOlderFirmwareTest, TheFirmwareUpdateIsOfferedUnlessSuppressed) {
@@ -513,7 +516,8 @@ INSTANTIATE_TEST_SUITE_P(Suppression, BandSearchOlderFirmwareTest, ::testing::Bo
 class BandSearchSmallPhoneTest : public BandSearchTest {
  protected:
   BandSearchSmallPhoneTest()
-      : BandSearchTest({.profile = platform::ui::DeviceProfile::phone4Inch(), .signedInWeek = true, .bandBound = false}) {}
+      : BandSearchTest(
+            {.profile = platform::ui::DeviceProfile::phone4Inch(), .signedInWeek = true, .bandBound = false}) {}
 };
 
 // The shipped English texts for the test's length (keys answer themselves otherwise).

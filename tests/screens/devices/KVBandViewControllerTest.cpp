@@ -182,7 +182,7 @@ TEST_F(KVBandViewControllerTest, BatteryRecordsChooseTheViewTheNumberAndTheCharg
     BandBatteryInfo battery;
     bool statusView;
     std::string statusText;
-    int64_t number;     // shown on the battery view
+    int64_t number;  // shown on the battery view
     bool lowNotice;
     std::string charge;
     bool findEnabled;
@@ -237,10 +237,14 @@ TEST_F(KVBandViewControllerTest, ChargeTextsByTheTimeSinceTheLastCharge) {
     std::string text;
   };
   const Case cases[] = {
-      {0, base::localized("band_power_fullYet")},   {0.5, base::localized("band_power_fullYet")},
-      {59.0 / 60, base::localized("band_power_fullYet")}, {1, hoursText(1)},
-      {5, hoursText(5)},                            {23.99, hoursText(23)},
-      {24, daysText(1)},                            {50, daysText(2)},
+      {0, base::localized("band_power_fullYet")},
+      {0.5, base::localized("band_power_fullYet")},
+      {59.0 / 60, base::localized("band_power_fullYet")},
+      {1, hoursText(1)},
+      {5, hoursText(5)},
+      {23.99, hoursText(23)},
+      {24, daysText(1)},
+      {50, daysText(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hoursAgo);
@@ -393,9 +397,9 @@ TEST_F(KVBandViewControllerTest, TheHeaderCollapsesOverHalfOfItsScaledHeight) {
   EXPECT_EQ(screen->labelConnectedPowerNumber->font().name, KVAppFonts::kMediumName);
   EXPECT_DOUBLE_EQ(screen->imageViewConnected->alpha(), 1 - distance / 2 / 100);
   EXPECT_DOUBLE_EQ(screen->labelConnectedChargeDay->alpha(), 1 - distance / 2 / 100);
-  EXPECT_GE(screen->connectedBatteryContainer->convertRectToView(screen->connectedBatteryContainer->bounds(), nullptr)
-                .minY(),
-            64)
+  EXPECT_GE(
+      screen->connectedBatteryContainer->convertRectToView(screen->connectedBatteryContainer->bounds(), nullptr).minY(),
+      64)
       << "the battery stops under the bar";
 
   screen->tableView->setContentOffset({0, distance}, false);
@@ -548,7 +552,8 @@ TEST_F(KVBandViewControllerBindTest, ABindGoesOnToTheWearPositionThenTheCallRemi
   world.advance(1);
   EXPECT_NE(std::dynamic_pointer_cast<KVReminderRecoverViewController>(navigation->presentedViewController()), nullptr);
   EXPECT_EQ(navigation->topViewController(), screen);
-  ASSERT_TRUE(devices::test::runUntil([] { return !KVBandInfo::defaultBandInfo()->isNendWriteBandWearPosition(); }, 60));
+  ASSERT_TRUE(
+      devices::test::runUntil([] { return !KVBandInfo::defaultBandInfo()->isNendWriteBandWearPosition(); }, 60));
   EXPECT_TRUE(UiQuery::isShown(*screen->bindedContainer));
 }
 

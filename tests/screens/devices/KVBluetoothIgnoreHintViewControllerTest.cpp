@@ -44,8 +44,9 @@ class KVBluetoothIgnoreHintViewControllerTest : public ::testing::Test {
 
   std::string picture() { return world.one<platform::ui::ImageView>(Hint::kImageId)->image()->name(); }
   platform::graphics::AttributedString explanation() {
-    return world.one<platform::ui::Label>(Hint::kExplanationId)->attributedText().value_or(
-        platform::graphics::AttributedString());
+    return world.one<platform::ui::Label>(Hint::kExplanationId)
+        ->attributedText()
+        .value_or(platform::graphics::AttributedString());
   }
 
   ScreenWorld world;
@@ -55,8 +56,12 @@ class KVBluetoothIgnoreHintViewControllerTest : public ::testing::Test {
 // all in the body style; keys answer themselves here.
 TEST_F(KVBluetoothIgnoreHintViewControllerTest, EachTypeExplainsWithItsTextsAroundTheIcon) {
   const std::tuple<int32_t, std::string> cases[] = {
-      {0, "blueTooth_set\xEF\xBF\xBC" "blueTooth_setGoOn"},
-      {1, "blueTooth_set_am\xEF\xBF\xBC" "blueTooth_ignore"},
+      {0,
+       "blueTooth_set\xEF\xBF\xBC"
+       "blueTooth_setGoOn"},
+      {1,
+       "blueTooth_set_am\xEF\xBF\xBC"
+       "blueTooth_ignore"},
       {7, ""},
   };
   for (const auto& [type, text] : cases) {
@@ -116,9 +121,8 @@ TEST_F(KVBluetoothIgnoreHintViewControllerTest, TheButtonClosesByTypeThenRunsThe
   auto host = platform::ui::ViewController::create();
   world.setRoot(host);
   std::vector<std::string> calls;
-  auto presented = Hint::initWithTypeCompleted(1, [&] {
-    calls.push_back(host->presentedViewController() ? "block, dismissing" : "block, gone");
-  });
+  auto presented = Hint::initWithTypeCompleted(
+      1, [&] { calls.push_back(host->presentedViewController() ? "block, dismissing" : "block, gone"); });
   host->presentViewController(presented, false);
   world.settle();
   ASSERT_TRUE(world.driver().tap(world.one<platform::ui::Button>(Hint::kUnderstandId)));

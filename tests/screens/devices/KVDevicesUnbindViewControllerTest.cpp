@@ -100,13 +100,12 @@ class KVDevicesUnbindViewControllerTest : public devices::test::BandScreensTest 
 struct Path {
   const char* name;
   int64_t linkBand;
-  bool connected;      // the band connected at the tap
+  bool connected;  // the band connected at the tap
   bool syncFails;
-  const char* alert;   // the alert the user goes ahead from
+  const char* alert;  // the alert the user goes ahead from
 };
 
-class KVDevicesUnbindPathTest : public KVDevicesUnbindViewControllerTest,
-                                public ::testing::WithParamInterface<Path> {};
+class KVDevicesUnbindPathTest : public KVDevicesUnbindViewControllerTest, public ::testing::WithParamInterface<Path> {};
 
 // Each alert that leads to the unbind: the band and the cloud let it go, the
 // phone forgets it, the success event names the path, and the screen closes
@@ -154,12 +153,11 @@ TEST_P(KVDevicesUnbindPathTest, EachAlertUnbindsAndTheSuccessNamesIt) {
   EXPECT_EQ(band_->storedUser().has_value(), !p.connected) << "only a connected band is told";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThreeAlerts, KVDevicesUnbindPathTest,
-    ::testing::Values(Path{"confirmed", 1, true, false, "band_unBind_isDisCon"},
-                      Path{"notConnected", 2, false, false, "band_unBind_lostData"},
-                      Path{"syncFailed", 3, true, true, "band_unBind_dataUnSyn"}),
-    [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ThreeAlerts, KVDevicesUnbindPathTest,
+                         ::testing::Values(Path{"confirmed", 1, true, false, "band_unBind_isDisCon"},
+                                           Path{"notConnected", 2, false, false, "band_unBind_lostData"},
+                                           Path{"syncFailed", 3, true, true, "band_unBind_dataUnSyn"}),
+                         [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
 // The button's checks in order, each with its event (the first two named
 // the other way round), and where each stops.
@@ -174,13 +172,24 @@ TEST_F(KVDevicesUnbindViewControllerTest, TheButtonChecksTheNetworkBluetoothAndT
     std::string alert;
   };
   const Case cases[] = {
-      {"no network", platform::Reachability::kStatusNotReachable, true, {"UnbundBandBLEStatus NetStatus=0"},
-       base::localized("public_netError"), ""},
-      {"Bluetooth off", platform::Reachability::kStatusReachableViaWiFi, false,
-       {"UnbundBandBLEStatus NetStatus=1", "UnbundBandNetStatus BLEStatus=0"}, "", ""},
-      {"band away", platform::Reachability::kStatusReachableViaWiFi, true,
+      {"no network",
+       platform::Reachability::kStatusNotReachable,
+       true,
+       {"UnbundBandBLEStatus NetStatus=0"},
+       base::localized("public_netError"),
+       ""},
+      {"Bluetooth off",
+       platform::Reachability::kStatusReachableViaWiFi,
+       false,
+       {"UnbundBandBLEStatus NetStatus=1", "UnbundBandNetStatus BLEStatus=0"},
+       "",
+       ""},
+      {"band away",
+       platform::Reachability::kStatusReachableViaWiFi,
+       true,
        {"UnbundBandBLEStatus NetStatus=1", "UnbundBandNetStatus BLEStatus=1", "UnbundBandLinkStatus LinkStatus=0"},
-       "", base::localized("band_unBind_lostData")},
+       "",
+       base::localized("band_unBind_lostData")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

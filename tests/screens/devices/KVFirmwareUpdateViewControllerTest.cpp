@@ -155,14 +155,14 @@ TEST_F(KVFirmwareUpdateViewControllerTest, ProgressFillsTheRingAndCompletionClos
     const char* text;
     double ring;
   };
-  const Step steps[] = {{37, "37", 0.37}, {std::numeric_limits<double>::quiet_NaN(), "37", 0.37}, {140, "100", 1.0},
-                        {-3, "0", 0.0}};
+  const Step steps[] = {
+      {37, "37", 0.37}, {std::numeric_limits<double>::quiet_NaN(), "37", 0.37}, {140, "100", 1.0}, {-3, "0", 0.0}};
   for (const Step& step : steps) {
     upgrade->progress(step.value);
     world.settle();
     EXPECT_EQ(screen->labelNormalProgress->text(), step.text);
-    EXPECT_TRUE(devices::test::runUntil(
-        [&] { return std::abs(screen->progressViewNormal->progress() - step.ring) < 1e-9; }, 5))
+    EXPECT_TRUE(
+        devices::test::runUntil([&] { return std::abs(screen->progressViewNormal->progress() - step.ring) < 1e-9; }, 5))
         << "the ring animates to " << step.ring;
   }
   const size_t before = devices::test::events().size();
@@ -254,8 +254,8 @@ TEST_F(FirmwareUpgradeOfTheSimulatedBand, TheBandReachesTheCarriedVersion) {
   root->presentViewController(screen, false);
   ASSERT_TRUE(devices::test::runUntil([&] { return root->presentedViewController() == nullptr; }, 900));
   EXPECT_EQ(screen->labelNormalProgress->text(), "100") << "closed on completion, not on a failure";
-  ASSERT_TRUE(devices::test::runUntil([&] { return world.data().band()->deviceRecord().firmwareVersion == 0x0610080Au; },
-                                      120));
+  ASSERT_TRUE(
+      devices::test::runUntil([&] { return world.data().band()->deviceRecord().firmwareVersion == 0x0610080Au; }, 120));
 }
 
 }  // namespace

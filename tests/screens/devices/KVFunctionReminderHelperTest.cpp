@@ -18,13 +18,20 @@ using Helper = KVFunctionReminderHelper;
 
 TEST(KVFunctionReminderHelperKeyTest, TheKeyOfAStoredTextTakesItsIntegerReading) {
   const std::pair<const char*, const char*> cases[] = {
-      {"-1", "0000"}, {"3", "0103"},  {"10", "010a"}, {"30", "011e"},
+      {"-1", "0000"}, {"3", "0103"},   {"10", "010a"}, {"30", "011e"},
       {"", "0100"},   {"abc", "0100"}, {" 5", "0105"}, {"99", "0163"},
   };
   for (const auto& [stored, key] : cases) EXPECT_EQ(Helper::phoneCallNotifyKey(stored), key) << '"' << stored << '"';
   const std::pair<const char*, int64_t> readings[] = {
-      {"", 0}, {"abc", 0}, {" 5", 5}, {"\t-12x", -12}, {"+7", 7}, {"5 5", 5}, {"-", 0},
-      {"99999999999999999999", INT64_MAX}, {"-99999999999999999999", INT64_MIN},
+      {"", 0},
+      {"abc", 0},
+      {" 5", 5},
+      {"\t-12x", -12},
+      {"+7", 7},
+      {"5 5", 5},
+      {"-", 0},
+      {"99999999999999999999", INT64_MAX},
+      {"-99999999999999999999", INT64_MIN},
   };
   for (const auto& [text, value] : readings) EXPECT_EQ(Helper::integerValue(text), value) << '"' << text << '"';
 }

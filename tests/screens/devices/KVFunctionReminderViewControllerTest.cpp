@@ -68,7 +68,7 @@ TEST_F(KVFunctionReminderErrorViewTest, EachTypeShowsItsIconTextSpinnerAndRetry)
   struct Case {
     int64_t type;
     const char* icon;
-    const char* text;       // the shown line
+    const char* text;  // the shown line
     bool connectedLine;
     bool spinner;
     bool retry;

@@ -69,8 +69,8 @@ TEST(KVMyDevicesManagerTest, StatusOfEveryCombinationAndTheSectionsItGives) {
       {false, false, false, 7, {}},
   };
   auto row = [](const char* name) {
-    return KVMyDevicesCellModel::initWithIconNameItemNameItemDetailNameItemTypeAccessoryType("", name, std::nullopt,
-                                                                                            0, 0);
+    return KVMyDevicesCellModel::initWithIconNameItemNameItemDetailNameItemTypeAccessoryType("", name, std::nullopt, 0,
+                                                                                             0);
   };
   const auto band = row("band"), scale = row("scale"), watch = row("watch"), call = row("call"), alarms = row("alarms");
   for (const Case& c : cases) {
@@ -106,8 +106,7 @@ TEST(KVMyDevicesManagerTest, LastSyncTextsCountCalendarDaysAcrossDaylightSavingC
       {"late on the 23-hour day, just after midnight", at(2026, 3, 29, 23, 50), at(2026, 3, 30, 0, 10), daysAgo(1)},
       {"over the 23-hour day", at(2026, 3, 28, 12, 0), at(2026, 3, 29, 11, 30), daysAgo(1)},
       // 25 October has 25 hours.
-      {"late on the 25-hour day, just after midnight", at(2026, 10, 25, 23, 50), at(2026, 10, 26, 0, 10),
-       daysAgo(1)},
+      {"late on the 25-hour day, just after midnight", at(2026, 10, 25, 23, 50), at(2026, 10, 26, 0, 10), daysAgo(1)},
       {"over the 25-hour day", at(2026, 10, 24, 23, 30), at(2026, 10, 26, 0, 30), daysAgo(2)},
       {"a minute ahead", at(2026, 3, 3, 9, 31), at(2026, 3, 3, 9, 30), base::localized("mydevice_just_synced")},
       {"tomorrow", at(2026, 3, 4, 9, 0), at(2026, 3, 3, 9, 30), base::localized("mydevice_just_synced")},

@@ -79,9 +79,7 @@ class KVMyDevicesViewControllerTest : public ::testing::Test {
   }
 
   devcloud::DevCloud& cloud() const { return world.data().development().cloud(); }
-  devcloud::BandDataService& bindings() const {
-    return *world.data().development().profileService().bandService();
-  }
+  devcloud::BandDataService& bindings() const { return *world.data().development().profileService().bandService(); }
   std::string userId() const {
     return bindings().binding(KVBandInfo::defaultBandInfo()->currentPeripheralDeviceID()).value().userId;
   }
@@ -211,7 +209,7 @@ TEST_F(KVMyDevicesViewControllerTest, TheWatchFlagFollowsTheCloudsBindList) {
     });
   };
   auto watchEntry = [](base::json type) {
-    return base::json{{"device_source", 400}, {"device_type", type}, {"deviceid", kWatchId},
+    return base::json{{"device_source", 400},  {"device_type", type}, {"deviceid", kWatchId},
                       {"mac", "A1B2C3D4E5F6"}, {"binding_status", 1}, {"last_update_time", 1772400000}};
   };
 
@@ -233,16 +231,20 @@ TEST_F(KVMyDevicesViewControllerTest, TheWatchFlagFollowsTheCloudsBindList) {
 
   base::json many = base::json::array();
   for (int k = 0; k < 10000; ++k) {
-    many.push_back({{"device_source", 6}, {"device_type", 0}, {"deviceid", "B-" + std::to_string(k)},
-                    {"mac", "C80F10000000"}, {"binding_status", 2}, {"last_update_time", 1772000000 + k}});
+    many.push_back({{"device_source", 6},
+                    {"device_type", 0},
+                    {"deviceid", "B-" + std::to_string(k)},
+                    {"mac", "C80F10000000"},
+                    {"binding_status", 2},
+                    {"last_update_time", 1772000000 + k}});
   }
   many.push_back(watchEntry(4));
   answer(many);
   reappear();
   EXPECT_TRUE(KVWatchInfo::defaultWatchInfo()->hasBindedWatch());
-  EXPECT_EQ(KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(std::vector<KVBindPeripheralRecord>{})
-                .size(),
-            10001u)
+  EXPECT_EQ(
+      KVBindPeripheralList::defaultPeripheralList()->bandList().value_or(std::vector<KVBindPeripheralRecord>{}).size(),
+      10001u)
       << "the whole list";
 
   platform::Reachability::sharedManager().setStatus(platform::Reachability::kStatusNotReachable);
@@ -277,11 +279,15 @@ TEST_F(KVMyDevicesViewControllerTest, TheBannerFollowsTheBandsStates) {
       {kBandStateBluetoothOff, KVFunctionReminderErrorTypeBluetoothOff, false, {}},
       // After the Bluetooth notice, its coming back reconnects: the band,
       // connected, answers at once with state 2.
-      {kBandStateBluetoothOn, KVFunctionReminderErrorTypeBandAndScaleConnected, true,
+      {kBandStateBluetoothOn,
+       KVFunctionReminderErrorTypeBandAndScaleConnected,
+       true,
        {"ReminderRetryConnect", "ReminderPage ConnectStatus=1"}},
       {kBandStateBluetoothOn, KVFunctionReminderErrorTypeBandAndScaleConnected, true, {}},
       {kBandStateConnected, KVFunctionReminderErrorTypeBandAndScaleConnected, true, {"ReminderPage ConnectStatus=1"}},
-      {kBandStateDisconnected, KVFunctionReminderErrorTypeBandAndScaleConnected, true,
+      {kBandStateDisconnected,
+       KVFunctionReminderErrorTypeBandAndScaleConnected,
+       true,
        {"ReminderPage ConnectStatus=0", "ReminderRetryConnect", "ReminderPage ConnectStatus=1"}},
   };
   for (const Step& s : steps) {
@@ -343,14 +349,15 @@ TEST_F(KVMyDevicesViewControllerTest, BatteryRecordsAreKeptAndRedrawTheBandsPict
 // platform's bar, which the page hides again when it shows.
 TEST_F(KVMyDevicesViewControllerTest, RowTapsOpenTheirScreensByName) {
   auto log = std::make_shared<tarlin::test::CallbackLog>();
-  for (const char* name : {Page::kBandClassName, Page::kWatchGuideClassName, Page::kPhoneReminderClassName,
-                           Page::kAlarmClassName}) {
+  for (const char* name :
+       {Page::kBandClassName, Page::kWatchGuideClassName, Page::kPhoneReminderClassName, Page::kAlarmClassName}) {
     std::string n = name;
     ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                    .replaceClass(n, [n, log] {
-                      return std::shared_ptr<platform::ui::ViewController>(
-                          tarlin::test::RecordingController::make(n, log));
-                    })
+                    .replaceClass(n,
+                                  [n, log] {
+                                    return std::shared_ptr<platform::ui::ViewController>(
+                                        tarlin::test::RecordingController::make(n, log));
+                                  })
                     .ok());
   }
   seedWatch();

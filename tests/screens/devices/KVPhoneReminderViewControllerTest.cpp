@@ -90,8 +90,9 @@ TEST_F(KVPhoneReminderViewControllerTest, TheRowsReadTheStoredSetting) {
     std::optional<long> pickerRow;  // none: the row does not open it
   };
   const Case cases[] = {
-      {"", "3", true, "3", 0}, {"-1", "-1", false, "3", std::nullopt}, {"10", "10", true, "10", 2},
-      {"30", "30", true, "30", 6}, {"7", "7", true, "7", 0}, {"abc", "abc", true, "abc", 0},
+      {"", "3", true, "3", 0},     {"-1", "-1", false, "3", std::nullopt},
+      {"10", "10", true, "10", 2}, {"30", "30", true, "30", 6},
+      {"7", "7", true, "7", 0},    {"abc", "abc", true, "abc", 0},
       {"-5", "-5", true, "-5", 0}, {"99", "99", true, "99", 0},
   };
   for (const Case& c : cases) {
@@ -127,9 +128,9 @@ TEST_F(KVPhoneReminderViewControllerTest, SwitchingOffAndOnWritesTheBandEachTime
   // Off forgot the delay: on again starts from 3 s.
   EXPECT_EQ(store()->getPhoneCallNotify(), "3");
   ASSERT_TRUE(runUntil([&] { return band_->phoneNotifySetting() == base::Bytes({1, 3}); }, 30));
-  EXPECT_EQ(callEvents(before), (std::vector<std::string>{"ReminderComingCallOn_Off ClickStatus=0",
-                                                          "ReminderComingCallOn_Off ClickStatus=1",
-                                                          "ReminderComingCallOnVolume"}));
+  EXPECT_EQ(callEvents(before),
+            (std::vector<std::string>{"ReminderComingCallOn_Off ClickStatus=0",
+                                      "ReminderComingCallOn_Off ClickStatus=1", "ReminderComingCallOnVolume"}));
   EXPECT_TRUE(energyRecorded(Phone::kEnergyEvent));
   EXPECT_TRUE(screen->appliedSwitchState());
 }
@@ -262,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, KVReminderRecoverUseTest,
                          ::testing::Values(RecoverCase{"authorised", Answer::authorised, "10", true, 0},
                                            RecoverCase{"failed", Answer::failed, "-1", false, 0},
                                            RecoverCase{"silent", Answer::silent, "-1", false, 10}),
-                         [](const ::testing::TestParamInfo<RecoverCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RecoverCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(KVReminderRecoverViewControllerTest, DoNotUseTurnsTheReminderOffOnceThePromptWent) {
   present("10");
@@ -321,9 +324,13 @@ TEST(KVPhoneReminderViewControllerWorldTest, AConfirmedDelayReachesTheCloud) {
   const base::json params = base::parseJson(cloud.lastRequest("/v1/user/devices.json")->paramOr("params"));
   EXPECT_EQ(params.value("inComingCallNotifyTime", ""), "15");
   EXPECT_TRUE(devices::test::runUntil(
-      [&] { return world.data().band()->phoneNotifySetting() == base::Bytes({1, 15}); }, 30));
+      [&] {
+        return world.data().band()->phoneNotifySetting() == base::Bytes({1, 15});
+      },
+      30));
   // What the band's answer started ends here.
-  ASSERT_TRUE(devices::test::runUntil([] { return BandLogic::shareInstance()->curStateSignal() != kBandStateSyncStarted; }, 120));
+  ASSERT_TRUE(devices::test::runUntil(
+      [] { return BandLogic::shareInstance()->curStateSignal() != kBandStateSyncStarted; }, 120));
 }
 
 }  // namespace

@@ -99,8 +99,12 @@ TEST_F(KVWatchGuideControllerTest, TheSecondStepFollowsTheSignInPlatform) {
     std::optional<uint64_t> platform;
     std::string text;
   };
-  const Case cases[] = {{0, base::localized("watch_logged_by_rvid")},   {1, base::localized("watch_logged_by_wechat")},
-                        {4, base::localized("watch_logged_by_facebook")}, {2, ""}, {5, ""}, {std::nullopt, ""}};
+  const Case cases[] = {{0, base::localized("watch_logged_by_rvid")},
+                        {1, base::localized("watch_logged_by_wechat")},
+                        {4, base::localized("watch_logged_by_facebook")},
+                        {2, ""},
+                        {5, ""},
+                        {std::nullopt, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.platform.value_or(6));
     signedInWith(c.platform);
@@ -114,7 +118,8 @@ TEST_F(KVWatchGuideControllerTest, TheSecondStepFollowsTheSignInPlatform) {
 TEST_F(KVWatchGuideControllerTest, TheButtonOpensTheWatchAppAndItsTitleFollowsTheInstallCheck) {
   auto& application = platform::ui::Application::sharedApplication();
   bool installed = false;
-  application.setCanOpenURLHandler([&installed](const std::string& url) { return installed && url == Guide::kWatchURL; });
+  application.setCanOpenURLHandler(
+      [&installed](const std::string& url) { return installed && url == Guide::kWatchURL; });
   open();
   EXPECT_FALSE(screen->isInstalledWatchApp());
   EXPECT_EQ(screen->launchWatchAppButton->currentTitle(), base::localized("watch_download_zentrix_app"));

@@ -39,7 +39,8 @@ int64_t now() { return KVDiscoveryUtility::nowDateTime(); }
 
 // A campaign ending `endsIn` seconds from now, with a cached picture unless
 // `picture` says otherwise ("" for none).
-KVDiscoveryActivityItem campaign(int64_t id, int64_t endsIn, std::optional<std::string> picture = std::string("cached")) {
+KVDiscoveryActivityItem campaign(int64_t id, int64_t endsIn,
+                                 std::optional<std::string> picture = std::string("cached")) {
   KVDiscoveryActivityItem item;
   item.activityId = id;
   item.activityName = "Campaign " + std::to_string(id);
@@ -93,7 +94,8 @@ class KVDiscoveryActivityViewControllerTest : public ::testing::Test {
 
 TEST_F(KVDiscoveryActivityViewControllerTest, CampaignsAreSplitOnceIntoRunningAndEnded) {
   ScreenWorld world;
-  auto screen = open(world, std::vector{campaign(1, 10 * kHour), campaign(2, 0), campaign(3, kDay), campaign(4, -5 * kDay)});
+  auto screen =
+      open(world, std::vector{campaign(1, 10 * kHour), campaign(2, 0), campaign(3, kDay), campaign(4, -5 * kDay)});
   EXPECT_EQ(ids(screen->indateArray()), (std::vector<int64_t>{1, 3}));
   EXPECT_EQ(ids(screen->outdateArray()), (std::vector<int64_t>{2, 4})) << "ending this second is ended";
   world.advance(11 * kHour);
@@ -199,8 +201,9 @@ TEST_F(KVDiscoveryActivityViewControllerTest, ACardShowsItsDaysLeftOnlyOnceItsPi
 
 TEST_F(KVDiscoveryActivityViewControllerTest, NoCampaignsPutTheEmptyViewInFront) {
   ScreenWorld world;
-  for (const auto& list : {std::optional<std::vector<KVDiscoveryActivityItem>>(),
-                           std::optional<std::vector<KVDiscoveryActivityItem>>(std::vector<KVDiscoveryActivityItem>{})}) {
+  for (const auto& list :
+       {std::optional<std::vector<KVDiscoveryActivityItem>>(),
+        std::optional<std::vector<KVDiscoveryActivityItem>>(std::vector<KVDiscoveryActivityItem>{})}) {
     auto screen = open(world, list);
     EXPECT_TRUE(emptyInFront(*screen));
     EXPECT_EQ(screen->emptyLabel.lock()->text(), "discover_noevent");
@@ -247,7 +250,6 @@ TEST_F(KVDiscoveryActivityViewControllerTest, EachSelectionOpensAPageOfItsOwn) {
   ASSERT_TRUE(world.driver().tap(world.one<platform::ui::Button>(List::kBackId)));
   world.advance(1);
   EXPECT_EQ(navigation->viewControllers().size(), 1u) << "back pops the list";
-
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST_F(KVDiscoveryAdvertisementViewTest, PageDotsSitInTheirSlotsAsOneCentredGrou
                         Case{4, 16, 7, 320, {122, 145, 168, 191}}}) {
     UIDiscoveryPageControl dots(Rect::make(0, 0, c.width, 20));
     for (size_t k = 0; k < c.xs.size(); ++k) {
-      const Rect slot = UIDiscoveryPageControl::slotFrame(static_cast<int64_t>(k), c.pages, c.gap, c.size,
-                                                          {c.width, 20});
+      const Rect slot =
+          UIDiscoveryPageControl::slotFrame(static_cast<int64_t>(k), c.pages, c.gap, c.size, {c.width, 20});
       EXPECT_DOUBLE_EQ(slot.origin.x, c.xs[k]) << c.pages << " pages, slot " << k;
       EXPECT_DOUBLE_EQ(slot.origin.y, (20 - c.size) / 2);
       EXPECT_EQ(slot.size, (platform::ui::Size{c.size, c.size}));

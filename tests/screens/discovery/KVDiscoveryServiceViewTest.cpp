@@ -93,9 +93,9 @@ TEST_F(KVDiscoveryServiceViewTest, TheCardWritesTheCachedStatisticsOrThePlacehol
     if (c.statistics) {
       cacheStatistics(*c.statistics);
     } else {
-      (void)std::remove((KVTrainingDataManager::shareInstance()->dataDocumentFilePath() + "/" +
-                         KVTrainingDataManager::kStatisticsKey)
-                            .c_str());
+      (void)std::remove(
+          (KVTrainingDataManager::shareInstance()->dataDocumentFilePath() + "/" + KVTrainingDataManager::kStatisticsKey)
+              .c_str());
       ASSERT_FALSE(KVTrainingDataManager::shareInstance()->getTrainingDataKey<KVTrainingStatisticsModel>(
           KVTrainingDataManager::kStatisticsKey));
     }
@@ -119,7 +119,8 @@ TEST_F(KVDiscoveryServiceViewTest, TheCardWritesTheCachedStatisticsOrThePlacehol
 
 TEST_F(KVDiscoveryServiceViewTest, ThePictureFollowsTheProfilesSex) {
   show();
-  for (const auto& [gender, picture] : {std::pair{int64_t{0}, Card::kManPicture}, std::pair{int64_t{1}, Card::kWomanPicture}}) {
+  for (const auto& [gender, picture] :
+       {std::pair{int64_t{0}, Card::kManPicture}, std::pair{int64_t{1}, Card::kWomanPicture}}) {
     KVUserInfo::defaultUserInfo()->updateUserGender(gender);
     strip->setServiceItemArray(std::nullopt);
     world->settle();

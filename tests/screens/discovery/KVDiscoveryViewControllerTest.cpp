@@ -56,14 +56,19 @@ constexpr const char* kShop = KVDiscoveryShopItem::kListKey;
 int64_t now() { return KVDiscoveryUtility::nowDateTime(); }
 
 json campaign(int64_t id, int64_t endsIn, const std::string& name) {
-  return {{"activity_id", id}, {"activity_name", name}, {"jump_url", "https://pages.example/c/" + std::to_string(id)},
-          {"members", 10},     {"end_time", now() + endsIn}};
+  return {{"activity_id", id},
+          {"activity_name", name},
+          {"jump_url", "https://pages.example/c/" + std::to_string(id)},
+          {"members", 10},
+          {"end_time", now() + endsIn}};
 }
 json shopEntry(int64_t id, const std::string& name) {
-  return {{"shopping_id", id}, {"shopping_name", name}, {"jump_url", "https://pages.example/shop/" + std::to_string(id)}};
+  return {
+      {"shopping_id", id}, {"shopping_name", name}, {"jump_url", "https://pages.example/shop/" + std::to_string(id)}};
 }
 json banner(int64_t id) {
-  return {{"banner_id", id}, {"banner_name", "B" + std::to_string(id)},
+  return {{"banner_id", id},
+          {"banner_name", "B" + std::to_string(id)},
           {"jump_url", "https://pages.example/b/" + std::to_string(id)}};
 }
 
@@ -260,7 +265,8 @@ TEST_F(KVDiscoveryViewControllerTest, ANewItemReloadsTheHiddenScreenAndRestartsI
 
   cache(json::array({banner(1), banner(2), banner(3)}), kBanners);
   cache(json::array({campaign(9, 3600, "New")}), kCampaigns, true);
-  base::NotificationCenter::defaultCenter().postNotificationName(Screen::kNewItemNotification, json{{"newUser", false}});
+  base::NotificationCenter::defaultCenter().postNotificationName(Screen::kNewItemNotification,
+                                                                 json{{"newUser", false}});
   world->settle();
   EXPECT_EQ(carousel->dataArrays().size(), 3u);
   ASSERT_TRUE(screen->activityArray);
@@ -340,7 +346,8 @@ TEST(KVDiscoveryViewControllerOnTheCloudTest, APolledCampaignReloadsTheCoveredSc
   ASSERT_TRUE(made.ok()) << made.error().message;
   auto screen = std::dynamic_pointer_cast<Screen>(made.value());
   ASSERT_TRUE(screen) << "the composition root registers the real screen";
-  auto navigation = platform::ui::NavigationController::withRootViewController<platform::ui::NavigationController>(screen);
+  auto navigation =
+      platform::ui::NavigationController::withRootViewController<platform::ui::NavigationController>(screen);
   navigation->setNavigationBarHidden(true);
   world.setRoot(navigation);
   world.settle();
@@ -365,13 +372,12 @@ TEST(KVDiscoveryViewControllerOnTheCloudTest, APolledCampaignReloadsTheCoveredSc
   ASSERT_TRUE(std::dynamic_pointer_cast<KVDiscoveryActivityViewController>(navigation->topViewController()));
 
   auto& catalogue = world.data().development().discoveryService();
-  catalogue.setList(devcloud::DiscoveryService::kCampaigns,
-                    json::array({{{"activity_id", 302},
-                                  {"activity_name", "Autumn ride"},
-                                  {"jump_url", "/web/discover/campaign-302"},
-                                  {"members", 12},
-                                  {"end_time", now() + 86400},
-                                  {"last_update_time", now()}}}));
+  catalogue.setList(devcloud::DiscoveryService::kCampaigns, json::array({{{"activity_id", 302},
+                                                                          {"activity_name", "Autumn ride"},
+                                                                          {"jump_url", "/web/discover/campaign-302"},
+                                                                          {"members", 12},
+                                                                          {"end_time", now() + 86400},
+                                                                          {"last_update_time", now()}}}));
   poll([&] { return names() == std::vector<std::string>{"Autumn ride"}; });
   EXPECT_EQ(names(), std::vector<std::string>{"Autumn ride"}) << "reloaded while the campaign list covers it";
   navigation->popToRootViewControllerAnimated(false);

@@ -90,11 +90,10 @@ TEST_F(KVEnergyDetailViewControllerTest, TheConsoleHearsHowManyRecordsCameNotThe
 
 TEST_F(KVEnergyDetailViewControllerTest, NullFieldsShowZeroAndTheFirstDayOf1970) {
   auto screen = push();
-  screen->applyHistoryReply({{"items", base::json::array({{{"eventId", nullptr},
-                                                           {"credit", nullptr},
-                                                           {"eventTime", nullptr},
-                                                           {"description", nullptr}},
-                                                          {{"credit", "7"}, {"eventTime", 1772409600999}}})}});
+  screen->applyHistoryReply(
+      {{"items", base::json::array(
+                     {{{"eventId", nullptr}, {"credit", nullptr}, {"eventTime", nullptr}, {"description", nullptr}},
+                      {{"credit", "7"}, {"eventTime", 1772409600999}}})}});
   world.settle();
   auto table = screen->tableView.lock();
   auto cell = std::dynamic_pointer_cast<KVEnergyDetailTableViewCell>(table->cellForRowAtIndexPath({0, 0}));

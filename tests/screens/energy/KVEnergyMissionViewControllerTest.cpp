@@ -59,10 +59,10 @@ TEST(KVEnergyMissionRulesTest, RowHeightsAndTheMergeOfAStatusReply) {
   for (const Height& h : {Height{0, 80}, Height{23, 80}, Height{23.5, 80.5}, Height{24, 81}, Height{300, 357}}) {
     EXPECT_EQ(KVEnergyMissionCellCache::rowHeightForTextHeight(h.text), h.row) << h.text;
   }
-  const auto merged = KVEnergyMissionViewController::mergedList(
-      {{"items", base::json::array({{{"eventId", "1000003"}, {"status", 1}},
-                                    {{"eventId", "1999999"}, {"status", 2}},
-                                    {{"eventId", 7}, {"status", 2}}})}});
+  const auto merged =
+      KVEnergyMissionViewController::mergedList({{"items", base::json::array({{{"eventId", "1000003"}, {"status", 1}},
+                                                                              {{"eventId", "1999999"}, {"status", 2}},
+                                                                              {{"eventId", 7}, {"status", 2}}})}});
   ASSERT_TRUE(merged);
   EXPECT_EQ(statuses(*merged), (std::vector<int64_t>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}))
       << "the listed mission in its place, every other at 0, strangers ignored";

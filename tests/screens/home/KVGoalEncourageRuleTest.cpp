@@ -79,8 +79,8 @@ TEST(KVGoalEncourageRuleTest, TheSentenceHighlightsTheFirstOccurrenceOfTheNumber
   };
   const std::vector<Case> cases = {
       {"the built-in dumplings", "相当于 <hl>%s</hl> 个虾饺", 4, "相当于 4 个虾饺", 4},
-      {"digits before the placeholder take the highlight", "Walk 3 laps, <hl>%s</hl> times", 3,
-       "Walk 3 laps, 3 times", 5},
+      {"digits before the placeholder take the highlight", "Walk 3 laps, <hl>%s</hl> times", 3, "Walk 3 laps, 3 times",
+       5},
       {"no placeholder: no sentence", "nothing to fill", 2, "", std::string::npos},
       {"a lone tag stays, other percents stay text", "%n <hl>%s %x", 2.5f, "%n <hl>2.5 %x", 7},
   };

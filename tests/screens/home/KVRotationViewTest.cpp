@@ -83,14 +83,13 @@ TEST_F(KVRotationViewTest, ThePullGrowsTheArcsUntilTheThresholdThenTurnsThem) {
     double pull, radius, start, end, ringAlpha, titleAlpha;
     bool titleHidden;
   };
-  for (const Case& c : std::vector<Case>{
-           {-5, -5 / kThreshold * maxR, -0.1, -0.1 - 5 / kThreshold * kL, -5 / kThreshold * 0.8,
-            (1 + 10 / kThreshold) * 0.5, false},
-           {0, 0, 0, 0, 0, 0.5, false},
-           {0.25 * kThreshold, 0.25 * maxR, 0.235, 0.235 + 0.25 * kL, 0.2, 0.25, false},
-           {0.5 * kThreshold, 0.5 * maxR, 0.47, 0.47 + 0.5 * kL, 0.4, 0, true},
-           {kThreshold, maxR, 0.94, 0.94 + kL, 0.8, -0.5, true},
-           {2 * kThreshold, maxR, 0.94 + 4.7, 0.94 + 4.7 + kL, 0.8, -0.5, true}}) {
+  for (const Case& c : std::vector<Case>{{-5, -5 / kThreshold * maxR, -0.1, -0.1 - 5 / kThreshold * kL,
+                                          -5 / kThreshold * 0.8, (1 + 10 / kThreshold) * 0.5, false},
+                                         {0, 0, 0, 0, 0, 0.5, false},
+                                         {0.25 * kThreshold, 0.25 * maxR, 0.235, 0.235 + 0.25 * kL, 0.2, 0.25, false},
+                                         {0.5 * kThreshold, 0.5 * maxR, 0.47, 0.47 + 0.5 * kL, 0.4, 0, true},
+                                         {kThreshold, maxR, 0.94, 0.94 + kL, 0.8, -0.5, true},
+                                         {2 * kThreshold, maxR, 0.94 + 4.7, 0.94 + 4.7 + kL, 0.8, -0.5, true}}) {
     ring->appearing(c.pull);
     EXPECT_NEAR(ring->radius(), c.radius, 1e-12) << c.pull;
     EXPECT_NEAR(ring->startAngle(), c.start, 1e-12) << c.pull;
@@ -129,10 +128,10 @@ TEST_F(KVRotationViewTest, SpinsWithTheSlowStartAfterEachTurnAround) {
   };
   // Shortening from the full arc: the trailing end at 0.2, the leading at
   // 0.1, until the arc is a 0.3 rad stub; a tick to turn; ten ticks at 0.13.
-  const std::vector<Row> rows{{1, 1.14, 0.94 + kL + 0.1, false},   {2, 1.34, 0.94 + kL + 0.2, false},
-                              {23, 5.54, 0.94 + kL + 2.3, false},  {24, 5.54, 0.94 + kL + 2.3, true},
-                              {25, 5.64, 0.94 + kL + 2.43, true},  {34, 6.54, 0.94 + kL + 3.6, true},
-                              {35, 6.64, 0.94 + kL + 3.8, true},   {36, 6.74, 0.94 + kL + 4.0, true}};
+  const std::vector<Row> rows{{1, 1.14, 0.94 + kL + 0.1, false},  {2, 1.34, 0.94 + kL + 0.2, false},
+                              {23, 5.54, 0.94 + kL + 2.3, false}, {24, 5.54, 0.94 + kL + 2.3, true},
+                              {25, 5.64, 0.94 + kL + 2.43, true}, {34, 6.54, 0.94 + kL + 3.6, true},
+                              {35, 6.64, 0.94 + kL + 3.8, true},  {36, 6.74, 0.94 + kL + 4.0, true}};
   world.settle();  // the first tick comes at once
   int ticked = 1;
   int drawsBefore = 0;

@@ -70,9 +70,16 @@ TEST_F(KVStatusCellModelTest, EachItemBecomesTheRowOfItsKindWithWholeMinutes) {
   word->wordLinkURL = "bind://";
   word->setIconName("me_binding_icon");
   word->detailImageName = "pic";
-  const std::vector<ActivityTimelineItem> items = {sleep, walk(600, 620.5f, 2100, 80), bandRun(700, 730, 4800, 310), gps,
-                                                   item<ActivityStepsReachGoal>(552.7f), item<ActivityBurnReachGoal>(690),
-                                                   mission, word, std::make_shared<ActivityTimelineBase>(), nullptr};
+  const std::vector<ActivityTimelineItem> items = {sleep,
+                                                   walk(600, 620.5f, 2100, 80),
+                                                   bandRun(700, 730, 4800, 310),
+                                                   gps,
+                                                   item<ActivityStepsReachGoal>(552.7f),
+                                                   item<ActivityBurnReachGoal>(690),
+                                                   mission,
+                                                   word,
+                                                   std::make_shared<ActivityTimelineBase>(),
+                                                   nullptr};
   const auto& sections = Factory::sharedInstance().statusCellModelsWithData(items);
   std::vector<KVStatusCellModelPtr> rows;
   for (const auto& section : sections) rows.insert(rows.end(), section.begin(), section.end());
@@ -105,9 +112,12 @@ TEST_F(KVStatusCellModelTest, EachItemBecomesTheRowOfItsKindWithWholeMinutes) {
   EXPECT_EQ(rows[1]->actionDescription(), "hasWalked");
   EXPECT_EQ(rows[3]->actionDescription(), "hasRun");
   EXPECT_FALSE(rows[0]->actionDescription());
-  EXPECT_EQ(rows[1]->leftContent()->string(), KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(2100, 0).string());
-  EXPECT_EQ(rows[2]->leftContent()->string(), KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(30, 0).string());
-  EXPECT_EQ(rows[3]->middleContent()->string(), KVMDStyleHelper::speedAttributedStringWithSpeedStyle("6'09\"", 0).string());
+  EXPECT_EQ(rows[1]->leftContent()->string(),
+            KVMDStyleHelper::stepCountAttributedStringWithStepsStyle(2100, 0).string());
+  EXPECT_EQ(rows[2]->leftContent()->string(),
+            KVMDStyleHelper::timeCountAttributedStringWithMinutesStyle(30, 0).string());
+  EXPECT_EQ(rows[3]->middleContent()->string(),
+            KVMDStyleHelper::speedAttributedStringWithSpeedStyle("6'09\"", 0).string());
   EXPECT_FALSE(rows[4]->leftContent());
 }
 
@@ -133,7 +143,8 @@ TEST_F(KVStatusCellModelTest, IconsFollowTheRowTypeAndTheMissionType) {
   };
   for (const Case& c : cases) {
     if (c.event) std::static_pointer_cast<ActivityEventFinish>(c.item)->event = TLEnergyEvent::initWithEventId(c.event);
-    EXPECT_EQ(KVStatusCellModel::modelWithItem(c.item)->iconName(), c.icon) << c.icon << " " << (c.event ? c.event : "");
+    EXPECT_EQ(KVStatusCellModel::modelWithItem(c.item)->iconName(), c.icon)
+        << c.icon << " " << (c.event ? c.event : "");
   }
   auto mall = KVStatusCellModel::modelWithItem(cases[8].item);
   mall->storedIconName = "stored";
@@ -142,12 +153,12 @@ TEST_F(KVStatusCellModelTest, IconsFollowTheRowTypeAndTheMissionType) {
 
 TEST_F(KVStatusCellModelTest, ConsecutiveWalksOrBandRunsShareASectionWithItsHeaderTexts) {
   auto& factory = Factory::sharedInstance();
-  EXPECT_EQ(sizes(factory.statusCellModelsWithData(
-                {walk(900, 930, 1, 1), walk(800, 830, 1, 1), item<ActivityRunWithGPS>(700, 720), walk(600, 630, 1, 1)})),
+  EXPECT_EQ(sizes(factory.statusCellModelsWithData({walk(900, 930, 1, 1), walk(800, 830, 1, 1),
+                                                    item<ActivityRunWithGPS>(700, 720), walk(600, 630, 1, 1)})),
             (std::vector<size_t>{2, 1, 1}))
       << "the walk after the run starts its own section";
-  EXPECT_EQ(sizes(factory.statusCellModelsWithData({walk(900, 930, 1, 1), walk(800, 830, 1, 1),
-                                                    item<ActivityStepsReachGoal>(790), walk(600, 630, 1, 1)})),
+  EXPECT_EQ(sizes(factory.statusCellModelsWithData(
+                {walk(900, 930, 1, 1), walk(800, 830, 1, 1), item<ActivityStepsReachGoal>(790), walk(600, 630, 1, 1)})),
             (std::vector<size_t>{2, 1, 1}));
 
   factory.statusCellModelsWithData(
@@ -206,7 +217,7 @@ TEST_F(KVStatusCellModelTest, DigitsAndThePointTakeTheNumberFontCharacterByChara
   auto fontAt = [&](size_t index) { return *styled.attributesAt(index).value().font; };
   const auto number = KVAppFonts::avenirNextCondensedDemiBoldOfSize(15);
   const auto other = KVAppFonts::systemFontOfSize(14);
-  const std::vector<std::pair<size_t, bool>> expected = {{0, false}, {3, false}, {4, true},  {5, true}, {6, true},
+  const std::vector<std::pair<size_t, bool>> expected = {{0, false}, {3, false},  {4, true},  {5, true},  {6, true},
                                                          {7, false}, {10, false}, {11, true}, {12, true}, {14, false}};
   for (auto [index, isNumber] : expected) EXPECT_EQ(fontAt(index), isNumber ? number : other) << index;
   EXPECT_EQ(*styled.attributesAt(4).value().foregroundColor, platform::graphics::Color::fromWhite(0, 0.87));

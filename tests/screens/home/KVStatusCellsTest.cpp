@@ -111,7 +111,8 @@ TEST_F(KVStatusCellsTest, TappingAFoldHeaderUnfoldsItsSectionThroughTheDelegate)
   ASSERT_EQ(host->table()->numberOfRowsInSection(1), 0u) << "folded at first";
   auto header = std::dynamic_pointer_cast<KVFoldHeaderView>(host->table()->headerViewForSection(1));
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->titleLabel.lock()->text(), KVStatusCellModelFactory::sharedInstance().foldTimeContentWithSection(1));
+  EXPECT_EQ(header->titleLabel.lock()->text(),
+            KVStatusCellModelFactory::sharedInstance().foldTimeContentWithSection(1));
   EXPECT_FALSE(header->detailLabel.lock()->isHidden());
   EXPECT_NEAR(header->arrowImageView.lock()->transform().b, 0, 1e-12);
   EXPECT_NEAR(header->arrowImageView.lock()->transform().a, -1, 1e-12) << "turned half round while folded";
@@ -196,7 +197,8 @@ TEST_F(KVStatusCellsTest, RowsConfigureByTypeAndMeasureOnceThroughTheCache) {
   EXPECT_FALSE(walked->labelContent->isHidden());
   EXPECT_EQ(walked->labelContent->text(),
             KVStatusNewCell::getLabelContentAttributeString(*host->sections()[4][0]).string());
-  EXPECT_EQ(KVStatusNewCell::tableviewHeightWithModelForIndexPath(*host->table(), *host->sections()[0][0], {9, 9}), 128);
+  EXPECT_EQ(KVStatusNewCell::tableviewHeightWithModelForIndexPath(*host->table(), *host->sections()[0][0], {9, 9}),
+            128);
 }
 
 TEST_F(KVStatusCellsTest, GoalRowsHighlightOnlyInSimplifiedChineseAndStartWithKeepGoing) {
@@ -280,9 +282,10 @@ TEST_F(KVStatusCellsTest, TheSleepCardShowsTheNightOrItsEmptyStateAndKeepsOneCha
     int64_t score;
     std::string text;
   };
-  for (const Case& c : {Case{0, "睡眠指数错误"}, Case{101, "睡眠指数错误"}, Case{-3, "睡眠指数错误"}, Case{1, "sleepNotWell"},
-                        Case{59, "sleepNotWell"}, Case{60, "sleepGenerally"}, Case{79, "sleepGenerally"},
-                        Case{80, "sleepWell"}, Case{89, "sleepWell"}, Case{90, "sleepVeryWell"}, Case{100, "sleepVeryWell"}}) {
+  for (const Case& c :
+       {Case{0, "睡眠指数错误"}, Case{101, "睡眠指数错误"}, Case{-3, "睡眠指数错误"}, Case{1, "sleepNotWell"},
+        Case{59, "sleepNotWell"}, Case{60, "sleepGenerally"}, Case{79, "sleepGenerally"}, Case{80, "sleepWell"},
+        Case{89, "sleepWell"}, Case{90, "sleepVeryWell"}, Case{100, "sleepVeryWell"}}) {
     EXPECT_EQ(KVStatusSleepCell::sleepDescriptionWithSleepScore(c.score), c.text) << c.score;
   }
 }

@@ -66,7 +66,8 @@ class KVStatusEnergyTest : public StatusScreenTest {
     return screen;
   }
   static devcloud::Reply credit(const base::json& total) {
-    return devcloud::Reply::json(200, {{"totalCredit", total}, {"step", 0}, {"runDistance", 0}, {"energyExchangeTime", 1}});
+    return devcloud::Reply::json(200,
+                                 {{"totalCredit", total}, {"step", 0}, {"runDistance", 0}, {"energyExchangeTime", 1}});
   }
 };
 
@@ -139,10 +140,12 @@ TEST_F(KVStatusEnergyTest, AConversionEndsInOneOfFourMessagesOrTheOverlayWithThe
     // Spent: the steps and the run's metres are all behind the base already.
     center->setStep(c.spent ? 1000000000 : 0);
     center->setRunDistance(c.spent ? 1e9f : 0);
-    center->setEnergyExchangeTime(c.spent ? static_cast<int64_t>(platform::Clock::current().now().timeIntervalSince1970() * 1000) : 0);
+    center->setEnergyExchangeTime(
+        c.spent ? static_cast<int64_t>(platform::Clock::current().now().timeIntervalSince1970() * 1000) : 0);
     TLEnergyBar::updateEnergyBarValue();
     if (c.read) cloud().setHandler("GET", creditPath(), [reply = *c.read](const devcloud::Request&) { return reply; });
-    if (c.transfer) cloud().setHandler("POST", creditPath(), [reply = *c.transfer](const devcloud::Request&) { return reply; });
+    if (c.transfer)
+      cloud().setHandler("POST", creditPath(), [reply = *c.transfer](const devcloud::Request&) { return reply; });
     world().settle();
     screen->convertEnergy();
     ASSERT_TRUE(runUntil([&] { return screen->convertingCover() == nullptr; }));
@@ -163,7 +166,7 @@ TEST_F(KVStatusEnergyTest, WhileConvertingTheScreenTakesNoTouchesAndTheOverlaySh
     const char* name;
     base::json total;
     const char* digits;
-    int64_t held;        // the credit afterwards, from 30
+    int64_t held;  // the credit afterwards, from 30
   };
   const Case cases[] = {{"12 more", 42, "  12  ", 42}, {"no whole total", "lots", "", 30}};
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ using tarlin::test::ScreenWorld;
 
 class KVStatusGoalShareVCTest : public ::testing::Test {
  protected:
-  KVStatusGoalShareVCTest() : world_(ScreenWorld::Options{platform::ui::DeviceProfile::phone4Point7Inch(), false, true}) {}
+  KVStatusGoalShareVCTest()
+      : world_(ScreenWorld::Options{platform::ui::DeviceProfile::phone4Point7Inch(), false, true}) {}
 
   std::shared_ptr<KVStatusGoalShareVC> open(bool step) {
     auto card = std::make_shared<KVStatusGoalShareVC>();
@@ -59,9 +60,11 @@ TEST_F(KVStatusGoalShareVCTest, TheCardsTextsComeFromTodayAndTheComparisonTable)
   EXPECT_FALSE(card->shareBotton->isHidden());
 
   // A stored row with a picture that is no web address and colours that are no hex colours.
-  auto stored = KVGoalEncourageCalory::initWithDictionary(
-      {{"title", "<hl>%s</hl> bowls of rice"}, {"unit", 1}, {"pictures", {{{"url", "file:///etc/hosts"}}}},
-       {"startcolor", "red"}, {"endcolor", "FFFFFF"}});
+  auto stored = KVGoalEncourageCalory::initWithDictionary({{"title", "<hl>%s</hl> bowls of rice"},
+                                                           {"unit", 1},
+                                                           {"pictures", {{{"url", "file:///etc/hosts"}}}},
+                                                           {"startcolor", "red"},
+                                                           {"endcolor", "FFFFFF"}});
   ASSERT_TRUE(stored.ok());
   ASSERT_TRUE(foundation::ModelStore<KVGoalEncourageCalory>::saveToDB(stored.value()).ok());
   auto calories = open(false);

@@ -107,8 +107,8 @@ TEST_F(KVStatusGoalViewTest, FontsFollowTheMagnitudeAndTheScreenWidth) {
       page->configAsConsumeGoal();
       page->setCalorieTargetCalorie(c.value, 300);
     }
-    const std::string label = (c.narrow ? "320 pt " : "375 pt ") + std::string(c.steps ? "steps " : "calories ") +
-                              std::to_string(c.value);
+    const std::string label =
+        (c.narrow ? "320 pt " : "375 pt ") + std::string(c.steps ? "steps " : "calories ") + std::to_string(c.value);
     EXPECT_EQ(page->labelCount()->font(), KVAppFonts::avenirNextCondensedDemiBoldOfSize(c.count)) << label;
     EXPECT_EQ(page->labelUnit()->font(), KVAppFonts::systemFontOfSize(c.unit)) << label;
   }
@@ -131,16 +131,16 @@ TEST_F(KVStatusGoalViewTest, TheCountRunsWithTheCircleAndEndsOnTheExactValue) {
     double r;
     std::string text;
   };
-  for (const Case& c : std::vector<Case>{
-           {5000, 8000, 0.25, "2000"},
-           {5000, 8000, 0.3, "2400"},
-           {5000, 8000, 5000.0F / 8000.0F, "5000"},  // the page's progress: the exact value
-           {5001, 8000, 5001.0F / 8000.0F, "5001"},
-           {9000, 8000, 0.9, "7200"},              // above the goal it keeps counting
-           {50, 8000, start, "50"},                // 88.9 would pass 50: the value itself
-           {0, 8000, start, "0"},
-           {100, 8000, start, "0"},                // 88.9 does not pass 100: still "0" at the start
-           {100, 8000, 100.0F / 8000.0F, "100"}}) {
+  for (const Case& c :
+       std::vector<Case>{{5000, 8000, 0.25, "2000"},
+                         {5000, 8000, 0.3, "2400"},
+                         {5000, 8000, 5000.0F / 8000.0F, "5000"},  // the page's progress: the exact value
+                         {5001, 8000, 5001.0F / 8000.0F, "5001"},
+                         {9000, 8000, 0.9, "7200"},  // above the goal it keeps counting
+                         {50, 8000, start, "50"},    // 88.9 would pass 50: the value itself
+                         {0, 8000, start, "0"},
+                         {100, 8000, start, "0"},  // 88.9 does not pass 100: still "0" at the start
+                         {100, 8000, 100.0F / 8000.0F, "100"}}) {
     page->setStepsTargetSteps(c.current, c.target);
     EXPECT_EQ(page->countTextForRealTimeProgress(c.r), c.text) << c.current << "/" << c.target << " at " << c.r;
   }

@@ -116,9 +116,9 @@ TEST(KVStatusHeaderLayoutTest, NoValueLeavesItsBreakpointsRangeOnTheFourInchPhon
     };
     ASSERT_TRUE(within(step.pageScale, layout.scales[k], layout.scales[k + 1])) << y;
     ASSERT_TRUE(within(step.bottomDistance + 54, layout.bottomConstants[k], layout.bottomConstants[k + 1])) << y;
-    for (const std::optional<double>& alpha : {step.circleAlpha, step.stepTitleAlpha, step.ringAlpha,
-                                               step.goalTextAlpha, step.stepContainerAlpha, step.viewBottomAlpha,
-                                               step.pageControlAlpha}) {
+    for (const std::optional<double>& alpha :
+         {step.circleAlpha, step.stepTitleAlpha, step.ringAlpha, step.goalTextAlpha, step.stepContainerAlpha,
+          step.viewBottomAlpha, step.pageControlAlpha}) {
       if (alpha) ASSERT_TRUE(within(*alpha, 0, 1)) << y;
     }
   }
@@ -132,8 +132,9 @@ TEST(KVStatusHeaderLayoutTest, TheBlurredImageIsChosenPastTheLastBreakpointAndCa
     size_t images;
     std::optional<size_t> index;
   };
-  const Case cases[] = {{-0.5, 16, std::nullopt}, {0, 16, 0}, {1.9, 16, 0}, {2, 16, 1},
-                        {30, 16, 15},           {200, 16, 15}, {5, 1, 0},  {5, 0, std::nullopt}};
+  const Case cases[] = {
+      {-0.5, 16, std::nullopt}, {0, 16, 0}, {1.9, 16, 0}, {2, 16, 1}, {30, 16, 15}, {200, 16, 15}, {5, 1, 0},
+      {5, 0, std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(layout.blurImageIndexAt(last + c.past, c.images), c.index) << c.past << " with " << c.images;
   }

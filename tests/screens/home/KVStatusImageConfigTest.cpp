@@ -63,8 +63,8 @@ TEST(KVStatusImageConfigItemTest, ReplyElementsThatAreNotWellFormedAreLeftOut) {
   EXPECT_EQ(ids(items), (std::vector<uint64_t>{1, 8})) << "7: an expiry beyond 64 bits does not fit";
   EXPECT_EQ(items[1].startTime, 30u) << "kept: it simply never shows";
   EXPECT_TRUE(KVStatusImageConfig::itemsFromReplyData(base::json::object()).empty());
-  const auto fraction = KVStatusImageConfig::itemsFromReplyData(base::json::parse(
-      R"([{"id": 7.9, "bg_img_url": "u", "start_time": 10.5, "expire_time": 20}])"));
+  const auto fraction = KVStatusImageConfig::itemsFromReplyData(
+      base::json::parse(R"([{"id": 7.9, "bg_img_url": "u", "start_time": 10.5, "expire_time": 20}])"));
   ASSERT_EQ(fraction.size(), 1u);
   EXPECT_EQ(fraction[0].itemID, 7u) << "numbers read as integers";
   EXPECT_EQ(fraction[0].startTime, 10u);
@@ -206,8 +206,9 @@ TEST_F(KVStatusImageConfigTest, AFailureOrNoListKeepsTheStoredOneAndAnEmptyListC
   EXPECT_EQ(ids(failed->itemArray()), std::vector<uint64_t>{1}) << "the stored list stays";
   EXPECT_NE(failed->statusBGImageOfStore(), nullptr) << "and its picture on disk still shows";
 
-  cloud().setHandler("GET", devcloud::HomePageService::kItemsPath,
-                     [](const devcloud::Request&) { return devcloud::envelopeReply(1, "ok", base::json::object({{"id", 5}})); });
+  cloud().setHandler("GET", devcloud::HomePageService::kItemsPath, [](const devcloud::Request&) {
+    return devcloud::envelopeReply(1, "ok", base::json::object({{"id", 5}}));
+  });
   auto noList = run();
   world.settle();
   EXPECT_EQ(storedIds(), std::vector<uint64_t>{1}) << "data that is no list changes nothing";

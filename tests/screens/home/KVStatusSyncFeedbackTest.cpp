@@ -49,7 +49,8 @@ std::string textOf(const platform::ui::Label& label) {
 }
 
 bool holds(const Lines& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 // An upgrade that starts and never moves on.
@@ -68,7 +69,9 @@ class KVStatusSyncFeedbackTest : public StatusScreenTest {
   void pull(KVStatusViewController& screen, double distance) {
     ASSERT_TRUE(world().driver().drag(screen.tableView, {0, 2 * distance}));
   }
-  bool ringIdle(KVStatusViewController& screen) { return screen.rotationView->rotationStatus() == KVRotationView::kIdle; }
+  bool ringIdle(KVStatusViewController& screen) {
+    return screen.rotationView->rotationStatus() == KVRotationView::kIdle;
+  }
   // A synchronisation run to its end, so that the band controller's operation is synchronise.
   void synchroniseOnce(KVStatusViewController& screen) {
     BandLogic::shareInstance()->startSyncData();
@@ -81,7 +84,8 @@ class KVStatusSyncFeedbackTest : public StatusScreenTest {
   }
 };
 
-TEST_F(KVStatusSyncFeedbackTest, APullSynchronisesTheBandWithItsPercentageThenReportsTheDiagnosticsAndRebuildsTheTimeline) {
+TEST_F(KVStatusSyncFeedbackTest,
+       APullSynchronisesTheBandWithItsPercentageThenReportsTheDiagnosticsAndRebuildsTheTimeline) {
   open();
   auto screen = show();
   ASSERT_NE(screen, nullptr);
@@ -113,7 +117,8 @@ TEST_F(KVStatusSyncFeedbackTest, APullSynchronisesTheBandWithItsPercentageThenRe
   // The hand-synchronisation flag of today's sleep end.
   auto today = KVBandDataModel::modelOfDate(platform::Clock::current().now());
   ASSERT_TRUE(today.ok() && today.value() && today.value()->summaryOfBand);
-  EXPECT_TRUE(KVUserInteractionHistory::shareInstance().boolForKey(std::to_string(today.value()->summaryOfBand->sleepStop)));
+  EXPECT_TRUE(
+      KVUserInteractionHistory::shareInstance().boolForKey(std::to_string(today.value()->summaryOfBand->sleepStop)));
 
   // One report, its details a JSON text inside the body.
   ASSERT_EQ(activities().size(), reported + 1);
@@ -292,7 +297,8 @@ TEST_F(KVStatusSyncFeedbackTest, TheLowBatteryToastFromFifteenPercentDownUnlessC
   EXPECT_FALSE(screen->aBettaryToastNeedShow());
 }
 
-TEST_F(KVStatusSyncFeedbackTest, TheFirmwarePromptAtFourPercentOrLessComesOncePerProcessAndTheTimelineIsRebuiltEachTime) {
+TEST_F(KVStatusSyncFeedbackTest,
+       TheFirmwarePromptAtFourPercentOrLessComesOncePerProcessAndTheTimelineIsRebuiltEachTime) {
   open({.olderFirmware = true});
   // At 3 % the prompt shows the low-power page, which starts no upgrade.
   KVBandInfo::defaultBandInfo()->updateBatteryInfo(battery(3));
@@ -331,8 +337,8 @@ TEST_F(KVStatusSyncFeedbackTest, WithoutABandAPullFetchesThePhonesStepsOrFlashes
   EXPECT_TRUE(runUntil([&] { return !screen->isSyncZenTrixData() && ringIdle(*screen); }));
   EXPECT_EQ(screen->notBindViewContainer->alpha(), 0) << "the phone counts the steps";
 
-  auto motion = std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(
-      platform::motion::MotionServices::device());
+  auto motion =
+      std::dynamic_pointer_cast<platform::motion::SimulatedMotionServices>(platform::motion::MotionServices::device());
   ASSERT_NE(motion, nullptr);
   motion->setStepCountingAvailable(false);
   pull(*screen, screen->headerLayout().syncOffsetY + 5);

@@ -61,8 +61,9 @@ using platform::ui::IndexPath;
 class RecordingDayDetail final : public platform::ui::ViewController, public KVDayDetailOpening {
  public:
   const char* className() const override { return "KVDayDetailVC"; }
-  void openDayDetail(base::Date currentDate, std::shared_ptr<const KVDayModel>, std::shared_ptr<const KVDayModel> middle,
-                     std::shared_ptr<const KVDayModel>, DisplayType displayType) override {
+  void openDayDetail(base::Date currentDate, std::shared_ptr<const KVDayModel>,
+                     std::shared_ptr<const KVDayModel> middle, std::shared_ptr<const KVDayModel>,
+                     DisplayType displayType) override {
     currentDate_ = currentDate;
     middle_ = std::move(middle);
     displayType_ = displayType;
@@ -99,14 +100,16 @@ class KVStatusViewControllerTest : public StatusScreenTest {
   }
   static size_t rows(KVStatusViewController& screen) {
     size_t count = 0;
-    for (size_t s = 0; s < screen.tableView->numberOfSections(); ++s) count += screen.tableView->numberOfRowsInSection(s);
+    for (size_t s = 0; s < screen.tableView->numberOfSections(); ++s)
+      count += screen.tableView->numberOfRowsInSection(s);
     return count;
   }
 };
 
 TEST_F(KVStatusViewControllerTest, TheStoryboardMakesTheHomeScreenThatTheHomeTabShowsWithoutAnEnergyBarInEnglish) {
   open();
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   ASSERT_TRUE(made.ok());
   EXPECT_STREQ(made.value()->className(), "KVStatusViewController");
   // Without the energy feature: no bar and no energy request.
@@ -115,7 +118,8 @@ TEST_F(KVStatusViewControllerTest, TheStoryboardMakesTheHomeScreenThatTheHomeTab
   auto screen = show();
   world().advance(1);
   EXPECT_EQ(screen->energyBar, nullptr);
-  for (const auto& request : cloud.requests()) EXPECT_EQ(request.path.find("/credit"), std::string::npos) << request.path;
+  for (const auto& request : cloud.requests())
+    EXPECT_EQ(request.path.find("/credit"), std::string::npos) << request.path;
   auto tabs = KVTabbarViewController::newTabbarViewController();
   ASSERT_NE(tabs->statusViewController(), nullptr);
   EXPECT_STREQ(tabs->statusViewController()->className(), "KVStatusViewController");
@@ -211,10 +215,15 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
   auto stepGoal = std::make_shared<ActivityStepsReachGoal>();
   stepGoal->timeStart = 1110;
   // Coming back rebuilds the timeline from the day's data: the seeded day goes in again each time.
-  const std::vector<ActivityTimelineItem> day = {
-      sleep(), phoneRun(1140, "1772400000", KVSportPhoneRunSource), stepGoal, walk(1000, 1019), mission,
-      word("link", "https://shop.example.com/band", "The shop"), word("bind", "bind://"),
-      word("other", "ftp://example.com"), word("no link")};
+  const std::vector<ActivityTimelineItem> day = {sleep(),
+                                                 phoneRun(1140, "1772400000", KVSportPhoneRunSource),
+                                                 stepGoal,
+                                                 walk(1000, 1019),
+                                                 mission,
+                                                 word("link", "https://shop.example.com/band", "The shop"),
+                                                 word("bind", "bind://"),
+                                                 word("other", "ftp://example.com"),
+                                                 word("no link")};
   auto seed = [&] {
     screen->reloadTimeLineData(day);
     world().settle();
@@ -224,9 +233,14 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
     size_t section;
     const char* pushed;  // "" for nothing
   };
-  const Case cases[] = {{0, "KVDayDetailVC"}, {1, "KVRunDetailBasicViewController"}, {2, ""},
-                        {3, "KVDayDetailVC"}, {4, "KVEnergyMissionViewController"}, {5, "KVWebViewController"},
-                        {7, ""}, {8, ""}};
+  const Case cases[] = {{0, "KVDayDetailVC"},
+                        {1, "KVRunDetailBasicViewController"},
+                        {2, ""},
+                        {3, "KVDayDetailVC"},
+                        {4, "KVEnergyMissionViewController"},
+                        {5, "KVWebViewController"},
+                        {7, ""},
+                        {8, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     seed();
@@ -235,7 +249,8 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
     EXPECT_EQ(navigation()->viewControllers().size(), std::string(c.pushed).empty() ? 1u : 2u);
     if (!std::string(c.pushed).empty()) EXPECT_EQ(classNameOf(top()), c.pushed);
     if (auto day = std::dynamic_pointer_cast<RecordingDayDetail>(top())) {
-      EXPECT_EQ(day->displayType(), c.section == 0 ? KVDayDetailOpening::kDisplaySleep : KVDayDetailOpening::kDisplayStep);
+      EXPECT_EQ(day->displayType(),
+                c.section == 0 ? KVDayDetailOpening::kDisplaySleep : KVDayDetailOpening::kDisplayStep);
       EXPECT_EQ(day->currentDate(), today);
       ASSERT_NE(day->middleDayModel(), nullptr);
       EXPECT_EQ(day->middleDayModel()->dataDate, today);
@@ -256,7 +271,8 @@ TEST_F(KVStatusViewControllerTest, RowsOpenTheirScreensByRegisteredNameWithTheir
   seed();
   ASSERT_TRUE(world().driver().selectRow(screen->tableView, {6, 0}));
   finish();
-  auto presented = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation()->presentedViewController());
+  auto presented =
+      std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation()->presentedViewController());
   ASSERT_NE(presented, nullptr);
   auto search = std::dynamic_pointer_cast<KVBandSearchViewController>(presented->viewControllers().front());
   ASSERT_NE(search, nullptr);
@@ -287,7 +303,8 @@ TEST_F(KVStatusViewControllerTest, TheHomeOpensOnThePageOfTheHeadlineTheGoalScre
   EXPECT_EQ(headline, base::localized(type == KVGoalTypeSteps ? "day_detail_steps_title" : "state_steps_calories"));
   auto screen = show();
   EXPECT_EQ(screen->pageControl->currentPage(), type == KVGoalTypeSteps ? 0 : 1) << headline;
-  EXPECT_EQ(screen->helpScrollView->contentOffset().x, type == KVGoalTypeSteps ? 0 : screen->helpScrollView->bounds().size.width);
+  EXPECT_EQ(screen->helpScrollView->contentOffset().x,
+            type == KVGoalTypeSteps ? 0 : screen->helpScrollView->bounds().size.width);
 }
 
 // Right after a first bind nothing is synchronised: the sleep card is empty
@@ -329,7 +346,7 @@ TEST_F(KVStatusViewControllerTest, TheButtonsOpenTheMePageTheDevicesAndTheShownP
   auto day = std::dynamic_pointer_cast<RecordingDayDetail>(top());
   ASSERT_NE(day, nullptr);
   EXPECT_EQ(day->displayType(), screen->pageControl->currentPage() == 0 ? KVDayDetailOpening::kDisplayStep
-                                                                         : KVDayDetailOpening::kDisplayConsume);
+                                                                        : KVDayDetailOpening::kDisplayConsume);
   EXPECT_TRUE(KVUserInteractionHistory::shareInstance().boolForKey(KVStatusViewController::kUserHasClickedBigCircle));
   std::vector<std::string> taps = events(from);
   std::erase(taps, "HomeAnimationGuide");  // the return from the Me page is a second appearance
@@ -353,7 +370,8 @@ TEST_F(KVStatusViewControllerTest, AfterABindTheSuccessThenTheRecoveryPromptOrTh
   ASSERT_NE(ZRProgressHUD::sharedView()->existingStatusLabel(), nullptr);
   EXPECT_EQ(ZRProgressHUD::sharedView()->existingStatusLabel()->text(), "bind_successful");
   world().advance(0.2);
-  EXPECT_EQ(classNameOf(navigation()->presentedViewController()), "none") << "the prompt comes 0.25 s after the message";
+  EXPECT_EQ(classNameOf(navigation()->presentedViewController()), "none")
+      << "the prompt comes 0.25 s after the message";
   world().advance(0.1);
   EXPECT_EQ(classNameOf(navigation()->presentedViewController()), "KVReminderRecoverViewController");
   EXPECT_EQ(rewrites, 0);
@@ -409,7 +427,8 @@ TEST_F(KVStatusViewControllerTest, TheFirstCircleAnimationWaitsForTheFirstAppear
   // The calorie page: at the world's early hour today has calories already
   // but no steps, so its circle has something to animate.
   KVUserGoalHandler::updateDefaultGoalOnDate(KVGoalTypeCalories, platform::Clock::current().now());
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   auto screen = std::dynamic_pointer_cast<KVStatusViewController>(made.value());
   screen->loadViewIfNeeded();
   screen->reloadCalorieTargetcalorie(885, 1770);

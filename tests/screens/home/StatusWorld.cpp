@@ -45,7 +45,8 @@ void StatusScreenTest::open(tarlin::test::ScreenWorld::Options options, const ch
 }
 
 std::shared_ptr<KVStatusViewController> StatusScreenTest::show() {
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   EXPECT_TRUE(made.ok());
   if (!made.ok()) return nullptr;
   auto screen = std::dynamic_pointer_cast<KVStatusViewController>(made.value());

@@ -53,8 +53,9 @@ class PartnerRegistrationCloudTest : public tarlin::test::TempHome {
     send([line](const std::optional<base::json>& reply, const std::optional<PartnerError>& error,
                 const std::optional<std::string>&) {
       if (reply) *line = "ok";
-      if (error) *line = "type " + std::to_string(ZRRVErrorTool::errorDictionaryWithError(*error)
-                                                     .value(ZRRVErrorTool::kErrorCodeKey, uint64_t{0}));
+      if (error)
+        *line = "type " + std::to_string(ZRRVErrorTool::errorDictionaryWithError(*error).value(
+                              ZRRVErrorTool::kErrorCodeKey, uint64_t{0}));
     });
     platform::runUntilIdle();
     return *line;
@@ -107,8 +108,8 @@ TEST_F(PartnerRegistrationCloudTest, ANumberRegistersThenSignsInByItsPassword) {
 }
 
 TEST_F(PartnerRegistrationCloudTest, NumbersAreCheckedAndTheQuotaCountsPerDay) {
-  for (const std::string& bad : {std::string("138 0013"), std::string("abc"), std::string("+"),
-                                 std::string(40, '1'), std::string("１３８００１３８０００")}) {
+  for (const std::string& bad : {std::string("138 0013"), std::string("abc"), std::string("+"), std::string(40, '1'),
+                                 std::string("１３８００１３８０００")}) {
     EXPECT_EQ(quota(bad), "type 10") << bad;
   }
   double now = 1772409600;  // a day's start

@@ -110,7 +110,9 @@ TEST_F(QNPassportWebTest, TheWebSignInEndsAtTheCallbackWithTheServiceToken) {
   ASSERT_TRUE(page);
   EXPECT_FALSE(passport->callbackUrl().empty()) << "from the first step";
   EXPECT_EQ(page->appRedirectURI, passport->callbackUrl());
-  EXPECT_NE(page->webView->request().value_or(platform::web::URLRequest{}).url.find("/pass/serviceLogin?sid=oauth2.0&callback="),
+  EXPECT_NE(page->webView->request()
+                .value_or(platform::web::URLRequest{})
+                .url.find("/pass/serviceLogin?sid=oauth2.0&callback="),
             std::string::npos);
   // The user submits the page's form.
   auto form = platform::web::URLRequest::requestWithURL(partner->hosts().account + "/pass/serviceLoginAuth2");
@@ -188,12 +190,12 @@ TEST_F(QNPassportWebTest, ACancelledSingleSignOnSaysSoToTheCaller) {
 }
 
 TEST_F(QNPassportWebTest, SingleSignOnRequestsThatAreNotRegisteredAreRefused) {
-  for (const std::string& url : {std::string("otherscheme://authorize?sid=oauth2.0&callback_scheme=otherapp"),
-                                 ssoURL("evilapp"), ssoURL("otherapp", "https://evil.example/cb"),
-                                 std::string("rvpassportsso://authorize?callback_scheme=otherapp&redirect_uri=") +
-                                     QNPassportRequest::urlEncode(kRedirect),
-                                 std::string("rvpassportsso://authorize?sid=oauth2.0 x&callback_scheme=otherapp"),
-                                 std::string("not a url")}) {
+  for (const std::string& url :
+       {std::string("otherscheme://authorize?sid=oauth2.0&callback_scheme=otherapp"), ssoURL("evilapp"),
+        ssoURL("otherapp", "https://evil.example/cb"),
+        std::string("rvpassportsso://authorize?callback_scheme=otherapp&redirect_uri=") +
+            QNPassportRequest::urlEncode(kRedirect),
+        std::string("rvpassportsso://authorize?sid=oauth2.0 x&callback_scheme=otherapp"), std::string("not a url")}) {
     session->lines.clear();
     EXPECT_FALSE(make("")->handleOpenURL(url)) << url;
     settle();
@@ -240,13 +242,15 @@ TEST_F(QNPassportWebTest, TheDialogTakesTheApplicationFrameAndTurnsWithTheInterf
     auto turned = profile.withOrientation(InterfaceOrientation::landscapeRight);
     turned.systemVersion = c.system;
     platform::ui::DeviceProfile::install(turned);
-    base::NotificationCenter::defaultCenter().postNotificationName(platform::ui::kDeviceOrientationDidChangeNotification);
+    base::NotificationCenter::defaultCenter().postNotificationName(
+        platform::ui::kDeviceOrientationDidChangeNotification);
     world->advance(1);
     EXPECT_EQ(dialog->bounds().size, c.size) << c.system;
     EXPECT_NEAR(dialog->transform().b, c.rotation, 1e-9) << c.system << ": a quarter turn in an upright window";
     EXPECT_EQ(dialog->previousOrientation, InterfaceOrientation::landscapeRight);
     platform::ui::DeviceProfile::install(profile);
-    base::NotificationCenter::defaultCenter().postNotificationName(platform::ui::kDeviceOrientationDidChangeNotification);
+    base::NotificationCenter::defaultCenter().postNotificationName(
+        platform::ui::kDeviceOrientationDidChangeNotification);
     world->advance(1);
     EXPECT_EQ(dialog->previousOrientation, InterfaceOrientation::portrait);
   }

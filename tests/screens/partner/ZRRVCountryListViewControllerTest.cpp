@@ -52,9 +52,9 @@ TEST_F(ZRRVCountryListViewControllerTest, TheDataAsBuiltIn) {
   ASSERT_EQ(list->otherCountryArray().size(), 25u);
   // Rows per letter, A to Z without X.
   const std::map<std::string, size_t> counts = {
-      {"A", 15}, {"B", 20}, {"C", 19}, {"D", 5},  {"E", 7},  {"F", 6},  {"G", 15}, {"H", 5}, {"I", 10},
-      {"J", 3},  {"K", 6},  {"L", 9},  {"M", 21}, {"N", 15}, {"O", 1},  {"P", 11}, {"Q", 1}, {"R", 4},
-      {"S", 30}, {"T", 14}, {"U", 8},  {"V", 3},  {"W", 2},  {"Y", 1},  {"Z", 2}};
+      {"A", 15}, {"B", 20}, {"C", 19}, {"D", 5},  {"E", 7},  {"F", 6}, {"G", 15}, {"H", 5}, {"I", 10},
+      {"J", 3},  {"K", 6},  {"L", 9},  {"M", 21}, {"N", 15}, {"O", 1}, {"P", 11}, {"Q", 1}, {"R", 4},
+      {"S", 30}, {"T", 14}, {"U", 8},  {"V", 3},  {"W", 2},  {"Y", 1}, {"Z", 2}};
   for (size_t n = 1; n < List::sectionIndexTitles().size(); ++n) {
     const std::string& letter = List::sectionIndexTitles()[n];
     const auto& group = list->otherCountryArray()[n - 1];
@@ -99,8 +99,8 @@ TEST_F(ZRRVCountryListViewControllerTest, AChoiceReportsNameAndCodeThenCloses) {
     IndexPath path;
     const char* choice;
   };
-  for (const Case& c : {Case{{0, 0}, "中国 +86"}, Case{{23, 1}, "West Bank +970"},
-                        Case{{8, 1}, "Holy See (Vatican City) +39"}}) {
+  for (const Case& c :
+       {Case{{0, 0}, "中国 +86"}, Case{{23, 1}, "West Bank +970"}, Case{{8, 1}, "Holy See (Vatican City) +39"}}) {
     list = std::make_shared<List>();
     list->delegate = chosen;
     navigation->pushViewController(list, false);
@@ -156,10 +156,10 @@ TEST(ZRRVTelephoneRuleTest, OtherRulesAndTheMobilePatterns) {
     const char* number;
     bool mobile;
   };
-  for (const Case& c : {Case{"13812345678", true}, Case{"15012345678", true}, Case{"18812345678", true},
-                        Case{"13412345678", true}, Case{"14712345678", false}, Case{"23812345678", false},
-                        Case{"138123456789", false}, Case{"1381234567", false}, Case{" 13812345678", false},
-                        Case{"١٣٨١٢٣٤٥٦٧٨", false}}) {
+  for (const Case& c :
+       {Case{"13812345678", true}, Case{"15012345678", true}, Case{"18812345678", true}, Case{"13412345678", true},
+        Case{"14712345678", false}, Case{"23812345678", false}, Case{"138123456789", false}, Case{"1381234567", false},
+        Case{" 13812345678", false}, Case{"١٣٨١٢٣٤٥٦٧٨", false}}) {
     EXPECT_EQ(ZRRVTelephoneRule::isMobileNumber(c.number), c.mobile) << c.number;
   }
 }

@@ -103,7 +103,8 @@ class ZRRVHandlerTest : public tarlin::test::IdServiceTest {
   }
   // Empty texts keep what the fields hold.
   void signIn(const std::string& account, const std::string& password) {
-    for (const auto& [field, text] : {std::pair{Login::kAccountFieldId, account}, {Login::kPasswordFieldId, password}}) {
+    for (const auto& [field, text] :
+         {std::pair{Login::kAccountFieldId, account}, {Login::kPasswordFieldId, password}}) {
       if (text.empty()) continue;
       world->one<TextField>(field)->setText("");
       ASSERT_TRUE(world->driver().tap(world->one<TextField>(field)));
@@ -186,12 +187,15 @@ TEST_F(ZRRVHandlerTest, TokenModeReadsTheFragmentAndOpensTheProfile) {
 
   std::shared_ptr<ZRUserInfoItem> profile;
   int calls = 0;
-  EXPECT_TRUE(handler->getUserInfoWithAuthItemHandler(
-      outcomes.item, [&](const std::shared_ptr<ZRUserInfoItem>& item, const std::optional<base::Error>& error) {
-        ++calls;
-        profile = item;
-        EXPECT_FALSE(error);
-      }).value_or(false));
+  EXPECT_TRUE(handler
+                  ->getUserInfoWithAuthItemHandler(
+                      outcomes.item,
+                      [&](const std::shared_ptr<ZRUserInfoItem>& item, const std::optional<base::Error>& error) {
+                        ++calls;
+                        profile = item;
+                        EXPECT_FALSE(error);
+                      })
+                  .value_or(false));
   settle();
   EXPECT_EQ(calls, 1);
   ASSERT_TRUE(profile);
@@ -255,7 +259,8 @@ TEST_F(ZRRVHandlerTest, ARefusedOrTamperedRedirectFails) {
     const std::string answer = c.answer;
     cloud.setHandler("GET", "/oauth2/authorize", [answer](const devcloud::Request& request) {
       std::string location = std::string(kRedirect) + answer;
-      if (size_t at = location.find("STATE"); at != std::string::npos) location.replace(at, 5, request.paramOr("state"));
+      if (size_t at = location.find("STATE"); at != std::string::npos)
+        location.replace(at, 5, request.paramOr("state"));
       return devcloud::Reply::redirect(302, location);
     });
     outcomes.lines.clear();
@@ -272,15 +277,15 @@ TEST_F(ZRRVHandlerTest, OnlyTheRegisteredRedirectEndsThePage) {
     const char* address;
     bool matches;
   };
-  for (const Case& c : {Case{"https://tarlin.app/partner/oauth?code=1", true},
-                        Case{"HTTPS://Tarlin.App:443/partner/oauth#access_token=1", true},
-                        Case{"https://tarlin.app/partner/oauth/more?code=1", false},
-                        Case{"https://tarlin.app/partner/oauthx?code=1", false},
-                        Case{"https://tarlin.app.evil.test/partner/oauth?code=1", false},
-                        Case{"https://tarlin.app:8443/partner/oauth?code=1", false},
-                        Case{"http://tarlin.app/partner/oauth?code=1", false},
-                        Case{"https://evil.test/?next=https://tarlin.app/partner/oauth", false},
-                        Case{"not a url", false}}) {
+  for (const Case& c :
+       {Case{"https://tarlin.app/partner/oauth?code=1", true},
+        Case{"HTTPS://Tarlin.App:443/partner/oauth#access_token=1", true},
+        Case{"https://tarlin.app/partner/oauth/more?code=1", false},
+        Case{"https://tarlin.app/partner/oauthx?code=1", false},
+        Case{"https://tarlin.app.evil.test/partner/oauth?code=1", false},
+        Case{"https://tarlin.app:8443/partner/oauth?code=1", false},
+        Case{"http://tarlin.app/partner/oauth?code=1", false},
+        Case{"https://evil.test/?next=https://tarlin.app/partner/oauth", false}, Case{"not a url", false}}) {
     EXPECT_EQ(ZRRVAuthViewController::isRedirectTo(c.address, kRedirect), c.matches) << c.address;
   }
   EXPECT_FALSE(ZRRVAuthViewController::isRedirectTo("https://tarlin.app/partner/oauth", ""));
@@ -311,8 +316,8 @@ TEST_F(ZRRVHandlerTest, RequestsThatCannotRunAreRefused) {
   EXPECT_TRUE(outcomes.lines.empty());
   EXPECT_TRUE(world->driver().presentedControllers().empty());
 
-  auto codeItem = std::make_shared<ZRAuthItem>(ZRAuthItem{"ac_1", "", std::make_shared<base::json>(
-                                                                              base::json{{"code", "ac_1"}})});
+  auto codeItem =
+      std::make_shared<ZRAuthItem>(ZRAuthItem{"ac_1", "", std::make_shared<base::json>(base::json{{"code", "ac_1"}})});
   int calls = 0;
   auto count = [&calls](const std::shared_ptr<ZRUserInfoItem>&, const std::optional<base::Error>&) { ++calls; };
   EXPECT_EQ(handler->getUserInfoWithAuthItemHandler(codeItem, count), false);
@@ -344,8 +349,8 @@ TEST_F(ZRRVHandlerTest, TheAccountFacadeSignsInWithThePartnersCode) {
   social::start();
   social::ZRSocialShareHandler::sharedInstance()->registerPlatformAppKeyRedirectURL(4, kAppKey, kRedirect);
   tarlin::test::LoginEvents events;
-  EXPECT_TRUE(KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformRV, host.get(),
-                                                                          events.handler()));
+  EXPECT_TRUE(
+      KVAccountSDK::loginWithPlatFormViewControllerCompleteHandle(KVLoginPlatformRV, host.get(), events.handler()));
   world->advance(1);
   signIn("alice", "pass-alice-1");
   settle();

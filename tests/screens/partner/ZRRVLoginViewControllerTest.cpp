@@ -317,9 +317,9 @@ TEST_F(ZRRVLoginViewControllerTest, TheKeyboardLiftsTheContentOnlyWhenItWouldCov
     double keyboardTop, viewHeight, contentHeight, raise;
     std::optional<double> top;
   };
-  for (const Case& c : {Case{667, 667, 381, 0, 64}, Case{451, 667, 381, 0, std::nullopt},
-                        Case{451, 667, 430, 0, 21}, Case{264, 480, 381, 43, -74}, Case{264, 480, 381, 73, -44},
-                        Case{451, 667, 387, 0, std::nullopt}}) {
+  for (const Case& c :
+       {Case{667, 667, 381, 0, 64}, Case{451, 667, 381, 0, std::nullopt}, Case{451, 667, 430, 0, 21},
+        Case{264, 480, 381, 43, -74}, Case{264, 480, 381, 73, -44}, Case{451, 667, 387, 0, std::nullopt}}) {
     EXPECT_EQ(form::contentTopForKeyboard(c.keyboardTop, c.viewHeight, c.contentHeight, c.raise), c.top)
         << c.keyboardTop << " " << c.contentHeight << " " << c.raise;
   }

@@ -49,7 +49,8 @@ ZRRVRequestHandle::FormCompletion recordInto(const std::shared_ptr<FormOutcome>&
     ++outcome->calls;
     outcome->onMain = platform::isMainThread();
     if (reply) outcome->line = "reply " + reply->dump();
-    if (error) outcome->line = "error " + error->domain() + " " + std::to_string(error->code()) + " " + message.value_or("?");
+    if (error)
+      outcome->line = "error " + error->domain() + " " + std::to_string(error->code()) + " " + message.value_or("?");
   };
 }
 
@@ -193,7 +194,8 @@ TEST_F(ZRRVRequestHandleTest, JudgesEachShapeOfFormReply) {
       {"markers only", marker + marker, "error Unkown Error 13 type 13 service returns structure errors(13)"},
       {"not JSON", "<html>busy</html>", "error NSCocoaErrorDomain 3840 type 13"},
       {"an array", "[0]", "error Unkown Error 13 type 13 service returns structure errors(13)"},
-      {"not UTF-8", "{\"code\":0,\"a\":\"\xff\"}", "error Unkown Error 13 type 13 service returns structure errors(13)"},
+      {"not UTF-8", "{\"code\":0,\"a\":\"\xff\"}",
+       "error Unkown Error 13 type 13 service returns structure errors(13)"},
       {"no code", R"({"data":1})", R"(reply {"data":1})"},
       {"a negative code", R"({"code":-2,"reason":"closed","desc":"停用"})", "error closed -2 type 13 停用(-2)"},
       {"a whole code written as a fraction", R"({"code":0.0})", R"(reply {"code":0.0})"},

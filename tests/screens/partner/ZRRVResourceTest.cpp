@@ -24,7 +24,9 @@ class ZRRVResourceTest : public tarlin::test::TempHome {
     fs::create_directories(bundle_);
     ZRRVResource::setBundlePath(bundle_.string());
   }
-  void put(const std::string& file, const std::string& contents = "x") const { std::ofstream(bundle_ / file) << contents; }
+  void put(const std::string& file, const std::string& contents = "x") const {
+    std::ofstream(bundle_ / file) << contents;
+  }
   std::string at(const std::string& file) const { return (bundle_ / file).string(); }
 
   fs::path bundle_;
@@ -43,12 +45,8 @@ TEST_F(ZRRVResourceTest, ProbesTheImageSuffixesInOrder) {
     std::string path;
   };
   const Case cases[] = {
-      {"plain", at("plain")},
-      {"both", at("both.jpg")},
-      {"retina", at("retina@2x.png")},
-      {"large", at("large@3x.jpg")},
-      {"first", at("first.png")},
-      {"absent", at("absent@3x.jpg")},
+      {"plain", at("plain")},        {"both", at("both.jpg")},   {"retina", at("retina@2x.png")},
+      {"large", at("large@3x.jpg")}, {"first", at("first.png")}, {"absent", at("absent@3x.jpg")},
   };
   for (const Case& c : cases) EXPECT_EQ(NSStringZRRV::imageFilePathWithImageName(c.name), c.path) << c.name;
 }

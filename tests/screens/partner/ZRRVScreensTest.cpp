@@ -68,8 +68,8 @@ class ZRRVScreensTest : public ::testing::Test {
 
 TEST_F(ZRRVScreensTest, TheLeftButtonCancelsTheSignInOrGoesBack) {
   int cancels = 0;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, ZRRVBaseViewController::kCancelNotification, [&cancels](const base::Notification&) { ++cancels; });
+  base::NotificationCenter::defaultCenter().addObserver(this, ZRRVBaseViewController::kCancelNotification,
+                                                        [&cancels](const base::Notification&) { ++cancels; });
 
   auto cancelling = std::make_shared<ZRRVBaseViewController>();
   navigation = world.showInNavigation(cancelling);
@@ -198,7 +198,8 @@ TEST_F(ZRRVScreensTest, TheHelpAndAgreementPagesBuildTheirAddresses) {
   EXPECT_EQ(driver->requestedURLs(),
             Names{kAccount + "/pass/retrieve/prompt?externalId=%2B86%20138%26type%3Dx&type=bind&_locale=cn"});
 
-  auto agreement = ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML("用户协议", kAccount + "/res/doc/eula/cn.html");
+  auto agreement =
+      ZRRVAgreementAndPolicyViewController::initWithTitleLoadHTML("用户协议", kAccount + "/res/doc/eula/cn.html");
   auto shown = push(agreement);
   EXPECT_EQ(agreement->title(), "用户协议");
   EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), "用户协议");

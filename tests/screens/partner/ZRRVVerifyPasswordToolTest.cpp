@@ -32,7 +32,9 @@ TEST(ZRRVVerifyPasswordToolTest, TheRuleAsATable) {
            {"abcd1234中", false, "an ideograph"},
            {"abcd1234。", false, "CJK punctuation"},
            {"abcd1234Ａ", false, "a full-width letter"},
-           {"abcd\x01\x02" "1234", false, "control characters are refused, though eight others count"},
+           {"abcd\x01\x02"
+            "1234",
+            false, "control characters are refused, though eight others count"},
            {std::string("abcd1234\0", 9), false, "a NUL"},
            {"abcd\u202E1234", false, "a right-to-left override"},
            {"abcd\u200B1234", false, "a zero-width space"},
@@ -50,7 +52,7 @@ TEST(ZRRVVerifyPasswordToolTest, TheRuleAsATable) {
   EXPECT_TRUE(ZRRVVerifyPasswordTool::isAllSigns("!?\u3000"));
   EXPECT_FALSE(ZRRVVerifyPasswordTool::isAllSigns("!_"));
   EXPECT_TRUE(ZRRVVerifyPasswordTool::isAllDigitals("١٢"));
-  EXPECT_TRUE(ZRRVVerifyPasswordTool::isChinese("a\xEF\xBD\x9E"));  // U+FF5E, the last full-width form
+  EXPECT_TRUE(ZRRVVerifyPasswordTool::isChinese("a\xEF\xBD\x9E"));   // U+FF5E, the last full-width form
   EXPECT_FALSE(ZRRVVerifyPasswordTool::isChinese("a\xEF\xBD\x9F"));  // U+FF5F
 }
 

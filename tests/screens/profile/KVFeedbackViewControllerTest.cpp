@@ -95,8 +95,9 @@ class KVFeedbackViewControllerTest : public tarlin::test::MeCloudTest {
   bool pageShown() const { return me().navigation()->topViewController() == page; }
   static std::string comment(const std::string& question, const std::string& contact) {
     return question + "  uid:" + KVUserInfo::defaultUserInfo()->getUserId() + ",联系方式:" + contact +
-           ",昵称:Ann,系统版本:iOS " + KVNetworkCommon::appSystemVersion() + ",手机型号:ios_phone,App版本:" +
-           KVNetworkCommon::appPlistKVVersionCode() + "_" + KVNetworkCommon::appShortVersion() + ",固件版本:";
+           ",昵称:Ann,系统版本:iOS " + KVNetworkCommon::appSystemVersion() +
+           ",手机型号:ios_phone,App版本:" + KVNetworkCommon::appPlistKVVersionCode() + "_" +
+           KVNetworkCommon::appShortVersion() + ",固件版本:";
   }
 
   std::shared_ptr<KVFeedbackContainerViewController> page;
@@ -105,7 +106,8 @@ class KVFeedbackViewControllerTest : public tarlin::test::MeCloudTest {
 TEST_F(KVFeedbackViewControllerTest, SubmitIsOnOnceBothTrimmedTextsAreGivenAndThePlaceholdersFollowTheRawText) {
   open();
   EXPECT_FALSE(page->commitButton()->isEnabled());
-  EXPECT_EQ(page->commitButton()->titleForState(platform::ui::ControlState::disabled), std::optional<std::string>("Send"));
+  EXPECT_EQ(page->commitButton()->titleForState(platform::ui::ControlState::disabled),
+            std::optional<std::string>("Send"));
   EXPECT_EQ(form()->textViewQuestion()->returnKeyType, platform::ui::ReturnKeyType::send);
   EXPECT_EQ(form()->textViewContact()->returnKeyType, platform::ui::ReturnKeyType::send);
   typeInto(form()->textViewQuestion(), "  \n ");

@@ -137,7 +137,8 @@ TEST_F(LoginScreenTest, TheSignOutEntryRunsOnItsTimings) {
     world.advance(step.at - now);
     now = step.at;
     using Shown = std::pair<std::shared_ptr<platform::ui::View>, double>;
-    for (auto [view, want] : {Shown{screen->helloImageView, step.greeting}, Shown{screen->buttonContentView, step.panel}}) {
+    for (auto [view, want] :
+         {Shown{screen->helloImageView, step.greeting}, Shown{screen->buttonContentView, step.panel}}) {
       if (want < 0) {
         EXPECT_GT(opacity(view), 0);
         EXPECT_LT(opacity(view), 1);
@@ -204,9 +205,12 @@ std::pair<double, double> textSpan(const platform::ui::Label& label, double orig
   const platform::ui::Rect f = label.frame();
   const double w = std::min(label.sizeThatFits({1e6, f.size.height}).width, f.size.width);
   switch (label.textAlignment()) {
-    case platform::ui::TextAlignment::left: return {origin + f.minX(), origin + f.minX() + w};
-    case platform::ui::TextAlignment::right: return {origin + f.maxX() - w, origin + f.maxX()};
-    case platform::ui::TextAlignment::center: break;
+    case platform::ui::TextAlignment::left:
+      return {origin + f.minX(), origin + f.minX() + w};
+    case platform::ui::TextAlignment::right:
+      return {origin + f.maxX() - w, origin + f.maxX()};
+    case platform::ui::TextAlignment::center:
+      break;
   }
   return {origin + f.midX() - w / 2, origin + f.midX() + w / 2};
 }
@@ -221,7 +225,7 @@ TEST_P(LoginScreenPhoneTest, ThePrivacyLinkFollowsTheTipsText) {
     const double width = screen->view()->bounds().size.width;
     // The Facebook panel keeps its interface file's margins of 24 points.
     for (const auto& [tip, link, least] : {std::tuple{screen->bottomTipLabel, screen->privateButton, c.margin},
-                                          std::tuple{screen->fbBottomTipLabel, screen->fbPrivateButton, 24.0}}) {
+                                           std::tuple{screen->fbBottomTipLabel, screen->fbPrivateButton, 24.0}}) {
       SCOPED_TRACE(std::string(region) + " " + tip->text());
       const double text = tip->sizeThatFits({1e6, tip->frame().size.height}).width;
       EXPECT_LE(text, tip->frame().size.width + 1e-6) << "the whole tip shows";
@@ -245,8 +249,7 @@ TEST_P(LoginScreenPhoneTest, TheSplashPicturesPathStaysAboveThePanelsTexts) {
   for (const char* region : {"en_US", "zh_Hans_CN"}) {
     open(2, region);
     world.advance(1);
-    for (const std::shared_ptr<platform::ui::View>& text :
-         std::initializer_list<std::shared_ptr<platform::ui::View>>{
+    for (const std::shared_ptr<platform::ui::View>& text : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              screen->bottomTipLabel, screen->fbBottomTipLabel, screen->privateButton, screen->fbPrivateButton,
              screen->privacyButton, screen->otherLoginButton, screen->fbOtherLoginButton}) {
       top = std::min(top, text->superview()->frame().minY() + text->frame().minY());
@@ -357,7 +360,8 @@ TEST_F(LoginStateTest, ACancelLeavesThePanelsAndAFailureReturnsTheChosenPanel) {
   for (const auto& window : platform::ui::Window::windows()) {
     auto root = window->rootViewController();
     auto alert = root ? std::dynamic_pointer_cast<KVAlertView>(root->view()) : nullptr;
-    if (alert && alert->isVisible()) alerted = alert->title() == "login_failed" && alert->cancelButtonTitle() == "public_confirm";
+    if (alert && alert->isVisible())
+      alerted = alert->title() == "login_failed" && alert->cancelButtonTitle() == "public_confirm";
   }
   EXPECT_TRUE(alerted) << "the login_failed alert shows";
 }
@@ -398,7 +402,8 @@ TEST_F(HealthPrefillTest, AnIncompleteProfileTakesTheValuesAndTheLogNamesNone) {
   EXPECT_DOUBLE_EQ(profile->getUserHeight(), 168);
   EXPECT_DOUBLE_EQ(profile->getUserWeight(), 58.5);
   for (const std::string& line : lines) {
-    for (const char* value : {"1988", "168", "1.68", "58", "Female"}) EXPECT_EQ(line.find(value), std::string::npos) << line;
+    for (const char* value : {"1988", "168", "1.68", "58", "Female"})
+      EXPECT_EQ(line.find(value), std::string::npos) << line;
   }
 }
 

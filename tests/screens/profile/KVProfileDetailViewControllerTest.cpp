@@ -68,7 +68,10 @@ class KVProfileDetailViewControllerTest : public ::testing::Test {
     return std::dynamic_pointer_cast<KVProfileDetailCell>(form->tableView()->cellForRowAtIndexPath(IndexPath{0, row}));
   }
   std::string valueOf(size_t row) const { return shownText(*textCell(row)->labelItemDetailName()); }
-  void tapRow(size_t row) { ASSERT_TRUE(world.driver().selectRow(form->tableView(), IndexPath{0, row})); world.advance(0.5); }
+  void tapRow(size_t row) {
+    ASSERT_TRUE(world.driver().selectRow(form->tableView(), IndexPath{0, row}));
+    world.advance(0.5);
+  }
   std::optional<size_t> ruler() const {
     return form->rulerIndexPath() ? std::optional<size_t>(form->rulerIndexPath()->row) : std::nullopt;
   }
@@ -177,7 +180,8 @@ TEST_F(KVProfileDetailViewControllerTest, FinishingUploadsThenRoutesToBandSearch
 TEST_F(KVProfileDetailViewControllerTest, AFailedUploadKeepsTheForm) {
   open(1);
   for (size_t row : {2u, 4u, 5u, 6u}) tapRow(row);
-  cloud().setPrefixHandler("POST", "/v1/user/", [](const devcloud::Request&) { return devcloud::Reply{.status = 500, .body = "{}"}; });
+  cloud().setPrefixHandler("POST", "/v1/user/",
+                           [](const devcloud::Request&) { return devcloud::Reply{.status = 500, .body = "{}"}; });
   ASSERT_TRUE(world.driver().tap(form->btnFinished()));
   world.advance(0.5);
   EXPECT_EQ(tarlin::test::hudText(), base::localized("profileDetail_connectError"));
@@ -287,7 +291,8 @@ TEST(KVProfileDetailOnDataWorldTest, TheBirthdayRowAndItsRulerShowTheProfilesBir
     if (form->profileModels()[r]->itemType == KVProfileDetailItemTypeBirthday) row = r;
   }
   ASSERT_LT(row, form->profileModels().size());
-  auto cell = std::dynamic_pointer_cast<KVProfileDetailCell>(form->tableView()->cellForRowAtIndexPath(IndexPath{0, row}));
+  auto cell =
+      std::dynamic_pointer_cast<KVProfileDetailCell>(form->tableView()->cellForRowAtIndexPath(IndexPath{0, row}));
   ASSERT_TRUE(cell);
   const std::string shown = shownText(*cell->labelItemDetailName());
   EXPECT_NE(shown.find(year), std::string::npos) << shown;

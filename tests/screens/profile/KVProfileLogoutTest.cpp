@@ -86,8 +86,9 @@ TEST_F(KVProfileLogoutTest, WithNothingToUploadTheConfirmationShowsAtOnceAndCanc
 
 TEST_F(KVProfileLogoutTest, AFailingUploadEndsWithItsAlertAndKeepsTheUserSignedIn) {
   changeProfile();
-  cloud.setHandler("POST", "/v1/user/users.json",
-                   [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud.setHandler("POST", "/v1/user/users.json", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   tapLogout(0.2);
   EXPECT_EQ(hudText(), "Uploading your data…");
   EXPECT_FALSE(page->isAllowLeftSwipe()) << "no swipe-back during the upload";

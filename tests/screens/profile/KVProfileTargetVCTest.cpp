@@ -34,16 +34,24 @@ TEST(KVProfileTargetVCRowsTest, APickerRowIsTheTruncatedQuotientOfTodaysGoal) {
     std::optional<long> row;
   };
   const Case cases[] = {
-      {KVProfileTargetTypeSteps, 8000, 6},     {KVProfileTargetTypeSteps, 2000, 0},
-      {KVProfileTargetTypeSteps, 2999, 0},     {KVProfileTargetTypeSteps, 1001, 0},
-      {KVProfileTargetTypeSteps, 1000, std::nullopt}, {KVProfileTargetTypeSteps, 0, std::nullopt},
-      {KVProfileTargetTypeSteps, 30000, 28},   {KVProfileTargetTypeSteps, 45000, 28},
-      {KVProfileTargetTypeCalories, 100, 0},   {KVProfileTargetTypeCalories, 1775, 167},
-      {KVProfileTargetTypeCalories, 91, 0},    {KVProfileTargetTypeCalories, 90, std::nullopt},
-      {KVProfileTargetTypeCalories, 5000, 490}, {KVProfileTargetTypeCalories, 9000, 490},
+      {KVProfileTargetTypeSteps, 8000, 6},
+      {KVProfileTargetTypeSteps, 2000, 0},
+      {KVProfileTargetTypeSteps, 2999, 0},
+      {KVProfileTargetTypeSteps, 1001, 0},
+      {KVProfileTargetTypeSteps, 1000, std::nullopt},
+      {KVProfileTargetTypeSteps, 0, std::nullopt},
+      {KVProfileTargetTypeSteps, 30000, 28},
+      {KVProfileTargetTypeSteps, 45000, 28},
+      {KVProfileTargetTypeCalories, 100, 0},
+      {KVProfileTargetTypeCalories, 1775, 167},
+      {KVProfileTargetTypeCalories, 91, 0},
+      {KVProfileTargetTypeCalories, 90, std::nullopt},
+      {KVProfileTargetTypeCalories, 5000, 490},
+      {KVProfileTargetTypeCalories, 9000, 490},
       {KVProfileTargetTypeHeadline, 1, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(KVProfileTargetVC::preselectedRow(c.type, c.goal), c.row) << c.type << " " << c.goal;
+  for (const Case& c : cases)
+    EXPECT_EQ(KVProfileTargetVC::preselectedRow(c.type, c.goal), c.row) << c.type << " " << c.goal;
   EXPECT_EQ(KVProfileTargetVC::rowsForType(KVProfileTargetTypeSteps), 29);
   EXPECT_EQ(KVProfileTargetVC::rowsForType(KVProfileTargetTypeCalories), 491);
   EXPECT_EQ(KVProfileTargetVC::rowsForType(KVProfileTargetTypeHeadline), 2);
@@ -73,7 +81,8 @@ TEST_F(KVProfileTargetVCTest, OpeningCopiesTodaysGoalsAndWithoutAGoalRowTheSteps
   EXPECT_EQ(shownText(*screen->labelUserSelectedValue()), "Steps");
   EXPECT_EQ(static_cast<int64_t>(profile->stepGoal()), KVUserGoalHandler::stepGoalOnDate(now()));
   EXPECT_EQ(shownText(*screen->labelStepGoalValue()), std::to_string(profile->stepGoal()));
-  EXPECT_EQ(shownText(*screen->labelConsumeGoalValue()), std::to_string(KVUserGoalHandler::consumptionGoalOnDate(now())));
+  EXPECT_EQ(shownText(*screen->labelConsumeGoalValue()),
+            std::to_string(KVUserGoalHandler::consumptionGoalOnDate(now())));
 
   KVUserGoalHandler::updateDefaultGoalOnDate(KVGoalTypeCalories, now());
   open();
@@ -162,9 +171,8 @@ class KVProfileTargetVCBandTest : public ::testing::Test {
   size_t goalWrites() const {
     const std::string prefix = "write " + BandGatt::kControlPoint.toString() + " 05";
     const auto lines = band().received();
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-      return line.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
   }
   // The Me page, then its goal screen with 12,000 steps confirmed.
   void confirmTwelveThousand() {

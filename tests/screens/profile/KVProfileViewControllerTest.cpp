@@ -37,7 +37,8 @@ using Types = std::vector<std::vector<int64_t>>;
 class KVProfileViewControllerTest : public tarlin::test::MeCloudTest {
  protected:
   std::shared_ptr<KVProfileViewController> open() {
-    auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVProfileViewController::kStoryboardName);
+    auto made =
+        platform::ui::NibRegistry::shared().instantiateInitialViewController(KVProfileViewController::kStoryboardName);
     EXPECT_TRUE(made.ok());
     page = std::dynamic_pointer_cast<KVProfileViewController>(made.value());
     EXPECT_TRUE(page);
@@ -170,7 +171,8 @@ TEST_F(KVProfileViewControllerTest, PullingStretchesTheBackgroundAndScrollingShr
 
 TEST_F(KVProfileViewControllerTest, TheBarTakesOneMoreBlurredVersionEveryTwoPointsUpToTheLast) {
   // Two versions a point of screen scale: four on this phone (the launch asks for ten).
-  KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName, 2);
+  KVImageBlurHelper::sharedInstance().blurImagesWithOriginalImageNameCount(KVImageBlurHelper::kMeBackgroundImageName,
+                                                                           2);
   open();
   ASSERT_EQ(page->blurImages().size(), 5u);
   struct Case {
@@ -178,7 +180,7 @@ TEST_F(KVProfileViewControllerTest, TheBarTakesOneMoreBlurredVersionEveryTwoPoin
     size_t index;
     bool dark;
   };
-  const Case cases[] = {{60, 0, false}, {61, 0, true},  {62.9, 0, true}, {63, 1, true},
+  const Case cases[] = {{60, 0, false}, {61, 0, true}, {62.9, 0, true}, {63, 1, true},
                         {65, 2, true},  {69, 4, true}, {400, 4, true},  {10, 0, false}};
   for (const Case& c : cases) {
     scrollTo(c.y);

@@ -96,7 +96,8 @@ class KVThirdAppViewControllerTest : public tarlin::test::MeCloudTest {
     world().advance(wait);
   }
   void becomeActive() {
-    base::NotificationCenter::defaultCenter().postNotificationName(platform::ui::kApplicationDidBecomeActiveNotification);
+    base::NotificationCenter::defaultCenter().postNotificationName(
+        platform::ui::kApplicationDidBecomeActiveNotification);
     world().advance(1);
   }
   std::shared_ptr<KVThirdAppCell> weChatCell() const {

@@ -37,14 +37,14 @@ class KVThirdPlatformConnectionTaskTest : public MakersCloudTest {
   std::shared_ptr<Outcome> send(Request request) {
     auto outcome = std::make_shared<Outcome>();
     Task task;
-    (void)(task.*request)([outcome](bool success, const std::optional<std::string>& message, const base::json& data,
-                                    int64_t code) {
-      ++outcome->calls;
-      outcome->success = success;
-      outcome->message = message.value_or("");
-      outcome->data = data;
-      outcome->code = code;
-    });
+    (void)(task.*request)(
+        [outcome](bool success, const std::optional<std::string>& message, const base::json& data, int64_t code) {
+          ++outcome->calls;
+          outcome->success = success;
+          outcome->message = message.value_or("");
+          outcome->data = data;
+          outcome->code = code;
+        });
     platform::runUntilIdle();
     return outcome;
   }

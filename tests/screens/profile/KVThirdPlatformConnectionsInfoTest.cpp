@@ -47,7 +47,7 @@ class KVThirdPlatformConnectionsInfoTest : public tarlin::test::TempHome {
     Record::updateNickNamePlatform(std::string("Ann"), KVThirdPlatformTypeWeChat);
     Record::updateNickNamePlatform(std::string("Ann QQ"), KVThirdPlatformTypeQQ);
     record->updateQQHealthAccessTokenExpirationDateOpenIdAppid("qq-token-7", kStartDate.dateByAddingTimeInterval(kDay),
-                                                              "open-9", "app-3");
+                                                               "open-9", "app-3");
   }
 };
 
@@ -100,11 +100,12 @@ TEST_F(KVThirdPlatformConnectionsInfoTest, AQQTokenCountsOnlyInsideItsNinetyDayW
     double expiresIn;
     bool connected;
   };
-  const Case cases[] = {{89 * kDay, true}, {91 * kDay, false}, {90 * kDay, false}, {1, true}, {0, false}, {-kDay, false}};
+  const Case cases[] = {{89 * kDay, true}, {91 * kDay, false}, {90 * kDay, false},
+                        {1, true},         {0, false},         {-kDay, false}};
   auto record = Record::sharedInstance();
   for (const Case& c : cases) {
     record->updateQQHealthAccessTokenExpirationDateOpenIdAppid("t", kStartDate.dateByAddingTimeInterval(c.expiresIn),
-                                                              "o", "a");
+                                                               "o", "a");
     EXPECT_EQ(record->isQQConnection(), c.connected) << c.expiresIn;
   }
   record->updateQQHealthAccessTokenExpirationDateOpenIdAppid("t", std::nullopt, "o", "a");
@@ -144,7 +145,8 @@ TEST_F(KVThirdPlatformConnectionsInfoTest, EachUserReadsTheirOwnRecordAndADamage
   EXPECT_FALSE(other->isWeChatConnection());
   EXPECT_EQ(other->qqAccessToken(), "") << "the first user's token stays theirs";
 
-  ASSERT_TRUE(platform::Files::writeFileAtomically(KVBaseConfigStore::getFilePath(Record::storeFileName()), "{\"ver").ok());
+  ASSERT_TRUE(
+      platform::Files::writeFileAtomically(KVBaseConfigStore::getFilePath(Record::storeFileName()), "{\"ver").ok());
   Record::reLoad();
   EXPECT_EQ(Record::sharedInstance()->wechatNickName(), "");
   signIn("1000000001");

@@ -77,7 +77,8 @@ TEST_F(KVUSLoginViewControllerTest, TheInputCheckNeedsAnAddressAndAPasswordOfEig
     EXPECT_EQ(panel()->tip().isShown(), !c.starts);
     if (!c.starts) EXPECT_EQ(tipText(), "Enter correct email address or password");
     if (c.starts) {
-      EXPECT_EQ(shownAlert(), (std::vector<std::string>{"Login Failed", "Please check your network and try again", "OK"}));
+      EXPECT_EQ(shownAlert(),
+                (std::vector<std::string>{"Login Failed", "Please check your network and try again", "OK"}));
       ASSERT_TRUE(dismissAlert());
     }
     // The address is remembered whatever the outcome of a started log-in.
@@ -247,8 +248,7 @@ struct KeyboardCase {
   double resting;
 };
 
-class KVUSLoginKeyboardTest : public KVUSLoginViewControllerTest,
-                              public ::testing::WithParamInterface<KeyboardCase> {
+class KVUSLoginKeyboardTest : public KVUSLoginViewControllerTest, public ::testing::WithParamInterface<KeyboardCase> {
  protected:
   KVUSLoginKeyboardTest() : KVUSLoginViewControllerTest(GetParam().profile) {}
 };

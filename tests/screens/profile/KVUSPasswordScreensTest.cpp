@@ -91,10 +91,10 @@ TEST_F(KVUSPasswordScreensTest, AResetMailsTheLinkOrShowsTheServicesText) {
   addAccount(kAddress, kPassword);
   reset = openReset(kAddress);
   tap(reset->navigationRightButton(), 5);
-  EXPECT_EQ(shownAlert(), (std::vector<std::string>{
-                              "Mail Sent Successfully",
-                              "Login ann@mail.example.com, Click the links,change your password and back to Zentrix",
-                              "OK"}));
+  EXPECT_EQ(shownAlert(),
+            (std::vector<std::string>{
+                "Mail Sent Successfully",
+                "Login ann@mail.example.com, Click the links,change your password and back to Zentrix", "OK"}));
   EXPECT_NE(navigation->topViewController(), reset) << "the screen pops behind the alert";
 }
 

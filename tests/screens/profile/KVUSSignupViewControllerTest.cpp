@@ -121,8 +121,7 @@ struct PhoneCase {
   bool greetingHides;
 };
 
-class KVUSSignupKeyboardTest : public KVUSSignupViewControllerTest,
-                               public ::testing::WithParamInterface<PhoneCase> {
+class KVUSSignupKeyboardTest : public KVUSSignupViewControllerTest, public ::testing::WithParamInterface<PhoneCase> {
  protected:
   KVUSSignupKeyboardTest() : KVUSSignupViewControllerTest(GetParam().profile) {}
 };

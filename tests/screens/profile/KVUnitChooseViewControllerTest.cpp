@@ -36,7 +36,8 @@ class KVUnitChooseViewControllerTest : public tarlin::test::MeCloudTest {
     world().advance(0.3);
   }
   bool ticked(size_t section, size_t row) const {
-    auto cell = std::dynamic_pointer_cast<KVMultipleLineCell>(screen->tableView()->cellForRowAtIndexPath({section, row}));
+    auto cell =
+        std::dynamic_pointer_cast<KVMultipleLineCell>(screen->tableView()->cellForRowAtIndexPath({section, row}));
     return cell && !cell->selectedMarkImgView()->isHidden();
   }
   bool saveShown() const { return !screen->doneBtn()->isHidden(); }

@@ -192,9 +192,10 @@ TEST_F(KVMakeWatermarkViewControllerTest, InversionTurnsEveryStyleWhileTheThumbn
 
 TEST_F(KVMakeWatermarkViewControllerTest, BackReturnsToTheCameraPastTheAlbumScreens) {
   open();
-  navigation->setViewControllers({navigation->viewControllers().front(), camera, std::make_shared<platform::ui::ViewController>(),
-                                  std::make_shared<platform::ui::ViewController>(), editor},
-                                 false);
+  navigation->setViewControllers(
+      {navigation->viewControllers().front(), camera, std::make_shared<platform::ui::ViewController>(),
+       std::make_shared<platform::ui::ViewController>(), editor},
+      false);
   world.settle();
   ASSERT_TRUE(world.driver().tap(editor->backBtn.lock()));
   world.advance(1);
@@ -213,7 +214,8 @@ TEST_F(KVMakeWatermarkViewControllerTest, WithoutAPlaceTheEditorLooksItsOwnUp) {
   ASSERT_TRUE(editor->realPlace);
   EXPECT_EQ(location->geocodeRequests().size(), 1u);
   EXPECT_EQ(editor->realPlace->locationStr(), "Q CityR District");
-  EXPECT_TRUE(editor->markViewsAry[2]->styleThreeView->placeLbl->isHidden()) << "style 2 keeps the text it was made with";
+  EXPECT_TRUE(editor->markViewsAry[2]->styleThreeView->placeLbl->isHidden())
+      << "style 2 keeps the text it was made with";
   choose(2);
   EXPECT_EQ(editor->localMarkView->locationStr, "Q CityR District");
 

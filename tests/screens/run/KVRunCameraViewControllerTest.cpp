@@ -77,8 +77,12 @@ class KVRunCameraViewControllerTest : public ::testing::Test {
     ASSERT_TRUE(world.driver().tap(button.lock()));
     world.advance(1);
   }
-  std::shared_ptr<platform::media::CaptureDevice> back() const { return platform::media::CaptureDevice::devices().at(0); }
-  std::string flashImage() const { return camera->flashBtn.lock()->imageForState(platform::ui::ControlState::normal)->name(); }
+  std::shared_ptr<platform::media::CaptureDevice> back() const {
+    return platform::media::CaptureDevice::devices().at(0);
+  }
+  std::string flashImage() const {
+    return camera->flashBtn.lock()->imageForState(platform::ui::ControlState::normal)->name();
+  }
   static std::shared_ptr<KVAlertView> shownAlert() {
     std::shared_ptr<KVAlertView> alert;
     for (const auto& window : platform::ui::Window::windows()) {
@@ -90,7 +94,8 @@ class KVRunCameraViewControllerTest : public ::testing::Test {
     return alert;
   }
   static void answer(const std::shared_ptr<KVAlertView>& alert, long button) {
-    ASSERT_TRUE(tarlin::test::UiDriver(alert->viewWindow()).tap(button == 1 ? alert->buttonFirstOther : alert->buttonCancel));
+    ASSERT_TRUE(
+        tarlin::test::UiDriver(alert->viewWindow()).tap(button == 1 ? alert->buttonFirstOther : alert->buttonCancel));
   }
 
   tarlin::test::ScreenWorld world;
@@ -276,7 +281,8 @@ TEST_F(KVRunCameraViewControllerTest, StillsAreCutToTheirCentredSquareOrRefused)
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const int at = w >= h ? x * 3 / w : y * 3 / h;
-        still.setPixel(x, y, at == 1 ? platform::graphics::Rgba{0, 200, 0, 255} : platform::graphics::Rgba{200, 0, 0, 255});
+        still.setPixel(x, y,
+                       at == 1 ? platform::graphics::Rgba{0, 200, 0, 255} : platform::graphics::Rgba{200, 0, 0, 255});
       }
     }
     return still.jpegData(1).value();
@@ -398,9 +404,9 @@ TEST_F(KVRunCameraViewControllerTest, TheAlbumOpensTheGridOverTheAlbumListBackTo
   open();
   tap(camera->albumBtn);
   using tarlin::test::UiDriver;
-  EXPECT_EQ(UiDriver::stackOf(*navigation), (std::vector<std::string>{"ViewController", "KVRunCameraViewController",
-                                                                      "KVPhotoLibraryViewController",
-                                                                      "KVChosePhotoViewController"}));
+  EXPECT_EQ(UiDriver::stackOf(*navigation),
+            (std::vector<std::string>{"ViewController", "KVRunCameraViewController", "KVPhotoLibraryViewController",
+                                      "KVChosePhotoViewController"}));
   auto grid = std::dynamic_pointer_cast<KVChosePhotoViewController>(navigation->topViewController());
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->chosePhotoType(), 0);

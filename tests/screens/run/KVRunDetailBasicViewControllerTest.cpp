@@ -172,7 +172,8 @@ TEST_F(KVRunDetailBasicViewControllerTest, TheRecordedRunsTopSpeedIsTitledWithIt
 }
 
 TEST_F(KVRunDetailBasicViewControllerTest, TheDateLineFollowsTheClockStyle) {
-  const auto evening = base::Calendar::dateFromComponents({.year = 2026, .month = 3, .day = 7, .hour = 18, .minute = 5});
+  const auto evening =
+      base::Calendar::dateFromComponents({.year = 2026, .month = 3, .day = 7, .hour = 18, .minute = 5});
   ASSERT_TRUE(evening.ok());
   const auto trackId = static_cast<int64_t>(evening->timeIntervalSince1970());
   const std::string locale = base::Calendar::defaultLocale();
@@ -223,7 +224,8 @@ TEST_F(KVRunDetailBasicViewControllerTest, TheBackButtonReturnsToTheRootOnlyAfte
     screen = withSummary(recorded);
     screen->setFromType(fromType);
     open(screen);
-    EXPECT_EQ(navigation->delegate.lock().get(), static_cast<platform::ui::NavigationControllerDelegate*>(screen.get()));
+    EXPECT_EQ(navigation->delegate.lock().get(),
+              static_cast<platform::ui::NavigationControllerDelegate*>(screen.get()));
     ASSERT_TRUE(world.driver().tap(screen->backButton.lock()));
     world.advance(1);
     EXPECT_EQ(navigation->viewControllers().size(), fromType == 1 ? 1u : 2u);
@@ -245,8 +247,8 @@ TEST_F(KVRunDetailBasicViewControllerTest, TheFirstAppearanceDrawsTheTrackWithSt
   auto veil = std::dynamic_pointer_cast<platform::maps::Polygon>(map->overlays().front());
   ASSERT_TRUE(veil);
   EXPECT_EQ(veil->pointCount(), 7u);
-  auto veilRenderer = std::dynamic_pointer_cast<platform::maps::PolygonRenderer>(
-      screen->mapViewRendererForOverlay(*map, veil));
+  auto veilRenderer =
+      std::dynamic_pointer_cast<platform::maps::PolygonRenderer>(screen->mapViewRendererForOverlay(*map, veil));
   ASSERT_TRUE(veilRenderer);
   EXPECT_EQ(veilRenderer->fillColor, platform::graphics::Color::fromWhite(0, 0.4));
   EXPECT_FALSE(screen->mapViewRendererForOverlay(
@@ -512,8 +514,9 @@ TEST_P(KVRunDetailHelpLayoutTest, TheHelpGlyphsFollowTheirTitlesWithoutCoveringT
   auto screen = std::make_shared<KVRunDetailBasicViewController>();
   screen->view();  // loads it
   const double third = world.keyWindow()->bounds().size.width / 3;
-  for (const auto& [weak, helpId] : {std::pair{screen->realStepsTitleLbl, KVRunDetailBasicViewController::kStepsHelpId},
-                                    std::pair{screen->heartRateUnitLabel, KVRunDetailBasicViewController::kHeartRateHelpId}}) {
+  for (const auto& [weak, helpId] :
+       {std::pair{screen->realStepsTitleLbl, KVRunDetailBasicViewController::kStepsHelpId},
+        std::pair{screen->heartRateUnitLabel, KVRunDetailBasicViewController::kHeartRateHelpId}}) {
     auto title = weak.lock();
     auto help = platform::ui::outlet<platform::ui::Button>(screen->view(), helpId);
     ASSERT_TRUE(title && help);

@@ -155,8 +155,8 @@ TEST_F(KVRunDetailMoreViewControllerTest, ALongPageIsSharedWholeAndTheLayoutCome
   ASSERT_TRUE(world.driver().tap(world.one<platform::ui::Button>(KVRunDetailMoreViewController::kShareId)));
   world.settle();
   ASSERT_TRUE(screen->destineImage);
-  const double page = screenHeight + 30 * KVRunDetailMoreViewController::kRowHeight + KVRunDetailMoreViewController::kHeaderHeight -
-                      tableHeight;
+  const double page = screenHeight + 30 * KVRunDetailMoreViewController::kRowHeight +
+                      KVRunDetailMoreViewController::kHeaderHeight - tableHeight;
   EXPECT_NEAR(screen->destineImage->size().height, page, 1);
   EXPECT_EQ(screen->view()->frame().size.height, screenHeight);
   EXPECT_EQ(table()->frame().size.height, tableHeight);

@@ -88,7 +88,8 @@ TEST_F(KVRunHistoryViewControllerTest, TheHeaderTotalsTheRecordedRunsTheListHold
   EXPECT_EQ(listed, runs.size());
   EXPECT_EQ(screen->tableheader->timeContent.lock()->text(), std::to_string(runs.size())) << "the runs counted";
   // The service keeps distances in whole tens of metres.
-  EXPECT_NEAR(std::stod(screen->tableheader->distanceContent.lock()->text()), static_cast<double>(metres) / 1000, 0.011);
+  EXPECT_NEAR(std::stod(screen->tableheader->distanceContent.lock()->text()), static_cast<double>(metres) / 1000,
+              0.011);
 }
 
 TEST_F(KVRunHistoryViewControllerTest, TheLoadMoreLabelShowsUnderThreeStoredRunsOnly) {
@@ -154,7 +155,8 @@ TEST_F(KVRunHistoryViewControllerTest, TheConfirmationDeletesTheRunThatWasSwiped
 TEST_F(KVRunHistoryViewControllerTest, ARunGoneBeforeTheConfirmationIsNotDeletedAndAFailedDeleteKeepsTheRun) {
   open();
   const int64_t swiped = newestStored();
-  screen->tableViewCommitEditingStyleForRowAtIndexPath(*table(), platform::ui::TableViewCellEditingStyle::remove, {0, 0});
+  screen->tableViewCommitEditingStyleForRowAtIndexPath(*table(), platform::ui::TableViewCellEditingStyle::remove,
+                                                       {0, 0});
   ASSERT_TRUE(screen->deleteingRun);
   KVSportTrackStore().deleteSummaryItemWithTrackIdSource(swiped, KVSportPhoneRunSource);
   world.settle();
@@ -169,7 +171,8 @@ TEST_F(KVRunHistoryViewControllerTest, ARunGoneBeforeTheConfirmationIsNotDeleted
   world.settle();
   cloud().setHandler("DELETE", "/v1/sport/run/summary.json",
                      [](const devcloud::Request&) { return devcloud::Reply::json(500, base::json::object()); });
-  screen->tableViewCommitEditingStyleForRowAtIndexPath(*table(), platform::ui::TableViewCellEditingStyle::remove, {0, 0});
+  screen->tableViewCommitEditingStyleForRowAtIndexPath(*table(), platform::ui::TableViewCellEditingStyle::remove,
+                                                       {0, 0});
   screen->alertViewClickedButtonAtIndex(*screen->deleteAlert, 1);
   world.advance(3);
   EXPECT_TRUE(KVSportTrackStore().summaryItemFetchByTrackIdSource(kept.trackId, KVSportPhoneRunSource));

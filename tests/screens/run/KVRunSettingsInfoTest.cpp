@@ -42,8 +42,8 @@ TEST_F(KVRunSettingsInfoTest, VolumesAreHeldBetweenZeroAndOne) {
     double given;
     double held;
   };
-  for (const Case& c : {Case{-0.5, 0}, Case{7, 1}, Case{std::nan(""), 1}, Case{std::numeric_limits<double>::infinity(), 1},
-                        Case{0.25, 0.25}}) {
+  for (const Case& c : {Case{-0.5, 0}, Case{7, 1}, Case{std::nan(""), 1},
+                        Case{std::numeric_limits<double>::infinity(), 1}, Case{0.25, 0.25}}) {
     EXPECT_EQ(KVRunSettingsInfo::heldVolume(c.given), c.held) << c.given;
   }
 }

@@ -81,16 +81,16 @@ TEST_F(KVRunSettingsViewControllerTest, TheSliderFollowsThePhoneAndHeadphones) {
   EXPECT_NEAR(slider()->value(), 0.7, 1e-6);
   EXPECT_NEAR(screen->volume, 0.7, 1e-6);
   audio->session().changeRoute(RouteChangeReason::NewDeviceAvailable,
-                                              {{platform::audio::kPortHeadphones, "Headphones"}});
+                               {{platform::audio::kPortHeadphones, "Headphones"}});
   world.settle();
   EXPECT_TRUE(KVRunSettingsViewController::isHeadphone());
   audio->session().changeRoute(RouteChangeReason::OldDeviceUnavailable,
-                                              {{platform::audio::kPortBuiltInSpeaker, "Speaker"}});
-  audio->session().changeRoute(RouteChangeReason::CategoryChange,
-                                              {{platform::audio::kPortBuiltInSpeaker, "Speaker"}});
+                               {{platform::audio::kPortBuiltInSpeaker, "Speaker"}});
+  audio->session().changeRoute(RouteChangeReason::CategoryChange, {{platform::audio::kPortBuiltInSpeaker, "Speaker"}});
   world.settle();
   EXPECT_FALSE(KVRunSettingsViewController::isHeadphone());
-  EXPECT_EQ(console.lines(), (std::vector<std::string>{"[跑步2.0]耳机插入,音量:0.700000", "[跑步2.0]耳机拔出,音量:0.700000"}));
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"[跑步2.0]耳机插入,音量:0.700000", "[跑步2.0]耳机拔出,音量:0.700000"}));
   EXPECT_NEAR(slider()->value(), 0.7, 1e-6);
 }
 

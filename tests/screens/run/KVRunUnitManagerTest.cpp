@@ -16,7 +16,8 @@ class KVRunUnitManagerTest : public tarlin::test::TempHome {
  protected:
   // The unit as the user's settings give it.
   void useUnit(KVDistanceUnit unit) {
-    KVUserInfo::setUnitSettingsReader([unit] { return std::optional<KVUserUnitCodes>(KVUserUnitCodes{.distance = unit}); });
+    KVUserInfo::setUnitSettingsReader(
+        [unit] { return std::optional<KVUserUnitCodes>(KVUserUnitCodes{.distance = unit}); });
   }
   void TearDown() override {
     KVUserInfo::setUnitSettingsReader(nullptr);
@@ -76,8 +77,8 @@ TEST_F(KVRunUnitManagerTest, StyledDistanceIsCutToTwoDecimalsWithABlankBeforeThe
   };
   for (const Case& c : {Case{1.239, "1.23 "}, Case{0, "0.00 "}, Case{9.999, "9.99 "}, Case{std::nan(""), "0.00 "},
                         Case{-std::numeric_limits<double>::infinity(), "0.00 "}}) {
-    const auto text = KVRunUnitManager::distanceAttributedStringWithValueColorNumberFontSizeTextFontSize(c.value, orange,
-                                                                                                       40, 12);
+    const auto text =
+        KVRunUnitManager::distanceAttributedStringWithValueColorNumberFontSizeTextFontSize(c.value, orange, 40, 12);
     ASSERT_EQ(text.runs().size(), 2u) << c.value;
     EXPECT_EQ(text.string(), std::string(c.number) + "km") << c.value;
     const auto& number = text.runs()[0].attributes;

@@ -182,7 +182,8 @@ TEST_F(KVRunningViewControllerTest, ADetailThatCannotBeEncodedStillLeavesTheSavi
   screen->finishAlert()->buttonFirstOtherTapped();
   ASSERT_TRUE(screen->isSaving());
   // The recorder reports the failed encoding instead of the stopped state.
-  screen->kvSportTrackManagerDidFailWithError(*screen->trackManager, base::Error{"KVSportDetailEncoder", 1, "no points"});
+  screen->kvSportTrackManagerDidFailWithError(*screen->trackManager,
+                                              base::Error{"KVSportDetailEncoder", 1, "no points"});
   EXPECT_FALSE(screen->isSaving());
   ASSERT_TRUE(detail());
   EXPECT_EQ(detail()->summaryItem->trackId, screen->trackManager->summaryItem().trackId);
@@ -265,7 +266,8 @@ TEST_F(KVRunningViewControllerTest, FiguresAndGpsTables) {
     EXPECT_EQ(panelIcon ? panelIcon->name() : "", g.panelIcon ? g.panelIcon : "");
   }
   // Unknown recorder states change nothing.
-  for (int64_t state : {int64_t{-7}, int64_t{42}}) screen->kvSportTrackManagerDidChangeState(*screen->trackManager, state);
+  for (int64_t state : {int64_t{-7}, int64_t{42}})
+    screen->kvSportTrackManagerDidChangeState(*screen->trackManager, state);
   EXPECT_TRUE(screen->trackManager->isStarted());
 }
 
@@ -287,7 +289,8 @@ TEST_F(KVRunningViewControllerTest, MapModeAndBack) {
   world.advance(0.02);
   EXPECT_TRUE(screen->mapModeView->isHidden());
   EXPECT_FALSE(screen->mapModeView->layer()->mask());
-  EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(), platform::ui::StatusBarStyle::lightContent);
+  EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(),
+            platform::ui::StatusBarStyle::lightContent);
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ class Map : public KVSportPolylineManagerDataSource, public KVSportPolylineManag
     return marker;
   }
   std::shared_ptr<Overlay> kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,
-                                                                                        Coordinate2D second,
-                                                                                        bool isOptimized) override {
+                                                                                         Coordinate2D second,
+                                                                                         bool isOptimized) override {
     if (refuseSegmentTo && placeOf(second) == *refuseSegmentTo) return nullptr;
     auto line = FSPolyline::polylineWithCoordinates({first, second});
     line->setType(isOptimized ? 1 : 0);
@@ -80,8 +80,8 @@ class Map : public KVSportPolylineManagerDataSource, public KVSportPolylineManag
     note("line " + name(line));
   }
   void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager&,
-                                                                           const Overlays& optimized,
-                                                                           const Overlays& origin) override {
+                                                                            const Overlays& optimized,
+                                                                            const Overlays& origin) override {
     note("swap +" + names(optimized) + " -" + names(origin));
   }
   void kvSportPolylineManagerAddAnnotationRemoveAnnotation(KVSportPolylineManager&,
@@ -90,8 +90,9 @@ class Map : public KVSportPolylineManagerDataSource, public KVSportPolylineManag
     note("marker " + name(add) + (remove ? " -" + name(remove) : ""));
   }
   void kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(KVSportPolylineManager&, Coordinate2D at,
-                                                                  int64_t index, bool isOptimized) override {
-    note(base::stringWithFormat("debug %d #%lld%@", placeOf(at), static_cast<long long>(index), isOptimized ? " opt" : ""));
+                                                                   int64_t index, bool isOptimized) override {
+    note(base::stringWithFormat("debug %d #%lld%@", placeOf(at), static_cast<long long>(index),
+                                isOptimized ? " opt" : ""));
   }
 
   std::vector<std::string> calls() {
@@ -360,17 +361,23 @@ TEST(KVSportPolylineManagerTest, MethodsTheObjectsDoNotAnswerAreSkipped) {
       {"no marker method on the data source", [](Map& m) { m.answersMarkers = false; }, {"line 0-1", "line 1-2"}, 3},
       // The held point stays the only one, so its start marker is reported
       // again and replaces itself.
-      {"no segment method: points are not held", [](Map& m) { m.answersSegments = false; },
-       {"marker 0@0", "marker 0@0 -0@0"}, 1},
+      {"no segment method: points are not held",
+       [](Map& m) { m.answersSegments = false; },
+       {"marker 0@0", "marker 0@0 -0@0"},
+       1},
       {"no add method: segments are held, not shown", [](Map& m) { m.answersAdd = false; }, {"marker 0@0"}, 3},
-      {"no marker made: the delegate hears none", [](Map& m) { m.giveMarkers = false; },
-       {"marker none", "line 0-1", "line 1-2"}, 3},
+      {"no marker made: the delegate hears none",
+       [](Map& m) { m.giveMarkers = false; },
+       {"marker none", "line 0-1", "line 1-2"},
+       3},
       {"the debug report answered",
        [](Map& m) { m.answersDebug = true; },
        {"debug 0 #0", "debug 1 #1", "marker 0@0", "line 0-1", "debug 2 #2", "line 1-2"},
        3},
-      {"a segment refused: the next joins the last drawn", [](Map& m) { m.refuseSegmentTo = 1; },
-       {"marker 0@0", "marker 0@0 -0@0", "line 0-2"}, 2},
+      {"a segment refused: the next joins the last drawn",
+       [](Map& m) { m.refuseSegmentTo = 1; },
+       {"marker 0@0", "marker 0@0 -0@0", "line 0-2"},
+       2},
   };
   for (const Case& c : cases) {
     Fixture f;

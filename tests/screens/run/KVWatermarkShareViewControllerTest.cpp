@@ -98,7 +98,8 @@ class KVWatermarkShareViewControllerTest : public ::testing::Test {
   }
   static size_t energy(const std::string& id) {
     const auto today = TLEnergyEventManager::localEventsToday();
-    return static_cast<size_t>(std::count_if(today.begin(), today.end(), [&id](const auto& e) { return e.eventId == id; }));
+    return static_cast<size_t>(
+        std::count_if(today.begin(), today.end(), [&id](const auto& e) { return e.eventId == id; }));
   }
   static bool hudShows(const std::string& status) {
     const auto texts = tarlin::test::UiDriver::drawnTexts(*ZRProgressHUD::sharedView());
@@ -141,8 +142,8 @@ TEST_F(KVWatermarkShareViewControllerTest, TheFifthButtonAndTheGreyedAppsFollowT
     EXPECT_EQ(iconOf(screen->friendsImgView), c.installed ? "share_icon_pengyouquan" : "share_icon_pengyouquan_dis");
     EXPECT_EQ(iconOf(screen->weiboImgView), c.installed ? "share_icon_weibo" : "share_icon_weibo_dis");
     EXPECT_EQ(iconOf(screen->qqImgView), c.installed ? "share_icon_qq" : "share_icon_qq_dis");
-    for (const auto& button : {screen->shareWeChat, screen->shareWeChatFriend, screen->shareWeiBo, screen->shareQQ,
-                               screen->shareQQZone}) {
+    for (const auto& button :
+         {screen->shareWeChat, screen->shareWeChatFriend, screen->shareWeiBo, screen->shareQQ, screen->shareQQZone}) {
       EXPECT_EQ(greyed(button), !c.installed);
       EXPECT_TRUE(button.lock()->isUserInteractionEnabled()) << "greyed buttons still take taps";
     }

@@ -63,19 +63,26 @@ TEST_F(PlaceLookupTest, TheAreaPartAndTheDistrictOfTheFirstPlacemark) {
   const Case cases[] = {
       {"a municipality shows once",
        {.locality = "A City", .subLocality = "B District", .administrativeArea = "A City"},
-       "A CityB District", "A City.B District"},
+       "A CityB District",
+       "A City.B District"},
       {"a city inside its province",
        {.locality = "Q City", .subLocality = "R District", .administrativeArea = "P Province"},
-       "Q CityR District", "Q City.R District"},
+       "Q CityR District",
+       "Q City.R District"},
       {"a province named within its city's name",
        {.locality = "Beijing Shi", .subLocality = "Chaoyang", .administrativeArea = "Beijing"},
-       "BeijingChaoyang", "Beijing.Chaoyang"},
-      {"no locality: the province", {.subLocality = "Huangpu", .administrativeArea = "Shanghai"},
-       "ShanghaiHuangpu", "Shanghai.Huangpu"},
+       "BeijingChaoyang",
+       "Beijing.Chaoyang"},
+      {"no locality: the province",
+       {.subLocality = "Huangpu", .administrativeArea = "Shanghai"},
+       "ShanghaiHuangpu",
+       "Shanghai.Huangpu"},
       {"empty parts stay empty", {.locality = "", .subLocality = "S", .administrativeArea = ""}, "S", ".S"},
       {"no sub-locality", {.locality = "Q City", .administrativeArea = "P Province"}, std::nullopt, std::nullopt},
       {"nothing but an empty province", {.subLocality = "S", .administrativeArea = ""}, std::nullopt, std::nullopt},
-      {"real names holding null", {.locality = "Nullagine", .subLocality = "Annulla"}, "NullagineAnnulla",
+      {"real names holding null",
+       {.locality = "Nullagine", .subLocality = "Annulla"},
+       "NullagineAnnulla",
        "Nullagine.Annulla"},
       {"a very long name", {.locality = longName, .subLocality = "S"}, longName + "S", longName + ".S"},
   };
@@ -152,9 +159,8 @@ TEST_F(PlaceLookupTest, TheGeocoderWritesThePlacemarkToTheDebugConsoleAfterItsBl
                                .administrativeArea = "P Province",
                                .name = "Tower"}});
   platform::ConsoleCapture console = platform::Console::capture();
-  auto geocoder = LocationGeocoder::initWithBlock([](const std::string& place) {
-    platform::Console::write("block " + place);
-  });
+  auto geocoder =
+      LocationGeocoder::initWithBlock([](const std::string& place) { platform::Console::write("block " + place); });
   geocoder->setLocationToGeocoder(park());
   platform::runFor(1);
 #ifdef NDEBUG

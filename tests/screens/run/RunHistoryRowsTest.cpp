@@ -126,7 +126,8 @@ TEST_F(RunHistoryRowsTest, SectionBarFramesAndAMonthWithoutRuns) {
 }
 
 TEST_F(RunHistoryRowsTest, HeaderCountsRunsAndTitlesFollowTheUnit) {
-  KVUserInfo::setUnitSettingsReader([] { return std::optional<KVUserUnitCodes>(KVUserUnitCodes{.distance = KVDistanceUnit::mile}); });
+  KVUserInfo::setUnitSettingsReader(
+      [] { return std::optional<KVUserUnitCodes>(KVUserUnitCodes{.distance = KVDistanceUnit::mile}); });
   auto header = KVRunHistoryTableViewHeader::fromNib();
   ASSERT_TRUE(header);
   EXPECT_EQ(header->distanceTitle.lock()->text(), "run_history_lbl_totalDistance_mile");
@@ -175,7 +176,8 @@ class Rows : public platform::ui::TableViewDataSource {
     row->updateWithItem(run(KVSportPhoneRunSource, true));
     return row;
   }
-  std::optional<bool> tableViewCanEditRowAtIndexPath(platform::ui::TableView&, const platform::ui::IndexPath&) override {
+  std::optional<bool> tableViewCanEditRowAtIndexPath(platform::ui::TableView&,
+                                                     const platform::ui::IndexPath&) override {
     return true;
   }
   bool implementsCommitEditingStyle() const override { return true; }

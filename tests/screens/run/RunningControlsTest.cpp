@@ -34,7 +34,8 @@ class RunningControlsTest : public ::testing::Test {
 
   std::shared_ptr<KVLongPressCircleButton> ring(bool mapMode, const Rect& frame = Rect::make(137, 500, 100, 100)) {
     auto made = KVLongPressCircleButton::create(frame);
-    made->bgColor = mapMode ? platform::ui::Color{247 / 255.0, 95 / 255.0, 50 / 255.0, 1} : platform::ui::Color::white();
+    made->bgColor =
+        mapMode ? platform::ui::Color{247 / 255.0, 95 / 255.0, 50 / 255.0, 1} : platform::ui::Color::white();
     world.keyWindow()->addSubview(made);
     made->setup(mapMode);
     made->delegate = told;
@@ -128,7 +129,8 @@ TEST_F(RunningControlsTest, InfoPanelHeaderIsCutFrom372To316AndSettingsFollowThe
   platform::Preferences::standard().setObjectForKey(base::json::array({"zh-Hans"}), "AppleLanguages");
   EXPECT_FALSE(KVRunningInfoView::initWithFrame({})->settingsBtn.lock()->isHidden());
   panel->show(true);
-  EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(), platform::ui::StatusBarStyle::lightContent);
+  EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarStyle(),
+            platform::ui::StatusBarStyle::lightContent);
   platform::Preferences::standard().setObjectForKey(base::json::array({"en"}), "AppleLanguages");
 }
 
@@ -179,7 +181,9 @@ TEST_F(RunningControlsTest, TheModeDiscRevealsFromTheCornerAndHidesBack) {
   EXPECT_FALSE(mode->isHidden());
   auto disc = mode->layer()->mask();
   ASSERT_TRUE(disc);
-  auto at = [&](const char* keyPath, double t) { return std::get<double>(*disc->presentationValue(keyPath, start + t)); };
+  auto at = [&](const char* keyPath, double t) {
+    return std::get<double>(*disc->presentationValue(keyPath, start + t));
+  };
   EXPECT_NEAR(at("transform.scale", 0), 1, 1e-9);
   EXPECT_NEAR(at("transform.translation.x", 0), -(375 / 2.0 + 50), 1e-6);
   EXPECT_NEAR(at("opacity", 0.1), 0, 1e-9);

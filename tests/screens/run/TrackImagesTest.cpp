@@ -102,8 +102,7 @@ TEST(KVSportTrackThumbnailTest, WhiteAndBlackPicturesOfOneSizeInsetByFive) {
   tarlin::test::UiWorld world;
   KVSportTrackThumbnail maker;
   // South of the equator and west of Greenwich: fixes all the same.
-  const KVSportRunDetailItem detail =
-      detailOf({-33.45, -70.66}, {{0.001, 0}, {0, 0.002}, {0.001, 0.001}}, "1;1;1;3");
+  const KVSportRunDetailItem detail = detailOf({-33.45, -70.66}, {{0.001, 0}, {0, 0.002}, {0.001, 0.001}}, "1;1;1;3");
   bool atOnce = true;
   const Made made = thumbnails(maker, detail, {Color::white(), Color::black()}, &atOnce);
   EXPECT_FALSE(atOnce) << "drawn in a later turn of the main queue";
@@ -156,8 +155,8 @@ TEST(KVSportTrackThumbnailTest, PausesSplitThePathsAndPointsWithoutAFixOnlyMoveT
   tarlin::test::UiWorld world;
   KVSportTrackThumbnail maker;
   maker.mapView()->setRegion({{31.0015, 121.0015}, {0.01, 0.01}});
-  const std::vector<Coordinate2D> points = {
-      {31, 121}, {31.001, 121}, {181, 181}, {31.002, 121}, {31.002, 121.001}, {NAN, 0}, {31.003, 121.003}, {31.004, 121}};
+  const std::vector<Coordinate2D> points = {{31, 121},         {31.001, 121}, {181, 181},        {31.002, 121},
+                                            {31.002, 121.001}, {NAN, 0},      {31.003, 121.003}, {31.004, 121}};
   const std::vector<std::string> flags = {"1", "1", "1", "2", "1", "1", "3"};  // the last point has no flag
   KVSportTrackThumbnail::PathPoints paths;
   Rect rect;
@@ -175,8 +174,8 @@ TEST(KVSportTrackThumbnailTest, PausesSplitThePathsAndPointsWithoutAFixOnlyMoveT
 
   // Drawn, the gap between the stretches stays clear.
   auto view = std::make_shared<KVSportTrackThumbnailView>(Rect::make(0, 0, 100, 100));
-  view->updateWithPathPointLineColorLineWidthMinXMinYVerticalMarginHorizontalMargin({{{10, 10}, {40, 10}}, {{60, 10}, {90, 10}}},
-                                                                                   std::nullopt, 3, 0, 0, 5, 5);
+  view->updateWithPathPointLineColorLineWidthMinXMinYVerticalMarginHorizontalMargin(
+      {{{10, 10}, {40, 10}}, {{60, 10}, {90, 10}}}, std::nullopt, 3, 0, 0, 5, 5);
   view->displayIfNeeded();
   const auto strokes = view->layer()->drawing()->operationsOfKind(DrawOperation::Kind::strokePath);
   ASSERT_EQ(strokes.size(), 1u);
@@ -194,8 +193,8 @@ TEST(FSPolylinesImageMakerTest, TwoPicturesOfTheFixesAndAnErrorWithoutAny) {
   auto maker = FSPolylinesImageMaker::initWithSize({200, 200});
   ASSERT_NE(maker->fsMapView(), nullptr) << "made at once on the main thread";
   const std::vector<Coordinate2D> coordinates = {{31.2, 121.4}, {181, 181}, {31.21, 121.41}, {31.2, 121.42}};
-  const platform::maps::CoordinateRegion region = FSPolylinesImageMaker::fsMapRegionFromCoordinates(
-      {coordinates[0], coordinates[2], coordinates[3]});
+  const platform::maps::CoordinateRegion region =
+      FSPolylinesImageMaker::fsMapRegionFromCoordinates({coordinates[0], coordinates[2], coordinates[3]});
   EXPECT_NEAR(region.center.latitude, 31.205, 1e-12);
   EXPECT_NEAR(region.span.longitudeDelta, 0.042, 1e-12);
 
@@ -261,7 +260,8 @@ TEST(LineViewsTest, EachViewPlacesAndStrokesItsPointsItsOwnWay) {
   tinted->fsUpdateMinXMinYLineWidthVerticalMarginHorizontalMarginPoints(20, 30, 3, 5, 5, {{25, 35}, {60, 80}});
   auto plain = std::make_shared<RHDrawLineViewFromPoints>(Rect::make(0, 0, 100, 100));
   std::shared_ptr<const Image> handed;
-  plain->drawLineViewToImageWithMinXWithMinYWithBlock({{25, 35}, {60, 80}}, 20, 30, [&](auto image) { handed = image; });
+  plain->drawLineViewToImageWithMinXWithMinYWithBlock({{25, 35}, {60, 80}}, 20, 30,
+                                                      [&](auto image) { handed = image; });
   const Case cases[] = {
       {"polylines view, default margins", polylines, {15, 15}, Color::white(), 5, platform::graphics::LineCap::butt},
       {"polylines view, given margins", tinted, {10, 10}, Color::black(), 3, platform::graphics::LineCap::butt},
@@ -304,8 +304,8 @@ TEST(KVSportTrackThumbnailTest, AMillionPointsStayWithinTheMap) {
       coordinates, flags, [&](const auto& decoded, const auto& split, const auto& region) {
         std::vector<Coordinate2D> points;
         for (const auto& c : decoded) points.push_back({c.latitude, c.longitude});
-        maker.mapView()->setRegion({{region.center.latitude, region.center.longitude},
-                                    {region.latitudeDelta, region.longitudeDelta}});
+        maker.mapView()->setRegion(
+            {{region.center.latitude, region.center.longitude}, {region.latitudeDelta, region.longitudeDelta}});
         maker.generateBezierPathsWithcoordinate2DsFlagsCompleteBlock(points, split, [&](const auto& p, const Rect& r) {
           paths = p;
           rect = r;

@@ -121,12 +121,10 @@ TEST_F(WatermarkStylesTest, StyleTwoBreaksThePlaceInTheMiddleAndSplitsTheDistanc
     const char* large;
     const char* small;
   };
-  const Split splits[] = {{"5.23", "5.", "23"}, {"12.5", "12", ".5"}, {"123", "1", "23"},
-                          {"0.00", "0.", "00"}, {"42", "", "42"},     {"7", "7", ""},
-                          {"", "", ""}};
+  const Split splits[] = {{"5.23", "5.", "23"}, {"12.5", "12", ".5"}, {"123", "1", "23"}, {"0.00", "0.", "00"},
+                          {"42", "", "42"},     {"7", "7", ""},       {"", "", ""}};
   for (const Split& s : splits) {
-    EXPECT_EQ(KVLocalStyleThreeView::splitDistance(s.distance),
-              (std::pair<std::string, std::string>{s.large, s.small}))
+    EXPECT_EQ(KVLocalStyleThreeView::splitDistance(s.distance), (std::pair<std::string, std::string>{s.large, s.small}))
         << s.distance;
   }
 }
@@ -210,7 +208,8 @@ TEST_F(WatermarkStylesTest, ShareInfoWithMissingOrMistypedEntriesGivesEmptyLabel
                            {"kLocation", {{"latitude", "north"}}}};
   for (const base::json& shown : {info, base::json(), base::json::array({1, 2})}) {
     auto container = KVLocalWatermarkView::create();
-    for (int64_t type = 0; type < KVLocalWatermarkView::kStyleCount; ++type) container->markViewWithTypeInfo(type, shown);
+    for (int64_t type = 0; type < KVLocalWatermarkView::kStyleCount; ++type)
+      container->markViewWithTypeInfo(type, shown);
     EXPECT_EQ(container->styleOneView->distanceLbl->text(), "");
     EXPECT_EQ(container->styleOneView->paceLbl->text(), "");
     EXPECT_EQ(container->styleTwoView->dateLbl->text(), "");

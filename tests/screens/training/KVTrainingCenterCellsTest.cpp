@@ -95,8 +95,8 @@ TEST_F(KVTrainingCenterCellsTest, EachTypeShowsItsPartsAndTexts) {
 
 TEST_F(KVTrainingCenterCellsTest, MinutesRoundUpAndOnlyDifficultiesOneToThreeHaveStars) {
   auto cell = cellOfType(2);
-  const std::pair<int64_t, const char*> minutes[] = {{0, "0 分钟"}, {60000, "1 分钟"}, {60001, "2 分钟"},
-                                                     {119999, "2 分钟"}, {120000, "2 分钟"}};
+  const std::pair<int64_t, const char*> minutes[] = {
+      {0, "0 分钟"}, {60000, "1 分钟"}, {60001, "2 分钟"}, {119999, "2 分钟"}, {120000, "2 分钟"}};
   for (const auto& [time, text] : minutes) {
     KVTrainingCenterModel m = model();
     m.time = time;
@@ -155,7 +155,9 @@ TEST_F(KVTrainingCenterCellsTest, TheHeaderShowsItsPartsByTypeAndCallsOnlyForIts
     int bmiCalls;
   };
   const Case cases[] = {
-      {1, 3, false, false, false, 1, 0}, {1, 4, true, false, true, 1, 0}, {2, 9, false, true, false, 0, 1},
+      {1, 3, false, false, false, 1, 0},
+      {1, 4, true, false, true, 1, 0},
+      {2, 9, false, true, false, 0, 1},
       {3, 9, false, false, false, 0, 0},
   };
   for (const Case& c : cases) {

@@ -36,8 +36,8 @@ class KVTrainingCenterViewControllerTest : public TrainingScreenTest {
  protected:
   void SetUp() override {
     TrainingScreenTest::SetUp();
-    openedInPlaceOf({KVTrainingDetailScreen::kClassName, KVHotTopicsScreen::kClassName,
-                     KVMyTrainingScreen::kClassName, kTotalTrainingClassName, "KVProfileDetailViewController"});
+    openedInPlaceOf({KVTrainingDetailScreen::kClassName, KVHotTopicsScreen::kClassName, KVMyTrainingScreen::kClassName,
+                     kTotalTrainingClassName, "KVProfileDetailViewController"});
   }
 
   // The user's statistics as the cache holds them.
@@ -48,8 +48,8 @@ class KVTrainingCenterViewControllerTest : public TrainingScreenTest {
     statistics.trainingTime = time;
     statistics.accumulationConsumption = 320;
     statistics.trainingDay = 4;
-    ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(statistics,
-                                                                            KVTrainingDataManager::kStatisticsKey));
+    ASSERT_TRUE(
+        KVTrainingDataManager::shareInstance()->saveTrainingDataKey(statistics, KVTrainingDataManager::kStatisticsKey));
   }
   // The user has finished the first `count` trainings of the catalogue.
   void finish(int count) {
@@ -313,12 +313,12 @@ TEST_F(KVTrainingCenterViewControllerTest, OfflineTheCachedListsStayAndTheAppear
 }
 
 TEST_F(KVTrainingCenterViewControllerTest, TheLoadStartsTheResendOfPendingResults) {
-  ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(
-      json{3}, KVTrainingDataManager::kUnUploadCompleteKey));
+  ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(json{3},
+                                                                          KVTrainingDataManager::kUnUploadCompleteKey));
   open();
   EXPECT_EQ(requestsTo(userPath("trainings/3")).size(), 1u);
-  ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(
-      json{4}, KVTrainingDataManager::kUnUploadUnFinishKey));
+  ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(json{4},
+                                                                          KVTrainingDataManager::kUnUploadUnFinishKey));
   network(platform::Reachability::kStatusNotReachable);
   network(platform::Reachability::kStatusReachableViaWWAN);
   EXPECT_EQ(requestsTo(userPath("trainings/4")).size(), 1u) << "and again when the network comes back";

@@ -175,7 +175,8 @@ TEST_F(KVTrainingPlayControllerTest, AOneActionWorkoutEndsOnTheFinishPageAndPops
   EXPECT_EQ(share->trainingDic["id"], 7);
   world->advance(2);
   EXPECT_EQ(navigation->topViewController(), centre) << "popped to the first centre of the stack";
-  EXPECT_EQ(platform::ui::Orientation::forcedInterfaceOrientations().back(), platform::ui::InterfaceOrientation::portrait);
+  EXPECT_EQ(platform::ui::Orientation::forcedInterfaceOrientations().back(),
+            platform::ui::InterfaceOrientation::portrait);
   EXPECT_EQ(world->keyWindow()->frame().size.width, 375) << "back in portrait";
   const size_t after = platform::media::Player::playedItems().size();
   world->advance(30);
@@ -247,7 +248,8 @@ TEST_F(KVTrainingPlayControllerTest, TheBarReadsActionsDoneOverActionsWithASepar
   open({{"一", 0, 5}, {"二", 1, 8}, {"三", 0, 5}});
   auto line = player->lineProgress.lock();
   size_t separators = 0;
-  for (const auto& v : line->subviews()) separators += v->accessibilityIdentifier() == KVTrainingPlayController::kSeparatorId;
+  for (const auto& v : line->subviews())
+    separators += v->accessibilityIdentifier() == KVTrainingPlayController::kSeparatorId;
   EXPECT_EQ(separators, 2u);
   for (int k = 1; k <= 2; ++k) {
     skipNext();

@@ -37,7 +37,7 @@ TEST(KVTrainingPlayerItemManagerTest, NumbersWithAClipOfTheirOwn) {
     int64_t value;
     bool own;
   };
-  const Case cases[] = {{0, true},   {7, true},   {10, true},   {20, true},  {90, true},  {11, false},
+  const Case cases[] = {{0, true},   {7, true},   {10, true},  {20, true},  {90, true},  {11, false},
                         {15, false}, {99, false}, {100, true}, {110, true}, {105, false}};
   for (const Case& c : cases) EXPECT_EQ(M::isAudioNameValueKindOfInteger(c.value), c.own) << c.value;
 }
@@ -79,11 +79,14 @@ TEST(KVTrainingPlayerItemManagerTest, IntroductionsAndNamedListsAreTheirClipsInO
     Names clips;
   };
   const Case cases[] = {
-      {"next counted action of 15", M::nextActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 15, 1),
+      {"next counted action of 15",
+       M::nextActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 15, 1),
        {"下一个动作", voice, "10-1", "5", "次"}},
-      {"first timed action of 30 s", M::firstActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 30, 0),
+      {"first timed action of 30 s",
+       M::firstActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 30, 0),
        {"第一个动作", voice, "30", "秒"}},
-      {"last timed action of 100 s", M::lastActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 100, 0),
+      {"last timed action of 100 s",
+       M::lastActionAudioItemWithActionPathActionNeedCountActionKeepType(voice, 100, 0),
        {"最后一个动作", voice, "1", "百", "秒"}},
       {"prologue", M::prologueAudioItems(), {"让我们开始今天的训练", "加油吧"}},
       {"count-down", M::countDownAudioItems(), {"3", "2", "1", "go"}},
@@ -109,7 +112,9 @@ TEST_F(TrainingClipsTest, EveryClipTheRulesNameIsInTheBundleAndIsTheGeneratorsOu
     ASSERT_TRUE(carried.ok()) << clip.fileName;
     EXPECT_TRUE(*carried == clip.bytes) << clip.fileName << " differs from make-media-clips' output";
   }
-  std::vector<M::Items> lists = {M::prologueAudioItems(), M::countDownAudioItems(), M::lastFiveAudioItems(),
+  std::vector<M::Items> lists = {M::prologueAudioItems(),
+                                 M::countDownAudioItems(),
+                                 M::lastFiveAudioItems(),
                                  M::trainingCompleteAudioItems(),
                                  {M::backgroundAudioItems(), M::trainingTapAudioItem(), M::trainingWhistleAudioItem(),
                                   M::takeRestAudioItem(), M::halfTrainingAudio(), M::holdOn5SecondAudio(),

@@ -105,7 +105,8 @@ TEST_F(KVTrainingRestControllerTest, TheBackgroundHoldsTheCountdownAndTheRingAnd
   at(2.5);
   EXPECT_EQ(count(), "7");
   auto ring = screen->circleProgressView.lock();
-  base::NotificationCenter::defaultCenter().postNotificationName(platform::ui::kApplicationDidEnterBackgroundNotification);
+  base::NotificationCenter::defaultCenter().postNotificationName(
+      platform::ui::kApplicationDidEnterBackgroundNotification);
   world->settle();
   const double taken = ring->progressLayer()->strokeStart();
   at(60);

@@ -48,8 +48,8 @@ class KVTrainingShareControllerTest : public TrainingScreenTest {
     KVSportAudioSession::resetActivationFlag();
   }
   // The page as the player presents it.
-  void open(json summary = {{"id", 7}, {"trainingName", "晨练"}, {"consumption", 120}, {"cellNumber", "4"},
-                            {"time", "600000"}}) {
+  void open(json summary = {
+                {"id", 7}, {"trainingName", "晨练"}, {"consumption", 120}, {"cellNumber", "4"}, {"time", "600000"}}) {
     page = std::make_shared<Page>();
     page->trainingDic = std::move(summary);
     auto root = std::make_shared<platform::ui::ViewController>();
@@ -69,8 +69,8 @@ class KVTrainingShareControllerTest : public TrainingScreenTest {
     KVTrainingStatisticsModel statistics;
     statistics.newUser = newUser;
     statistics.accumulationConsumption = total;
-    ASSERT_TRUE(KVTrainingDataManager::shareInstance()->saveTrainingDataKey(statistics,
-                                                                           KVTrainingDataManager::kStatisticsKey));
+    ASSERT_TRUE(
+        KVTrainingDataManager::shareInstance()->saveTrainingDataKey(statistics, KVTrainingDataManager::kStatisticsKey));
   }
   static std::string clip(const std::string& name) {
     return KVTrainingPlayerItemManager::audioItemWithName(name)->path();
@@ -99,8 +99,14 @@ TEST_F(KVTrainingShareControllerTest, MinutesAreTheDurationRoundedUp) {
     json time;
     std::optional<int64_t> minutes;
   };
-  const Case cases[] = {{0, 0},         {60000, 1},         {60001, 2},           {"600000", 10},
-                        {"60001", 2},   {json(), std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt},
+  const Case cases[] = {{0, 0},
+                        {60000, 1},
+                        {60001, 2},
+                        {"600000", 10},
+                        {"60001", 2},
+                        {json(), std::nullopt},
+                        {"abc", std::nullopt},
+                        {"12a", std::nullopt},
                         {-5, 0}};
   for (const Case& c : cases) EXPECT_EQ(Page::minutesOfTime(c.time), c.minutes) << c.time.dump();
 }

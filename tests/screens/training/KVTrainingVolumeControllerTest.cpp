@@ -114,8 +114,11 @@ TEST_F(KVTrainingVolumeControllerTest, StoredVolumesThatAreNoNumberOrOutOfRangeA
     json stored;
     float level;
   };
-  const Case cases[] = {{json("loud"), Page::kDefaultVolume}, {json(5.0), 1.0f}, {json(-1.0), 0.0f},
-                        {json(0.25), 0.25f},                   {json(nullptr), Page::kDefaultVolume}};
+  const Case cases[] = {{json("loud"), Page::kDefaultVolume},
+                        {json(5.0), 1.0f},
+                        {json(-1.0), 0.0f},
+                        {json(0.25), 0.25f},
+                        {json(nullptr), Page::kDefaultVolume}};
   platform::Preferences& standard = platform::Preferences::standard();
   ASSERT_TRUE(standard.setObjectsForKeys({{Page::kSettingKey, true}, {Page::kEnableKey, true}}));
   for (const Case& c : cases) {

@@ -105,7 +105,9 @@ std::vector<std::string> PlayerTest::heardSince(size_t first) const {
   return names;
 }
 
-double PlayerTest::clip(const std::string& name) { return KVTrainingPlayerItemManager::audioItemWithName(name)->duration(); }
+double PlayerTest::clip(const std::string& name) {
+  return KVTrainingPlayerItemManager::audioItemWithName(name)->duration();
+}
 
 double PlayerTest::elapsed() const { return platform::Clock::current().monotonicSeconds() - openedAt; }
 

@@ -130,7 +130,8 @@ TEST(TrainingOnDataWorldTest, TheCentresBmiIsTheOneTheWeightScreenShowsForTheOwn
   world.showInNavigation(centre);
   platform::runUntilIdle();
   world.advance(1);
-  EXPECT_EQ(KVTrainingCenterViewController::bmiText().rfind(bmi + " ", 0), 0u) << KVTrainingCenterViewController::bmiText();
+  EXPECT_EQ(KVTrainingCenterViewController::bmiText().rfind(bmi + " ", 0), 0u)
+      << KVTrainingCenterViewController::bmiText();
   if (centre->chartView) EXPECT_DOUBLE_EQ(centre->chartView->result(), weighings.back().bmiValue()) << "the chart";
 }
 

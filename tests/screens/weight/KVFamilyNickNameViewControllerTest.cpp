@@ -51,8 +51,7 @@ TEST_F(KVFamilyNickNameViewControllerTest, SaveHandsBackTheTrimmedTextAndBackHan
   open("Mia");
   EXPECT_EQ(screen->textFieldNickname()->text(), "Mia");
   EXPECT_TRUE(screen->btnSave()->isEnabled());
-  ASSERT_TRUE(world().driver().tap(std::static_pointer_cast<platform::ui::Button>(
-      world().one(Screen::kBackId))));
+  ASSERT_TRUE(world().driver().tap(std::static_pointer_cast<platform::ui::Button>(world().one(Screen::kBackId))));
   world().advance(1);
   EXPECT_FALSE(shown());
   EXPECT_TRUE(returned.empty());

@@ -227,7 +227,8 @@ TEST_F(KVFamilyProfileViewControllerTest, EachModeHasItsTitleAndFinishButton) {
       {std::nullopt, KVFamilyProfileInputs::kViewTypeAdd, 1, Editor::kMemberTypeOther, "Member profile", "Done", false},
       {"501", KVFamilyProfileInputs::kViewTypeEdit, 1, Editor::kMemberTypeOther, "Member profile", "Delete", true},
       {userId, KVFamilyProfileInputs::kViewTypeEdit, 1, Editor::kMemberTypeOwner, "Your profile", "", true},
-      {userId, KVFamilyProfileInputs::kViewTypeEdit, 0, Editor::kMemberTypeOwner, "Complete your profile", "Done", true},
+      {userId, KVFamilyProfileInputs::kViewTypeEdit, 0, Editor::kMemberTypeOwner, "Complete your profile", "Done",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member.value_or("add") + " from " + std::to_string(c.from));
@@ -335,8 +336,9 @@ TEST_F(KVFamilyProfileViewControllerTest, AFailedOrOfflineAddKeepsTheEditorAndIt
 
   platform::Reachability::sharedManager().setStatus(platform::Reachability::kStatusReachableViaWWAN);
   world.settle();
-  cloud().setHandler("POST", "/users/" + userId + "/members",
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setHandler("POST", "/users/" + userId + "/members", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   tapFinish();
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->message(), Editor::kAddFailedText);
@@ -355,8 +357,9 @@ TEST_F(KVFamilyProfileViewControllerTest, ANewPhotoIsUploadedAfterTheAddAndAFail
   EXPECT_EQ(editor->imageViewBigIcon()->image()->orientation(), Image::Orientation::up);
   EXPECT_EQ(editor->imageViewBigIcon()->image()->pixelWidth(), 6) << "shown upright";
 
-  cloud().setPrefixHandler("POST", photoUploadPrefix(),
-                           [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setPrefixHandler("POST", photoUploadPrefix(), [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   tapFinish();
   ASSERT_EQ(memberRequests("POST").size(), 1u);
   ASSERT_EQ(KVFamilyMemberHandler::allFamilyMembers().size(), 1u);
@@ -414,8 +417,9 @@ TEST_F(KVFamilyProfileViewControllerTest, BackAfterEditingUpdatesOnceThenPopsOnc
   openMember(mia);
   typeNickname("Mira");
   EXPECT_EQ(valueOf(kNickname), "Mira");
-  cloud().setHandler("PUT", "/users/" + userId + "/members",
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setHandler("PUT", "/users/" + userId + "/members", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   tapBack();
   EXPECT_TRUE(hudShowed(Editor::kUpdateFailedText));
   EXPECT_TRUE(shown());
@@ -448,8 +452,9 @@ TEST_F(KVFamilyProfileViewControllerTest, DeletingAnotherMemberAsksFirstAndKeeps
   EXPECT_TRUE(answerShownAlert(0));
   EXPECT_TRUE(memberRequests("DELETE").empty());
 
-  cloud().setHandler("DELETE", "/users/" + userId + "/members",
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setHandler("DELETE", "/users/" + userId + "/members", [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   tapFinish();
   EXPECT_TRUE(answerShownAlert(1));
   run(2);
@@ -517,10 +522,11 @@ TEST_F(KVFamilyProfileViewControllerTest, ThePlaceholderFollowsTheSexUntilAPhoto
 
 TEST_F(KVFamilyProfileViewControllerTest, TheCameraButtonOffersTheCameraAsAPhotoForTheEditor) {
   auto& classes = platform::ui::ClassRegistry::shared();
-  ASSERT_TRUE(classes
-                  .replaceClass(KVRunCameraInputs::kClassName,
-                                [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Camera>()); })
-                  .ok());
+  ASSERT_TRUE(
+      classes
+          .replaceClass(KVRunCameraInputs::kClassName,
+                        [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<Camera>()); })
+          .ok());
   open(std::nullopt, KVFamilyProfileInputs::kViewTypeAdd);
   ASSERT_TRUE(world.driver().tap(editor->btnCamera()));
   world.advance(0.5);

@@ -52,7 +52,7 @@ TEST_F(KVScaleCircleViewTest, StepsOneSpeedPerFrameAndPausesOnTheFrameAfterReach
   struct Case {
     const char* name;
     double start, end, speed;
-    int framesToRest;   // frames until it pauses
+    int framesToRest;  // frames until it pauses
     double restAngle;
   };
   const Case cases[] = {

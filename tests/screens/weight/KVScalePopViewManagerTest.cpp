@@ -35,7 +35,8 @@ class KVScalePopViewManagerTest : public WeighingViewsTest {
   }
   void closeAll() {
     for (const auto& view : platform::ui::Window::keyWindow()->subviews()) {
-      if (view->isKindOfClass("WeightNoticeView") || view->isKindOfClass("KVScaleTipPopView")) view->removeFromSuperview();
+      if (view->isKindOfClass("WeightNoticeView") || view->isKindOfClass("KVScaleTipPopView"))
+        view->removeFromSuperview();
     }
   }
   static bool stored(const char* key) { return platform::Preferences::standard().boolForKey(key); }
@@ -48,7 +49,11 @@ TEST_F(KVScalePopViewManagerTest, EachKnownNumberShowsItsOneNoticeAndOthersNothi
       {2, {"KVScaleWeightOldPersonPrompteView"}},
       {3, {"KVScaleWeightOnlyPromptView"}},
       {7, {"KVScaleWeightUnstabilizedView"}},
-      {4, {}}, {5, {}}, {6, {}}, {8, {}}, {-1, {}},
+      {4, {}},
+      {5, {}},
+      {6, {}},
+      {8, {}},
+      {-1, {}},
   };
   auto manager = KVScalePopViewManager::defaultManager();
   EXPECT_EQ(KVScalePopViewManager::defaultManager(), manager);
@@ -122,7 +127,8 @@ TEST_F(KVScalePopViewManagerTest, IKnowWithTheTickStopsThatNoticeForTheWholeDevi
   manager->showPopViewWithType(1);
   EXPECT_TRUE(shownPopUps().empty());
   manager->showPopViewWithType(2);
-  EXPECT_EQ(shownPopUps(), std::vector<std::string>{"KVScaleWeightOldPersonPrompteView"}) << "the elderly notice still shows";
+  EXPECT_EQ(shownPopUps(), std::vector<std::string>{"KVScaleWeightOldPersonPrompteView"})
+      << "the elderly notice still shows";
   EXPECT_FALSE(stored("oldShowSaveKey"));
   auto old = manager->oldPersonPopView();
   world().settle();

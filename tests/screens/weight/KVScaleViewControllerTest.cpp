@@ -55,7 +55,8 @@ class KVScaleViewControllerTest : public ScaleScreensWorld {
     world.advance(0.5);
     auto sheet = world.query().kindOf("KVActionSheet").one<KVActionSheet>();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->otherButtonTitles(), (std::vector<std::string>{"scale_merge_switch_on", "scale_merge_switch_off"}));
+    EXPECT_EQ(sheet->otherButtonTitles(),
+              (std::vector<std::string>{"scale_merge_switch_on", "scale_merge_switch_off"}));
     ASSERT_TRUE(world.driver().selectRow(sheet->tableView(), IndexPath{0, choice}));
     world.advance(0.5);
   }
@@ -66,8 +67,8 @@ class KVScaleViewControllerTest : public ScaleScreensWorld {
 TEST_F(KVScaleViewControllerTest, TheRowsShowTheScaleBoundWhenThePageOpens) {
   open();
   const std::vector<std::string> first = {
-      "scale_Merge_frequent_measurements: scale_Merge_frequent_measurements_content",
-      "band_bandVersion: V1.0.7", "band_ID: F011220000334455", "band_macAddress: F01122334455"};
+      "scale_Merge_frequent_measurements: scale_Merge_frequent_measurements_content", "band_bandVersion: V1.0.7",
+      "band_ID: F011220000334455", "band_macAddress: F01122334455"};
   EXPECT_EQ(rows(page->dataSource()), first);
   EXPECT_EQ(page->scaleTableView()->numberOfRowsInSection(0), 1u);
   EXPECT_EQ(page->scaleTableView()->numberOfRowsInSection(1), 3u);

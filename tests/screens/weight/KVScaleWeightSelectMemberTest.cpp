@@ -41,7 +41,8 @@ class KVScaleWeightSelectMemberTest : public WeighingViewsTest {
     return picker;
   }
   static std::shared_ptr<KVScaleWeightSelectMemberCell> cell(const KVScaleWeightSelectMember& picker, size_t item) {
-    return std::dynamic_pointer_cast<KVScaleWeightSelectMemberCell>(picker.collectionView->cellForItemAtIndexPath({0, item}));
+    return std::dynamic_pointer_cast<KVScaleWeightSelectMemberCell>(
+        picker.collectionView->cellForItemAtIndexPath({0, item}));
   }
 
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();

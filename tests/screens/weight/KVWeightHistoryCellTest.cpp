@@ -52,8 +52,13 @@ class KVWeightHistoryCellTest : public WeightWorld {
     std::vector<Weighing> list;
     for (size_t i = 0; i < count; ++i) {
       const double k = static_cast<double>(i);
-      list.push_back({.kg = 70 + k, .fat = 20 + k / 10, .bmi = 22 + k / 10, .muscle = 38 + k / 10,
-                      .bone = 2.5 + k / 100, .water = 55 + k / 10, .visceral = 5 + static_cast<int64_t>(i)});
+      list.push_back({.kg = 70 + k,
+                      .fat = 20 + k / 10,
+                      .bmi = 22 + k / 10,
+                      .muscle = 38 + k / 10,
+                      .bone = 2.5 + k / 100,
+                      .water = 55 + k / 10,
+                      .visceral = 5 + static_cast<int64_t>(i)});
     }
     return list;
   }
@@ -133,10 +138,9 @@ TEST_F(KVWeightHistoryCellTest, TheColumnReadsAPointWithinSevenAndAHalfPointsBot
 
 TEST_F(KVWeightHistoryCellTest, ZeroBmiAndWeightOnlyWeighingsShowTheirEmptyStatesWhileRead) {
   storeMember("hz", "Lin");
-  storeWeighings("hz",
-                 {{.kg = 71}, {.kg = 70, .fat = 0, .bmi = 0, .muscle = 0, .bone = 0, .water = 0, .visceral = 0},
-                  {.kg = 69}},
-                 newestTime());
+  storeWeighings(
+      "hz", {{.kg = 71}, {.kg = 70, .fat = 0, .bmi = 0, .muscle = 0, .bone = 0, .water = 0, .visceral = 0}, {.kg = 69}},
+      newestTime());
   auto history = open("hz");
   ASSERT_TRUE(history);
   for (int g = 0; g < KVWeightHistoryCell::kGraphCount; ++g) EXPECT_TRUE(history->zeroViews[g]->isHidden()) << g;
@@ -247,7 +251,8 @@ TEST_F(KVWeightHistoryCellTest, TenThousandWeighingsAndBadValuesDrawDefinedCurve
     ASSERT_EQ(history->pointArrays[g].size(), n);
     for (const Point& p : history->pointArrays[g]) ASSERT_TRUE(std::isfinite(p.y));
   }
-  history->curveScrollView->setContentOffset({history->curveScrollView->contentOffset().x - 500 * 39.88888888888889, 0});
+  history->curveScrollView->setContentOffset(
+      {history->curveScrollView->contentOffset().x - 500 * 39.88888888888889, 0});
   world.advance(0.5);
   EXPECT_EQ(recorder->times.back(), model.allCreateTime[500]);
   EXPECT_EQ(history->stateLabels[0]->text(), "weight_bmi_none");

@@ -149,8 +149,9 @@ TEST_F(KVWeightHistoryViewControllerTest, AServerFailureSaysSoAndKeepsTheRecordA
   const std::string member = addMemberThroughCloud("Lin");
   const auto times = storeWeighings(member, {{.kg = 71}, {.kg = 70}}, newestTime());
   open(member);
-  cloud().setHandler("DELETE", weightRecordsPath(member),
-                     [](const devcloud::Request&) { return devcloud::Reply::json(500, {{"message", "down"}}); });
+  cloud().setHandler("DELETE", weightRecordsPath(member), [](const devcloud::Request&) {
+    return devcloud::Reply::json(500, {{"message", "down"}});
+  });
   confirmDelete();
   settleReply();
   EXPECT_EQ(deletes().size(), 1u);

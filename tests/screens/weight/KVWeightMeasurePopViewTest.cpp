@@ -62,15 +62,20 @@ TEST_F(KVWeightMeasurePopViewTest, MarksShowTwentyFiveKilogramStepsInTheUsersUni
 TEST_F(KVWeightMeasurePopViewTest, EachWeightTurnsThePointerGrowsTheArcAndShowsTheNumber) {
   struct Case {
     double kg;
-    double halfTurns;   // where the pointer comes to rest
-    double endAngle;    // the arc's target
+    double halfTurns;  // where the pointer comes to rest
+    double endAngle;   // the arc's target
     std::string number;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {68.9, 68.9 / 200, 225 - 0.9 * 68.9, "68.9"}, {200, 1, 45, "200.0"},      {250, 1.25, 0, "250.0"},
-      {300, 1.5, -45, "300.0"},                     {350, 1.5, -45, "300.0"},   {-5, 0, 225, "0.0"},
-      {nan, 0, 225, "0.0"},                         {0, 0, 225, "0.0"},
+      {68.9, 68.9 / 200, 225 - 0.9 * 68.9, "68.9"},
+      {200, 1, 45, "200.0"},
+      {250, 1.25, 0, "250.0"},
+      {300, 1.5, -45, "300.0"},
+      {350, 1.5, -45, "300.0"},
+      {-5, 0, 225, "0.0"},
+      {nan, 0, 225, "0.0"},
+      {0, 0, 225, "0.0"},
   };
   auto pop = shown();
   for (const Case& c : cases) {
@@ -80,7 +85,8 @@ TEST_F(KVWeightMeasurePopViewTest, EachWeightTurnsThePointerGrowsTheArcAndShowsT
     EXPECT_DOUBLE_EQ(pop->circleView->endAngle, c.endAngle) << c.kg;
     if (c.endAngle < 225) {
       EXPECT_DOUBLE_EQ(pop->circleView->speed, (225 - c.endAngle) / 60) << c.kg;
-      EXPECT_NEAR(pop->circleView->startAngle, c.endAngle, pop->circleView->speed) << "the arc reached the weight: " << c.kg;
+      EXPECT_NEAR(pop->circleView->startAngle, c.endAngle, pop->circleView->speed)
+          << "the arc reached the weight: " << c.kg;
     } else {
       EXPECT_DOUBLE_EQ(pop->circleView->startAngle, 225) << "an empty arc: " << c.kg;
     }

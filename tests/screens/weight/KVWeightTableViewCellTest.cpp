@@ -110,9 +110,10 @@ TEST_F(KVWeightTableViewCellTest, ASingleRecordShowsZeroDifferencesMarkedUp) {
 
 TEST_F(KVWeightTableViewCellTest, WeightOnlyDisablesTheFiveCompositionButtonsAndKeepsBmi) {
   storeMember("m-w", "Mei");
-  storeWeighings("m-w", {{.kg = 70, .fat = 21}, {.kg = 69, .fat = 0, .bmi = 22.5, .muscle = 0, .bone = 0, .water = 0,
-                                                  .visceral = 0}},
-                 newestTime());
+  storeWeighings(
+      "m-w",
+      {{.kg = 70, .fat = 21}, {.kg = 69, .fat = 0, .bmi = 22.5, .muscle = 0, .bone = 0, .water = 0, .visceral = 0}},
+      newestTime());
   auto cell = show("m-w");
   ASSERT_TRUE(cell);
   EXPECT_TRUE(cell->onlyWeightData);
@@ -184,21 +185,20 @@ TEST_F(KVWeightTableViewCellTest, TheRowGrowsByTheMeasuredAdvice) {
   ASSERT_TRUE(model.suggestionModel);
   const auto measurer = platform::graphics::TextMeasurer::installed();
   const double W = world.keyWindow()->bounds().size.width;
-  const double title = measurer
-                           ->sizeFor(platform::graphics::AttributedString(
-                                         "Keep the pace", {.font = platform::graphics::Font::fontWithNameSize(
-                                                               "STHeitiSC-Medium", 16)}),
-                                     W - 98)
-                           .height;
+  const double title =
+      measurer
+          ->sizeFor(platform::graphics::AttributedString(
+                        "Keep the pace", {.font = platform::graphics::Font::fontWithNameSize("STHeitiSC-Medium", 16)}),
+                    W - 98)
+          .height;
   platform::graphics::ParagraphStyle paragraph;
   paragraph.lineSpacing = 5;
-  const double content =
-      measurer
-          ->sizeFor(platform::graphics::AttributedString("One line.\nTwo lines.\nThree lines.",
-                                                         {.font = KVAppFonts::systemFontOfSize(13),
-                                                          .paragraphStyle = paragraph}),
-                    W - 64)
-          .height;
+  const double content = measurer
+                             ->sizeFor(platform::graphics::AttributedString(
+                                           "One line.\nTwo lines.\nThree lines.",
+                                           {.font = KVAppFonts::systemFontOfSize(13), .paragraphStyle = paragraph}),
+                                       W - 64)
+                             .height;
   // Fixed metrics: 16 · 1.2 for the title, three lines of 15.6 and two gaps of 5.
   EXPECT_DOUBLE_EQ(title, 19.2);
   EXPECT_DOUBLE_EQ(content, 3 * 15.6 + 10);
@@ -283,9 +283,8 @@ TEST_F(KVWeightTableViewCellTest, AMansBodyFatBandComesFromTheMaleTableThroughTh
   ASSERT_TRUE(male && female);
   ASSERT_NE(*male, *female) << "21.5 % lies in different bands for men and women";
   EXPECT_EQ(cell->BFRStateLabel->text(), *male);
-  EXPECT_EQ(cell->BFRStateLabel->textColor(),
-            KVWeightTableViewCell::getStatusLabelTextColorWithTypeNumber(1, model.memberAge, 69,
-                                                                         BodyIndexItemTypeBodyfat, 21.5));
+  EXPECT_EQ(cell->BFRStateLabel->textColor(), KVWeightTableViewCell::getStatusLabelTextColorWithTypeNumber(
+                                                  1, model.memberAge, 69, BodyIndexItemTypeBodyfat, 21.5));
 }
 
 TEST_F(KVWeightTableViewCellTest, BandColoursFollowTheMatchCode) {
@@ -295,10 +294,8 @@ TEST_F(KVWeightTableViewCellTest, BandColoursFollowTheMatchCode) {
     platform::ui::Color colour;
   };
   const Case cases[] = {
-      {17, KVAppColor::kvWeightStandardLowColor()},
-      {22, platform::ui::Color::fromWhite(0, 0.64)},
-      {26, KVAppColor::kvWeightStandardHightColor()},
-      {40, KVAppColor::kvWeightStandardHightColor()},
+      {17, KVAppColor::kvWeightStandardLowColor()},   {22, platform::ui::Color::fromWhite(0, 0.64)},
+      {26, KVAppColor::kvWeightStandardHightColor()}, {40, KVAppColor::kvWeightStandardHightColor()},
       {75, platform::ui::Color::fromWhite(0, 0.64)},  // above every band: no code
   };
   for (const Case& c : cases) {

@@ -178,7 +178,8 @@ TEST_F(KVWeightViewControllerTest, AWeighingOnTheScaleIsFollowedMatchedStoredAnd
         if (!live.isStableData && measuring()) followed.push_back(std::stod(measured()));
       });
   // A reading a second: the scale advertises once a second.
-  world.data().scale()->stepOn(71.4, kImpedance, {.unstableSteps = 3, .interval = 1, .holdStable = 2, .holdSteppedOff = 1});
+  world.data().scale()->stepOn(71.4, kImpedance,
+                               {.unstableSteps = 3, .interval = 1, .holdStable = 2, .holdSteppedOff = 1});
   world.advance(4.5);
   watch.unsubscribe();
   EXPECT_GE(followed.size(), 2u) << "the pop-up follows the unstable readings";
@@ -269,7 +270,8 @@ TEST_F(KVWeightViewControllerTest, APendingReadingIsStoredOnceForTheNewMember) {
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->resultLabel->text(), "31.2");
   ASSERT_EQ(picker->collectionView->numberOfItemsInSection(0), 2u);
-  auto add = std::dynamic_pointer_cast<KVScaleWeightSelectMemberCell>(picker->collectionView->cellForItemAtIndexPath({0, 1}));
+  auto add =
+      std::dynamic_pointer_cast<KVScaleWeightSelectMemberCell>(picker->collectionView->cellForItemAtIndexPath({0, 1}));
   ASSERT_TRUE(world.driver().tap(add));
   world.advance(1);
   auto editor = std::dynamic_pointer_cast<KVFamilyProfileViewController>(navigation->topViewController());
@@ -312,7 +314,7 @@ TEST_F(KVWeightViewControllerTest, NoticesFollowTheAgeAndStopForTheWholeDevice) 
     const char* notice;    // none: no notice
   };
   const Case cases[] = {
-      {"2010-04", "KVScaleWeightKidPopView"}, {"2009-04", nullptr}, {"1967-04", nullptr},
+      {"2010-04", "KVScaleWeightKidPopView"},           {"2009-04", nullptr}, {"1967-04", nullptr},
       {"1966-04", "KVScaleWeightOldPersonPrompteView"}, {"", nullptr},
   };
   open();
@@ -323,7 +325,8 @@ TEST_F(KVWeightViewControllerTest, NoticesFollowTheAgeAndStopForTheWholeDevice) 
     storeMember(id, "M", 1, 60, c.birthday);
     storeWeighings(id, {{.kg = 60}}, newest += 10);
     for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-      if (member.memberid() != id) ASSERT_TRUE(KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid()));
+      if (member.memberid() != id)
+        ASSERT_TRUE(KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid()));
     }
     ScaleDataModel stable = reading(60.5f, true);
     deliver(stable);
@@ -348,7 +351,8 @@ TEST_F(KVWeightViewControllerTest, NoticesFollowTheAgeAndStopForTheWholeDevice) 
     storeMember(id, "A", 1, 60, birthday);
     storeWeighings(id, {{.kg = 80}}, newest += 10);
     for (const KVFamilyMember& member : KVFamilyMemberHandler::allFamilyMembers()) {
-      if (member.memberid() != id) ASSERT_TRUE(KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid()));
+      if (member.memberid() != id)
+        ASSERT_TRUE(KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid()));
     }
     deliverStable(80.2f);
   }
@@ -470,8 +474,8 @@ class KVWeightScreenOnDataWorldTest : public WeightWorld {
     world.showInNavigation(screen);
     world.settle();
     auto pager = screen->collectionView.lock();
-    auto page = pager ? std::dynamic_pointer_cast<KVWeightCollectionViewCell>(pager->cellForItemAtIndexPath({0, 0}))
-                      : nullptr;
+    auto page =
+        pager ? std::dynamic_pointer_cast<KVWeightCollectionViewCell>(pager->cellForItemAtIndexPath({0, 0})) : nullptr;
     if (!page || !page->weightTableView) return nullptr;
     auto cells = page->weightTableView->weightTableView->visibleCells();
     return cells.empty() ? nullptr : std::dynamic_pointer_cast<KVWeightTableViewCell>(cells.front());
@@ -504,8 +508,9 @@ TEST_F(KVWeightScreenOnDataWorldTest, TheOwnersCardMeasuresAgainstTheTargetWeigh
     useUnit(unit);
     const double factor = unit == KVWeightUnit::jin ? 2 : 1;
     const std::string target = base::stringWithFormat("%.1f", targetKg * factor);
-    EXPECT_EQ(profileFormsTargetWeight().find(unit == KVWeightUnit::jin ? target : base::stringWithFormat("%.2f", targetKg)),
-              0u);
+    EXPECT_EQ(
+        profileFormsTargetWeight().find(unit == KVWeightUnit::jin ? target : base::stringWithFormat("%.2f", targetKg)),
+        0u);
     auto card = ownersCard();
     ASSERT_TRUE(card);
     EXPECT_EQ(card->weightChart->dashView->weightLabel->text().find(target), 0u) << "the goal line's label";

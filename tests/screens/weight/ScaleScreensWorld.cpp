@@ -32,7 +32,8 @@ void ScaleScreensWorld::TearDown() {
 }
 
 void ScaleScreensWorld::setBluetooth(bool on) {
-  world.data().central()->setState(on ? platform::ble::ManagerState::poweredOn : platform::ble::ManagerState::poweredOff);
+  world.data().central()->setState(on ? platform::ble::ManagerState::poweredOn
+                                      : platform::ble::ManagerState::poweredOff);
   runUntil([on] { return BLEHospital::defaultInstance()->blueToothHasOpened() == on; }, 5);
 }
 

@@ -19,8 +19,9 @@ void WeighingViewsTest::SetUp() {
   ASSERT_TRUE(screens::weight::registerWeightScreens().ok());
   // The area registers the real editor; these tests keep what it is given.
   ASSERT_TRUE(platform::ui::ClassRegistry::shared()
-                  .replaceClass(KVFamilyProfileInputs::kClassName,
-                                 [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<RecordingEditor>()); })
+                  .replaceClass(
+                      KVFamilyProfileInputs::kClassName,
+                      [] { return std::shared_ptr<platform::ui::ViewController>(std::make_shared<RecordingEditor>()); })
                   .ok());
 }
 

@@ -60,8 +60,13 @@ std::string WeightWorld::addMemberThroughCloud(const std::string& nickname) {
   auto done = std::make_shared<bool>(false);
   auto id = std::make_shared<std::string>();
   KVFamilyMemberManager::defaultManager()->addFamilyMemberWithMemberInfoDicCompeletion(
-      {{"nickname", nickname}, {"photoUrl", ""}, {"birthday", "1990-05"}, {"careerType", 0}, {"gender", 1},
-       {"height", 175}, {"weightGoal", 65}},
+      {{"nickname", nickname},
+       {"photoUrl", ""},
+       {"birthday", "1990-05"},
+       {"careerType", 0},
+       {"gender", 1},
+       {"height", 175},
+       {"weightGoal", 65}},
       [done, id](const base::json& reply, const std::optional<base::Error>& error) {
         *done = true;
         if (!error && reply.contains("memberId") && reply["memberId"].is_string()) *id = reply["memberId"];

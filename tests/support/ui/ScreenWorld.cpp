@@ -64,8 +64,8 @@ void ScreenWorld::setRoot(const std::shared_ptr<platform::ui::ViewController>& s
 
 std::shared_ptr<platform::ui::NavigationController> ScreenWorld::showInNavigation(
     const std::shared_ptr<platform::ui::ViewController>& screen) {
-  auto navigation =
-      platform::ui::NavigationController::withRootViewController<KVNavigationController>(platform::ui::ViewController::create());
+  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
+      platform::ui::ViewController::create());
   setRoot(navigation);
   navigation->pushViewController(screen, false);
   settle();

@@ -249,12 +249,13 @@ std::vector<std::string> UiDriver::statusBarRecords() {
   std::vector<std::string> lines;
   for (const auto& c : platform::ui::Application::sharedApplication().statusBarChanges()) {
     if (c.kind == Change::Kind::style) {
-      lines.push_back(std::string("style ") + (c.style == platform::ui::StatusBarStyle::lightContent ? "light" : "dark") +
+      lines.push_back(std::string("style ") +
+                      (c.style == platform::ui::StatusBarStyle::lightContent ? "light" : "dark") +
                       (c.animated ? " animated" : ""));
     } else {
       const char* animation = c.animation == platform::ui::StatusBarAnimation::fade    ? "fade"
                               : c.animation == platform::ui::StatusBarAnimation::slide ? "slide"
-                                                                                        : "none";
+                                                                                       : "none";
       lines.push_back(std::string(c.hidden ? "hidden " : "shown ") + animation);
     }
   }
@@ -290,8 +291,8 @@ bool UiDriver::drag(const std::shared_ptr<platform::ui::ScrollView>& scrollView,
   const double length = std::hypot(translation.x, translation.y);
   // A hair beyond it, so that a slanted first move is not lost to rounding.
   const double slop = platform::ui::PanGestureRecognizer().minimumDistance + 1e-6;
-  const Point start = length > 0 ? Point{from.x + translation.x / length * slop, from.y + translation.y / length * slop}
-                                 : from;
+  const Point start =
+      length > 0 ? Point{from.x + translation.x / length * slop, from.y + translation.y / length * slop} : from;
   const int steps = 8;
   send(TouchPhase::began, from);
   platform::runFor(1.0 / 60);

@@ -20,13 +20,13 @@ const char* toString(TokenKind kind);
 struct IssuedToken {
   TokenKind kind = TokenKind::Login;
   std::string token;
-  std::string userId;    // ID user id; for an e-mail access token the account's "sub"
-  std::string appName;   // app tokens
-  std::string deviceId;  // login and app tokens: the device that signed in
+  std::string userId;         // ID user id; for an e-mail access token the account's "sub"
+  std::string appName;        // app tokens
+  std::string deviceId;       // login and app tokens: the device that signed in
   std::int64_t lifetime = 0;  // seconds
   base::Date issuedAt;
-  base::Date expiresAt;  // issuedAt + lifetime; refused from this instant on
-  bool revoked = false;  // ended by a sign-out, a renewal or a re-login
+  base::Date expiresAt;                   // issuedAt + lifetime; refused from this instant on
+  bool revoked = false;                   // ended by a sign-out, a renewal or a re-login
   std::optional<base::Date> displacedAt;  // ended by a sign-in on another device
 };
 

@@ -54,7 +54,7 @@ class BandDataService {
     std::string code;
   };
   struct Day {
-    std::string summary;          // the server JSON text, "" when none
+    std::string summary;                 // the server JSON text, "" when none
     std::optional<std::string> minutes;  // 4,320 bytes when any section arrived
   };
 
@@ -72,10 +72,10 @@ class BandDataService {
 
  private:
   friend struct BandRoutes;
-  mutable std::mutex mutex_;  // guards everything below
-  std::map<std::string, Binding> bindings_;                    // device id -> binding
-  std::map<std::string, std::map<std::string, Day>> days_;     // user id -> date -> day
-  std::map<std::string, int64_t> lastSync_;                    // user id -> last_sync_data_time
+  mutable std::mutex mutex_;                                // guards everything below
+  std::map<std::string, Binding> bindings_;                 // device id -> binding
+  std::map<std::string, std::map<std::string, Day>> days_;  // user id -> date -> day
+  std::map<std::string, int64_t> lastSync_;                 // user id -> last_sync_data_time
 };
 
 }  // namespace devcloud

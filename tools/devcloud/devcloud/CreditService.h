@@ -78,8 +78,8 @@ class CreditService {
   struct Account {
     Credit credit;
     std::map<std::pair<std::string, std::string>, base::json> daily;  // (yyyy-MM-dd, id) -> status
-    std::map<std::string, base::json> once;                            // id -> status
-    std::vector<base::json> history;                                   // oldest first
+    std::map<std::string, base::json> once;                           // id -> status
+    std::vector<base::json> history;                                  // oldest first
     std::vector<base::json> uploads;
     std::vector<base::json> transfers;
   };

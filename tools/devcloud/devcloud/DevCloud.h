@@ -22,7 +22,7 @@ namespace devcloud {
 namespace detail {
 class RecordingServer;
 class TlsIdentity;
-}
+}  // namespace detail
 
 // The outcome of the makers' cloud app-token check.
 struct AppTokenCheck {

@@ -23,8 +23,7 @@ class Gate {
   // Blocks until at least `count` threads have called wait(). The limit is a
   // safety net against a test that would otherwise hang, not a timing; false
   // when it ran out.
-  bool waitForArrivals(std::size_t count,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+  bool waitForArrivals(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
  private:
   mutable std::mutex mutex_;  // guards open_ and arrivals_

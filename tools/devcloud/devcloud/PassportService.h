@@ -148,23 +148,23 @@ class PassportService {
     std::string sign;
     std::string sid;
     std::string callback;
-    std::string user;         // set once the password was right (two-step)
+    std::string user;  // set once the password was right (two-step)
     bool awaitingCode = false;
   };
 
-  mutable std::mutex mutex_;  // guards everything below
+  mutable std::mutex mutex_;                 // guards everything below
   std::map<std::string, Account> accounts_;  // by account name
   std::map<std::string, Issued> issued_;     // by qs
   std::vector<Session> sessions_;
-  std::map<std::string, std::string> clients_;  // client id -> redirect address
-  std::map<std::string, int64_t> codes_;        // unused authorisation codes -> user id
-  std::map<std::string, int64_t> tokens_;       // access tokens -> user id
+  std::map<std::string, std::string> clients_;   // client id -> redirect address
+  std::map<std::string, int64_t> codes_;         // unused authorisation codes -> user id
+  std::map<std::string, int64_t> tokens_;        // access tokens -> user id
   std::map<std::string, std::string> captchas_;  // number -> open register captcha answer
   // The code the last password step asked for, and the seed of its picture.
   std::string loginCaptcha_;
   uint32_t loginCaptchaSeed_ = 0;
   std::map<std::string, std::vector<std::string>> smsCodes_;  // number -> codes sent
-  std::map<std::pair<std::string, int64_t>, int> smsSent_;     // (number, day) -> sends
+  std::map<std::pair<std::string, int64_t>, int> smsSent_;    // (number, day) -> sends
   int smsQuota_ = 5;
   std::function<base::Date()> now_;
   std::string cookieDomain_ = std::string(".") + kTestDomain;

@@ -82,8 +82,8 @@ class ProfileService {
  private:
   friend struct ProfileRoutes;
   std::shared_ptr<BandDataService> band_;
-  const DevCloud* cloud_ = nullptr;  // the cloud it is installed on, which outlives it
-  mutable std::mutex mutex_;  // guards everything below
+  const DevCloud* cloud_ = nullptr;               // the cloud it is installed on, which outlives it
+  mutable std::mutex mutex_;                      // guards everything below
   std::map<std::string, base::json> userInfo_;    // user id -> profile object
   std::map<std::string, base::json> deviceInfo_;  // user id -> band settings object
   std::map<std::string, std::vector<Upload>> profileUploads_;

@@ -33,18 +33,18 @@ class PushChannelServer {
     std::string stanzaId;
     std::string userId;
     int32_t action = 0;
-    std::string id;           // the inner action's id
-    std::string type;         // 9: notification type
-    std::string topic;        // 3, 4, 6
-    std::string cmdName;      // 10
+    std::string id;       // the inner action's id
+    std::string type;     // 9: notification type
+    std::string topic;    // 3, 4, 6
+    std::string cmdName;  // 10
     std::vector<std::string> cmdArgs;
-    std::string token;        // 1: the application key
-    int64_t messageTs = 0;    // 6
+    std::string token;      // 1: the application key
+    int64_t messageTs = 0;  // 6
   };
 
   struct Delivery {
     std::string userId;
-    std::string messageId;    // the message's id and the stanza's
+    std::string messageId;  // the message's id and the stanza's
     std::optional<std::string> description;
     std::map<std::string, std::string> extra;
     std::string topic;

@@ -64,7 +64,7 @@ class PushService {
   };
   struct SentMessage {
     std::string path;
-    Fields form;          // as sent
+    Fields form;           // as sent
     std::string secretOf;  // "ios" or "android": whose secret authenticated it
   };
 
@@ -118,13 +118,13 @@ class PushService {
   std::optional<std::string> secretOwner(const Request& request) const;
 
   std::function<double()> now_;  // seconds since 1970, the cloud's clock
-  mutable std::mutex mutex_;  // guards everything below
+  mutable std::mutex mutex_;     // guards everything below
   std::string appId_;
   std::string appKey_;
   std::string iosSecret_;
   std::string androidSecret_;
-  std::string hostLists_;  // the resolver's "R" object as JSON text
-  std::map<std::string, Device> devices_;             // devid -> device
+  std::string hostLists_;                              // the resolver's "R" object as JSON text
+  std::map<std::string, Device> devices_;              // devid -> device
   std::map<std::string, Registration> registrations_;  // regid -> registration
   std::vector<SentMessage> sent_;
   int64_t nextUser_ = 100000001;

@@ -54,8 +54,8 @@ class RunService {
 
   // A statistic row ("" is the all-time period); `row` holds "run_time",
   // "calorie", "dis" and "count".
-  void setStat(const std::string& userId, const std::string& source, const std::string& type,
-               const std::string& date, const base::json& row);
+  void setStat(const std::string& userId, const std::string& source, const std::string& type, const std::string& date,
+               const base::json& row);
   void setPersonalBests(const std::string& userId, const base::json& bests);
   std::string config(const std::string& userId, const std::string& source, const std::string& type) const;
   // A run as the run host stores it (a watch run, say); the record's
@@ -70,7 +70,7 @@ class RunService {
   mutable std::mutex mutex_;  // guards the maps
   // user id -> "source|type|date" -> the row object as compact JSON
   std::map<std::string, std::map<std::string, std::string>> stats_;
-  std::map<std::string, std::string> bests_;                          // user id -> JSON array text
+  std::map<std::string, std::string> bests_;                           // user id -> JSON array text
   std::map<std::string, std::map<std::string, std::string>> configs_;  // user id -> "source|type" -> text
   struct Run {
     base::json summary;  // null until posted

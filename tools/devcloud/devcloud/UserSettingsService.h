@@ -34,7 +34,7 @@ class UserSettingsService {
   std::map<std::string, std::string> entries(const std::string& userId) const;
 
  private:
-  mutable std::mutex mutex_;  // guards entries_
+  mutable std::mutex mutex_;                                           // guards entries_
   std::map<std::string, std::map<std::string, std::string>> entries_;  // user id -> name -> text
 };
 

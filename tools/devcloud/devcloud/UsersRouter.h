@@ -27,8 +27,8 @@ class UsersRouter {
  public:
   // The request, the checked user id and the segments after it (the first
   // is the one the service added).
-  using Route = std::function<Reply(const Request& request, const std::string& userId,
-                                    const std::vector<std::string>& segments)>;
+  using Route =
+      std::function<Reply(const Request& request, const std::string& userId, const std::vector<std::string>& segments)>;
 
   // Takes "/users/" for GET, POST, PUT, DELETE and PATCH on `cloud`.
   static std::shared_ptr<UsersRouter> install(DevCloud& cloud);

@@ -40,7 +40,6 @@ struct AppRunOptions {
 // The phones `tarlin app` knows, as the command line names them.
 inline constexpr const char* kAppProfiles = "4in, 4.7in, 5.5in";
 
-
 class DataWorld;
 
 // What `tarlin app` shows in its window, made in seconds: the development
@@ -54,7 +53,7 @@ class DataWorld;
 class AppSession {
  public:
   static base::Result<std::unique_ptr<AppSession>> start(const AppRunOptions& options, const std::string& home,
-                                                        std::function<void(std::string_view line)> say);
+                                                         std::function<void(std::string_view line)> say);
   ~AppSession();
   AppSession(const AppSession&) = delete;
   AppSession& operator=(const AppSession&) = delete;

@@ -30,8 +30,8 @@ struct MovieShape {
   std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
   double width = 320;
   double height = 180;
-  bool video = true;  // else a sound track
-  std::string cover;  // a picture's bytes, or none
+  bool video = true;       // else a sound track
+  std::string cover;       // a picture's bytes, or none
   bool coverIsPng = true;  // else JPEG
 };
 std::string movie(const MovieShape& shape);

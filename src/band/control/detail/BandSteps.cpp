@@ -76,7 +76,9 @@ bool recogniseBand(BLEPeripheralModal& peripheral, const platform::ble::Advertis
   if (data.size() < kMinManufacturerBytes || data[0] != kCompanyLow || data[1] != kCompanyHigh) return false;
   peripheral.setMacAddr(upperHex(base::Bytes(data.end() - 6, data.end())));
   const auto& services = advertisement.serviceUUIDs;
-  auto has = [&](const platform::ble::Uuid& u) { return std::find(services.begin(), services.end(), u) != services.end(); };
+  auto has = [&](const platform::ble::Uuid& u) {
+    return std::find(services.begin(), services.end(), u) != services.end();
+  };
   if (!has(BandGatt::kMainService) || !has(BandGatt::kAddressService)) return false;
   peripheral.setType("pBand");
   return true;
@@ -84,7 +86,8 @@ bool recogniseBand(BLEPeripheralModal& peripheral, const platform::ble::Advertis
 
 std::vector<std::shared_ptr<BLEPeripheralModal>> connectedBandCandidates() {
   std::vector<std::shared_ptr<BLEPeripheralModal>> out;
-  for (const auto& p : BLECenterManager::shareManager()->retrieveConnectedPeripheralsWithServices({BandGatt::kMainService})) {
+  for (const auto& p :
+       BLECenterManager::shareManager()->retrieveConnectedPeripheralsWithServices({BandGatt::kMainService})) {
     if (auto record = BLEPeripheralModal::initWithCBPeripheral(p)) out.push_back(record);
   }
   return out;
@@ -97,8 +100,7 @@ std::shared_ptr<BLEPeripheralModal> knownPeripheral(const std::string& identifie
 }
 
 std::vector<std::shared_ptr<BLEPeripheralModal>> scanBands(
-    const std::shared_ptr<BLECenterScanRecognitionProtocol>& recogniser, const std::string& address,
-    int64_t seconds) {
+    const std::shared_ptr<BLECenterScanRecognitionProtocol>& recogniser, const std::string& address, int64_t seconds) {
   auto scan = BLECenterTask::getTaskbyActionType("center.scan");
   if (!address.empty()) scan->setSDValueForKey(address, kScanSpecifiedMACADDR);
   scan->setSDValueForKey(std::string("pBand"), kPeripheralType);

@@ -42,8 +42,7 @@ std::shared_ptr<BLEPeripheralModal> knownPeripheral(const std::string& identifie
 // the scan ends early once that band is seen), then its cancel. Answers
 // the accepted records.
 std::vector<std::shared_ptr<BLEPeripheralModal>> scanBands(
-    const std::shared_ptr<BLECenterScanRecognitionProtocol>& recogniser, const std::string& address,
-    int64_t seconds);
+    const std::shared_ptr<BLECenterScanRecognitionProtocol>& recogniser, const std::string& address, int64_t seconds);
 
 // Connects (already connected counts), waiting 15 s; after a failure sleeps
 // `pauseSeconds` and waits for the same task once more.

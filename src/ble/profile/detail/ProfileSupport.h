@@ -38,7 +38,6 @@ int gmtOffsetSeconds(base::Date date);
 // "Now" from the platform clock.
 base::Date now();
 
-
 // A moment as the platform prints a date ("2016-01-01 00:00:00 +0000"), or
 // "(null)".
 std::string describeDate(const std::optional<base::Date>& date);

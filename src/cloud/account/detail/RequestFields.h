@@ -17,8 +17,7 @@ void addClientFields(base::json& parameters, const std::string& appName);
 // a login token with a lifetime above 0 (`login`) and/or an app token with a
 // lifetime above 0 and a user id (`app`). Otherwise an unreadable-reply error
 // naming the request and the missing field.
-base::Result<const base::json*> tokenInfo(const base::json& body, const std::string& requestName, bool login,
-                                          bool app);
+base::Result<const base::json*> tokenInfo(const base::json& body, const std::string& requestName, bool login, bool app);
 // A non-empty text member of `object` or an unreadable-reply error.
 base::Result<std::string> requiredText(const base::json& object, const char* key, const std::string& where);
 // A text member of `object` that is an http or https address with a host,

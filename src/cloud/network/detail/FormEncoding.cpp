@@ -20,7 +20,8 @@ template <typename Visit>
 void flatten(const std::string& field, const base::json& value, Visit& visit) {
   if (value.is_object()) {
     // A JSON object keeps its members sorted by key, the order the form uses.
-    for (const auto& [key, member] : value.items()) flatten(field.empty() ? key : field + "[" + key + "]", member, visit);
+    for (const auto& [key, member] : value.items())
+      flatten(field.empty() ? key : field + "[" + key + "]", member, visit);
   } else if (value.is_array()) {
     for (const auto& element : value) flatten(field + "[]", element, visit);
   } else {

@@ -75,8 +75,8 @@ base::Result<Image> glyphImage(char32_t codePoint, const Color& color, const Siz
     const GlyphLayout reference(registry, text, kReferenceSize);
     if (!reference.fromIconFace() || reference.ink.width <= 0 || reference.ink.height <= 0) return noGlyph(codePoint);
     const double margin = kGlyphMargin * std::min(size.width, size.height);
-    const double fit = std::min((size.width - 2 * margin) / reference.ink.width,
-                                (size.height - 2 * margin) / reference.ink.height);
+    const double fit =
+        std::min((size.width - 2 * margin) / reference.ink.width, (size.height - 2 * margin) / reference.ink.height);
     const GlyphLayout glyph(registry, text, kReferenceSize * PANGO_SCALE * std::max(fit, 0.0));
     const double inkX = glyph.ink.x / double(PANGO_SCALE), inkY = glyph.ink.y / double(PANGO_SCALE);
     const double inkW = glyph.ink.width / double(PANGO_SCALE), inkH = glyph.ink.height / double(PANGO_SCALE);

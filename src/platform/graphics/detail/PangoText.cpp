@@ -84,10 +84,17 @@ PangoAttrList* attributeList(const AttributedString& text) {
     add(pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)));
     add(pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.alpha), 1)));
     switch (run.attributes.underlineStyle.value_or(UnderlineStyle::none)) {
-      case UnderlineStyle::none: break;
-      case UnderlineStyle::single: add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)); break;
-      case UnderlineStyle::thick: add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE_LINE)); break;
-      case UnderlineStyle::doubled: add(pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE)); break;
+      case UnderlineStyle::none:
+        break;
+      case UnderlineStyle::single:
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        break;
+      case UnderlineStyle::thick:
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE_LINE));
+        break;
+      case UnderlineStyle::doubled:
+        add(pango_attr_underline_new(PANGO_UNDERLINE_DOUBLE));
+        break;
     }
     // The layout engine colours an underline without alpha.
     if (const auto& u = run.attributes.underlineColor) {
@@ -133,8 +140,9 @@ bool isCjkCharacter(char32_t c) {
 
 // What may end a line after its last character: closing punctuation and stops.
 bool isClosing(char32_t c) {
-  static const std::u32string closing = U"\u3002\uFF0C\u3001\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011"
-                                        U"\u300B\u3009\u2026\u201D\u2019.,!?:;)\"' \n";
+  static const std::u32string closing =
+      U"\u3002\uFF0C\u3001\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011"
+      U"\u300B\u3009\u2026\u201D\u2019.,!?:;)\"' \n";
   return closing.find(c) != std::u32string::npos;
 }
 
@@ -229,8 +237,8 @@ PangoTextLayout::PangoTextLayout(const FontRegistry& registry, const AttributedS
     if (!lines_.empty()) top += lines_.back().box.height + spacingAfterPrevious;
     // Extra height from a minimum goes above the glyphs, as a taller line box does.
     const double baseline = top + height - (natural - ascent);
-    lines_.push_back({line, {{start, end - start}, logical.width / double(PANGO_SCALE), top, height}, baseline,
-                      style.alignment});
+    lines_.push_back(
+        {line, {{start, end - start}, logical.width / double(PANGO_SCALE), top, height}, baseline, style.alignment});
     spacingAfterPrevious = std::max(0.0, style.lineSpacing);
     widestUnits_ = std::max(widestUnits_, logical.width);
   }

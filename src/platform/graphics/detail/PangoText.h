@@ -66,7 +66,7 @@ class PangoTextLayout {
   PangoLayout* layout_ = nullptr;
   std::vector<Line> lines_;
   bool wrapped_ = false;
-  int widestUnits_ = 0;  // the widest line, in the engine's units
+  int widestUnits_ = 0;                           // the widest line, in the engine's units
   std::map<size_t, TextAttachment> attachments_;  // by byte offset
 };
 

@@ -19,19 +19,37 @@ bool quarterTurned(Image::Orientation o) {
 // bitmap places it.
 void shownAt(Image::Orientation o, double u, double v, double& x, double& y) {
   switch (o) {
-    case Image::Orientation::up: x = u, y = v; break;
-    case Image::Orientation::down: x = 1 - u, y = 1 - v; break;
-    case Image::Orientation::left: x = v, y = 1 - u; break;
-    case Image::Orientation::right: x = 1 - v, y = u; break;
-    case Image::Orientation::upMirrored: x = 1 - u, y = v; break;
-    case Image::Orientation::downMirrored: x = u, y = 1 - v; break;
-    case Image::Orientation::leftMirrored: x = 1 - v, y = 1 - u; break;
-    case Image::Orientation::rightMirrored: x = v, y = u; break;
+    case Image::Orientation::up:
+      x = u, y = v;
+      break;
+    case Image::Orientation::down:
+      x = 1 - u, y = 1 - v;
+      break;
+    case Image::Orientation::left:
+      x = v, y = 1 - u;
+      break;
+    case Image::Orientation::right:
+      x = 1 - v, y = u;
+      break;
+    case Image::Orientation::upMirrored:
+      x = 1 - u, y = v;
+      break;
+    case Image::Orientation::downMirrored:
+      x = u, y = 1 - v;
+      break;
+    case Image::Orientation::leftMirrored:
+      x = 1 - v, y = 1 - u;
+      break;
+    case Image::Orientation::rightMirrored:
+      x = v, y = u;
+      break;
   }
 }
 
 Rgba mix(Rgba a, Rgba b, double t) {
-  auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * std::clamp(t, 0.0, 1.0))); };
+  auto m = [t](uint8_t x, uint8_t y) {
+    return static_cast<uint8_t>(std::lround(x + (y - x) * std::clamp(t, 0.0, 1.0)));
+  };
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
 }
 

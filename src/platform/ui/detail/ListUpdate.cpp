@@ -149,10 +149,9 @@ std::optional<std::string> planListUpdate(const std::vector<size_t>& before, con
       return "Invalid update: invalid number of " + noun + "s in section " + n(s) + ". The number of " + noun +
              "s contained in an existing section after the update (" + n(after[s]) +
              ") must be equal to the number of " + noun + "s contained in that section before the update (" +
-             n(before[old]) + "), plus or minus the number of " + noun +
-             "s inserted or deleted from that section (" + n(inserted) + " inserted, " + n(deleted) +
-             " deleted) and plus or minus the number of " + noun + "s moved into or out of that section (" +
-             n(movedIn) + " moved in, " + n(movedOut) + " moved out).";
+             n(before[old]) + "), plus or minus the number of " + noun + "s inserted or deleted from that section (" +
+             n(inserted) + " inserted, " + n(deleted) + " deleted) and plus or minus the number of " + noun +
+             "s moved into or out of that section (" + n(movedIn) + " moved in, " + n(movedOut) + " moved out).";
     }
   }
   plan = {};

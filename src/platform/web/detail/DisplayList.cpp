@@ -22,8 +22,7 @@ graphics::Rect reach(const DisplayList::Operation& op) {
   const double left = std::max(op.bounds.origin.x, op.clip->origin.x);
   const double top = std::max(op.bounds.origin.y, op.clip->origin.y);
   const double right = std::min(op.bounds.origin.x + op.bounds.size.width, op.clip->origin.x + op.clip->size.width);
-  const double bottom =
-      std::min(op.bounds.origin.y + op.bounds.size.height, op.clip->origin.y + op.clip->size.height);
+  const double bottom = std::min(op.bounds.origin.y + op.bounds.size.height, op.clip->origin.y + op.clip->size.height);
   return graphics::Rect::make(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
 }
 
@@ -61,7 +60,8 @@ std::vector<const DisplayList::Operation*> DisplayList::operationsIn(const graph
   const size_t first = std::min(bands_.size() - 1, static_cast<size_t>(top / kBand));
   const size_t last = std::min(bands_.size() - 1, static_cast<size_t>(std::max(0.0, bottom - 1e-9) / kBand));
   std::vector<uint32_t> indices;
-  for (size_t band = first; band <= last; ++band) indices.insert(indices.end(), bands_[band].begin(), bands_[band].end());
+  for (size_t band = first; band <= last; ++band)
+    indices.insert(indices.end(), bands_[band].begin(), bands_[band].end());
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   for (uint32_t i : indices) {
@@ -96,7 +96,9 @@ void DisplayList::draw(graphics::GraphicsContext& context, const graphics::Rect&
                          graphics::Rect::make(op->textOrigin.x, op->textOrigin.y, 0, op->bounds.size.height));
         break;
       }
-      case Operation::Kind::image: context.drawImage(op->image, op->bounds); break;
+      case Operation::Kind::image:
+        context.drawImage(op->image, op->bounds);
+        break;
     }
     if (op->clip) context.restoreGState();
   }

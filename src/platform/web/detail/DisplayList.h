@@ -27,14 +27,14 @@ class DisplayList {
   struct Operation {
     enum class Kind { fill, text, image };
     Kind kind = Kind::fill;
-    graphics::Rect bounds;                  // what it covers (a text's box, an image's rectangle)
+    graphics::Rect bounds;  // what it covers (a text's box, an image's rectangle)
     std::optional<graphics::Rect> clip;
-    graphics::Color color;                  // fill, text
-    std::optional<graphics::Path> shape;    // fill: a path instead of the bounds (rounded corners, rings)
+    graphics::Color color;                // fill, text
+    std::optional<graphics::Path> shape;  // fill: a path instead of the bounds (rounded corners, rings)
     graphics::FillRule rule = graphics::FillRule::nonZero;
-    std::string text;                       // text: one word, in `font` and `color`
+    std::string text;  // text: one word, in `font` and `color`
     graphics::Font font;
-    graphics::Point textOrigin;             // text: the top-left its one line is drawn from
+    graphics::Point textOrigin;                    // text: the top-left its one line is drawn from
     std::shared_ptr<const graphics::Image> image;  // image
   };
 

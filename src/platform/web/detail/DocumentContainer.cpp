@@ -333,9 +333,7 @@ void DocumentContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* t
   recording_->add(std::move(op));
   const double size = entry->font.pointSize;
   const double thickness = std::max(1.0, size / 16);
-  auto line = [&](double y) {
-    fill(graphics::Rect::make(pos.x, y, pos.width, thickness), color);
-  };
+  auto line = [&](double y) { fill(graphics::Rect::make(pos.x, y, pos.width, thickness), color); };
   if ((entry->decoration & litehtml::font_decoration_underline) != 0) line(baseline + size / 10);
   if ((entry->decoration & litehtml::font_decoration_linethrough) != 0) line(baseline - entry->metrics.xHeight / 2);
   if ((entry->decoration & litehtml::font_decoration_overline) != 0) line(pos.y);
@@ -359,18 +357,22 @@ void DocumentContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::lis
   op.clip = currentClip();
   op.color = colorOf(marker.color);
   switch (marker.marker_type) {
-    case litehtml::list_style_type_none: return;
-    case litehtml::list_style_type_square: break;
+    case litehtml::list_style_type_none:
+      return;
+    case litehtml::list_style_type_square:
+      break;
     case litehtml::list_style_type_circle: {
       graphics::Path ring = graphics::Path::ellipseInRect(dot);
       const double inset = std::max(1.0, side / 5);
-      ring.addEllipseInRect(graphics::Rect::make(dot.origin.x + inset, dot.origin.y + inset, side - 2 * inset,
-                                                 side - 2 * inset));
+      ring.addEllipseInRect(
+          graphics::Rect::make(dot.origin.x + inset, dot.origin.y + inset, side - 2 * inset, side - 2 * inset));
       op.shape = std::move(ring);
       op.rule = graphics::FillRule::evenOdd;
       break;
     }
-    default: op.shape = graphics::Path::ellipseInRect(dot); break;
+    default:
+      op.shape = graphics::Path::ellipseInRect(dot);
+      break;
   }
   recording_->add(std::move(op));
 }
@@ -421,7 +423,8 @@ void DocumentContainer::draw_background(litehtml::uint_ptr, const litehtml::back
     op.bounds = box;
     op.clip = currentClip();
     op.color = colorOf(bg.color);
-    if (const int radius = largestRadius(bg.border_radius); radius > 0) op.shape = graphics::Path::roundedRect(box, radius);
+    if (const int radius = largestRadius(bg.border_radius); radius > 0)
+      op.shape = graphics::Path::roundedRect(box, radius);
     recording_->add(std::move(op));
   }
   if (bg.image.empty() || !resources_.image) return;
@@ -430,8 +433,10 @@ void DocumentContainer::draw_background(litehtml::uint_ptr, const litehtml::back
   const double w = bg.image_size.width > 0 ? bg.image_size.width : image->pixelWidth();
   const double h = bg.image_size.height > 0 ? bg.image_size.height : image->pixelHeight();
   if (w <= 0 || h <= 0) return;
-  const bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
-  const bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+  const bool repeatX =
+      bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+  const bool repeatY =
+      bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
   // The first tile at or before the box's edge, in step with the placed one.
   const double x0 = repeatX ? bg.position_x - std::ceil((bg.position_x - box.origin.x) / w) * w : bg.position_x;
   const double y0 = repeatY ? bg.position_y - std::ceil((bg.position_y - box.origin.y) / h) * h : bg.position_y;

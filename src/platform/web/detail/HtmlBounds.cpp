@@ -25,9 +25,9 @@ bool isRawText(std::string_view name) {
 
 // Opening one of these closes an open paragraph.
 bool closesParagraph(std::string_view name) {
-  return oneOf(name, {"address", "article", "aside", "blockquote", "div", "dl", "fieldset", "figure", "footer", "form",
-                      "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "nav", "ol", "p", "pre", "section",
-                      "table", "ul"});
+  return oneOf(name, {"address", "article", "aside", "blockquote", "div", "dl",      "fieldset", "figure", "footer",
+                      "form",    "h1",      "h2",    "h3",         "h4",  "h5",      "h6",       "header", "hr",
+                      "main",    "nav",     "ol",    "p",          "pre", "section", "table",    "ul"});
 }
 
 // The open element a start tag of `name` ends when it is on top.

@@ -12,9 +12,9 @@ namespace platform::web::detail {
 // parent's end tag, or (for the elements whose end tag may be left out) the
 // next sibling of its kind; void elements and "/>" never open.
 struct HtmlShape {
-  int depth = 0;           // the deepest nesting of open elements
-  size_t elements = 0;     // start tags
-  size_t textNodes = 0;    // words and blanks outside tags
+  int depth = 0;         // the deepest nesting of open elements
+  size_t elements = 0;   // start tags
+  size_t textNodes = 0;  // words and blanks outside tags
 };
 
 HtmlShape measureHtml(std::string_view html);

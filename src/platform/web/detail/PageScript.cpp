@@ -14,7 +14,9 @@ namespace platform::web::detail {
 namespace {
 
 constexpr const char* kBindingKey = "binding";
-constexpr const char* kElementKey = "\xFF" "element";
+constexpr const char* kElementKey =
+    "\xFF"
+    "element";
 
 struct Binding {
   WebDocument* document;
@@ -290,7 +292,8 @@ base::Result<std::optional<std::string>> PageScript::evaluate(const std::string&
   base::Result<std::optional<std::string>> result = std::optional<std::string>{};
   duk_push_lstring(ctx, script.data(), script.size());
   if (duk_peval(ctx) != 0) {
-    result = base::Error{kErrorDomain, kErrorFailed, std::string("the page script failed: ") + duk_safe_to_string(ctx, -1)};
+    result =
+        base::Error{kErrorDomain, kErrorFailed, std::string("the page script failed: ") + duk_safe_to_string(ctx, -1)};
   } else if (!duk_is_null_or_undefined(ctx, -1)) {
     duk_size_t length = 0;
     const char* text = duk_safe_to_lstring(ctx, -1, &length);

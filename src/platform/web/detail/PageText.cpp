@@ -13,23 +13,39 @@ enum class Family { sans, narrow, serif, mono, cjk };
 
 Family familyOf(std::string_view name, bool* known) {
   static const std::map<std::string, Family, std::less<>> table = {
-      {"sans-serif", Family::sans},        {"arial", Family::sans},
-      {"helvetica", Family::sans},         {"helvetica neue", Family::sans},
-      {"verdana", Family::sans},           {"roboto", Family::sans},
-      {"system-ui", Family::sans},         {"-apple-system", Family::sans},
-      {"liberation sans", Family::sans},   {"arial narrow", Family::narrow},
+      {"sans-serif", Family::sans},
+      {"arial", Family::sans},
+      {"helvetica", Family::sans},
+      {"helvetica neue", Family::sans},
+      {"verdana", Family::sans},
+      {"roboto", Family::sans},
+      {"system-ui", Family::sans},
+      {"-apple-system", Family::sans},
+      {"liberation sans", Family::sans},
+      {"arial narrow", Family::narrow},
       {"liberation sans narrow", Family::narrow},
-      {"serif", Family::serif},            {"times", Family::serif},
-      {"times new roman", Family::serif},  {"georgia", Family::serif},
-      {"liberation serif", Family::serif}, {"monospace", Family::mono},
-      {"courier", Family::mono},           {"courier new", Family::mono},
-      {"menlo", Family::mono},             {"monaco", Family::mono},
-      {"consolas", Family::mono},          {"liberation mono", Family::mono},
-      {"pingfang sc", Family::cjk},        {"pingfang tc", Family::cjk},
-      {"hiragino sans gb", Family::cjk},   {"microsoft yahei", Family::cjk},
-      {"heiti sc", Family::cjk},           {"stheiti", Family::cjk},
-      {"simhei", Family::cjk},             {"noto sans cjk sc", Family::cjk},
-      {"source han sans", Family::cjk},    {"wenquanyi micro hei", Family::cjk},
+      {"serif", Family::serif},
+      {"times", Family::serif},
+      {"times new roman", Family::serif},
+      {"georgia", Family::serif},
+      {"liberation serif", Family::serif},
+      {"monospace", Family::mono},
+      {"courier", Family::mono},
+      {"courier new", Family::mono},
+      {"menlo", Family::mono},
+      {"monaco", Family::mono},
+      {"consolas", Family::mono},
+      {"liberation mono", Family::mono},
+      {"pingfang sc", Family::cjk},
+      {"pingfang tc", Family::cjk},
+      {"hiragino sans gb", Family::cjk},
+      {"microsoft yahei", Family::cjk},
+      {"heiti sc", Family::cjk},
+      {"stheiti", Family::cjk},
+      {"simhei", Family::cjk},
+      {"noto sans cjk sc", Family::cjk},
+      {"source han sans", Family::cjk},
+      {"wenquanyi micro hei", Family::cjk},
   };
   auto found = table.find(name);
   *known = found != table.end();
@@ -68,15 +84,15 @@ bool isCjk(char32_t c) {
 }
 
 bool isClosing(char32_t c) {
-  static constexpr char32_t kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF01,
-                                          0xFF09, 0x300D, 0x300F, 0x3011, 0x300B, 0x3009, 0x3015, 0xFF3D,
-                                          0xFF5D, 0x201D, 0x2019, 0x2026, 0x30FC};
+  static constexpr char32_t kClosing[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F,
+                                          0xFF01, 0xFF09, 0x300D, 0x300F, 0x3011, 0x300B, 0x3009,
+                                          0x3015, 0xFF3D, 0xFF5D, 0x201D, 0x2019, 0x2026, 0x30FC};
   return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
 bool isOpening(char32_t c) {
-  static constexpr char32_t kOpening[] = {0xFF08, 0x300C, 0x300E, 0x3010, 0x300A, 0x3008, 0x3014,
-                                          0xFF3B, 0xFF5B, 0x201C, 0x2018};
+  static constexpr char32_t kOpening[] = {0xFF08, 0x300C, 0x300E, 0x3010, 0x300A, 0x3008,
+                                          0x3014, 0xFF3B, 0xFF5B, 0x201C, 0x2018};
   return std::find(std::begin(kOpening), std::end(kOpening), c) != std::end(kOpening);
 }
 
@@ -100,22 +116,26 @@ std::string pinnedFontName(std::string_view families, int weight, bool italic) {
   }
   const bool bold = weight >= 600;
   switch (family) {
-    case Family::narrow: return bold ? "LiberationSansNarrow-Bold" : "LiberationSansNarrow";
-    case Family::cjk: return bold ? "WenQuanYiMicroHei-Bold" : "WenQuanYiMicroHei";
-    default: break;
+    case Family::narrow:
+      return bold ? "LiberationSansNarrow-Bold" : "LiberationSansNarrow";
+    case Family::cjk:
+      return bold ? "WenQuanYiMicroHei-Bold" : "WenQuanYiMicroHei";
+    default:
+      break;
   }
-  std::string name = family == Family::serif ? "LiberationSerif" : family == Family::mono ? "LiberationMono"
-                                                                                           : "LiberationSans";
+  std::string name = family == Family::serif  ? "LiberationSerif"
+                     : family == Family::mono ? "LiberationMono"
+                                              : "LiberationSans";
   if (bold || italic) name += std::string("-") + (bold ? "Bold" : "") + (italic ? "Italic" : "");
   return name;
 }
 
 void splitWords(std::string_view text, const std::function<void(std::string_view word)>& onWord,
                 const std::function<void(std::string_view blank)>& onBlank) {
-  size_t start = 0;         // of the word being gathered
-  size_t end = 0;           // its end so far (start == end: none)
-  bool breakAfter = false;  // the word ends with a CJK character: the next one starts a new word
-  bool openingOnly = false; // the word holds opening punctuation alone
+  size_t start = 0;          // of the word being gathered
+  size_t end = 0;            // its end so far (start == end: none)
+  bool breakAfter = false;   // the word ends with a CJK character: the next one starts a new word
+  bool openingOnly = false;  // the word holds opening punctuation alone
   auto flush = [&] {
     if (end > start) onWord(text.substr(start, end - start));
     breakAfter = openingOnly = false;

@@ -60,8 +60,8 @@ void WebEngineCore::loadHTMLString(const std::string& html, const std::string& b
 
 void WebEngineCore::goBack() {
   if (!canGoBack()) return;
-  ask(history_[historyIndex_ - 1], std::nullopt, NavigationKind::backForward, FrameTarget::mainFrame,
-      HistoryMove::back, nullptr);
+  ask(history_[historyIndex_ - 1], std::nullopt, NavigationKind::backForward, FrameTarget::mainFrame, HistoryMove::back,
+      nullptr);
 }
 
 void WebEngineCore::reload() {
@@ -291,39 +291,39 @@ void WebEngineCore::fetchSubresource(const std::string& url, bool styleSheet, co
     if (auto value = pageRequest_.valueForHTTPHeaderField(field)) http.headers.emplace_back(field, *value);
   }
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
-  auto task = transport_->dataTask(std::move(http), [weak, url, styleSheet, pending, done, generation](
-                                                        const net::HttpResponse& response,
-                                                        const std::optional<base::Error>& error) {
-    auto core = weak.lock();
-    if (!core || core->generation_ != generation) return;
-    if (!error && response.status >= 200 && response.status < 300) {
-      if (styleSheet) {
-        core->styleSheets_[url] = DocumentContainer::bounded(response.body);
-        core->styleSheetOrder_.push_back(url);
-        if (core->styleSheetOrder_.size() > kKeptStyleSheets) {
-          core->styleSheets_.erase(core->styleSheetOrder_.front());
-          core->styleSheetOrder_.erase(core->styleSheetOrder_.begin());
+  auto task = transport_->dataTask(
+      std::move(http), [weak, url, styleSheet, pending, done, generation](const net::HttpResponse& response,
+                                                                          const std::optional<base::Error>& error) {
+        auto core = weak.lock();
+        if (!core || core->generation_ != generation) return;
+        if (!error && response.status >= 200 && response.status < 300) {
+          if (styleSheet) {
+            core->styleSheets_[url] = DocumentContainer::bounded(response.body);
+            core->styleSheetOrder_.push_back(url);
+            if (core->styleSheetOrder_.size() > kKeptStyleSheets) {
+              core->styleSheets_.erase(core->styleSheetOrder_.front());
+              core->styleSheetOrder_.erase(core->styleSheetOrder_.begin());
+            }
+          } else if (auto image = graphics::Image::fromData(response.body); image.ok()) {
+            WebImageCache::shared().storeImage(std::make_shared<graphics::Image>(std::move(image.value())), url);
+          }
         }
-      } else if (auto image = graphics::Image::fromData(response.body); image.ok()) {
-        WebImageCache::shared().storeImage(std::make_shared<graphics::Image>(std::move(image.value())), url);
-      }
-    }
-    if (--*pending > 0) return;
-    core->subtasks_.clear();
-    // The page parsed without its style sheets: again with them.
-    const bool withStyleSheets = std::any_of(core->document_->styleSheetURLs().begin(),
-                                             core->document_->styleSheetURLs().end(),
-                                             [&core](const std::string& sheet) { return core->styleSheets_.contains(sheet); });
-    if (withStyleSheets && core->page_.html) {
-      if (auto refused = core->showDocument(*core->page_.html, core->document_->url())) {
-        core->fail(*refused, false);
-        return;
-      }
-    }
-    // A page shown before its pictures came was laid out without their sizes.
-    if (core->document_) core->document_->setNeedsLayout();
-    (*done)(*core);
-  });
+        if (--*pending > 0) return;
+        core->subtasks_.clear();
+        // The page parsed without its style sheets: again with them.
+        const bool withStyleSheets =
+            std::any_of(core->document_->styleSheetURLs().begin(), core->document_->styleSheetURLs().end(),
+                        [&core](const std::string& sheet) { return core->styleSheets_.contains(sheet); });
+        if (withStyleSheets && core->page_.html) {
+          if (auto refused = core->showDocument(*core->page_.html, core->document_->url())) {
+            core->fail(*refused, false);
+            return;
+          }
+        }
+        // A page shown before its pictures came was laid out without their sizes.
+        if (core->document_) core->document_->setNeedsLayout();
+        (*done)(*core);
+      });
   subtasks_.push_back(task);
   task->resume();
 }
@@ -353,35 +353,35 @@ void WebEngineCore::send(const URLRequest& request, int hops) {
   http.maxBodyBytes = kMaxPageBytes;
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
   const uint64_t generation = generation_;
-  task_ = transport_->dataTask(std::move(http), [weak, generation, request, hops](
-                                                    const net::HttpResponse& response,
-                                                    const std::optional<base::Error>& error) {
-    auto core = weak.lock();
-    if (!core || core->generation_ != generation) return;
-    core->task_.reset();
-    if (error) {
-      core->fail(*error, true);
-      return;
-    }
-    if (response.status >= 300 && response.status < 400) {
-      if (std::optional<std::string> location = net::headerValue(response.headers, "Location")) {
-        core->redirect(request, *location, hops + 1);
-        return;
-      }
-    }
-    if (!response.url.empty()) core->page_.url = response.url;
-    core->page_.html = response.body;
-    const std::optional<base::Error> refused = core->showDocument(response.body, core->page_.url);
-    core->loadSubresources([refused](WebEngineCore& loaded) {
-      if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
-      loaded.setProgress(1);
-      if (refused) {
-        loaded.fail(*refused, false);
-      } else {
-        loaded.finish();
-      }
-    });
-  });
+  task_ = transport_->dataTask(
+      std::move(http),
+      [weak, generation, request, hops](const net::HttpResponse& response, const std::optional<base::Error>& error) {
+        auto core = weak.lock();
+        if (!core || core->generation_ != generation) return;
+        core->task_.reset();
+        if (error) {
+          core->fail(*error, true);
+          return;
+        }
+        if (response.status >= 300 && response.status < 400) {
+          if (std::optional<std::string> location = net::headerValue(response.headers, "Location")) {
+            core->redirect(request, *location, hops + 1);
+            return;
+          }
+        }
+        if (!response.url.empty()) core->page_.url = response.url;
+        core->page_.html = response.body;
+        const std::optional<base::Error> refused = core->showDocument(response.body, core->page_.url);
+        core->loadSubresources([refused](WebEngineCore& loaded) {
+          if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
+          loaded.setProgress(1);
+          if (refused) {
+            loaded.fail(*refused, false);
+          } else {
+            loaded.finish();
+          }
+        });
+      });
   task_->resume();
 }
 
@@ -405,27 +405,26 @@ void WebEngineCore::redirect(const URLRequest& from, const std::string& location
   std::weak_ptr<WebEngineCore> weak = weak_from_this();
   const uint64_t generation = generation_;
   auto answered = std::make_shared<bool>(false);
-  host_->decidePolicy(next, NavigationKind::other, FrameTarget::mainFrame,
-                      [weak, generation, answered, next, hops](bool ok) {
-                        if (*answered) return;
-                        *answered = true;
-                        auto core = weak.lock();
-                        if (!core || core->generation_ != generation) return;
-                        if (!ok) {
-                          core->fail(base::Error{WebEngine::kErrorDomain, WebEngine::kErrorFrameLoadInterrupted,
-                                                 "frame load interrupted"},
-                                     true);
-                          return;
-                        }
-                        RecordedRequest record{core->withEngineFields(next), NavigationKind::other,
-                                               FrameTarget::mainFrame};
-                        const URLRequest sent = record.request;
-                        core->requests_.push_back(std::move(record));
-                        core->current_ = next;
-                        core->page_.url = next.url;
-                        if (core->host_ != nullptr) core->host_->pageDidChange();
-                        core->send(sent, hops);
-                      });
+  host_->decidePolicy(
+      next, NavigationKind::other, FrameTarget::mainFrame, [weak, generation, answered, next, hops](bool ok) {
+        if (*answered) return;
+        *answered = true;
+        auto core = weak.lock();
+        if (!core || core->generation_ != generation) return;
+        if (!ok) {
+          core->fail(
+              base::Error{WebEngine::kErrorDomain, WebEngine::kErrorFrameLoadInterrupted, "frame load interrupted"},
+              true);
+          return;
+        }
+        RecordedRequest record{core->withEngineFields(next), NavigationKind::other, FrameTarget::mainFrame};
+        const URLRequest sent = record.request;
+        core->requests_.push_back(std::move(record));
+        core->current_ = next;
+        core->page_.url = next.url;
+        if (core->host_ != nullptr) core->host_->pageDidChange();
+        core->send(sent, hops);
+      });
 }
 
 void WebEngineCore::later(std::function<void(WebEngineCore&)> work) {

@@ -140,8 +140,8 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   WebPage page_;
   std::map<std::string, std::string> answers_;
   std::vector<RecordedRequest> requests_;
-  int activeLoads_ = 0;      // loads started and not yet ended
-  bool mainPending_ = false; // the page's own load has been let through and not ended
+  int activeLoads_ = 0;       // loads started and not yet ended
+  bool mainPending_ = false;  // the page's own load has been let through and not ended
   double progress_ = 0;
   uint64_t generation_ = 0;  // counts main-frame loads; stale posted work checks it
   std::shared_ptr<net::HttpTask> task_;

@@ -45,11 +45,11 @@ Header buildHeader(View& parent, const char* title, const char* unit, const char
   header.sentence = makeLabel(sentence, KVAppFonts::systemFontOfSize(14), dark);
   header.badge = platform::ui::ImageView::create();
   header.badge->setAccessibilityIdentifier("achieveGoalImageView");
-  header.badge->setImage(platform::graphics::ImageCatalog::shared().named(kGoalBadge, platform::ui::Screen::main().scale()));
+  header.badge->setImage(
+      platform::graphics::ImageCatalog::shared().named(kGoalBadge, platform::ui::Screen::main().scale()));
   header.badge->setHidden(true);
-  for (const std::shared_ptr<View>& view :
-       std::initializer_list<std::shared_ptr<View>>{header.title, header.number, header.unit, header.sentence,
-                                                   header.badge}) {
+  for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
+           header.title, header.number, header.unit, header.sentence, header.badge}) {
     header.container->addSubview(view);
   }
   return header;
@@ -154,9 +154,9 @@ std::shared_ptr<KVDayDetailCurveGraphView> drawCurve(const std::shared_ptr<KVDay
 }
 
 std::shared_ptr<KVDayDetailTipsView> replaceTip(View& container, const std::shared_ptr<KVDayDetailTipsView>& old,
-                                               const std::optional<KVDayDetailSuggestion>& suggestion,
-                                               const char* icon, std::optional<std::string> titleColor, double width,
-                                               double height) {
+                                                const std::optional<KVDayDetailSuggestion>& suggestion,
+                                                const char* icon, std::optional<std::string> titleColor, double width,
+                                                double height) {
   if (old) old->removeFromSuperview();
   if (!suggestion || !suggestion->title || !suggestion->content) return nullptr;
   auto tip = KVDayDetailTipsView::initWithFrameWithTipsInfo({{0, 0}, {width, height}},

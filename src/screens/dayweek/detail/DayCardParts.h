@@ -65,9 +65,9 @@ std::shared_ptr<KVDayDetailCurveGraphView> drawCurve(const std::shared_ptr<KVDay
 // title in the colour (none: the tip card's own) added to the container (the
 // card lays itself out at the screen's width). The new card or null.
 std::shared_ptr<KVDayDetailTipsView> replaceTip(platform::ui::View& container,
-                                               const std::shared_ptr<KVDayDetailTipsView>& old,
-                                               const std::optional<KVDayDetailSuggestion>& suggestion,
-                                               const char* icon, std::optional<std::string> titleColor, double width,
-                                               double height);
+                                                const std::shared_ptr<KVDayDetailTipsView>& old,
+                                                const std::optional<KVDayDetailSuggestion>& suggestion,
+                                                const char* icon, std::optional<std::string> titleColor, double width,
+                                                double height);
 
 }  // namespace screens::dayweek::cards

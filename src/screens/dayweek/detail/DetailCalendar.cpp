@@ -79,8 +79,8 @@ bool DetailCalendar::weekMode() const { return manager_ && manager_->settings.we
 void DetailCalendar::enlargeButton() {
   if (!screen_.button || !screen_.title) return;
   // No farther than the title's own frame: the area must not reach the buttons beside it.
-  const double width = std::min(screen_.title->sizeThatFits(screen_.title->bounds().size).width,
-                                screen_.title->bounds().size.width);
+  const double width =
+      std::min(screen_.title->sizeThatFits(screen_.title->bounds().size).width, screen_.title->bounds().size.width);
   UIViewEnlargeEdge::setEnlargeEdgeWithTopRightBottomLeft(*screen_.button, 0, 0, 0, static_cast<float>(width));
 }
 

@@ -39,7 +39,7 @@ base::Date accountFirstDay(base::Date today);
 // The full-width header background with its bottom hairline, 150 points and
 // a pixel high, clear, below the top bar.
 std::shared_ptr<KVNavigationBarView> addHeaderBackground(platform::ui::View& root,
-                                                        const std::shared_ptr<platform::ui::View>& naviContainer);
+                                                         const std::shared_ptr<platform::ui::View>& naviContainer);
 
 // A date in the pattern of a table key ("Localizable"), in the user's locale.
 std::string dateText(base::Date date, const char* patternKey);
@@ -47,8 +47,9 @@ std::string dateText(base::Date date, const char* patternKey);
 // The button with this identifier sends `action` to the screen on touch-up
 // inside, while the screen lives.
 template <class Screen>
-void connectAction(const std::shared_ptr<platform::ui::View>& root, const char* identifier, std::weak_ptr<Screen> screen,
-                   void (Screen::*action)(), uint32_t events = platform::ui::kTouchUpInside) {
+void connectAction(const std::shared_ptr<platform::ui::View>& root, const char* identifier,
+                   std::weak_ptr<Screen> screen, void (Screen::*action)(),
+                   uint32_t events = platform::ui::kTouchUpInside) {
   auto button = platform::ui::outlet<platform::ui::Button>(root, identifier);
   if (!button) return;
   button->addAction(

@@ -94,15 +94,16 @@ Build dayPage(std::shared_ptr<const KVDayModel> model, int64_t displayType) {
 
 std::shared_ptr<KVWeekModel> galleryWeek(bool sleep) {
   return KVWeekModel::initWithDicWithTypeWithDataDate(
-      base::json{{"weekStepsArray", {8200, 10400, 6100, 12800, 9050, 15200, 4300}},
-                 {"weekGoalsArray", {8000, 8000, 8000, 10000, 10000, 10000, 10000}},
-                 {"weekSleepArray", sleep ? base::json{452, 401, 488, 366, 420, 515, 472} : base::json{0, 0, 0, 0, 0, 0, 0}},
-                 {"weekStepsNum", 66050},
-                 {"weekDistanceNum", 47380},
-                 {"weekCaloriesNum", 2140},
-                 {"averageSleepTime", sleep ? 444 : 0},
-                 {"lastSleepTime", sleep ? 35 : 0},
-                 {"earlyWakeTime", sleep ? 390 : 0}},
+      base::json{
+          {"weekStepsArray", {8200, 10400, 6100, 12800, 9050, 15200, 4300}},
+          {"weekGoalsArray", {8000, 8000, 8000, 10000, 10000, 10000, 10000}},
+          {"weekSleepArray", sleep ? base::json{452, 401, 488, 366, 420, 515, 472} : base::json{0, 0, 0, 0, 0, 0, 0}},
+          {"weekStepsNum", 66050},
+          {"weekDistanceNum", 47380},
+          {"weekCaloriesNum", 2140},
+          {"averageSleepTime", sleep ? 444 : 0},
+          {"lastSleepTime", sleep ? 35 : 0},
+          {"earlyWakeTime", sleep ? 390 : 0}},
       0, base::Calendar::startOfWeek(today()));
 }
 
@@ -145,11 +146,13 @@ struct Calendars {
   std::vector<std::shared_ptr<platform::ui::CalendarManager>> managers;
 };
 
-std::shared_ptr<platform::ui::CalendarManager> calendar(platform::ui::View& root, const Calendars& held, base::Date date,
-                                                        bool weekMode, double top, double height) {
+std::shared_ptr<platform::ui::CalendarManager> calendar(platform::ui::View& root, const Calendars& held,
+                                                        base::Date date, bool weekMode, double top, double height) {
   auto manager = platform::ui::CalendarManager::create();
   manager->delegate = held.days;
-  manager->dayViewMaker = [] { return std::static_pointer_cast<platform::ui::CalendarDayView>(KVCalendarDayView::create()); };
+  manager->dayViewMaker = [] {
+    return std::static_pointer_cast<platform::ui::CalendarDayView>(KVCalendarDayView::create());
+  };
   manager->settings.weekModeEnabled = weekMode;
   manager->settings.pageViewHideWhenPossible = true;
   manager->todayColor = platform::ui::Color{248.0 / 255, 109.0 / 255, 57.0 / 255, 1};
@@ -179,8 +182,8 @@ Build calendars() {
     held->days = std::make_shared<StripDays>(monday, base::Calendar::dateByAddingDays(monday, 2));
     held->managers.push_back(calendar(root, *held, base::Calendar::dateByAddingDays(monday, 2), true, 40, 70));
     held->managers.push_back(calendar(root, *held, today(), true, 120, 70));
-    held->managers.push_back(calendar(root, *held, today(), false, 200,
-                                      45 * base::Calendar::weeksInMonth(today()) + 25));
+    held->managers.push_back(
+        calendar(root, *held, today(), false, 200, 45 * base::Calendar::weeksInMonth(today()) + 25));
     for (const auto& manager : held->managers) cache->cacheCalendar(manager);
     return held;
   };
@@ -200,17 +203,18 @@ base::Status addPageGalleryEntries(ui::Gallery& gallery) {
                               [tipped](platform::ui::View& root) { return dayPage(tipped(), 2)(root); })))
       .keep(gallery.add(entry("detail-day-page-empty", "day-page", "a day without data: three empty cards",
                               dayPage(KVDayModel::initWithDicWithTypeWithDataDate(std::nullopt, 1, today()), 0))))
-      .keep(gallery.add(entry("detail-week-page", "week-page", "a week of steps and sleep", weekPage(galleryWeek(true)))))
-      .keep(gallery.add(entry("detail-week-page-no-sleep", "week-page", "a week without sleep",
-                              weekPage(galleryWeek(false)))))
+      .keep(
+          gallery.add(entry("detail-week-page", "week-page", "a week of steps and sleep", weekPage(galleryWeek(true)))))
+      .keep(gallery.add(
+          entry("detail-week-page-no-sleep", "week-page", "a week without sleep", weekPage(galleryWeek(false)))))
       .keep(gallery.add(entry("detail-week-page-loading", "week-page", "loading",
                               weekPage(KVWeek::initWithDicWithTypeWithDataDate(std::nullopt, 3, std::nullopt)), true)))
       .keep(gallery.add(entry("detail-week-page-empty", "week-page", "no data",
                               weekPage(KVWeek::initWithDicWithTypeWithDataDate(std::nullopt, 1, today())))))
       .keep(gallery.add(entry("detail-week-page-failed", "week-page", "failed, with its retry",
                               weekPage(KVWeek::initWithDicWithTypeWithDataDate(std::nullopt, 2, today())))))
-      .keep(gallery.add(entry("detail-calendars", "calendar", "week strips with rings of 0, 40, 100 and 150 % and today; a month",
-                              calendars(), true)))
+      .keep(gallery.add(entry("detail-calendars", "calendar",
+                              "week strips with rings of 0, 40, 100 and 150 % and today; a month", calendars(), true)))
       .status();
 }
 

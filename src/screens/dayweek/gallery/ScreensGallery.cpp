@@ -35,9 +35,8 @@ struct AccountAge {
   void make(int days) {
     auto user = KVUserInfo::defaultUserInfo();
     previous = user->getUserCreateTime();
-    user->updateUserCreateTime(static_cast<int64_t>(base::Calendar::dateByAddingDays(today(), -days)
-                                                        .dateByAddingTimeInterval(9 * 3600)
-                                                        .secondsSince1970));
+    user->updateUserCreateTime(static_cast<int64_t>(
+        base::Calendar::dateByAddingDays(today(), -days).dateByAddingTimeInterval(9 * 3600).secondsSince1970));
   }
   void restore() const { KVUserInfo::defaultUserInfo()->updateUserCreateTime(previous); }
 };
@@ -52,7 +51,8 @@ ui::GalleryEntry screenEntry(std::string name, std::string screen, std::string s
   entry.opensOnDataWorld = true;
   entry.instants = {1};
   auto age = std::make_shared<AccountAge>();
-  entry.build = [age, make = std::move(make), after = std::move(after)](const WindowPtr& window) -> std::shared_ptr<void> {
+  entry.build = [age, make = std::move(make),
+                 after = std::move(after)](const WindowPtr& window) -> std::shared_ptr<void> {
     age->make(kAccountDays);
     auto shown = make();
     auto navigation = ui::showInNavigation(window, shown);
@@ -93,7 +93,8 @@ void openMonth(platform::ui::ViewController& screen) {
 void failWeek(platform::ui::ViewController& screen) {
   auto* week = dynamic_cast<KVWeekDetailVC*>(&screen);
   if (!week || week->weekModelArray.empty()) return;
-  week->weekModelArray.back() = KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeFailed, today());
+  week->weekModelArray.back() =
+      KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeFailed, today());
   week->weekDetailCollectionView->reloadData();
 }
 
@@ -101,15 +102,15 @@ void failWeek(platform::ui::ViewController& screen) {
 
 base::Status addScreenGalleryEntries(ui::Gallery& gallery) {
   return ui::Registrations()
-      .keep(gallery.add(screenEntry("detail-day-screen", "day-screen", "a 40-day account, yesterday on the step card",
-                                    dayScreen)))
-      .keep(gallery.add(screenEntry("detail-day-screen-month", "day-screen", "with the month calendar open", dayScreen,
-                                    openMonth)))
+      .keep(gallery.add(
+          screenEntry("detail-day-screen", "day-screen", "a 40-day account, yesterday on the step card", dayScreen)))
+      .keep(gallery.add(
+          screenEntry("detail-day-screen-month", "day-screen", "with the month calendar open", dayScreen, openMonth)))
       .keep(gallery.add(screenEntry("detail-week-screen", "week-screen", "the current week", weekScreen)))
       .keep(gallery.add(screenEntry("detail-week-screen-month", "week-screen", "with the month calendar open",
                                     weekScreen, openMonth)))
-      .keep(gallery.add(screenEntry("detail-week-screen-failed", "week-screen", "a week that failed to load",
-                                    weekScreen, failWeek)))
+      .keep(gallery.add(
+          screenEntry("detail-week-screen-failed", "week-screen", "a week that failed to load", weekScreen, failWeek)))
       .status();
 }
 

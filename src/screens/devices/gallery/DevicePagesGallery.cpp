@@ -87,14 +87,13 @@ void later(const std::shared_ptr<Screen>& screen, double delay, std::function<vo
 
 ui::GalleryEntry bandEntry(std::string name, std::string state, bool onDataWorld, std::vector<double> instants,
                            std::function<void(KVBandViewController&)> step = nullptr) {
-  return entry(
-      "band-settings-" + name, "band-settings", std::move(state), onDataWorld, std::move(instants),
-      [onDataWorld, step](const WindowPtr& window) -> std::shared_ptr<void> {
-        auto screen = std::make_shared<KVBandViewController>();
-        auto navigation = ui::showInNavigation(window, screen);
-        if (step) later<KVBandViewController>(screen, onDataWorld ? kPagesAfterConnecting : 0.1, step);
-        return navigation;
-      });
+  return entry("band-settings-" + name, "band-settings", std::move(state), onDataWorld, std::move(instants),
+               [onDataWorld, step](const WindowPtr& window) -> std::shared_ptr<void> {
+                 auto screen = std::make_shared<KVBandViewController>();
+                 auto navigation = ui::showInNavigation(window, screen);
+                 if (step) later<KVBandViewController>(screen, onDataWorld ? kPagesAfterConnecting : 0.1, step);
+                 return navigation;
+               });
 }
 
 // The band settings before sign-in, over the band bound in the store only.
@@ -130,7 +129,8 @@ ui::GalleryEntry unbindEntry(std::string name, std::string state, bool onDataWor
         for (const auto& window : platform::ui::Window::windows()) {
           auto root = window->rootViewController();
           auto alert = root ? std::dynamic_pointer_cast<KVAlertView>(root->view()) : nullptr;
-          if (alert && alert->isVisible()) alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+          if (alert && alert->isVisible())
+            alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
         }
         if (!onDataWorld) KVBandInfo::defaultBandInfo()->clear();
       });
@@ -175,37 +175,34 @@ void addMyDevicesEntries(ui::Registrations& added, ui::Gallery& gallery) {
   added.keep(gallery.add(myDevicesEntry("nothing", "status 7: nothing bound", false, false, nullptr)));
   added.keep(gallery.add(myDevicesEntry("watch-only", "status 2: the watch alone, no banner", false, true, nullptr)));
   added.keep(gallery.add(myDevicesEntry("band-connecting", "status 0: banner 1001, connecting", true, false, nullptr)));
-  added.keep(gallery.add(myDevicesEntry("band-not-nearby", "status 0: banner 1002 after a failure", true, false,
-                                        [](KVMyDevicesViewController& page) {
-                                          page.handleBandState(kBandStateConnectFailed);
-                                        })));
-  added.keep(gallery.add(myDevicesEntry("band-bluetooth-off", "status 0: banner 1004, Bluetooth off", true, false,
-                                        [](KVMyDevicesViewController& page) {
-                                          page.handleBandState(kBandStateBluetoothOff);
-                                        })));
-  added.keep(gallery.add(myDevicesEntry("band-and-watch", "status 3: band and watch, the reminders locked", true,
-                                        true, nullptr)));
+  added.keep(gallery.add(
+      myDevicesEntry("band-not-nearby", "status 0: banner 1002 after a failure", true, false,
+                     [](KVMyDevicesViewController& page) { page.handleBandState(kBandStateConnectFailed); })));
+  added.keep(gallery.add(
+      myDevicesEntry("band-bluetooth-off", "status 0: banner 1004, Bluetooth off", true, false,
+                     [](KVMyDevicesViewController& page) { page.handleBandState(kBandStateBluetoothOff); })));
+  added.keep(gallery.add(
+      myDevicesEntry("band-and-watch", "status 3: band and watch, the reminders locked", true, true, nullptr)));
   // The development world's scale is connected too: 1005 is the band's line alone.
-  added.keep(gallery.add(connectedMyDevicesEntry("band-connected", "status 0: banner 1005, the band connected",
-                                                 [](KVMyDevicesViewController& page) {
-                                                   page.errorView->setErrorType(
-                                                       KVFunctionReminderErrorTypeBandConnected);
-                                                 })));
-  added.keep(gallery.add(connectedMyDevicesEntry("band-scale-connected",
-                                                 "status 0: banner 1007, band and scale connected", nullptr)));
+  added.keep(gallery.add(connectedMyDevicesEntry(
+      "band-connected", "status 0: banner 1005, the band connected", [](KVMyDevicesViewController& page) {
+        page.errorView->setErrorType(KVFunctionReminderErrorTypeBandConnected);
+      })));
+  added.keep(gallery.add(
+      connectedMyDevicesEntry("band-scale-connected", "status 0: banner 1007, band and scale connected", nullptr)));
 }
 
 // ---- add device, introduction, watch guide ----
 
 ui::GalleryEntry addDeviceEntry(int64_t viewType) {
-  return entry(base::stringWithFormat("add-device-%d", int(viewType)), "add-device",
-               viewType == KVAddDeviceViewController::kViewTypeCompact ? "view type 2, the band marked bound"
-                                                                       : "view type 0",
-               true, {1.0}, [viewType](const WindowPtr& window) -> std::shared_ptr<void> {
-                 auto screen = std::make_shared<KVAddDeviceViewController>();
-                 screen->setViewType(viewType);
-                 return ui::showInNavigation(window, screen);
-               });
+  return entry(
+      base::stringWithFormat("add-device-%d", int(viewType)), "add-device",
+      viewType == KVAddDeviceViewController::kViewTypeCompact ? "view type 2, the band marked bound" : "view type 0",
+      true, {1.0}, [viewType](const WindowPtr& window) -> std::shared_ptr<void> {
+        auto screen = std::make_shared<KVAddDeviceViewController>();
+        screen->setViewType(viewType);
+        return ui::showInNavigation(window, screen);
+      });
 }
 
 ui::GalleryEntry watchGuideEntry(uint64_t loginPlatform) {
@@ -245,41 +242,40 @@ base::Status addDevicePagesGalleryEntries(ui::Gallery& gallery) {
                                    [](KVBandViewController& s) { showRecord(s, 80, 0, 5); })));
   added.keep(gallery.add(bandEntry("15", "connected, 15 %, the low-battery notice", true, {kPagesAfterConnecting + 1},
                                    [](KVBandViewController& s) { showRecord(s, 15, 0, 50); })));
-  added.keep(gallery.add(bandEntry("charging", "charging", true, {kPagesAfterConnecting + 1}, [](KVBandViewController& s) {
-    showRecord(s, 40, BandBatteryInfo::kStatusCharging, 0);
-  })));
-  added.keep(gallery.add(bandEntry("full", "fully charged", true, {kPagesAfterConnecting + 1}, [](KVBandViewController& s) {
-    showRecord(s, 100, BandBatteryInfo::kStatusFull, 0);
-  })));
+  added.keep(
+      gallery.add(bandEntry("charging", "charging", true, {kPagesAfterConnecting + 1},
+                            [](KVBandViewController& s) { showRecord(s, 40, BandBatteryInfo::kStatusCharging, 0); })));
+  added.keep(
+      gallery.add(bandEntry("full", "fully charged", true, {kPagesAfterConnecting + 1},
+                            [](KVBandViewController& s) { showRecord(s, 100, BandBatteryInfo::kStatusFull, 0); })));
   added.keep(gallery.add(bandEntry("finding", "finding the band", true, {kPagesAfterConnecting + 0.3},
                                    [](KVBandViewController& s) { s.findZentrix(); })));
-  added.keep(gallery.add(bandEntry("collapsed", "header collapsed", true, {kPagesAfterConnecting + 1},
-                                   [](KVBandViewController& s) {
-                                     s.tableView->setContentOffset({0, KVBandViewController::collapseDistance() - 1},
-                                                                   false);
-                                   })));
+  added.keep(gallery.add(
+      bandEntry("collapsed", "header collapsed", true, {kPagesAfterConnecting + 1}, [](KVBandViewController& s) {
+        s.tableView->setContentOffset({0, KVBandViewController::collapseDistance() - 1}, false);
+      })));
 
   added.keep(gallery.add(unbindEntry("connect-failure", "the band not connected", false,
                                      [](KVDevicesUnbindViewController& s) { s.buttonUnbindTapped(); })));
-  added.keep(gallery.add(unbindEntry("sync-failure", "the synchronisation failed", true,
-                                     [](KVDevicesUnbindViewController& s) {
-                                       s.buttonUnbindTapped();
-                                       s.handleBandState(kBandStateSyncFailed);
-                                     })));
-  added.keep(gallery.add(unbindEntry("confirm", "synchronised: confirm the unbind", true,
-                                     [](KVDevicesUnbindViewController& s) {
-                                       s.buttonUnbindTapped();
-                                       s.handleBandState(kBandStateSyncSucceeded);
-                                     })));
-  added.keep(gallery.add(unbindEntry("server-failure", "the cloud refused the unbind", false,
-                                     [](KVDevicesUnbindViewController& s) {
-                                       s.buttonUnbindTapped();
-                                       // Going ahead without the band: nobody is signed in, so the
-                                       // refusal comes from the cloud's side of the operation.
-                                       // A band that answers (the development world's) raises no alert.
-                                       if (auto alert = s.connectFailAlertView()) alert->buttonFirstOtherTapped();
-                                       s.handleBandState(kBandStateUnbindFailed);
-                                     })));
+  added.keep(
+      gallery.add(unbindEntry("sync-failure", "the synchronisation failed", true, [](KVDevicesUnbindViewController& s) {
+        s.buttonUnbindTapped();
+        s.handleBandState(kBandStateSyncFailed);
+      })));
+  added.keep(gallery.add(
+      unbindEntry("confirm", "synchronised: confirm the unbind", true, [](KVDevicesUnbindViewController& s) {
+        s.buttonUnbindTapped();
+        s.handleBandState(kBandStateSyncSucceeded);
+      })));
+  added.keep(gallery.add(
+      unbindEntry("server-failure", "the cloud refused the unbind", false, [](KVDevicesUnbindViewController& s) {
+        s.buttonUnbindTapped();
+        // Going ahead without the band: nobody is signed in, so the
+        // refusal comes from the cloud's side of the operation.
+        // A band that answers (the development world's) raises no alert.
+        if (auto alert = s.connectFailAlertView()) alert->buttonFirstOtherTapped();
+        s.handleBandState(kBandStateUnbindFailed);
+      })));
   addMyDevicesEntries(added, gallery);
   added.keep(gallery.add(addDeviceEntry(KVAddDeviceViewController::kViewTypePlain)));
   added.keep(gallery.add(addDeviceEntry(KVAddDeviceViewController::kViewTypeCompact)));

@@ -41,7 +41,8 @@ ui::GalleryEntry bannerEntry(int64_t type, const Language& language) {
     window->setRootViewController(root);
     root->view()->setBackgroundColor(platform::ui::Color::white());
     auto banner = KVFunctionReminderErrorView::loadFromNib();
-    banner->setFrame(platform::ui::Rect::make(0, 64, root->view()->bounds().size.width, KVFunctionReminderErrorView::kHeight));
+    banner->setFrame(
+        platform::ui::Rect::make(0, 64, root->view()->bounds().size.width, KVFunctionReminderErrorView::kHeight));
     root->view()->addSubview(banner);
     banner->setErrorType(type);
     return root;
@@ -54,8 +55,8 @@ ui::GalleryEntry hintEntry(int32_t type, const Language& language) {
   ui::GalleryEntry entry;
   entry.name = base::stringWithFormat("bluetooth-ignore-hint-%d-%@", int(type), language.suffix);
   entry.screen = "bluetooth-ignore-hint";
-  entry.state = base::stringWithFormat("type %d (%@), %@", int(type), type == 0 ? "pushed" : "presented",
-                                       language.code);
+  entry.state =
+      base::stringWithFormat("type %d (%@), %@", int(type), type == 0 ? "pushed" : "presented", language.code);
   const std::string code = language.code;
   entry.build = [type, code](const WindowPtr& window) -> std::shared_ptr<void> {
     base::setLocalizationLanguage(code);
@@ -70,8 +71,8 @@ ui::GalleryEntry hintEntry(int32_t type, const Language& language) {
 
 // The hub as the storyboard makes it, in a navigation stack.
 std::shared_ptr<void> showHub(const WindowPtr& window) {
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(
-      KVFunctionReminderViewController::kNibName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVFunctionReminderViewController::kNibName);
   if (!made.ok()) return nullptr;
   return ui::showInNavigation(window, *made);
 }

@@ -175,23 +175,26 @@ ui::GalleryEntry presentedEntry(std::string name, std::string screenName, std::s
 
 base::Status addReminderScreensGalleryEntries(ui::Gallery& gallery) {
   ui::Registrations added;
-  added.keep(gallery.add(alarmListEntry("alarm-list-connected", "connected: once, workdays, other days", true,
-                                        threeKinds())));
+  added.keep(
+      gallery.add(alarmListEntry("alarm-list-connected", "connected: once, workdays, other days", true, threeKinds())));
   added.keep(gallery.add(alarmListEntry("alarm-list-not-connected", "not connected", false, std::nullopt)));
   added.keep(gallery.add(alarmListEntry("alarm-list-editing", "editing", true, threeKinds(),
                                         [](KVAlarmClockViewController& list) { list.buttonEditTapped(); })));
   added.keep(gallery.add(alarmListEntry("alarm-list-empty", "no alarms", true, slots({}))));
-  added.keep(gallery.add(detailEntry("alarm-add", "adding", KVAlarmClockDetailViewController::kViewTypeAdd, 16, 0, {})));
-  added.keep(gallery.add(
-      detailEntry("alarm-edit", "editing, workdays", KVAlarmClockDetailViewController::kViewTypeEdit, 7, 30, {2, 3, 4, 5, 6})));
-  added.keep(gallery.add(dayPickerEntry("alarm-repeat-days-sunday-first", "Sunday first, Sunday and Saturday", "en_US")));
-  added.keep(gallery.add(dayPickerEntry("alarm-repeat-days-monday-first", "Monday first, Sunday and Saturday", "en_GB")));
+  added.keep(
+      gallery.add(detailEntry("alarm-add", "adding", KVAlarmClockDetailViewController::kViewTypeAdd, 16, 0, {})));
+  added.keep(gallery.add(detailEntry("alarm-edit", "editing, workdays", KVAlarmClockDetailViewController::kViewTypeEdit,
+                                     7, 30, {2, 3, 4, 5, 6})));
+  added.keep(
+      gallery.add(dayPickerEntry("alarm-repeat-days-sunday-first", "Sunday first, Sunday and Saturday", "en_US")));
+  added.keep(
+      gallery.add(dayPickerEntry("alarm-repeat-days-monday-first", "Monday first, Sunday and Saturday", "en_GB")));
   added.keep(gallery.add(presentedEntry<KVALarmClockTipsViewController>("alarm-tips", "alarm-tips", "first save")));
   added.keep(gallery.add(phoneEntry("call-reminder-on", "on, 5 s", "5", false)));
   added.keep(gallery.add(phoneEntry("call-reminder-off", "off", "-1", false)));
   added.keep(gallery.add(phoneEntry("call-reminder-picker", "choosing the delay", "10", true)));
-  added.keep(gallery.add(presentedEntry<KVReminderRecoverViewController>("call-reminder-recover", "call-reminder-recover",
-                                                                         "after a bind")));
+  added.keep(gallery.add(presentedEntry<KVReminderRecoverViewController>("call-reminder-recover",
+                                                                         "call-reminder-recover", "after a bind")));
   ui::GalleryEntry older;
   older.name = "band-remind-list";
   older.screen = "band-remind-list";

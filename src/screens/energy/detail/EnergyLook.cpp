@@ -38,8 +38,9 @@ std::shared_ptr<platform::ui::View> buildHeader(double width, const std::string&
   total->setUserInteractionEnabled(true);
   total->setAccessibilityIdentifier(totalId);
   header->addSubview(total);
-  auto back = platform::ui::Button::create(
-      Rect::make(0, KVNavigationBarView::kStatusBarHeight, KVNavigationBarView::kBackButtonWidth, KVNavigationBarView::kBarHeight));
+  auto back =
+      platform::ui::Button::create(Rect::make(0, KVNavigationBarView::kStatusBarHeight,
+                                              KVNavigationBarView::kBackButtonWidth, KVNavigationBarView::kBarHeight));
   back->setTitle("‹", platform::ui::ControlState::normal);
   back->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(32));
   back->setTitleColor(Color::white(), platform::ui::ControlState::normal);
@@ -49,8 +50,8 @@ std::shared_ptr<platform::ui::View> buildHeader(double width, const std::string&
 }
 
 std::shared_ptr<platform::ui::Button> headerButton(double width, const std::string& id, const std::string& title) {
-  auto button = platform::ui::Button::create(
-      Rect::make(width - kButtonWidth, KVNavigationBarView::kStatusBarHeight, kButtonWidth, KVNavigationBarView::kBarHeight));
+  auto button = platform::ui::Button::create(Rect::make(width - kButtonWidth, KVNavigationBarView::kStatusBarHeight,
+                                                        kButtonWidth, KVNavigationBarView::kBarHeight));
   button->setTitle(title, platform::ui::ControlState::normal);
   button->setTitleColor(Color::white(), platform::ui::ControlState::normal);
   button->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(15));

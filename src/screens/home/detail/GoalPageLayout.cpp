@@ -22,8 +22,7 @@ Size fit(const std::shared_ptr<Label>& label) { return label ? label->sizeThatFi
 void GoalPageContainer::layoutSubviews() {
   View::layoutSubviews();
   const Rect box = bounds();
-  const auto targetLabel = target.lock(), countLabel = count.lock(), unitLabel = unit.lock(),
-             titleLabel = title.lock();
+  const auto targetLabel = target.lock(), countLabel = count.lock(), unitLabel = unit.lock(), titleLabel = title.lock();
   const Size targetSize = fit(targetLabel), countSize = fit(countLabel), unitSize = fit(unitLabel),
              titleSize = fit(titleLabel);
   const auto centred = [&box](double width) { return (box.size.width - width) / 2; };

@@ -64,7 +64,8 @@ struct Language {
 // The home screen as the launch shows it in English: alone at the root of a
 // navigation stack with a hidden bar.
 std::shared_ptr<KVStatusViewController> showHome(const WindowPtr& window) {
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVStatusViewController::kStoryboardName);
   if (!made.ok()) return nullptr;
   auto screen = std::dynamic_pointer_cast<KVStatusViewController>(made.value());
   if (!screen) return nullptr;
@@ -84,7 +85,8 @@ ui::GalleryEntry statusEntry(std::string name, std::string state, std::vector<do
   entry.opensOnDataWorld = true;
   entry.instants = std::move(instants);
   auto switched = std::make_shared<Language>();
-  entry.build = [drive = std::move(drive), language, locale, switched](const WindowPtr& window) -> std::shared_ptr<void> {
+  entry.build = [drive = std::move(drive), language, locale,
+                 switched](const WindowPtr& window) -> std::shared_ptr<void> {
     if (language) switched->use(language, locale);
     auto screen = showHome(window);
     if (screen && drive) drive(*screen);
@@ -131,7 +133,8 @@ base::Status addStatusGalleryEntries(ui::Gallery& gallery) {
   ui::GalleryEntry unfolded = statusEntry("home-screen-seeded-day-unfolded", "the same day, its walks unfolded", {3.5},
                                           [](KVStatusViewController& s) { showSeededDay(s, true); });
   unfolded.tearDown = [previous = unfolded.tearDown] {
-    for (size_t s = 0; s < 16; ++s) platform::Preferences::standard().removeObjectForKey(KVStatusViewController::foldKey(s));
+    for (size_t s = 0; s < 16; ++s)
+      platform::Preferences::standard().removeObjectForKey(KVStatusViewController::foldKey(s));
     previous();
   };
   entries.push_back(std::move(unfolded));

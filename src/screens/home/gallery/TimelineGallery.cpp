@@ -31,9 +31,9 @@ using WindowPtr = std::shared_ptr<platform::ui::Window>;
 
 // A night from 23:10 to 07:02 in light, deep and awake stages.
 std::shared_ptr<const KVDayDetailSleepModel> galleryNight() {
-  const std::vector<std::array<int64_t, 3>> stages = {
-      {-50, -1, 0}, {0, 44, 1},    {45, 119, 0},  {120, 129, 2}, {130, 189, 1}, {190, 279, 0},
-      {280, 289, 2}, {290, 339, 1}, {340, 399, 0}, {400, 409, 2}, {410, 421, 0}};
+  const std::vector<std::array<int64_t, 3>> stages = {{-50, -1, 0},  {0, 44, 1},    {45, 119, 0},  {120, 129, 2},
+                                                      {130, 189, 1}, {190, 279, 0}, {280, 289, 2}, {290, 339, 1},
+                                                      {340, 399, 0}, {400, 409, 2}, {410, 421, 0}};
   base::json array = base::json::array();
   for (const auto& s : stages) array.push_back({{"startTime", s[0]}, {"stopTime", s[1]}, {"isDeepSleep", s[2]}});
   return KVDayDetailSleepModel::initDataWithSleepDictionaryWithModel(
@@ -92,8 +92,7 @@ ui::GalleryEntry timelineEntry(std::string name, std::string state, std::vector<
 }
 
 std::vector<ActivityTimelineItem> firstDayTimeline() {
-  return {std::make_shared<ActivitySleeps>(),
-          word("status_betterMan", "state_timeline_pic_newday", ""),
+  return {std::make_shared<ActivitySleeps>(), word("status_betterMan", "state_timeline_pic_newday", ""),
           [] {
             auto band = word("status_band", "state_index_band_icon", "");
             band->wordLinkTitle = "Band shop";
@@ -213,12 +212,13 @@ base::Status addTimelineGalleryEntries(ui::Gallery& gallery) {
                                       &weekEndTimeline, true, true, true)))
       .keep(gallery.add(timelineEntry("home-timeline-first-day", "the account's first day with its prompts",
                                       &firstDayTimeline, false, false, false)))
-      .keep(gallery.add(timelineEntry("home-timeline-empty-sleep", "a night without sleep",
-                                      &emptySleepTimeline, false, false, false)))
+      .keep(gallery.add(timelineEntry("home-timeline-empty-sleep", "a night without sleep", &emptySleepTimeline, false,
+                                      false, false)))
       .keep(gallery.add(std::move(held)))
       .keep(gallery.add(goalCard("home-goal-share-step", "step card, built-in comparison", true, false, false)))
       .keep(gallery.add(goalCard("home-goal-share-step-shared", "step card as shared", true, false, true)))
-      .keep(gallery.add(goalCard("home-goal-share-calorie-row", "calorie card, a stored comparison", false, true, false)))
+      .keep(
+          gallery.add(goalCard("home-goal-share-calorie-row", "calorie card, a stored comparison", false, true, false)))
       .keep(gallery.add(goalCard("home-goal-share-calorie-row-shared", "calorie card as shared", false, true, true)))
       .status();
 }

@@ -93,8 +93,7 @@ std::string textAfterEdit(const std::string& text, const platform::ui::TextRange
   return text.substr(0, *start) + replacement + text.substr(*end);
 }
 
-std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight,
-                                            double raise) {
+std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight, double raise) {
   if (keyboardTop == viewHeight) return kContentTop;
   const double top = keyboardTop - contentHeight + raise;
   if (top < kContentTop) return top;

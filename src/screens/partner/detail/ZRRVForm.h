@@ -65,8 +65,7 @@ std::string textAfterEdit(const std::string& text, const platform::ui::TextRange
 // to kContentTop when the keyboard leaves (its top is the view's height),
 // else keyboardTop - contentHeight + raise, applied only when above
 // kContentTop; none when the content stays where it is.
-std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight,
-                                            double raise);
+std::optional<double> contentTopForKeyboard(double keyboardTop, double viewHeight, double contentHeight, double raise);
 
 // Moves the content view's top to `top` (when given) in a kFadeSeconds
 // animation; the top constraint then takes the content's top.

@@ -139,10 +139,10 @@ void fillPrivacyLine(::KVUSAttributedLabel& label) {
   const auto range = findIgnoringCase(line, linked);
   if (!range) return;
   (void)text.setAttributes({.font = label.font(),
-                      .foregroundColor = Color::white().withAlpha(0.54),
-                      .underlineStyle = platform::graphics::UnderlineStyle::none,
-                      .paragraphStyle = centred},
-                     *range);
+                            .foregroundColor = Color::white().withAlpha(0.54),
+                            .underlineStyle = platform::graphics::UnderlineStyle::none,
+                            .paragraphStyle = centred},
+                           *range);
   label.setAttributedText(text);
   label.addLinkToURLWithRange(agreementAddress(), *range);
 }

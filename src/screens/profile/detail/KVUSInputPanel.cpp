@@ -44,7 +44,8 @@ void InputPanel::build(const std::vector<FieldSpec>& specs, const std::string& b
     field->setTextColor(platform::ui::Color::white().withAlpha(kIdleTextAlpha));
     field->setFont(platform::ui::Font::systemFontOfSize(15));
     field->setClearButtonMode(platform::ui::TextFieldViewMode::whileEditing);
-    field->keyboardType = spec.secure ? platform::ui::KeyboardType::asciiCapable : platform::ui::KeyboardType::emailAddress;
+    field->keyboardType =
+        spec.secure ? platform::ui::KeyboardType::asciiCapable : platform::ui::KeyboardType::emailAddress;
     field->delegate = self;
     field->addAction(
         [weak](platform::ui::Control&) {
@@ -60,8 +61,8 @@ void InputPanel::build(const std::vector<FieldSpec>& specs, const std::string& b
   if (!fields_.empty()) fields_.back()->returnKeyType = platform::ui::ReturnKeyType::done;
 
   tip_.icon = platform::ui::ImageView::create();
-  tip_.icon->setImage(platform::graphics::ImageCatalog::shared().named("us_login_tip_icon",
-                                                                      platform::ui::Screen::main().scale()));
+  tip_.icon->setImage(
+      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
   tip_.icon->setAlpha(0);
   tip_.label = platform::ui::Label::create();
   tip_.label->setNumberOfLines(2);

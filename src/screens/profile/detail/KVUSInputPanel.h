@@ -62,8 +62,9 @@ class InputPanel : public platform::ui::View, public platform::ui::TextFieldDele
 
   void textFieldDidBeginEditing(platform::ui::TextField& field) override;
   void textFieldDidEndEditing(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(
-      platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& replacement) override;
+  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
+                                                                              const platform::ui::TextRange& range,
+                                                                              const std::string& replacement) override;
   std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
   void layoutSubviews() override;
 

@@ -28,8 +28,9 @@ ProfileBar ProfileBar::make(double width, const std::string& rightTitle) {
   const double barHeight = kHeight - kStatusBar;
 
   bar.back = platform::ui::Button::create(Rect::make(0, kStatusBar, 44, barHeight));
-  bar.back->setImage(platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
-                     platform::ui::ControlState::normal);
+  bar.back->setImage(
+      platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
+      platform::ui::ControlState::normal);
   bar.back->setAccessibilityIdentifier("profile.back");
   bar.view->addSubview(bar.back);
 

@@ -50,7 +50,8 @@ std::shared_ptr<platform::ui::LayoutConstraint> SplashLayout::constant(const std
 
 std::shared_ptr<platform::ui::Button> SplashLayout::button(const std::string& identifier) {
   auto button = platform::ui::Button::create();
-  UIButtonKVUS::kvusSetBackgroundColorForState(*button, KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
+  UIButtonKVUS::kvusSetBackgroundColorForState(*button, KVAppColor::kvAppTintColor(),
+                                               platform::ui::ControlState::normal);
   button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
   button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
   button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);

@@ -26,7 +26,8 @@ base::Status addAvatarGalleryEntries(ui::Gallery& gallery) {
     navigation->pushViewController(form, false);
     window->layoutIfNeeded();
     // The fixture photo as a camera hands it over, turned on its side.
-    auto read = platform::graphics::Image::readFile(platform::Files::bundleResourceDirectory() + "/photos/portrait.jpg");
+    auto read =
+        platform::graphics::Image::readFile(platform::Files::bundleResourceDirectory() + "/photos/portrait.jpg");
     if (read.ok()) {
       platform::graphics::Image photo = std::move(read).value();
       photo.setOrientation(platform::graphics::Image::Orientation::right);

@@ -102,8 +102,8 @@ ui::GalleryEntry ageEntry(std::string name, std::string state, bool fromLogin) {
 ui::GalleryEntry webEntry(std::string name, std::string state, double instant) {
   return entry(std::move(name), "e-mail agreement page", std::move(state), "en_US",
                [](const WindowPtr& window) -> std::shared_ptr<void> {
-                 auto page = KVUSWebViewController::initWithURLTitle("https://agreement.example/page",
-                                                                     "Privacy & Agreenment");
+                 auto page =
+                     KVUSWebViewController::initWithURLTitle("https://agreement.example/page", "Privacy & Agreenment");
                  auto navigation = pushed(window, page);
                  if (auto view = page->myWebView.lock()) platform::web::WebScript(*view).start();
                  return navigation;

@@ -62,8 +62,8 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state, 
   made.state = std::move(state);
   made.opensOnDataWorld = true;
   made.instants = std::move(instants);
-  made.build = [scope, language, make = std::move(make), then = std::move(then)](
-                   const WindowPtr& window) -> std::shared_ptr<void> {
+  made.build = [scope, language, make = std::move(make),
+                then = std::move(then)](const WindowPtr& window) -> std::shared_ptr<void> {
     scope->set(language.language, language.locale);
     auto navigation = ui::showInNavigation(window, platform::ui::ViewController::create());
     navigation->setNavigationBarHidden(true);
@@ -84,7 +84,8 @@ ui::GalleryEntry entry(std::string name, std::string screen, std::string state, 
 }
 
 ScreenPtr mePage() {
-  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(KVProfileViewController::kStoryboardName);
+  auto made =
+      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVProfileViewController::kStoryboardName);
   return made.ok() ? made.value() : platform::ui::ViewController::create();
 }
 
@@ -122,8 +123,8 @@ ui::GalleryEntry boundEntry(std::string name, std::string state, Language langua
 }
 
 ScreenPtr feedbackPage() {
-  auto made =
-      platform::ui::NibRegistry::shared().instantiateInitialViewController(KVFeedbackContainerViewController::kStoryboardName);
+  auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(
+      KVFeedbackContainerViewController::kStoryboardName);
   return made.ok() ? made.value() : platform::ui::ViewController::create();
 }
 
@@ -153,16 +154,18 @@ base::Status addMeGalleryEntries(ui::Gallery& gallery) {
                 page->tableViewDidSelectRowAtIndexPath(*page->tableView(), platform::ui::IndexPath{last, 0});
               },
               {1, 6}),
-      entry("goal-picker", "goal", "the step goal's picker", kEnglish,
-            [] { return ScreenPtr(std::make_shared<KVProfileTargetVC>()); },
-            [](const ScreenPtr& shown) { std::static_pointer_cast<KVProfileTargetVC>(shown)->tapAction(1); }),
-      entry("units-save-shown", "units", "another distance chosen: save shown", kEnglish,
-            [] { return ScreenPtr(std::make_shared<KVUnitChooseViewController>()); },
-            [](const ScreenPtr& shown) {
-              auto units = std::static_pointer_cast<KVUnitChooseViewController>(shown);
-              const size_t other = units->markedAry().front().row == 0 ? 1 : 0;
-              units->tableViewDidSelectRowAtIndexPath(*units->tableView(), platform::ui::IndexPath{0, other});
-            }),
+      entry(
+          "goal-picker", "goal", "the step goal's picker", kEnglish,
+          [] { return ScreenPtr(std::make_shared<KVProfileTargetVC>()); },
+          [](const ScreenPtr& shown) { std::static_pointer_cast<KVProfileTargetVC>(shown)->tapAction(1); }),
+      entry(
+          "units-save-shown", "units", "another distance chosen: save shown", kEnglish,
+          [] { return ScreenPtr(std::make_shared<KVUnitChooseViewController>()); },
+          [](const ScreenPtr& shown) {
+            auto units = std::static_pointer_cast<KVUnitChooseViewController>(shown);
+            const size_t other = units->markedAry().front().row == 0 ? 1 : 0;
+            units->tableViewDidSelectRowAtIndexPath(*units->tableView(), platform::ui::IndexPath{0, other});
+          }),
       entry("connected-apps-unbound", "connected apps", "WeChat not connected", kEnglish,
             [] { return ScreenPtr(std::make_shared<KVThirdAppViewController>()); }),
       boundEntry("connected-apps-bound-english", "WeChat connected, English: nickname on a second line", kEnglish),
@@ -171,7 +174,8 @@ base::Status addMeGalleryEntries(ui::Gallery& gallery) {
             [] { return ScreenPtr(std::make_shared<KVHealthKitViewController>()); }),
       entry("feedback-empty", "feedback", "empty: submit off", kEnglish, &feedbackPage),
       entry("feedback-filled", "feedback", "filled (simplified Chinese): submit on, log checked", kChinese,
-            &feedbackPage, [](const ScreenPtr& shown) {
+            &feedbackPage,
+            [](const ScreenPtr& shown) {
               fillFeedback(shown, "同步后步数不对，昨天的记录少了两千步。", "ann@mail.example.com");
             }),
   };

@@ -24,8 +24,8 @@ void IconTitleButton::layoutSubviews() {
   const double titleWidth = std::min(box.width, titleLabel()->sizeThatFits(box).width);
   const double gap = icon && titleWidth > 0 ? spacing_ : 0;
   const double left = (box.width - iconSize.width - gap - titleWidth) / 2;
-  imageView()->setFrame(platform::ui::Rect::make(left, (box.height - iconSize.height) / 2, iconSize.width,
-                                                 iconSize.height));
+  imageView()->setFrame(
+      platform::ui::Rect::make(left, (box.height - iconSize.height) / 2, iconSize.width, iconSize.height));
   titleLabel()->setFrame(platform::ui::Rect::make(left + iconSize.width + gap, 0, titleWidth, box.height));
 }
 

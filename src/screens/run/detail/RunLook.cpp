@@ -26,12 +26,13 @@ std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::
 platform::graphics::AttributedString attributed(const sport::AttributedText& text) {
   platform::graphics::AttributedString made;
   for (const auto& run : text.runs) {
-    const platform::graphics::Font font = run.fontName.empty() ? platform::graphics::Font::systemFontOfSize(run.fontSize)
-                                                               : platform::graphics::Font::fontWithNameSize(run.fontName, run.fontSize);
+    const platform::graphics::Font font = run.fontName.empty()
+                                              ? platform::graphics::Font::systemFontOfSize(run.fontSize)
+                                              : platform::graphics::Font::fontWithNameSize(run.fontName, run.fontSize);
     made.append(platform::graphics::AttributedString(
         run.text, {.font = font,
-                   .foregroundColor = platform::graphics::Color{run.color.red, run.color.green, run.color.blue,
-                                                                run.color.alpha}}));
+                   .foregroundColor =
+                       platform::graphics::Color{run.color.red, run.color.green, run.color.blue, run.color.alpha}}));
   }
   return made;
 }

@@ -79,9 +79,10 @@ std::optional<Location> shareLocation(const base::json& info) {
   if (!latitude || !longitude) return std::nullopt;
   Location location;
   location.coordinate = {*latitude, *longitude};
-  for (const Field& field : {Field{"altitude", &Location::altitude}, Field{"horizontalAccuracy", &Location::horizontalAccuracy},
-                             Field{"verticalAccuracy", &Location::verticalAccuracy}, Field{"course", &Location::course},
-                             Field{"speed", &Location::speed}}) {
+  for (const Field& field :
+       {Field{"altitude", &Location::altitude}, Field{"horizontalAccuracy", &Location::horizontalAccuracy},
+        Field{"verticalAccuracy", &Location::verticalAccuracy}, Field{"course", &Location::course},
+        Field{"speed", &Location::speed}}) {
     if (std::optional<double> value = number(*found, field.name)) location.*field.member = *value;
   }
   if (std::optional<double> timestamp = number(*found, "timestamp")) {

@@ -18,7 +18,7 @@ Color WatermarkStyle::invertedFrom(const Color& test) {
 }
 
 std::shared_ptr<platform::ui::Label> WatermarkStyle::addLabel(const platform::ui::Rect& frame,
-                                                             const platform::ui::Font& font, std::string text) {
+                                                              const platform::ui::Font& font, std::string text) {
   auto label = platform::ui::Label::create(frame);
   label->setFont(font);
   label->setTextColor(Color::white());
@@ -36,7 +36,7 @@ std::shared_ptr<platform::ui::View> WatermarkStyle::addLine(const platform::ui::
 }
 
 std::shared_ptr<platform::ui::ImageView> WatermarkStyle::addImage(const platform::ui::Rect& frame,
-                                                                 const std::string& name) {
+                                                                  const std::string& name) {
   auto view = platform::ui::ImageView::create(frame);
   view->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   if (!name.empty()) view->setImage(image(name));

@@ -188,7 +188,8 @@ class HistoryPartsScreen : public ViewController {
     totals.calorie = 2830;
     header->updateWithItem(totals);
     view()->addSubview(header);
-    auto bar = KVRunHistorySectionView::create(platform::ui::Rect::make(0, KVRunHistoryTableViewHeader::kHeight, w, 32));
+    auto bar =
+        KVRunHistorySectionView::create(platform::ui::Rect::make(0, KVRunHistoryTableViewHeader::kHeight, w, 32));
     bar->setDateString("2026-03");
     bar->setDistance(21340);
     view()->addSubview(bar);
@@ -306,7 +307,8 @@ ui::GalleryEntry historySections(std::string name, std::string state) {
                       return navigation;
                     });
   made.tearDown = [] {
-    for (const auto& [trackId, source] : addedRuns) KVSportTrackStore().deleteSummaryItemWithTrackIdSource(trackId, source);
+    for (const auto& [trackId, source] : addedRuns)
+      KVSportTrackStore().deleteSummaryItemWithTrackIdSource(trackId, source);
     addedRuns.clear();
     restorePhone();
   };
@@ -413,13 +415,13 @@ ui::GalleryEntry splits(std::string name, std::string state, bool shared) {
 }  // namespace
 
 void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
-  entries.push_back(runHome("run-home-unavailable", "location denied", 1.0, Phone{.status = AuthorizationStatus::Denied}));
+  entries.push_back(
+      runHome("run-home-unavailable", "location denied", 1.0, Phone{.status = AuthorizationStatus::Denied}));
   entries.push_back(runHome("run-home-locating", "locating", 1.5, Phone{}));
   entries.push_back(runHome("run-home-strong", "strong signal", 2.0, Phone{.accuracy = 5}));
   entries.push_back(runHome("run-home-weak", "weak after 5 s", 6.5, Phone{.accuracy = 80}));
   entries.push_back(runHome("run-home-permission-alert", "permission alert", 1.5,
-                            Phone{.status = AuthorizationStatus::Denied},
-                            [](KVRunHomeViewController& screen) {
+                            Phone{.status = AuthorizationStatus::Denied}, [](KVRunHomeViewController& screen) {
                               screen.goRunBtnClicked();
                               raisedAlert = screen.permissionAlert();
                             }));
@@ -432,9 +434,8 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
                             return tabs;
                           }));
   entries.push_back(pauseRing("run-pause-ring-rest", "at rest", {}));
-  entries.push_back(pauseRing("run-pause-ring-touched", "touched", [](KVLongPressCircleButton& ring) {
-    ring.touchesBegan({platform::ui::Touch{}});
-  }));
+  entries.push_back(pauseRing("run-pause-ring-touched", "touched",
+                              [](KVLongPressCircleButton& ring) { ring.touchesBegan({platform::ui::Touch{}}); }));
   entries.push_back(pauseRing("run-pause-ring-paused", "paused", [](KVLongPressCircleButton& ring) {
     ring.touchesBegan({platform::ui::Touch{}});
     ring.touchesEnded({platform::ui::Touch{}});
@@ -463,11 +464,10 @@ void addRunScreenEntries(std::vector<ui::GalleryEntry>& entries) {
   entries.push_back(running("run-running-info", "info mode after a minute", {62.5}, 0));
   entries.push_back(running("run-running-map", "map mode with the live track", {92.5}, 90,
                             [](KVRunningViewController& screen) { screen.runningInfoViewDelegateChangeInfoMode(); }));
-  entries.push_back(running("run-running-finish-alert", "finish alert", {33}, 31,
-                            [](KVRunningViewController& screen) {
-                              screen.finishedPressed(nullptr);
-                              raisedFinishAlert = screen.finishAlert();
-                            }));
+  entries.push_back(running("run-running-finish-alert", "finish alert", {33}, 31, [](KVRunningViewController& screen) {
+    screen.finishedPressed(nullptr);
+    raisedFinishAlert = screen.finishAlert();
+  }));
 }
 
 }  // namespace screens::run::gallery

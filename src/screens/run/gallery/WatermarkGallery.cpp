@@ -63,7 +63,7 @@ class RecordedShareInfo {
   void load(std::function<void(const ShareInfo&)> then) {
     KVSportTrackStore store;
     const auto runs = store.fetchSummaryItemsFromTrackIdToTrackIdSource(0, std::numeric_limits<int64_t>::max(),
-                                                                       KVSportPhoneRunSource);
+                                                                        KVSportPhoneRunSource);
     if (runs.empty()) return;
     const KVSportRunSummaryItem summary = runs.front();
     const auto detail = store.detailItemFetchByTrackIdSource(summary.trackId, KVSportPhoneRunSource);
@@ -142,8 +142,8 @@ ui::GalleryEntry onDataWorld(std::string name, std::string screen, std::string s
 
 std::shared_ptr<platform::ui::NavigationController> inNavigation(const WindowPtr& window,
                                                                  const std::shared_ptr<ViewController>& screen) {
-  auto navigation = platform::ui::NavigationController::withRootViewController<KVNavigationController>(
-      ViewController::create());
+  auto navigation =
+      platform::ui::NavigationController::withRootViewController<KVNavigationController>(ViewController::create());
   navigation->setNavigationBarHidden(true);
   window->setRootViewController(navigation);
   navigation->pushViewController(screen, false);
@@ -223,9 +223,9 @@ void dismissAlerts() {
 }
 
 // The camera as the run detail opens it, after `then` (a tap of its own).
-ui::GalleryEntry camera(std::string name, std::string state,
-                        std::function<void(KVRunCameraViewController&)> then = {},
-                        platform::media::AuthorizationStatus status = platform::media::AuthorizationStatus::authorized) {
+ui::GalleryEntry camera(
+    std::string name, std::string state, std::function<void(KVRunCameraViewController&)> then = {},
+    platform::media::AuthorizationStatus status = platform::media::AuthorizationStatus::authorized) {
   auto made = onDataWorld(std::move(name), "run-camera", std::move(state), {1.5},
                           [then, status](const WindowPtr& window) -> std::shared_ptr<void> {
                             platform::media::CaptureHardware::shared().setAuthorizationStatus(status);
@@ -315,12 +315,14 @@ void addWatermarkEntries(std::vector<ui::GalleryEntry>& entries) {
                              holdDragged(screen, window);
                            }));
   entries.push_back(camera("run-camera-back", "back camera, flash off"));
-  entries.push_back(camera("run-camera-flash", "flash on", [](KVRunCameraViewController& screen) { screen.onFlashBtn(); }));
+  entries.push_back(
+      camera("run-camera-flash", "flash on", [](KVRunCameraViewController& screen) { screen.onFlashBtn(); }));
   entries.push_back(camera("run-camera-front", "front camera, focus tapped", [](KVRunCameraViewController& screen) {
     screen.tapped({80, 90});
     screen.onoOverturnBtn();
   }));
-  entries.push_back(camera("run-camera-refused", "the camera refused", {}, platform::media::AuthorizationStatus::denied));
+  entries.push_back(
+      camera("run-camera-refused", "the camera refused", {}, platform::media::AuthorizationStatus::denied));
   entries.push_back(share("run-watermark-share-china", "region China, every app installed", "zh_CN", true));
   entries.push_back(share("run-watermark-share-greyed", "elsewhere, apps missing", "en_US", false));
 }

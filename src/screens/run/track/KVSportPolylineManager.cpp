@@ -118,7 +118,8 @@ void KVSportPolylineManager::mapNeedAddEndpointStatusIndex(Outbox& out, Coordina
       !dataSourceAnswers(DataSourceMethod::annotationWithCurrentCoordinatePointStatus)) {
     return;
   }
-  std::shared_ptr<Annotation> add = dataSource_.lock()->kvSportAnnotationWithCurrentCoordinatePointStatus(coordinate, status);
+  std::shared_ptr<Annotation> add =
+      dataSource_.lock()->kvSportAnnotationWithCurrentCoordinatePointStatus(coordinate, status);
   // A second report of a status at one point replaces its marker.
   std::shared_ptr<Annotation> remove =
       index == lastAnnotationIndex_ && status == lastAnnotationStatus_ ? lastAnnotation_ : nullptr;
@@ -138,7 +139,7 @@ void KVSportPolylineManager::mapNeedAddPolyline(Outbox& out, const std::shared_p
 }
 
 void KVSportPolylineManager::mapNeedAddOptimizedPolylinesRemoveOriginPolylines(Outbox& out, Overlays optimized,
-                                                                              Overlays origin) {
+                                                                               Overlays origin) {
   if (!delegateAnswers(DelegateMethod::needAddOptimizedPolylinesRemoveOriginPolylines)) return;
   out.calls.push_back([optimized = std::move(optimized), origin = std::move(origin)](
                           KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
@@ -149,10 +150,10 @@ void KVSportPolylineManager::mapNeedAddOptimizedPolylinesRemoveOriginPolylines(O
 void KVSportPolylineManager::mapNeedDebugCoordinate2DIndexIsOptimized(Outbox& out, Coordinate2D coordinate,
                                                                       int64_t index, bool isOptimized) {
   if (!delegateAnswers(DelegateMethod::needDebugCoordinate2DIndexIsOptimized)) return;
-  out.calls.push_back([coordinate, index, isOptimized](KVSportPolylineManagerDelegate& delegate,
-                                                       KVSportPolylineManager& manager) {
-    delegate.kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(manager, coordinate, index, isOptimized);
-  });
+  out.calls.push_back(
+      [coordinate, index, isOptimized](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
+        delegate.kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(manager, coordinate, index, isOptimized);
+      });
 }
 
 // --- live points
@@ -192,8 +193,9 @@ void KVSportPolylineManager::recevieOptimizingDataItems(const Points& items) {
     out.delegate = delegate_;
     const int64_t firstSmoothed = items.front().index();
     if (!activityDataItems_.empty() && activityDataItems_.front().index() < firstSmoothed) {
-      auto match = std::find_if(activityDataItems_.begin(), activityDataItems_.end(),
-                                [firstSmoothed](const KVSportActivityDataItem& held) { return held.index() == firstSmoothed; });
+      auto match =
+          std::find_if(activityDataItems_.begin(), activityDataItems_.end(),
+                       [firstSmoothed](const KVSportActivityDataItem& held) { return held.index() == firstSmoothed; });
       const auto stable = static_cast<size_t>(match - activityDataItems_.begin());
       if (activityPolylineArray_.size() < stable) {
         platform::Console::write(base::stringWithFormat("轨迹移除异常polylineArray count:%lu stabilityItemCount:%ld",
@@ -212,8 +214,8 @@ void KVSportPolylineManager::recevieOptimizingDataItems(const Points& items) {
     for (size_t i = 0; i < items.size(); ++i) {
       mapNeedDebugCoordinate2DIndexIsOptimized(out, coordinateOf(items[i]), items[i].index(), true);
       if (i == 0) continue;
-      std::shared_ptr<Overlay> segment =
-          polyLineWithFristCoordinateSecondCoordinateIsOptimized(coordinateOf(items[i - 1]), coordinateOf(items[i]), true);
+      std::shared_ptr<Overlay> segment = polyLineWithFristCoordinateSecondCoordinateIsOptimized(
+          coordinateOf(items[i - 1]), coordinateOf(items[i]), true);
       if (segment) activityPolylineArray_.push_back(segment);
     }
     mapNeedAddOptimizedPolylinesRemoveOriginPolylines(out, activityPolylineArray_, std::move(origin));
@@ -277,20 +279,21 @@ void KVSportPolylineManager::generatePolylineWithDataItemsCompleteBlock(const Po
           self->mapNeedDebugCoordinate2DIndexIsOptimized(out, coordinateOf(item), p, true);
           lastValid = item;
           if (open) {
-            if (auto segment =
-                    self->polyLineWithFristCoordinateSecondCoordinateIsOptimized(coordinateOf(*open), coordinateOf(item), true)) {
+            if (auto segment = self->polyLineWithFristCoordinateSecondCoordinateIsOptimized(coordinateOf(*open),
+                                                                                            coordinateOf(item), true)) {
               self->mapNeedAddPolyline(out, segment);
             }
           }
           if (!item.isPause()) {
             if (!open) {
-              const KVSportPointStatus status = lastClosing == KVSportPointStatusStart ? KVSportPointStatusStart
-                                                                                      : KVSportPointStatusResume;
+              const KVSportPointStatus status =
+                  lastClosing == KVSportPointStatusStart ? KVSportPointStatusStart : KVSportPointStatusResume;
               self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), status, item.index());
             }
             open = item;
           } else {
-            if (!open) self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), KVSportPointStatusResume, item.index());
+            if (!open)
+              self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), KVSportPointStatusResume, item.index());
             self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), closing, item.index());
             lastClosing = closing;
             open.reset();

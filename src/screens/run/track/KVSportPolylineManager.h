@@ -31,7 +31,10 @@ enum KVSportPointStatus : uint64_t {
 // stored tracks.
 class KVSportPolylineManagerDataSource {
  public:
-  enum class Method { annotationWithCurrentCoordinatePointStatus, ploylineWithFirstCoordinateSecondCoordinateIsOptimized };
+  enum class Method {
+    annotationWithCurrentCoordinatePointStatus,
+    ploylineWithFirstCoordinateSecondCoordinateIsOptimized
+  };
   virtual ~KVSportPolylineManagerDataSource();
   virtual bool answers(Method /*method*/) const { return true; }
   virtual std::shared_ptr<platform::maps::Annotation> kvSportAnnotationWithCurrentCoordinatePointStatus(
@@ -59,15 +62,15 @@ class KVSportPolylineManagerDelegate {
   virtual void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager& manager,
                                                      const std::shared_ptr<platform::maps::Overlay>& polyline) = 0;
   virtual void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager& manager,
-                                                                                   const Overlays& optimized,
-                                                                                   const Overlays& origin) = 0;
+                                                                                    const Overlays& optimized,
+                                                                                    const Overlays& origin) = 0;
   // `add` may be none; `remove` is none unless it replaces an earlier marker.
   virtual void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
       KVSportPolylineManager& manager, const std::shared_ptr<platform::maps::Annotation>& add,
       const std::shared_ptr<platform::maps::Annotation>& remove) = 0;
   virtual void kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(KVSportPolylineManager& /*manager*/,
-                                                                          platform::maps::Coordinate2D /*coordinate*/,
-                                                                          int64_t /*index*/, bool /*isOptimized*/) {}
+                                                                           platform::maps::Coordinate2D /*coordinate*/,
+                                                                           int64_t /*index*/, bool /*isOptimized*/) {}
 };
 
 // Turns a run's points into segments and markers on a map it does not own:
@@ -134,8 +137,8 @@ class KVSportPolylineManager : public std::enable_shared_from_this<KVSportPolyli
                                      int64_t index);
   void mapNeedAddPolyline(Outbox& out, const std::shared_ptr<platform::maps::Overlay>& polyline);
   void mapNeedAddOptimizedPolylinesRemoveOriginPolylines(Outbox& out,
-                                                        KVSportPolylineManagerDelegate::Overlays optimized,
-                                                        KVSportPolylineManagerDelegate::Overlays origin);
+                                                         KVSportPolylineManagerDelegate::Overlays optimized,
+                                                         KVSportPolylineManagerDelegate::Overlays origin);
   void mapNeedDebugCoordinate2DIndexIsOptimized(Outbox& out, platform::maps::Coordinate2D coordinate, int64_t index,
                                                 bool isOptimized);
   bool delegateAnswers(KVSportPolylineManagerDelegate::Method method) const;

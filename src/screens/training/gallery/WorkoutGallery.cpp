@@ -51,8 +51,8 @@ std::shared_ptr<KVTrainingPlayController> player(const WindowPtr& window, std::v
                                                  std::function<void(KVTrainingPlayController&)> then = {}) {
   auto screen = std::make_shared<KVTrainingPlayController>();
   screen->setTrainingArray(actions);
-  screen->setTrainingDic({{"id", 3}, {"trainingName", "全身燃脂"}, {"consumption", 160}, {"cellNumber", "3"},
-                          {"time", "300000"}});
+  screen->setTrainingDic(
+      {{"id", 3}, {"trainingName", "全身燃脂"}, {"consumption", 160}, {"cellNumber", "3"}, {"time", "300000"}});
   auto navigation = ui::showInNavigation(window, std::make_shared<platform::ui::ViewController>());
   navigation->setNavigationBarHidden(true);
   navigation->pushViewController(screen, false);
@@ -166,8 +166,8 @@ ui::GalleryEntry finishEntry(const char* name, const char* state, bool shared) {
     before.accumulationConsumption = 1200;
     (void)KVTrainingDataManager::shareInstance()->saveTrainingDataKey(before, KVTrainingDataManager::kStatisticsKey);
     auto page = std::make_shared<KVTrainingShareController>();
-    page->trainingDic = {{"id", 3}, {"trainingName", "全身燃脂"}, {"consumption", 160}, {"cellNumber", "8"},
-                         {"time", "290000"}};
+    page->trainingDic = {
+        {"id", 3}, {"trainingName", "全身燃脂"}, {"consumption", 160}, {"cellNumber", "8"}, {"time", "290000"}};
     auto root = std::make_shared<platform::ui::ViewController>();
     window->setRootViewController(root);
     root->presentViewController(page, false);
@@ -184,17 +184,20 @@ base::Status addWorkoutGalleryEntries(ui::Gallery& gallery) {
                                                       action("平板支撑", 0, 30, 0)};
   const std::vector<KVTrainingActionModel> counted = {action("深蹲", 1, 12, 15), action("开合跳", 0, 30, 0)};
   return ui::Registrations()
-      .keep(gallery.add(playerEntry("training-player-countdown", "the countdown before the first action", {7}, workout)))
-      .keep(gallery.add(
-          playerEntry("training-player-counted", "a counted action, its second repetition", {22}, counted)))
+      .keep(
+          gallery.add(playerEntry("training-player-countdown", "the countdown before the first action", {7}, workout)))
+      .keep(
+          gallery.add(playerEntry("training-player-counted", "a counted action, its second repetition", {22}, counted)))
       .keep(gallery.add(playerEntry("training-player-timed", "a timed action with 21 s left", {17.5}, workout)))
       .keep(gallery.add(playerEntry("training-player-paused", "paused by a tap: the panel", {14}, workout,
                                     [](KVTrainingPlayController& screen) {
-                                      afterSeconds(screen, 12, [](KVTrainingPlayController& s) { s.tapOnPlayerView(); });
+                                      afterSeconds(screen, 12,
+                                                   [](KVTrainingPlayController& s) { s.tapOnPlayerView(); });
                                     })))
       .keep(gallery.add(playerEntry("training-player-quit", "the quit question", {4}, workout,
                                     [](KVTrainingPlayController& screen) {
-                                      afterSeconds(screen, 3, [](KVTrainingPlayController& s) { s.backButtonAction(); });
+                                      afterSeconds(screen, 3,
+                                                   [](KVTrainingPlayController& s) { s.backButtonAction(); });
                                     })))
       .keep(gallery.add(restEntry()))
       .keep(gallery.add(volumeEntry("training-volume-on", "the music on at 0.4", true)))

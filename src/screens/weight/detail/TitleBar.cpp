@@ -12,8 +12,8 @@ namespace screens::weight::detail {
 
 using platform::ui::Rect;
 
-std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title,
-                                                 const char* backId, const char* titleId) {
+std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title, const char* backId,
+                                                 const char* titleId) {
   const double w = root.bounds().size.width;
   auto bar = platform::ui::View::create(Rect::make(0, 0, w, kTitleBarHeight));
   bar->setBackgroundColor(platform::ui::Color::white());

@@ -17,8 +17,8 @@ namespace screens::weight::detail {
 // as the status bar and a navigation bar (64 points), the back button and
 // the centred title in bold 17, found by their identifiers. The title label.
 inline constexpr double kTitleBarHeight = 64;
-std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title,
-                                                 const char* backId, const char* titleId);
+std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title, const char* backId,
+                                                 const char* titleId);
 // A text button at the bar's right end (system 16, tint colour, grey while
 // disabled), found by its identifier. The button.
 std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,

@@ -49,17 +49,19 @@ struct Kept {
 
 // The search stopped at once (the world's scale is bound already), then put
 // into the state the entry shows.
-ui::GalleryEntry searchEntry(std::string name, std::string state, std::function<void(KVSearchScaleViewController&)> put) {
-  return dataEntry(std::move(name), "scale-search", std::move(state), [put](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto kept = std::make_shared<Kept>();
-    kept->unit = std::make_shared<UnitScope>(KVWeightUnit::jin);
-    auto screen = std::make_shared<KVSearchScaleViewController>();
-    kept->subject = ui::showInNavigation(window, screen);
-    window->layoutIfNeeded();
-    screen->stopBind();
-    put(*screen);
-    return kept;
-  });
+ui::GalleryEntry searchEntry(std::string name, std::string state,
+                             std::function<void(KVSearchScaleViewController&)> put) {
+  return dataEntry(std::move(name), "scale-search", std::move(state),
+                   [put](const WindowPtr& window) -> std::shared_ptr<void> {
+                     auto kept = std::make_shared<Kept>();
+                     kept->unit = std::make_shared<UnitScope>(KVWeightUnit::jin);
+                     auto screen = std::make_shared<KVSearchScaleViewController>();
+                     kept->subject = ui::showInNavigation(window, screen);
+                     window->layoutIfNeeded();
+                     screen->stopBind();
+                     put(*screen);
+                     return kept;
+                   });
 }
 
 ui::GalleryEntry errorEntry(int64_t type, const char* state) {
@@ -69,13 +71,14 @@ ui::GalleryEntry errorEntry(int64_t type, const char* state) {
 }
 
 ui::GalleryEntry pageEntry(std::string name, std::string state, std::function<void(KVScaleViewController&)> put) {
-  return dataEntry(std::move(name), "scale-page", std::move(state), [put](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto page = std::make_shared<KVScaleViewController>();
-    auto navigation = ui::showInNavigation(window, page);
-    window->layoutIfNeeded();
-    put(*page);
-    return navigation;
-  });
+  return dataEntry(std::move(name), "scale-page", std::move(state),
+                   [put](const WindowPtr& window) -> std::shared_ptr<void> {
+                     auto page = std::make_shared<KVScaleViewController>();
+                     auto navigation = ui::showInNavigation(window, page);
+                     window->layoutIfNeeded();
+                     put(*page);
+                     return navigation;
+                   });
 }
 
 // A member of the gallery's own while the entry shows.
@@ -106,7 +109,8 @@ ui::GalleryEntry editorEntry(std::string name, std::string state, bool member,
                      window->layoutIfNeeded();
                      put(*editor);
                      window->layoutIfNeeded();
-                     return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(navigation, scope);
+                     return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(navigation,
+                                                                                                      scope);
                    });
 }
 
@@ -127,8 +131,8 @@ std::vector<ui::GalleryEntry> scaleGalleryEntries() {
   entries.push_back(errorEntry(KVBindErrorTypeBluetoothOff, "error 4: Bluetooth off"));
   entries.push_back(errorEntry(KVBindErrorTypeNearbyError, "error 6: adding failed"));
   entries.push_back(errorEntry(KVBindErrorTypeNotFound, "error 8: no scale found"));
-  entries.push_back(pageEntry("scale-page-connected", "connected",
-                              [](KVScaleViewController& page) { page.handleScaleState(6); }));
+  entries.push_back(
+      pageEntry("scale-page-connected", "connected", [](KVScaleViewController& page) { page.handleScaleState(6); }));
   entries.push_back(pageEntry("scale-page-disconnected", "disconnected",
                               [](KVScaleViewController& page) { page.handleScaleState(15); }));
   entries.push_back(pageEntry("scale-page-low-power", "connected, low battery", [](KVScaleViewController& page) {
@@ -143,8 +147,8 @@ std::vector<ui::GalleryEntry> scaleGalleryEntries() {
                                 ZRProgressHUD::showHUDWithStatus(KVDeleteScaleViewController::kDeletingText);
                                 return navigation;
                               }));
-  entries.push_back(editorEntry("member-editor-add", "adding a member: nothing given", false,
-                                [](KVFamilyProfileViewController&) {}));
+  entries.push_back(
+      editorEntry("member-editor-add", "adding a member: nothing given", false, [](KVFamilyProfileViewController&) {}));
   entries.push_back(editorEntry("member-editor-edit-ruler", "editing a member, height ruler open", true,
                                 [](KVFamilyProfileViewController& editor) {
                                   if (auto table = editor.tableView()) {

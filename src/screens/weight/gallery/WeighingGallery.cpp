@@ -45,29 +45,31 @@ struct GalleryMember {
 class MembersScope {
  public:
   explicit MembersScope(const std::vector<GalleryMember>& members) : saved_(KVFamilyMemberHandler::allFamilyMembers()) {
-    for (const KVFamilyMember& member : saved_) (void)KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid());
+    for (const KVFamilyMember& member : saved_)
+      (void)KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(member.memberid());
     const double today = ui::kGalleryWallDate - 8 * 3600;
     for (size_t i = 0; i < members.size(); ++i) {
       const GalleryMember& m = members[i];
       const std::string id = "weighing-gallery-" + std::to_string(i + 1);
-      (void)KVFamilyMemberHandler::insertFamilyMemberWithMember({{"memberId", id},
-                                                                 {"nickname", m.nickname},
-                                                                 {"photoUrl", ""},
-                                                                 {"birthday", "1988-04"},
-                                                                 {"careerType", 0},
-                                                                 {"gender", m.gender},
-                                                                 {"height", m.gender == 1 ? 176 : 163},
-                                                                 {"weightGoal", m.kg + 0.3},  // within the curve's range
-                                                                 {"createTime", today + static_cast<double>(i)},
-                                                                 {"lastModifyTime", today}});
+      (void)KVFamilyMemberHandler::insertFamilyMemberWithMember(
+          {{"memberId", id},
+           {"nickname", m.nickname},
+           {"photoUrl", ""},
+           {"birthday", "1988-04"},
+           {"careerType", 0},
+           {"gender", m.gender},
+           {"height", m.gender == 1 ? 176 : 163},
+           {"weightGoal", m.kg + 0.3},  // within the curve's range
+           {"createTime", today + static_cast<double>(i)},
+           {"lastModifyTime", today}});
       ids_.push_back(id);
       for (int day = 0; day < 3; ++day) {
         // A second of the day per member, so no two records share a time.
         const double time = today - (2 - day) * kDay + 100 + static_cast<double>(i);
         const double kg = m.kg + 0.4 * (2 - day);
-        base::json summary = {{"weight", kg},          {"bodyfatPercentage", 22.5 - day * 0.3},
-                              {"bmiValue", 22.8},      {"musclePercentage", 36.4},
-                              {"boneValue", 2.9},      {"waterPercentage", 54.6},
+        base::json summary = {{"weight", kg},      {"bodyfatPercentage", 22.5 - day * 0.3},
+                              {"bmiValue", 22.8},  {"musclePercentage", 36.4},
+                              {"boneValue", 2.9},  {"waterPercentage", 54.6},
                               {"visceralValue", 8}};
         (void)KVBodyfatHandler::insertBodyfatWithServerData(
             {{"summary", summary.dump()}, {"generatedTime", time}, {"memberId", id}});
@@ -78,7 +80,8 @@ class MembersScope {
   ~MembersScope() {
     for (const std::string& id : ids_) (void)KVFamilyMemberHandler::deleteFamilyMemberWithMemberId(id);
     for (double time : times_) (void)KVBodyfatHandler::deleteBodyfatWithDate(base::Date{time});
-    for (const KVFamilyMember& member : saved_) (void)KVFamilyMemberHandler::insertFamilyMemberWithMember(member.toMemberDictionary());
+    for (const KVFamilyMember& member : saved_)
+      (void)KVFamilyMemberHandler::insertFamilyMemberWithMember(member.toMemberDictionary());
   }
 
  private:
@@ -88,9 +91,8 @@ class MembersScope {
 };
 
 std::vector<GalleryMember> family(size_t count) {
-  static const GalleryMember kFamily[] = {{"Lin", 1, 69.2},  {"Mei", 0, 54.8}, {"Bo", 1, 31.5},
-                                          {"Tao", 0, 61.0},  {"Yan", 1, 82.3}, {"Kai", 1, 75.6},
-                                          {"Rui", 0, 48.2},  {"Jun", 1, 90.1}};
+  static const GalleryMember kFamily[] = {{"Lin", 1, 69.2}, {"Mei", 0, 54.8}, {"Bo", 1, 31.5},  {"Tao", 0, 61.0},
+                                          {"Yan", 1, 82.3}, {"Kai", 1, 75.6}, {"Rui", 0, 48.2}, {"Jun", 1, 90.1}};
   std::vector<GalleryMember> out;
   for (size_t i = 0; i < count; ++i) out.push_back(kFamily[i % std::size(kFamily)]);
   return out;
@@ -124,8 +126,8 @@ ui::GalleryEntry dialEntry(const char* name, const char* state, double kg, std::
     auto kept = std::make_shared<Kept>();
     if (unit) kept->unit = std::make_shared<UnitScope>(*unit);
     whiteRoot(window);
-    auto pop = KVWeightMeasurePopView::initWithFrameMeasureType(window->bounds(),
-                                                                KVWeightMeasurePopView::kMeasureTypePopView);
+    auto pop =
+        KVWeightMeasurePopView::initWithFrameMeasureType(window->bounds(), KVWeightMeasurePopView::kMeasureTypePopView);
     pop->show();
     pop->startAnimationWithWeight(kg);
     kept->subject = pop;
@@ -226,14 +228,14 @@ std::shared_ptr<platform::ui::ViewController> whiteRoot(const WindowPtr& window)
 
 std::vector<ui::GalleryEntry> weighingGalleryEntries() {
   std::vector<ui::GalleryEntry> entries;
-  entries.push_back(dialEntry("weighing-dial-pounds", "80 kg in pounds, turning and at rest", 80, KVWeightUnit::pound,
-                              {0.5, 1.5}));
-  entries.push_back(dialEntry("weighing-dial-250kg", "250 kg: to half a turn, then on", 250, std::nullopt,
-                              {0.5, 1.0, 1.5, 2.5}));
+  entries.push_back(
+      dialEntry("weighing-dial-pounds", "80 kg in pounds, turning and at rest", 80, KVWeightUnit::pound, {0.5, 1.5}));
+  entries.push_back(
+      dialEntry("weighing-dial-250kg", "250 kg: to half a turn, then on", 250, std::nullopt, {0.5, 1.0, 1.5, 2.5}));
   entries.push_back(dialEntry("weighing-dial-clamped", "350 kg shown as 300 kg", 350, std::nullopt, {2.5}));
-  entries.push_back(noticeEntry<KVScaleWeightUnstabilizedView>(
-      "weighing-unstable", "stepped off before the weight was final",
-      &KVScaleWeightUnstabilizedView::showWeightUnstabilizedView));
+  entries.push_back(
+      noticeEntry<KVScaleWeightUnstabilizedView>("weighing-unstable", "stepped off before the weight was final",
+                                                 &KVScaleWeightUnstabilizedView::showWeightUnstabilizedView));
   entries.push_back(noticeEntry<KVScaleWeightOnlyPromptView>("weighing-weight-only", "weight only",
                                                              &KVScaleWeightOnlyPromptView::showWeightOnlyView));
   entries.push_back(noticeEntry<KVScaleWeightKidPopView>("weighing-notice-child", "child notice",
@@ -243,8 +245,10 @@ std::vector<ui::GalleryEntry> weighingGalleryEntries() {
   const char* picker = "weighing-member-picker";
   entries.push_back(membersEntry("weighing-picker-empty", picker, "no members: the add entry alone", 0, showPicker));
   entries.push_back(membersEntry("weighing-picker-four", picker, "four members and the add entry", 4, showPicker));
-  entries.push_back(membersEntry("family-list-empty", "family-list", "no members: the add row alone", 0, showFamilyList));
-  entries.push_back(membersEntry("family-list-full", "family-list", "15 members: the add row refuses", 15, showFamilyList));
+  entries.push_back(
+      membersEntry("family-list-empty", "family-list", "no members: the add row alone", 0, showFamilyList));
+  entries.push_back(
+      membersEntry("family-list-full", "family-list", "15 members: the add row refuses", 15, showFamilyList));
   ui::GalleryEntry three = membersEntry("weight-screen-three", "weight-screen", "three members, the bar centred", 3,
                                         showWeightScreen(std::nullopt));
   ui::GalleryEntry six = membersEntry("weight-screen-six", "weight-screen",

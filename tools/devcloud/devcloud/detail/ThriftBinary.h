@@ -17,17 +17,26 @@ using ThriftStruct = std::map<int16_t, ThriftValue>;
 
 struct ThriftValue {
   enum Type : uint8_t {
-    kBool = 2, kByte = 3, kDouble = 4, kI16 = 6, kI32 = 8, kI64 = 10,
-    kString = 11, kStruct = 12, kMap = 13, kSet = 14, kList = 15,
+    kBool = 2,
+    kByte = 3,
+    kDouble = 4,
+    kI16 = 6,
+    kI32 = 8,
+    kI64 = 10,
+    kString = 11,
+    kStruct = 12,
+    kMap = 13,
+    kSet = 14,
+    kList = 15,
   };
   uint8_t type = kString;
   int64_t integer = 0;  // bool, byte, i16, i32, i64
   double real = 0;
-  std::string text;     // string and binary
+  std::string text;                      // string and binary
   std::shared_ptr<ThriftStruct> fields;  // struct
-  uint8_t keyType = 0;    // map
-  uint8_t itemType = 0;   // map values, list and set items
-  std::vector<ThriftValue> items;  // list and set; a map as key, value, key, value, ...
+  uint8_t keyType = 0;                   // map
+  uint8_t itemType = 0;                  // map values, list and set items
+  std::vector<ThriftValue> items;        // list and set; a map as key, value, key, value, ...
 
   static ThriftValue boolean(bool value);
   static ThriftValue i32(int32_t value);
