@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -35,11 +36,22 @@ bool windowOpen = false;  // main thread
 
 double now() { return platform::Clock::current().monotonicSeconds(); }
 
+// A layer's sublayers and its mask: a mask's animation changes what the
+// layer shows (a screen shrinking away behind a circle).
+std::vector<const platform::ui::Layer*> layersUnder(const platform::ui::Layer& layer) {
+  std::vector<const platform::ui::Layer*> under;
+  under.reserve(layer.sublayers().size() + 1);
+  if (layer.mask()) under.push_back(layer.mask().get());
+  for (const auto& sublayer : layer.sublayers()) under.push_back(sublayer.get());
+  return under;
+}
+
 bool layerAnimates(const platform::ui::Layer& layer, bool endingOnly) {
   if (layer.isHidden()) return false;
   if (platform::ui::layerHasRunningAnimation(layer) && (!endingOnly || layer.hasEndingAnimation())) return true;
-  return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
-                     [endingOnly](const auto& sublayer) { return layerAnimates(*sublayer, endingOnly); });
+  const auto under = layersUnder(layer);
+  return std::any_of(under.begin(), under.end(),
+                     [endingOnly](const platform::ui::Layer* below) { return layerAnimates(*below, endingOnly); });
 }
 
 // The name (or the animation keys) of the first layer with an ending animation.
@@ -50,8 +62,8 @@ std::string endingAnimationAt(const platform::ui::Layer& layer) {
     for (const auto& key : layer.animationKeys()) keys += (keys.empty() ? "" : ",") + key;
     return (layer.name.empty() ? std::string("a layer") : layer.name) + " (" + keys + ")";
   }
-  for (const auto& sublayer : layer.sublayers()) {
-    if (auto found = endingAnimationAt(*sublayer); !found.empty()) return found;
+  for (const platform::ui::Layer* below : layersUnder(layer)) {
+    if (auto found = endingAnimationAt(*below); !found.empty()) return found;
   }
   return {};
 }

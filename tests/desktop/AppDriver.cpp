@@ -435,10 +435,9 @@ std::string AppDriverTest::shownController(Child& app) {
 ::testing::AssertionResult AppDriverTest::showsScreen(Child& app, const std::string& controller,
                                                       const std::string& visible) {
   if (!settle(app)) return ::testing::AssertionFailure() << "no idle answer: " << busyReason(app);
-  // Under load a dismissal was seen to end after the idle answer (the close
-  // of the run home, now and then), and what a screen shows may wait for work
-  // that is no motion (the run home's start button for the first location
-  // fix): the controller and its text get ten seconds, as a person gives them.
+  // What a screen shows may wait for work that is no motion (the run home's
+  // start button waits for the first location fix): the controller and its
+  // text get ten seconds, as a person gives them.
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   std::string shown = shownController(app);
   while (shown != controller && Clock::now() < deadline) {

@@ -15,6 +15,7 @@
 #include "desktop/DesktopControl.h"
 #include "desktop/TouchClock.h"
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/graphics/Path.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/Dispatch.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/LayerActivity.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
@@ -484,6 +486,35 @@ TEST_F(DesktopControlTest, IdleWaitsForTheAnimationsAndGivesTheLastFrame) {
   world.advance(0.2);
   ASSERT_EQ(answers.size(), 3u) << "a pulse is no animation to wait for";
   EXPECT_GT(window->frameNumber(), pulsing) << "but its frames are presented";
+}
+
+// A mask's animation is the view's too (a screen shrinking away behind a
+// circle): its frames are presented and idle waits for its end.
+TEST_F(DesktopControlTest, IdleWaitsForAnAnimatedMask) {
+  auto mask = platform::ui::ShapeLayer::create();
+  mask->name = "circle";
+  log->setBackgroundColor(platform::ui::Color::black());  // so the circle shows on the white screen
+  mask->setPath(platform::graphics::Path::ellipseInRect(Rect::make(0, 0, 200, 200)));
+  log->layer()->setMask(mask);
+  world.advance(0.05);
+  auto shrink = platform::ui::BasicAnimation::withKeyPath("path");
+  shrink->fromValue = platform::graphics::Path::ellipseInRect(Rect::make(0, 0, 200, 200));
+  shrink->toValue = platform::graphics::Path::ellipseInRect(Rect::make(90, 90, 20, 20));
+  shrink->duration = 0.5;
+  mask->addAnimation(shrink, "shrink");
+  EXPECT_TRUE(DesktopWindow::animationRuns());
+  const uint64_t before = window->frameNumber();
+  send("idle\n");
+  world.advance(0.2);
+  EXPECT_TRUE(answers.empty()) << "the mask still shrinks";
+  EXPECT_GT(window->frameNumber(), before) << "its frames are presented";
+  control->handleLine("busy");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "busy an animation runs on circle (shrink)");
+  answers.clear();
+  world.advance(0.5);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("idle ", 0), 0u) << answers[0];
 }
 
 // A message that goes by itself on a timer (a toast) is waited for: a test
