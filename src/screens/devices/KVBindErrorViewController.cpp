@@ -21,6 +21,7 @@ using platform::ui::outlet;
 using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 using screens::devices::detail::scaled;
+using screens::devices::detail::tintButton;
 using Attribute = platform::ui::LayoutConstraint::Attribute;
 
 namespace {
@@ -175,12 +176,7 @@ std::shared_ptr<platform::ui::View> KVBindErrorViewController::buildLayout() {
   image->setAccessibilityIdentifier(kUnsupportedImageId);
   image->setContentMode(platform::ui::ContentsGravity::center);
   unsupported->addSubview(image);
-  auto ok = makeButton(kOKId);
-  ok->setBackgroundColor(KVAppColor::kvAppTintColor());
-  ok->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  ok->layer()->setCornerRadius(4);
-  ok->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  unsupported->addSubview(ok);
+  unsupported->addSubview(tintButton(kOKId));
   root->addSubview(unsupported);
   return root;
 }

@@ -19,6 +19,7 @@ using platform::ui::outlet;
 using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
 using screens::devices::detail::scaled;
+using screens::devices::detail::tintButton;
 
 namespace {
 
@@ -62,13 +63,7 @@ std::shared_ptr<platform::ui::View> KVBluetoothIgnoreHintViewController::buildLa
   image->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   image->setImage(imageNamed(kLayoutImage));
   root->addSubview(image);
-  auto button = platform::ui::Button::create();
-  button->setAccessibilityIdentifier(kUnderstandId);
-  button->setBackgroundColor(KVAppColor::kvAppTintColor());
-  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  button->layer()->setCornerRadius(4);
-  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  root->addSubview(button);
+  root->addSubview(tintButton(kUnderstandId));
   return root;
 }
 

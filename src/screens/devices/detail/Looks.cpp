@@ -72,6 +72,17 @@ void applyReminderRowLook(platform::ui::View& row, bool enabled, platform::ui::L
   row.setUserInteractionEnabled(enabled);
 }
 
+std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize) {
+  auto button = platform::ui::Button::create();
+  button->setAccessibilityIdentifier(identifier);
+  button->setBackgroundColor(KVAppColor::kvAppTintColor());
+  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
+  if (fontSize) button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(*fontSize));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  button->layer()->setCornerRadius(4);
+  return button;
+}
+
 void defaultStatusBar() {
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }

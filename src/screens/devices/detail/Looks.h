@@ -3,6 +3,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::graphics {
@@ -39,6 +40,11 @@ inline constexpr const char* kBackImage = "remind_appbar_back_icon_n";
 // and at the left the back button `backId`, whose tap runs `back`.
 std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
                                                         const char* backId, std::function<void()> back);
+
+// The filled button of the device and reminder pages: the app's tint, a
+// white centred title and corners rounded by 4. The title font is left as
+// the platform's unless `fontSize` is given.
+std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize = std::nullopt);
 
 // The default (dark) status bar style, without animation.
 void defaultStatusBar();
