@@ -7,7 +7,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
@@ -43,9 +42,7 @@ std::shared_ptr<platform::ui::View> KVFunctionCallReminderTableViewCell::buildLa
 
 void KVFunctionCallReminderTableViewCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   titleLabel = outlet<platform::ui::Label>(content, kTitleId);
   subTitleLabel = outlet<platform::ui::Label>(content, kSubTitleId);
   iconImageView = outlet<platform::ui::ImageView>(content, kIconId);
@@ -61,10 +58,7 @@ void KVFunctionCallReminderTableViewCell::build() {
 
 void KVFunctionCallReminderTableViewCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   double right = w - kCallReminderSide;
   if (switchButton) {

@@ -7,7 +7,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -81,6 +83,21 @@ std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::op
   button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   button->layer()->setCornerRadius(4);
   return button;
+}
+
+std::shared_ptr<platform::ui::View> addCellContent(platform::ui::TableViewCell& cell, const std::string& nibName,
+                                                   const std::function<std::shared_ptr<platform::ui::View>()>& build) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : build();
+  cell.contentView()->addSubview(content);
+  return content;
+}
+
+platform::ui::Rect fitCellContent(platform::ui::TableViewCell& cell) {
+  const auto& contentView = cell.contentView();
+  const platform::ui::Rect bounds = contentView->bounds();
+  if (!contentView->subviews().empty()) contentView->subviews().back()->setFrame(bounds);
+  return bounds;
 }
 
 void defaultStatusBar() {

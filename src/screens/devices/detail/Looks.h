@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Geometry.h"
+
 namespace platform::graphics {
 class Image;
 }
 namespace platform::ui {
 class Button;
 class Label;
+class TableViewCell;
 class View;
 class ViewController;
 }  // namespace platform::ui
@@ -45,6 +48,16 @@ std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewContro
 // white centred title and corners rounded by 4. The title font is left as
 // the platform's unless `fontSize` is given.
 std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize = std::nullopt);
+
+// Puts a cell's content into its content view: the layout registered under
+// `nibName` when there is one, else the one `build` makes. Returns it for
+// the outlets.
+std::shared_ptr<platform::ui::View> addCellContent(platform::ui::TableViewCell& cell, const std::string& nibName,
+                                                   const std::function<std::shared_ptr<platform::ui::View>()>& build);
+// Stretches the cell's content (the last view in its content view) over the
+// content view, and returns the content view's bounds for the rest of the
+// cell's layout.
+platform::ui::Rect fitCellContent(platform::ui::TableViewCell& cell);
 
 // The default (dark) status bar style, without animation.
 void defaultStatusBar();
