@@ -18,6 +18,7 @@
 using platform::ui::outlet;
 using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
+using screens::devices::detail::placeWrappedLabel;
 using screens::devices::detail::scaled;
 using screens::devices::detail::tintButton;
 
@@ -116,16 +117,8 @@ void KVBluetoothIgnoreHintViewController::viewDidLayoutSubviews() {
   // Pushed, the page starts below the navigation bar (and the status bar).
   auto navigation = navigationController();
   double y = titleLabelTopConstraint + (navigation && !navigation->isNavigationBarHidden() ? kNavigationBarHeight : 0);
-  if (titleLabel) {
-    const double h = titleLabel->sizeThatFits({textWidth, 0}).height;
-    titleLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
-    y += h + kTextGap;
-  }
-  if (explanationLabel) {
-    const double h = explanationLabel->sizeThatFits({textWidth, 0}).height;
-    explanationLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
-    y += h + kImageGap;
-  }
+  if (titleLabel) y = placeWrappedLabel(titleLabel.get(), kSideMargin, y, textWidth) + kTextGap;
+  if (explanationLabel) y = placeWrappedLabel(explanationLabel.get(), kSideMargin, y, textWidth) + kImageGap;
   const double buttonTop = bounds.size.height - kButtonBottom - kButtonHeight;
   if (understandButton) understandButton->setFrame(Rect::make(kSideMargin, buttonTop, textWidth, kButtonHeight));
   if (ignoreImage) {

@@ -108,16 +108,8 @@ void KVReminderRecoverViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double textWidth = std::max(0.0, width - 2 * kSide);
   double y = labelTitleTopConstraint;
-  if (labelTitle) {
-    const double h = labelTitle->sizeThatFits({textWidth, 0}).height;
-    labelTitle->setFrame(Rect::make(kSide, y, textWidth, h));
-    y += h + kGap;
-  }
-  if (labelSubTitle) {
-    const double h = labelSubTitle->sizeThatFits({textWidth, 0}).height;
-    labelSubTitle->setFrame(Rect::make(kSide, y, textWidth, h));
-    y += h + kImageGap;
-  }
+  if (labelTitle) y = looks::placeWrappedLabel(labelTitle.get(), kSide, y, textWidth) + kGap;
+  if (labelSubTitle) y = looks::placeWrappedLabel(labelSubTitle.get(), kSide, y, textWidth) + kImageGap;
   const double buttonsTop = bounds.size.height - bottomButtonsContainerHeightConstraint;
   if (imageView) {
     const double side = std::max(0.0, std::min(looks::scaled(kImageSide), buttonsTop - kImageGap - y));

@@ -57,10 +57,7 @@ void KVWatchGuideCell::layoutSubviews() {
   const double width = b.size.width - 2 * kMargin;
   double y = kTop;
   for (const auto& text : {titleLabel, contentLabel}) {
-    if (!text) continue;
-    const double h = text->sizeThatFits({width, 0}).height;
-    text->setFrame(Rect::make(kMargin, y, width, h));
-    y += h + 6;
+    if (text) y = looks::placeWrappedLabel(text.get(), kMargin, y, width) + 6;
   }
   if (guideImageView)
     guideImageView->setFrame(Rect::make(kMargin, y + 4, width, std::max(0.0, b.size.height - y - 12)));

@@ -85,6 +85,13 @@ std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::op
   return button;
 }
 
+double placeWrappedLabel(platform::ui::Label* label, double x, double y, double width) {
+  if (!label) return y;
+  const double h = label->sizeThatFits({width, 0}).height;
+  label->setFrame(platform::ui::Rect::make(x, y, width, h));
+  return y + h;
+}
+
 std::shared_ptr<platform::ui::View> addCellContent(platform::ui::TableViewCell& cell, const std::string& nibName,
                                                    const std::function<std::shared_ptr<platform::ui::View>()>& build) {
   auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);

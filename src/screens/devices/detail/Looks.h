@@ -49,6 +49,11 @@ std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewContro
 // the platform's unless `fontSize` is given.
 std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize = std::nullopt);
 
+// Sets `label` (may be null) at (x, y), `width` wide and as tall as its text
+// wraps to at that width; returns the y just below it (`y` itself without a
+// label).
+double placeWrappedLabel(platform::ui::Label* label, double x, double y, double width);
+
 // Puts a cell's content into its content view: the layout registered under
 // `nibName` when there is one, else the one `build` makes. Returns it for
 // the outlets.
