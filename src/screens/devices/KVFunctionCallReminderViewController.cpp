@@ -8,7 +8,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Outlets.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/IconTitleRow.h"
 #include "screens/devices/detail/Looks.h"
@@ -75,13 +74,7 @@ void KVFunctionCallReminderTableViewCell::switchClick(platform::ui::Switch* send
 }
 
 std::shared_ptr<platform::ui::View> KVFunctionCallReminderViewController::buildLayout() {
-  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
-  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(platform::ui::Color::clear());
-  root->addSubview(table);
-  return root;
+  return looks::buildListPage(kTableId);
 }
 
 void KVFunctionCallReminderViewController::viewDidLoad() {
@@ -103,9 +96,7 @@ void KVFunctionCallReminderViewController::viewDidLoad() {
 }
 
 void KVFunctionCallReminderViewController::viewDidLayoutSubviews() {
-  const Rect bounds = view()->bounds();
-  const double top = looks::navigationBarHeight(*this);
-  if (myTableView) myTableView->setFrame(Rect::make(0, top, bounds.size.width, bounds.size.height - top));
+  looks::fillBelowNavigationBar(*this, myTableView.get());
 }
 
 size_t KVFunctionCallReminderViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {

@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "ui/style/KVAppColor.h"
@@ -72,6 +73,22 @@ void applyReminderRowLook(platform::ui::View& row, bool enabled, platform::ui::L
     if (view) view->setAlpha(enabled ? 1 : kDisabledRowAlpha);
   }
   row.setUserInteractionEnabled(enabled);
+}
+
+std::shared_ptr<platform::ui::View> buildListPage(const char* tableId) {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
+  table->setAccessibilityIdentifier(tableId);
+  table->setBackgroundColor(platform::ui::Color::clear());
+  root->addSubview(table);
+  return root;
+}
+
+void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::View* list) {
+  const platform::ui::Rect bounds = screen.view()->bounds();
+  const double top = navigationBarHeight(screen);
+  if (list) list->setFrame(platform::ui::Rect::make(0, top, bounds.size.width, bounds.size.height - top));
 }
 
 std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize) {

@@ -44,6 +44,13 @@ inline constexpr const char* kBackImage = "remind_appbar_back_icon_n";
 std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
                                                         const char* backId, std::function<void()> back);
 
+// The page of the two older reminder lists: one plain table `tableId`, clear
+// over the light background.
+std::shared_ptr<platform::ui::View> buildListPage(const char* tableId);
+// Frames `list` (may be null) over the screen's view below the navigation
+// bar.
+void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::View* list);
+
 // The filled button of the device and reminder pages: the app's tint, a
 // white centred title and corners rounded by 4. The title font is left as
 // the platform's unless `fontSize` is given.
