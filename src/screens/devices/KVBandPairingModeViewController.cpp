@@ -22,6 +22,7 @@
 using platform::ui::outlet;
 using platform::ui::Rect;
 using platform::ui::View;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -57,11 +58,8 @@ std::shared_ptr<platform::ui::ImageView> picture(const char* id, const char* nam
 }
 
 std::shared_ptr<platform::ui::Label> label(const char* id, const std::string& text) {
-  auto made = platform::ui::Label::create();
-  made->setAccessibilityIdentifier(id);
+  auto made = centredLabel(id);
   made->setText(text);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setTextColor(KVAppColor::kvDarkTextColor());
   return made;
 }
 

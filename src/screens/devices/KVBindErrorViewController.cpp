@@ -19,6 +19,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
 using screens::devices::detail::scaled;
 using screens::devices::detail::tintButton;
@@ -107,11 +108,8 @@ Panel panelOf(int64_t type, bool scale) {
 }
 
 std::shared_ptr<platform::ui::Label> makeLabel(const char* id, const platform::ui::Font& font) {
-  auto label = platform::ui::Label::create();
-  label->setAccessibilityIdentifier(id);
+  auto label = centredLabel(id);
   label->setFont(font);
-  label->setTextColor(KVAppColor::kvDarkTextColor());
-  label->setTextAlignment(platform::ui::TextAlignment::center);
   return label;
 }
 

@@ -17,6 +17,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
 using screens::devices::detail::placeWrappedLabel;
 using screens::devices::detail::scaled;
@@ -49,10 +50,7 @@ std::shared_ptr<KVBluetoothIgnoreHintViewController> KVBluetoothIgnoreHintViewCo
 std::shared_ptr<platform::ui::View> KVBluetoothIgnoreHintViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(platform::ui::Color::white());
-  auto title = platform::ui::Label::create();
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = centredLabel(kTitleId);
   title->setNumberOfLines(0);
   root->addSubview(title);
   auto explanation = platform::ui::Label::create();

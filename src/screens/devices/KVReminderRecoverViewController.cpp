@@ -34,10 +34,7 @@ constexpr double kImageSide = 160;
 std::shared_ptr<platform::ui::View> KVReminderRecoverViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(platform::ui::Color::white());
-  auto title = platform::ui::Label::create();
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = looks::centredLabel(kTitleId);
   title->setNumberOfLines(0);
   root->addSubview(title);
   auto subTitle = platform::ui::Label::create();

@@ -91,6 +91,14 @@ void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::
   if (list) list->setFrame(platform::ui::Rect::make(0, top, bounds.size.width, bounds.size.height - top));
 }
 
+std::shared_ptr<platform::ui::Label> centredLabel(const char* identifier) {
+  auto label = platform::ui::Label::create();
+  label->setAccessibilityIdentifier(identifier);
+  label->setTextColor(KVAppColor::kvDarkTextColor());
+  label->setTextAlignment(platform::ui::TextAlignment::center);
+  return label;
+}
+
 std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize) {
   auto button = platform::ui::Button::create();
   button->setAccessibilityIdentifier(identifier);

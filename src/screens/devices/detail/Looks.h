@@ -51,6 +51,10 @@ std::shared_ptr<platform::ui::View> buildListPage(const char* tableId);
 // bar.
 void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::View* list);
 
+// A centred label in the dark text colour, as the band's set-up pages and
+// the prompts write their titles.
+std::shared_ptr<platform::ui::Label> centredLabel(const char* identifier);
+
 // The filled button of the device and reminder pages: the app's tint, a
 // white centred title and corners rounded by 4. The title font is left as
 // the platform's unless `fontSize` is given.
