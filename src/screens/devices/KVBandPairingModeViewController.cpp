@@ -13,6 +13,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
+#include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -24,6 +25,7 @@ using platform::ui::Rect;
 using platform::ui::View;
 using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
+namespace looks = screens::devices::detail;
 
 namespace {
 
@@ -178,17 +180,10 @@ void KVBandPairingModeViewController::viewDidLoad() {
   setAllowLeftSwipe(false);
   connectOutlets();
   auto weak = weakSelfAs<KVBandPairingModeViewController>();
-  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target,
-                  void (KVBandPairingModeViewController::*action)()) {
-    if (!target) return;
-    target->addAction([weak, action] {
-      if (auto self = weak.lock()) ((*self).*action)();
-    });
-  };
-  wire(wristButton, &KVBandPairingModeViewController::wristClick);
-  wire(neckButton, &KVBandPairingModeViewController::neckClick);
-  wire(backButton, &KVBandPairingModeViewController::returnClick);
-  wire(saveButton, &KVBandPairingModeViewController::saveClick);
+  looks::onTap(wristButton, weak, &KVBandPairingModeViewController::wristClick);
+  looks::onTap(neckButton, weak, &KVBandPairingModeViewController::neckClick);
+  looks::onTap(backButton, weak, &KVBandPairingModeViewController::returnClick);
+  looks::onTap(saveButton, weak, &KVBandPairingModeViewController::saveClick);
   resetHiddenViews();
 }
 
