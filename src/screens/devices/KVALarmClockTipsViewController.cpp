@@ -7,12 +7,14 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
+#include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 
 namespace {
 
@@ -40,13 +42,7 @@ std::shared_ptr<platform::ui::View> KVALarmClockTipsViewController::buildLayout(
   tips->setFont(KVAppFonts::systemFontOfSize(15));
   tips->setTextColor(KVAppColor::kvDarkTextColor());
   card->addSubview(tips);
-  auto button = platform::ui::Button::create();
-  button->setAccessibilityIdentifier(kConfirmId);
-  button->setBackgroundColor(KVAppColor::kvAppTintColor());
-  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  button->layer()->setCornerRadius(4);
-  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  card->addSubview(button);
+  card->addSubview(looks::tintButton(kConfirmId));
   root->addSubview(card);
   return root;
 }

@@ -96,14 +96,8 @@ std::shared_ptr<platform::ui::View> KVAddDeviceViewController::buildLayout() {
   root->addSubview(table);
   auto bottom = platform::ui::View::create();
   bottom->setAccessibilityIdentifier(kBottomViewId);
-  auto support = platform::ui::Button::create();
-  support->setAccessibilityIdentifier(kSupportButtonId);
-  support->setBackgroundColor(KVAppColor::kvAppTintColor());
+  auto support = looks::tintButton(kSupportButtonId, 16);
   support->setTitle(base::localized("mydevice_know_zentrix"), platform::ui::ControlState::normal);
-  support->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  support->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  support->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  support->layer()->setCornerRadius(4);
   bottom->addSubview(support);
   root->addSubview(bottom);
   root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_addDevice")));

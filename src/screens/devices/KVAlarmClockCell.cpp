@@ -6,7 +6,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/Looks.h"
@@ -15,6 +14,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -66,9 +66,7 @@ std::shared_ptr<platform::ui::View> KVAlarmClockCell::buildLayout() {
 
 void KVAlarmClockCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   switchContainer = outlet<platform::ui::View>(content, kSwitchContainerId);
   switchAlarmClock = outlet<platform::ui::Switch>(content, kSwitchId);
   imageViewArrow = outlet<platform::ui::ImageView>(content, kArrowId);
@@ -101,10 +99,7 @@ void KVAlarmClockCell::layoutSubviews() {
 }
 
 void KVAlarmClockCell::placeSubviews() {
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   if (buttonContainerView) {
     buttonContainerView->setFrame(Rect::make(buttonContainerViewLeftConstraint, 0, kButtonWidth, h));

@@ -4,7 +4,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/Looks.h"
@@ -13,6 +12,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -63,10 +63,9 @@ std::shared_ptr<platform::ui::View> KVAlarmClockDetailCell::buildDeleteLayout() 
 
 void KVAlarmClockDetailCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(reuseIdentifier());
-  std::shared_ptr<platform::ui::View> content =
-      loaded.ok() ? *loaded : (reuseIdentifier() == kDeleteNibName ? buildDeleteLayout() : buildLayout());
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, reuseIdentifier(), [this] {
+    return reuseIdentifier() == kDeleteNibName ? buildDeleteLayout() : buildLayout();
+  });
   imageViewAvatar = outlet<platform::ui::ImageView>(content, kAvatarId);
   imageViewArrow = outlet<platform::ui::ImageView>(content, kArrowId);
   labelItemName = outlet<platform::ui::Label>(content, kNameId);
@@ -76,10 +75,7 @@ void KVAlarmClockDetailCell::build() {
 
 void KVAlarmClockDetailCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   if (!imageViewArrow) {
     // The delete row: its name across the row.

@@ -4,7 +4,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
@@ -12,6 +11,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -39,9 +39,7 @@ std::shared_ptr<platform::ui::View> KVAlarmClockSelectCell::buildLayout() {
 
 void KVAlarmClockSelectCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   imageViewCheckbox = outlet<platform::ui::ImageView>(content, kCheckboxId);
   labelItemName = outlet<platform::ui::Label>(content, kNameId);
   auto clear = platform::ui::View::create();
@@ -51,10 +49,7 @@ void KVAlarmClockSelectCell::build() {
 
 void KVAlarmClockSelectCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   const double checkLeft = w - kSide - kCheckSide;
   if (imageViewCheckbox)

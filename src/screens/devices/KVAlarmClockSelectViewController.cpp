@@ -13,7 +13,6 @@
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::outlet;
-using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
 namespace {
@@ -64,9 +63,7 @@ void KVAlarmClockSelectViewController::viewDidLoad() {
 }
 
 void KVAlarmClockSelectViewController::viewDidLayoutSubviews() {
-  const Rect bounds = view()->bounds();
-  const double top = looks::navigationBarHeight(*this);
-  if (tableView) tableView->setFrame(Rect::make(0, top, bounds.size.width, bounds.size.height - top));
+  looks::fillBelowNavigationBar(*this, tableView.get());
 }
 
 size_t KVAlarmClockSelectViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {

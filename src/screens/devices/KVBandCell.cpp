@@ -4,7 +4,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/Looks.h"
@@ -13,6 +12,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -67,9 +67,7 @@ std::shared_ptr<platform::ui::View> KVBandCell::buildUnbindLayout() { return lay
 
 void KVBandCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(reuseIdentifier());
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : layout(Accessory::arrow);
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, reuseIdentifier(), [] { return layout(Accessory::arrow); });
   imageViewIcon = outlet<platform::ui::ImageView>(content, kIconId);
   imageViewArrow = outlet<platform::ui::ImageView>(content, kArrowId);
   labelItemName = outlet<platform::ui::Label>(content, kNameId);
@@ -84,10 +82,7 @@ void KVBandCell::build() {
 
 void KVBandCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   if (!labelItemDetailName) {
     if (labelItemName) labelItemName->setFrame(Rect::make(kLeft, 0, w - 2 * kLeft, h));

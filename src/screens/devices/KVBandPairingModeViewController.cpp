@@ -13,6 +13,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
+#include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -22,7 +23,9 @@
 using platform::ui::outlet;
 using platform::ui::Rect;
 using platform::ui::View;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
+namespace looks = screens::devices::detail;
 
 namespace {
 
@@ -57,11 +60,8 @@ std::shared_ptr<platform::ui::ImageView> picture(const char* id, const char* nam
 }
 
 std::shared_ptr<platform::ui::Label> label(const char* id, const std::string& text) {
-  auto made = platform::ui::Label::create();
-  made->setAccessibilityIdentifier(id);
+  auto made = centredLabel(id);
   made->setText(text);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setTextColor(KVAppColor::kvDarkTextColor());
   return made;
 }
 
@@ -180,17 +180,10 @@ void KVBandPairingModeViewController::viewDidLoad() {
   setAllowLeftSwipe(false);
   connectOutlets();
   auto weak = weakSelfAs<KVBandPairingModeViewController>();
-  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target,
-                  void (KVBandPairingModeViewController::*action)()) {
-    if (!target) return;
-    target->addAction([weak, action] {
-      if (auto self = weak.lock()) ((*self).*action)();
-    });
-  };
-  wire(wristButton, &KVBandPairingModeViewController::wristClick);
-  wire(neckButton, &KVBandPairingModeViewController::neckClick);
-  wire(backButton, &KVBandPairingModeViewController::returnClick);
-  wire(saveButton, &KVBandPairingModeViewController::saveClick);
+  looks::onTap(wristButton, weak, &KVBandPairingModeViewController::wristClick);
+  looks::onTap(neckButton, weak, &KVBandPairingModeViewController::neckClick);
+  looks::onTap(backButton, weak, &KVBandPairingModeViewController::returnClick);
+  looks::onTap(saveButton, weak, &KVBandPairingModeViewController::saveClick);
   resetHiddenViews();
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "screens/devices/detail/IconTitleRow.h"
 #include "screens/devices/detail/Looks.h"
@@ -10,6 +9,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 
 std::shared_ptr<platform::ui::View> KVBandRemindTableViewCell::buildLayout() {
   return screens::devices::detail::buildIconTitleRow(kIconId, kTitleId, kSubTitleId);
@@ -17,9 +17,7 @@ std::shared_ptr<platform::ui::View> KVBandRemindTableViewCell::buildLayout() {
 
 void KVBandRemindTableViewCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   iconImageView = outlet<platform::ui::ImageView>(content, kIconId);
   titleLabel = outlet<platform::ui::Label>(content, kTitleId);
   subTitleLabel = outlet<platform::ui::Label>(content, kSubTitleId);
@@ -27,12 +25,8 @@ void KVBandRemindTableViewCell::build() {
 
 void KVBandRemindTableViewCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
-  screens::devices::detail::layoutIconTitleRow(b, b.size.width - 8, iconImageView.get(), titleLabel.get(),
-                                               subTitleLabel.get());
+  const Rect b = looks::fitCellContent(*this);
+  looks::layoutIconTitleRow(b, b.size.width - 8, iconImageView.get(), titleLabel.get(), subTitleLabel.get());
 }
 
 void KVBandRemindTableViewCell::setItem(const KVBandRemindCellContent::Item& item) {
@@ -40,7 +34,7 @@ void KVBandRemindTableViewCell::setItem(const KVBandRemindCellContent::Item& ite
   item_ = item;
   setEnabledAnimated(item->enabled, false);
   if (iconImageView) {
-    iconImageView->setImage(item->iconName.empty() ? nullptr : screens::devices::detail::imageNamed(item->iconName));
+    iconImageView->setImage(item->iconName.empty() ? nullptr : looks::imageNamed(item->iconName));
   }
   if (titleLabel) titleLabel->setText(item->titleName);
   if (subTitleLabel) subTitleLabel->setText(item->subtitleName);

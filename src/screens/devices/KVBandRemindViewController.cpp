@@ -4,26 +4,15 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Outlets.h"
-#include "platform/ui/Screen.h"
 #include "screens/devices/KVAlarmClockViewController.h"
 #include "screens/devices/KVBandRemindTableViewCell.h"
 #include "screens/devices/KVFunctionCallReminderViewController.h"
 #include "screens/devices/detail/Looks.h"
-#include "ui/style/KVAppColor.h"
 
 using platform::ui::outlet;
-using platform::ui::Rect;
 namespace looks = screens::devices::detail;
 
-std::shared_ptr<platform::ui::View> KVBandRemindViewController::buildLayout() {
-  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
-  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(platform::ui::Color::clear());
-  root->addSubview(table);
-  return root;
-}
+std::shared_ptr<platform::ui::View> KVBandRemindViewController::buildLayout() { return looks::buildListPage(kTableId); }
 
 void KVBandRemindViewController::viewDidLoad() {
   ViewController::viewDidLoad();
@@ -43,11 +32,7 @@ void KVBandRemindViewController::viewDidLoad() {
   });
 }
 
-void KVBandRemindViewController::viewDidLayoutSubviews() {
-  const Rect bounds = view()->bounds();
-  const double top = looks::navigationBarHeight(*this);
-  if (myTableView) myTableView->setFrame(Rect::make(0, top, bounds.size.width, bounds.size.height - top));
-}
+void KVBandRemindViewController::viewDidLayoutSubviews() { looks::fillBelowNavigationBar(*this, myTableView.get()); }
 
 size_t KVBandRemindViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
   return dataArray_.size();

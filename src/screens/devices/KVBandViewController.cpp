@@ -195,9 +195,7 @@ void KVBandViewController::viewDidLayoutSubviews() {
     }
     y += side + 24;
     if (auto tip = outlet<platform::ui::Label>(notBindContainer, kNotBindTipId)) {
-      const double h = tip->sizeThatFits({width - 2 * kMargin * 2, 0}).height;
-      tip->setFrame(Rect::make(2 * kMargin, y, width - 4 * kMargin, h));
-      y += h + 24;
+      y = looks::placeWrappedLabel(tip.get(), 2 * kMargin, y, width - 4 * kMargin) + 24;
     }
     if (buttonBindNewBand) buttonBindNewBand->setFrame(Rect::make(2 * kMargin, y, width - 4 * kMargin, kUnbindHeight));
   }

@@ -19,8 +19,10 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
 using screens::devices::detail::scaled;
+using screens::devices::detail::tintButton;
 using Attribute = platform::ui::LayoutConstraint::Attribute;
 
 namespace {
@@ -106,11 +108,8 @@ Panel panelOf(int64_t type, bool scale) {
 }
 
 std::shared_ptr<platform::ui::Label> makeLabel(const char* id, const platform::ui::Font& font) {
-  auto label = platform::ui::Label::create();
-  label->setAccessibilityIdentifier(id);
+  auto label = centredLabel(id);
   label->setFont(font);
-  label->setTextColor(KVAppColor::kvDarkTextColor());
-  label->setTextAlignment(platform::ui::TextAlignment::center);
   return label;
 }
 
@@ -175,12 +174,7 @@ std::shared_ptr<platform::ui::View> KVBindErrorViewController::buildLayout() {
   image->setAccessibilityIdentifier(kUnsupportedImageId);
   image->setContentMode(platform::ui::ContentsGravity::center);
   unsupported->addSubview(image);
-  auto ok = makeButton(kOKId);
-  ok->setBackgroundColor(KVAppColor::kvAppTintColor());
-  ok->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  ok->layer()->setCornerRadius(4);
-  ok->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  unsupported->addSubview(ok);
+  unsupported->addSubview(tintButton(kOKId));
   root->addSubview(unsupported);
   return root;
 }

@@ -17,8 +17,11 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+using screens::devices::detail::centredLabel;
 using screens::devices::detail::imageNamed;
+using screens::devices::detail::placeWrappedLabel;
 using screens::devices::detail::scaled;
+using screens::devices::detail::tintButton;
 
 namespace {
 
@@ -47,10 +50,7 @@ std::shared_ptr<KVBluetoothIgnoreHintViewController> KVBluetoothIgnoreHintViewCo
 std::shared_ptr<platform::ui::View> KVBluetoothIgnoreHintViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(platform::ui::Color::white());
-  auto title = platform::ui::Label::create();
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = centredLabel(kTitleId);
   title->setNumberOfLines(0);
   root->addSubview(title);
   auto explanation = platform::ui::Label::create();
@@ -62,13 +62,7 @@ std::shared_ptr<platform::ui::View> KVBluetoothIgnoreHintViewController::buildLa
   image->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   image->setImage(imageNamed(kLayoutImage));
   root->addSubview(image);
-  auto button = platform::ui::Button::create();
-  button->setAccessibilityIdentifier(kUnderstandId);
-  button->setBackgroundColor(KVAppColor::kvAppTintColor());
-  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  button->layer()->setCornerRadius(4);
-  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  root->addSubview(button);
+  root->addSubview(tintButton(kUnderstandId));
   return root;
 }
 
@@ -121,16 +115,8 @@ void KVBluetoothIgnoreHintViewController::viewDidLayoutSubviews() {
   // Pushed, the page starts below the navigation bar (and the status bar).
   auto navigation = navigationController();
   double y = titleLabelTopConstraint + (navigation && !navigation->isNavigationBarHidden() ? kNavigationBarHeight : 0);
-  if (titleLabel) {
-    const double h = titleLabel->sizeThatFits({textWidth, 0}).height;
-    titleLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
-    y += h + kTextGap;
-  }
-  if (explanationLabel) {
-    const double h = explanationLabel->sizeThatFits({textWidth, 0}).height;
-    explanationLabel->setFrame(Rect::make(kSideMargin, y, textWidth, h));
-    y += h + kImageGap;
-  }
+  if (titleLabel) y = placeWrappedLabel(titleLabel.get(), kSideMargin, y, textWidth) + kTextGap;
+  if (explanationLabel) y = placeWrappedLabel(explanationLabel.get(), kSideMargin, y, textWidth) + kImageGap;
   const double buttonTop = bounds.size.height - kButtonBottom - kButtonHeight;
   if (understandButton) understandButton->setFrame(Rect::make(kSideMargin, buttonTop, textWidth, kButtonHeight));
   if (ignoreImage) {

@@ -6,7 +6,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
@@ -15,6 +14,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -56,9 +56,7 @@ std::shared_ptr<platform::ui::View> KVDevicesIntroductionCell::buildLayout() {
 
 void KVDevicesIntroductionCell::build() {
   TableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   bigIconImageView = outlet<platform::ui::ImageView>(content, kIconId);
   titleLabel = outlet<platform::ui::Label>(content, kTitleId);
   contentLabel = outlet<platform::ui::Label>(content, kContentId);
@@ -100,10 +98,7 @@ platform::ui::Size KVDevicesIntroductionCell::sizeThatFits(const platform::ui::S
 
 void KVDevicesIntroductionCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const Frames f = framesForWidth(b.size.width);
   if (bigIconImageView) bigIconImageView->setFrame(f.icon);
   if (titleLabel) titleLabel->setFrame(f.title);

@@ -13,8 +13,6 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/lists/CellHeightCache.h"
-#include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 #include "web/KVWebViewController.h"
 
 using platform::ui::outlet;
@@ -64,14 +62,8 @@ std::shared_ptr<platform::ui::View> KVDevicesIntroductionViewController::buildLa
   table->setAccessibilityIdentifier(kTableId);
   table->setClipsToBounds(true);
   root->addSubview(table);
-  auto bottom = platform::ui::Button::create();
-  bottom->setAccessibilityIdentifier(kBottomButtonId);
-  bottom->setBackgroundColor(KVAppColor::kvAppTintColor());
+  auto bottom = looks::tintButton(kBottomButtonId, 16);
   bottom->setTitle(base::localized("btn_buyBand"), platform::ui::ControlState::normal);
-  bottom->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  bottom->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  bottom->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  bottom->layer()->setCornerRadius(4);
   bottom->setHidden(true);
   root->addSubview(bottom);
   root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_zentrix_band")));

@@ -23,7 +23,6 @@
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
 
 using platform::ui::outlet;
@@ -52,14 +51,8 @@ std::shared_ptr<platform::ui::View> KVDevicesUnbindViewController::buildLayout()
   icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
   icon->setImage(looks::imageNamed(kIconImage));
   root->addSubview(icon);
-  auto unbind = platform::ui::Button::create();
-  unbind->setAccessibilityIdentifier(kUnbindId);
-  unbind->setBackgroundColor(KVAppColor::kvAppTintColor());
+  auto unbind = looks::tintButton(kUnbindId, 17);
   unbind->setTitle(base::localized("band_unBind_disCon"), platform::ui::ControlState::normal);
-  unbind->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  unbind->titleLabel()->setFont(KVAppFonts::systemFontOfSize(17));
-  unbind->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  unbind->layer()->setCornerRadius(4);
   root->addSubview(unbind);
   auto tip = platform::ui::Label::create();
   tip->setAccessibilityIdentifier(kBottomTipId);

@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
+#include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/KVMDCircularProgressView.h"
@@ -29,6 +30,7 @@
 using platform::ui::outlet;
 using platform::ui::Rect;
 using screens::devices::detail::imageNamed;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::scaled;
 
 namespace {
@@ -180,18 +182,11 @@ void KVFirmwareUpdateViewController::viewDidLoad() {
   connectOutlets();
   styleViews();
   auto weak = weakSelfAs<KVFirmwareUpdateViewController>();
-  auto wire = [&](const std::shared_ptr<platform::ui::Button>& target,
-                  void (KVFirmwareUpdateViewController::*action)()) {
-    if (!target) return;
-    target->addAction([weak, action] {
-      if (auto self = weak.lock()) ((*self).*action)();
-    });
-  };
-  wire(buttonLowPowerOK, &KVFirmwareUpdateViewController::buttonOKTapped);
-  wire(buttonFailedOK, &KVFirmwareUpdateViewController::buttonOKTapped);
-  wire(buttonFailedRetry, &KVFirmwareUpdateViewController::buttonRetryTapped);
-  wire(scaleTryagainButton, &KVFirmwareUpdateViewController::scaleTryAgainClick);
-  wire(scaleGiveupButton, &KVFirmwareUpdateViewController::scaleGvieupClick);
+  looks::onTap(buttonLowPowerOK, weak, &KVFirmwareUpdateViewController::buttonOKTapped);
+  looks::onTap(buttonFailedOK, weak, &KVFirmwareUpdateViewController::buttonOKTapped);
+  looks::onTap(buttonFailedRetry, weak, &KVFirmwareUpdateViewController::buttonRetryTapped);
+  looks::onTap(scaleTryagainButton, weak, &KVFirmwareUpdateViewController::scaleTryAgainClick);
+  looks::onTap(scaleGiveupButton, weak, &KVFirmwareUpdateViewController::scaleGvieupClick);
   showNormalContainer();
 }
 

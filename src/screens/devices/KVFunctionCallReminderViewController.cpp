@@ -7,9 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/IconTitleRow.h"
 #include "screens/devices/detail/Looks.h"
@@ -43,9 +41,7 @@ std::shared_ptr<platform::ui::View> KVFunctionCallReminderTableViewCell::buildLa
 
 void KVFunctionCallReminderTableViewCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   titleLabel = outlet<platform::ui::Label>(content, kTitleId);
   subTitleLabel = outlet<platform::ui::Label>(content, kSubTitleId);
   iconImageView = outlet<platform::ui::ImageView>(content, kIconId);
@@ -61,10 +57,7 @@ void KVFunctionCallReminderTableViewCell::build() {
 
 void KVFunctionCallReminderTableViewCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   double right = w - kCallReminderSide;
   if (switchButton) {
@@ -81,13 +74,7 @@ void KVFunctionCallReminderTableViewCell::switchClick(platform::ui::Switch* send
 }
 
 std::shared_ptr<platform::ui::View> KVFunctionCallReminderViewController::buildLayout() {
-  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
-  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(platform::ui::Color::clear());
-  root->addSubview(table);
-  return root;
+  return looks::buildListPage(kTableId);
 }
 
 void KVFunctionCallReminderViewController::viewDidLoad() {
@@ -109,9 +96,7 @@ void KVFunctionCallReminderViewController::viewDidLoad() {
 }
 
 void KVFunctionCallReminderViewController::viewDidLayoutSubviews() {
-  const Rect bounds = view()->bounds();
-  const double top = looks::navigationBarHeight(*this);
-  if (myTableView) myTableView->setFrame(Rect::make(0, top, bounds.size.width, bounds.size.height - top));
+  looks::fillBelowNavigationBar(*this, myTableView.get());
 }
 
 size_t KVFunctionCallReminderViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {

@@ -2,7 +2,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Switch.h"
 #include "screens/devices/detail/Looks.h"
@@ -11,6 +10,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -56,9 +56,8 @@ std::shared_ptr<platform::ui::View> KVFunctionReminderCell::buildSwitchLayout() 
 
 void KVFunctionReminderCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(reuseIdentifier());
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : layout(reuseIdentifier() == kSwitchNib);
-  contentView()->addSubview(content);
+  auto content =
+      looks::addCellContent(*this, reuseIdentifier(), [this] { return layout(reuseIdentifier() == kSwitchNib); });
   imageViewIcon = outlet<platform::ui::ImageView>(content, kIconId);
   imageViewArrow = outlet<platform::ui::ImageView>(content, kArrowId);
   switchFunctionReminder = outlet<platform::ui::Switch>(content, kSwitchId);
@@ -77,10 +76,7 @@ void KVFunctionReminderCell::build() {
 
 void KVFunctionReminderCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   if (imageViewIcon)
     imageViewIcon->setFrame(Rect::make(kIconLeft, (h - kReminderIconSide) / 2, kReminderIconSide, kReminderIconSide));

@@ -13,6 +13,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -110,10 +111,7 @@ void KVMyDevicesTableViewCell::build() {
 
 void KVMyDevicesTableViewCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   const double iconSide = labelItemDetailName ? kIconSide : kShortIconSide;
   if (imageViewIcon) imageViewIcon->setFrame(Rect::make(kIconLeft, (h - iconSide) / 2, iconSide, iconSide));

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Switch.h"
+#include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 
 namespace {
 
@@ -33,9 +34,7 @@ std::shared_ptr<platform::ui::View> KVPhoneReminderCell::buildLayout() {
 
 void KVPhoneReminderCell::build() {
   KVMDTableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   reminderSwitch = outlet<platform::ui::Switch>(content, kSwitchId);
   callNotificationLabel = outlet<platform::ui::Label>(content, kLabelId);
   if (!reminderSwitch) return;
@@ -51,10 +50,7 @@ void KVPhoneReminderCell::build() {
 
 void KVPhoneReminderCell::layoutSubviews() {
   KVMDTableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double w = b.size.width, h = b.size.height;
   double right = w - kSide;
   if (reminderSwitch) {

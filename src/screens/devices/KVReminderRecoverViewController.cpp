@@ -34,10 +34,7 @@ constexpr double kImageSide = 160;
 std::shared_ptr<platform::ui::View> KVReminderRecoverViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(platform::ui::Color::white());
-  auto title = platform::ui::Label::create();
-  title->setAccessibilityIdentifier(kTitleId);
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
+  auto title = looks::centredLabel(kTitleId);
   title->setNumberOfLines(0);
   root->addSubview(title);
   auto subTitle = platform::ui::Label::create();
@@ -108,16 +105,8 @@ void KVReminderRecoverViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double textWidth = std::max(0.0, width - 2 * kSide);
   double y = labelTitleTopConstraint;
-  if (labelTitle) {
-    const double h = labelTitle->sizeThatFits({textWidth, 0}).height;
-    labelTitle->setFrame(Rect::make(kSide, y, textWidth, h));
-    y += h + kGap;
-  }
-  if (labelSubTitle) {
-    const double h = labelSubTitle->sizeThatFits({textWidth, 0}).height;
-    labelSubTitle->setFrame(Rect::make(kSide, y, textWidth, h));
-    y += h + kImageGap;
-  }
+  if (labelTitle) y = looks::placeWrappedLabel(labelTitle.get(), kSide, y, textWidth) + kGap;
+  if (labelSubTitle) y = looks::placeWrappedLabel(labelSubTitle.get(), kSide, y, textWidth) + kImageGap;
   const double buttonsTop = bounds.size.height - bottomButtonsContainerHeightConstraint;
   if (imageView) {
     const double side = std::max(0.0, std::min(looks::scaled(kImageSide), buttonsTop - kImageGap - y));

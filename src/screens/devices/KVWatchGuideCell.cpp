@@ -4,7 +4,6 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/style/KVAppColor.h"
@@ -12,6 +11,7 @@
 
 using platform::ui::outlet;
 using platform::ui::Rect;
+namespace looks = screens::devices::detail;
 using screens::devices::detail::imageNamed;
 
 namespace {
@@ -44,9 +44,7 @@ std::shared_ptr<platform::ui::View> KVWatchGuideCell::buildLayout() {
 
 void KVWatchGuideCell::build() {
   TableViewCell::build();
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : buildLayout();
-  contentView()->addSubview(content);
+  auto content = looks::addCellContent(*this, kNibName, buildLayout);
   titleLabel = outlet<platform::ui::Label>(content, kTitleId);
   contentLabel = outlet<platform::ui::Label>(content, kContentId);
   guideImageView = outlet<platform::ui::ImageView>(content, kImageId);
@@ -55,17 +53,11 @@ void KVWatchGuideCell::build() {
 
 void KVWatchGuideCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const Rect b = contentView()->bounds();
-  if (auto content = contentView()->subviews().empty() ? nullptr : contentView()->subviews().back()) {
-    content->setFrame(b);
-  }
+  const Rect b = looks::fitCellContent(*this);
   const double width = b.size.width - 2 * kMargin;
   double y = kTop;
   for (const auto& text : {titleLabel, contentLabel}) {
-    if (!text) continue;
-    const double h = text->sizeThatFits({width, 0}).height;
-    text->setFrame(Rect::make(kMargin, y, width, h));
-    y += h + 6;
+    if (text) y = looks::placeWrappedLabel(text.get(), kMargin, y, width) + 6;
   }
   if (guideImageView)
     guideImageView->setFrame(Rect::make(kMargin, y + 4, width, std::max(0.0, b.size.height - y - 12)));

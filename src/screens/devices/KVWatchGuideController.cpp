@@ -10,8 +10,6 @@
 #include "screens/devices/KVWatchGuideCell.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
-#include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::outlet;
 using platform::ui::Rect;
@@ -32,13 +30,7 @@ std::shared_ptr<platform::ui::View> KVWatchGuideController::buildLayout() {
   table->setBackgroundColor(platform::ui::Color::white());
   table->setClipsToBounds(true);
   root->addSubview(table);
-  auto launch = platform::ui::Button::create();
-  launch->setAccessibilityIdentifier(kLaunchId);
-  launch->setBackgroundColor(KVAppColor::kvAppTintColor());
-  launch->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  launch->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  launch->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  launch->layer()->setCornerRadius(4);
+  auto launch = looks::tintButton(kLaunchId, 16);
   root->addSubview(launch);
   root->addSubview(
       looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("watch_zentrix_sport_watch")));

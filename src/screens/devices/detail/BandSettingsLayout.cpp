@@ -62,14 +62,8 @@ std::shared_ptr<platform::ui::View> KVBandViewController::buildLayout() {
   notBindTip->setNumberOfLines(0);
   notBindTip->setText(base::localized("status_bind_guide"));
   notBind->addSubview(notBindTip);
-  auto bind = platform::ui::Button::create();
-  bind->setAccessibilityIdentifier(kBindNewBandId);
-  bind->setBackgroundColor(KVAppColor::kvAppTintColor());
+  auto bind = looks::tintButton(kBindNewBandId, 17);
   bind->setTitle(base::localized("band_bindNewBand"), platform::ui::ControlState::normal);
-  bind->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
-  bind->titleLabel()->setFont(KVAppFonts::systemFontOfSize(17));
-  bind->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  bind->layer()->setCornerRadius(4);
   notBind->addSubview(bind);
   root->addSubview(notBind);
 

@@ -24,7 +24,7 @@ inline constexpr const char* kWhiteBackImage = "band_appbar_back_icon_white";
 int64_t shownBatteryLevel(int64_t level);
 
 // Runs `action` on the screen when `button` (may be null) is tapped, while
-// the screen lives.
+// the screen lives; the wearing and firmware pages wire their buttons so too.
 void addTapAction(platform::ui::Button* button, std::function<void()> action);
 template <class Screen>
 void onTap(const std::shared_ptr<platform::ui::Button>& button, std::weak_ptr<Screen> screen,

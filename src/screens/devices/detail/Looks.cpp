@@ -7,7 +7,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -70,6 +73,63 @@ void applyReminderRowLook(platform::ui::View& row, bool enabled, platform::ui::L
     if (view) view->setAlpha(enabled ? 1 : kDisabledRowAlpha);
   }
   row.setUserInteractionEnabled(enabled);
+}
+
+std::shared_ptr<platform::ui::View> buildListPage(const char* tableId) {
+  auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
+  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  auto table = platform::ui::TableView::create({}, platform::ui::TableViewStyle::plain);
+  table->setAccessibilityIdentifier(tableId);
+  table->setBackgroundColor(platform::ui::Color::clear());
+  root->addSubview(table);
+  return root;
+}
+
+void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::View* list) {
+  const platform::ui::Rect bounds = screen.view()->bounds();
+  const double top = navigationBarHeight(screen);
+  if (list) list->setFrame(platform::ui::Rect::make(0, top, bounds.size.width, bounds.size.height - top));
+}
+
+std::shared_ptr<platform::ui::Label> centredLabel(const char* identifier) {
+  auto label = platform::ui::Label::create();
+  label->setAccessibilityIdentifier(identifier);
+  label->setTextColor(KVAppColor::kvDarkTextColor());
+  label->setTextAlignment(platform::ui::TextAlignment::center);
+  return label;
+}
+
+std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize) {
+  auto button = platform::ui::Button::create();
+  button->setAccessibilityIdentifier(identifier);
+  button->setBackgroundColor(KVAppColor::kvAppTintColor());
+  button->setTitleColor(platform::ui::Color::white(), platform::ui::ControlState::normal);
+  if (fontSize) button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(*fontSize));
+  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
+  button->layer()->setCornerRadius(4);
+  return button;
+}
+
+double placeWrappedLabel(platform::ui::Label* label, double x, double y, double width) {
+  if (!label) return y;
+  const double h = label->sizeThatFits({width, 0}).height;
+  label->setFrame(platform::ui::Rect::make(x, y, width, h));
+  return y + h;
+}
+
+std::shared_ptr<platform::ui::View> addCellContent(platform::ui::TableViewCell& cell, const std::string& nibName,
+                                                   const std::function<std::shared_ptr<platform::ui::View>()>& build) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  std::shared_ptr<platform::ui::View> content = loaded.ok() ? *loaded : build();
+  cell.contentView()->addSubview(content);
+  return content;
+}
+
+platform::ui::Rect fitCellContent(platform::ui::TableViewCell& cell) {
+  const auto& contentView = cell.contentView();
+  const platform::ui::Rect bounds = contentView->bounds();
+  if (!contentView->subviews().empty()) contentView->subviews().back()->setFrame(bounds);
+  return bounds;
 }
 
 void defaultStatusBar() {

@@ -3,7 +3,10 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/ui/Geometry.h"
 
 namespace platform::graphics {
 class Image;
@@ -11,6 +14,7 @@ class Image;
 namespace platform::ui {
 class Button;
 class Label;
+class TableViewCell;
 class View;
 class ViewController;
 }  // namespace platform::ui
@@ -39,6 +43,37 @@ inline constexpr const char* kBackImage = "remind_appbar_back_icon_n";
 // and at the left the back button `backId`, whose tap runs `back`.
 std::shared_ptr<platform::ui::Label> setUpNavigationBar(platform::ui::ViewController& screen, const std::string& title,
                                                         const char* backId, std::function<void()> back);
+
+// The page of the two older reminder lists: one plain table `tableId`, clear
+// over the light background.
+std::shared_ptr<platform::ui::View> buildListPage(const char* tableId);
+// Frames `list` (may be null) over the screen's view below the navigation
+// bar.
+void fillBelowNavigationBar(platform::ui::ViewController& screen, platform::ui::View* list);
+
+// A centred label in the dark text colour, as the band's set-up pages and
+// the prompts write their titles.
+std::shared_ptr<platform::ui::Label> centredLabel(const char* identifier);
+
+// The filled button of the device and reminder pages: the app's tint, a
+// white centred title and corners rounded by 4. The title font is left as
+// the platform's unless `fontSize` is given.
+std::shared_ptr<platform::ui::Button> tintButton(const char* identifier, std::optional<double> fontSize = std::nullopt);
+
+// Sets `label` (may be null) at (x, y), `width` wide and as tall as its text
+// wraps to at that width; returns the y just below it (`y` itself without a
+// label).
+double placeWrappedLabel(platform::ui::Label* label, double x, double y, double width);
+
+// Puts a cell's content into its content view: the layout registered under
+// `nibName` when there is one, else the one `build` makes. Returns it for
+// the outlets.
+std::shared_ptr<platform::ui::View> addCellContent(platform::ui::TableViewCell& cell, const std::string& nibName,
+                                                   const std::function<std::shared_ptr<platform::ui::View>()>& build);
+// Stretches the cell's content (the last view in its content view) over the
+// content view, and returns the content view's bounds for the rest of the
+// cell's layout.
+platform::ui::Rect fitCellContent(platform::ui::TableViewCell& cell);
 
 // The default (dark) status bar style, without animation.
 void defaultStatusBar();
