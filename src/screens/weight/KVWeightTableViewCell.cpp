@@ -68,24 +68,6 @@ std::shared_ptr<Label> label(double fontSize, const platform::ui::Color& color,
   return made;
 }
 
-// The value of each index in the unit the card shows it in.
-double cardValue(const KVWeightModel& model, size_t cardIndex) {
-  switch (cardIndex) {
-    case 0:
-      return model.BMIValue;
-    case 1:
-      return model.BFRValue;
-    case 2:
-      return model.muscleRateValue;
-    case 3:
-      return model.boneMassValue;  // kilograms for the standards
-    case 4:
-      return model.waterContentValue;
-    default:
-      return static_cast<double>(model.visceralFatValue);
-  }
-}
-
 bool hasBMI(const KVWeightModel& model) { return std::isfinite(model.BMIValue) && model.BMIValue > 0; }
 
 double latestKg(const KVWeightModel& model) {
@@ -116,6 +98,23 @@ std::shared_ptr<KVWeightTableViewCell> KVWeightTableViewCell::fromNib(bool withR
   auto cell = std::dynamic_pointer_cast<KVWeightTableViewCell>(cells[which]);
   if (cell) cell->removeFromSuperview();
   return cell;
+}
+
+double KVWeightTableViewCell::indexValue(const KVWeightModel& model, size_t index) {
+  switch (index) {
+    case 0:
+      return model.BMIValue;
+    case 1:
+      return model.BFRValue;
+    case 2:
+      return model.muscleRateValue;
+    case 3:
+      return model.boneMassValue;  // kilograms for the standards
+    case 4:
+      return model.waterContentValue;
+    default:
+      return static_cast<double>(model.visceralFatValue);
+  }
 }
 
 void KVWeightTableViewCell::build() {
@@ -372,7 +371,7 @@ void KVWeightTableViewCell::configLabelState(const KVWeightModel& model) {
     }
     states[i]->setText(KVScaleIndexStandard::getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(
                            model.memberGender, model.memberAge, latestKg(model), kCardIndices[i].bodyIndexType,
-                           cardValue(model, static_cast<size_t>(i)))
+                           indexValue(model, static_cast<size_t>(i)))
                            .value_or(""));
   }
 }
@@ -416,7 +415,7 @@ void KVWeightTableViewCell::configStatusLabelTextColor(const KVWeightModel& mode
     if (i > 0 && onlyWeightData) continue;
     states[i]->setTextColor(getStatusLabelTextColorWithTypeNumber(model.memberGender, model.memberAge, latestKg(model),
                                                                   kCardIndices[i].bodyIndexType,
-                                                                  cardValue(model, static_cast<size_t>(i))));
+                                                                  indexValue(model, static_cast<size_t>(i))));
   }
 }
 
