@@ -16,6 +16,7 @@
 #include "scale/KVWeightUnitHelper.h"
 #include "scalecontrol/KVWeightModel.h"
 #include "screens/common/KVBodyFatScaleWeightChartView.h"
+#include "screens/weight/detail/NibCells.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -92,12 +93,7 @@ std::shared_ptr<KVWeightTableViewCell> KVWeightTableViewCell::fromNib(bool withR
     KVERR(loaded.error().message);
     return nullptr;
   }
-  const auto& cells = loaded.value()->subviews();
-  const size_t which = withRecords ? 0 : 1;
-  if (cells.size() <= which) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVWeightTableViewCell>(cells[which]);
-  if (cell) cell->removeFromSuperview();
-  return cell;
+  return screens::weight::detail::takeCell<KVWeightTableViewCell>(*loaded.value(), withRecords ? 0 : 1);
 }
 
 double KVWeightTableViewCell::indexValue(const KVWeightModel& model, size_t index) {
