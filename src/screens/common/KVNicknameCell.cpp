@@ -137,3 +137,27 @@ std::string KVNicknameCell::trimmed(const std::string& text) {
   }
   return valid.substr(start, end - start);
 }
+
+void KVNicknameCell::setUpTable(platform::ui::TableView& table, double topInset) {
+  table.registerCellForReuseIdentifier(kReuseIdentifier, [](const std::string& identifier) {
+    return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
+  });
+  table.setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  table.tableHeaderView()->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
+  table.setContentInset(platform::ui::EdgeInsets{topInset, 0, 0, 0});
+  table.scrollIndicatorInsets = platform::ui::EdgeInsets{topInset, 0, 0, 0};
+  table.setContentOffset(platform::ui::Point{0, -topInset});
+}
+
+std::shared_ptr<KVNicknameCell> KVNicknameCell::rowCell(platform::ui::TableView& table,
+                                                        const platform::ui::IndexPath& path, const Sections& sections,
+                                                        const std::shared_ptr<KVNicknameCellController>& screen,
+                                                        const std::string& nickname, bool focusWithoutNickname) {
+  auto cell = std::static_pointer_cast<KVNicknameCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(kReuseIdentifier, path));
+  const auto& section = sections[path.section];
+  cell->configureWithModel(section[path.row]);
+  cell->applyStyleAtIndexPathInDataSource(path, section);
+  cell->showNickname(screen, nickname, focusWithoutNickname);
+  return cell;
+}

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "ui/lists/KVMDTableViewCell.h"
 
@@ -66,6 +68,18 @@ class KVNicknameCell : public KVMDTableViewCell, public platform::ui::TextFieldD
 
   // The text without white space and line breaks at both ends.
   static std::string trimmed(const std::string& text);
+
+  using Sections = std::vector<std::vector<std::shared_ptr<KVNicknameCellModel>>>;
+  // A nickname screen's table: this cell under its name, the light background
+  // behind the table and its header, and a top inset of `topInset` (the
+  // indicator's too) with the table scrolled to it.
+  static void setUpTable(platform::ui::TableView& table, double topInset);
+  // The cell of row `path` of `sections`: its model, the look of its place and
+  // `nickname` shown for `screen` as showNickname does.
+  static std::shared_ptr<KVNicknameCell> rowCell(platform::ui::TableView& table, const platform::ui::IndexPath& path,
+                                                 const Sections& sections,
+                                                 const std::shared_ptr<KVNicknameCellController>& screen,
+                                                 const std::string& nickname, bool focusWithoutNickname);
 
  protected:
   void build() override;

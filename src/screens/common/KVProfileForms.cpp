@@ -67,6 +67,23 @@ std::shared_ptr<platform::ui::TableViewCell> KVProfileForms::rulerCell(
   return cell;
 }
 
+std::shared_ptr<platform::ui::TableViewCell> KVProfileForms::rowCell(
+    platform::ui::TableView& table, const IndexPath& path, const KVProfileDetailCellModelFactory::Rows& rows,
+    const std::shared_ptr<KVProfileDetailForm>& form, std::weak_ptr<platform::ui::View>& lastBottomLine,
+    const std::function<void(const KVProfileDetailCellModelPtr&, KVProfileDetailCell&)>& showValue) {
+  const KVProfileDetailCellModelPtr& model = rows[path.row];
+  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) return rulerCell(table, path, model, form);
+  auto cell = std::static_pointer_cast<KVProfileDetailCell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
+  cell->controller = form;
+  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
+  cell->configureWithModel(model);
+  cell->applyStyleAtIndexPathInDataSource(path, rows);
+  if (path.row + 1 == rows.size()) lastBottomLine = cell->bottomLineView();
+  showValue(model, *cell);
+  return cell;
+}
+
 void KVProfileForms::toggleRulerUnder(KVProfileDetailCellModelFactory::Rows& rows,
                                       std::optional<IndexPath>& rulerIndexPath, size_t r,
                                       platform::ui::TableView& table) {

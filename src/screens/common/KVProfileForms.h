@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/ui/TableView.h"
+#include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileDetailCellModelFactory.h"
 
 class KVProfileDetailForm;
@@ -36,6 +38,15 @@ class KVProfileForms {
                                                                 const platform::ui::IndexPath& path,
                                                                 const KVProfileDetailCellModelPtr& model,
                                                                 const std::shared_ptr<KVProfileDetailForm>& form);
+  // The cell of row `path` of `rows`: the ruler cell on a ruler row, else the
+  // text row's cell with the form, no selection highlight, the row's model and
+  // the look of its place; the last row's bottom line goes to `lastBottomLine`
+  // and `showValue` fills the text row's value.
+  static std::shared_ptr<platform::ui::TableViewCell> rowCell(
+      platform::ui::TableView& table, const platform::ui::IndexPath& path,
+      const KVProfileDetailCellModelFactory::Rows& rows, const std::shared_ptr<KVProfileDetailForm>& form,
+      std::weak_ptr<platform::ui::View>& lastBottomLine,
+      const std::function<void(const KVProfileDetailCellModelPtr&, KVProfileDetailCell&)>& showValue);
 
   // A tap on the ruler-backed row `r`: with no ruler open one opens under it;
   // tapping the row that owns the open ruler closes it; tapping another

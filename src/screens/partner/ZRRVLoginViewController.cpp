@@ -197,20 +197,8 @@ void ZRRVLoginViewController::viewDidLoad() {
     form::stylePill(*login);
     login->addAction(act(&ZRRVLoginViewController::loginButtonAction));
   }
-  if (auto image = codeImageView.lock()) {
-    image->setUserInteractionEnabled(true);
-    auto tap = platform::ui::TapGestureRecognizer::create();
-    tap->addAction([weak](platform::ui::GestureRecognizer&) {
-      if (auto self = weak.lock()) self->codeImageViewTap();
-    });
-    image->addGestureRecognizer(tap);
-  }
-  auto swipe = platform::ui::SwipeGestureRecognizer::create();
-  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
-  swipe->addAction([weak](platform::ui::GestureRecognizer&) {
-    if (auto self = weak.lock()) self->hidenKeyboard();
-  });
-  root->addGestureRecognizer(swipe);
+  if (auto image = codeImageView.lock()) form::onTap(*image, weak, &ZRRVLoginViewController::codeImageViewTap);
+  form::hideKeyboardOnSwipe(*root, weak);
 
   if (auto logo = logoImageView.lock()) logo->setImage(ZRRVResource::imageNamed("zr_rv_logo_icon"));
   if (auto tip = tipLabel.lock()) tip->setText(ZRRVResource::localizedString("请使用Ravonia账号登录"));
@@ -379,13 +367,8 @@ void ZRRVLoginViewController::displayAndAutoDisMissErrorTipLabelWithText(const s
 void ZRRVLoginViewController::loginButtonStateChangedWithTextFieldText(const platform::ui::TextField* field,
                                                                        const std::string& text) {
   if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  auto valueOf = [&](const std::weak_ptr<platform::ui::TextField>& candidate) {
-    auto shown = candidate.lock();
-    if (!shown) return std::string();
-    return shown.get() == field ? text : shown->text();
-  };
-  const bool ready = !valueOf(accountTextField).empty() && !valueOf(passwordTextField).empty() &&
-                     (loginType != 1 || !valueOf(codeTextField).empty());
+  const bool ready = form::allFilled({accountTextField, passwordTextField}, field, text) &&
+                     (loginType != 1 || form::allFilled({codeTextField}, field, text));
   if (auto login = loginButton.lock()) login->setEnabled(ready);
 }
 

@@ -221,20 +221,8 @@ void ZRRVRegisterViewController::viewDidLoad() {
     button->setTitle(ZRRVResource::localizedString("注册"), platform::ui::ControlState::normal);
     button->addAction(act(&ZRRVRegisterViewController::registerButtonAction));
   }
-  if (auto row = countryContentView.lock()) {
-    row->setUserInteractionEnabled(true);
-    auto tap = platform::ui::TapGestureRecognizer::create();
-    tap->addAction([weak](platform::ui::GestureRecognizer&) {
-      if (auto self = weak.lock()) self->moreCountryAction();
-    });
-    row->addGestureRecognizer(tap);
-  }
-  auto swipe = platform::ui::SwipeGestureRecognizer::create();
-  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
-  swipe->addAction([weak](platform::ui::GestureRecognizer&) {
-    if (auto self = weak.lock()) self->hidenKeyboard();
-  });
-  root->addGestureRecognizer(swipe);
+  if (auto row = countryContentView.lock()) form::onTap(*row, weak, &ZRRVRegisterViewController::moreCountryAction);
+  form::hideKeyboardOnSwipe(*root, weak);
   observeKeyboard();
 
   if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_register_input_bg"));
@@ -394,12 +382,7 @@ void ZRRVRegisterViewController::displayErrorTipLabelWithText(const std::string&
 void ZRRVRegisterViewController::registerButtonStateChangedWithTextFieldText(const platform::ui::TextField* field,
                                                                              const std::string& text) {
   if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  auto valueOf = [&](const std::weak_ptr<platform::ui::TextField>& candidate) {
-    auto shown = candidate.lock();
-    if (!shown) return std::string();
-    return shown.get() == field ? text : shown->text();
-  };
-  const bool ready = !valueOf(phoneTextField).empty() && !valueOf(passwordTextField).empty();
+  const bool ready = form::allFilled({phoneTextField, passwordTextField}, field, text);
   if (auto button = registerButton.lock()) button->setEnabled(ready);
 }
 

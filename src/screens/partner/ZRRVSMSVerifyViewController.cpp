@@ -145,12 +145,7 @@ void ZRRVSMSVerifyViewController::viewDidLoad() {
     next->setTitle(ZRRVResource::localizedString("下一步"), platform::ui::ControlState::normal);
     next->addAction(act(&ZRRVSMSVerifyViewController::nextButtonAction));
   }
-  auto swipe = platform::ui::SwipeGestureRecognizer::create();
-  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
-  swipe->addAction([weak](platform::ui::GestureRecognizer&) {
-    if (auto self = weak.lock()) self->hidenKeyboard();
-  });
-  root->addGestureRecognizer(swipe);
+  form::hideKeyboardOnSwipe(*root, weak);
   if (auto back = inputBackImageView.lock()) back->setImage(ZRRVResource::imageNamed("zr_rv_sms_code_bg_image"));
   if (auto field = inputTextField.lock()) {
     field->setPlaceholder(ZRRVResource::localizedString("请输入验证码"));

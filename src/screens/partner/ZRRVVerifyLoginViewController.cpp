@@ -114,12 +114,7 @@ void ZRRVVerifyLoginViewController::viewDidLoad() {
       if (auto self = weak.lock()) self->confirmButtonAction();
     });
   }
-  auto swipe = platform::ui::SwipeGestureRecognizer::create();
-  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
-  swipe->addAction([weak](platform::ui::GestureRecognizer&) {
-    if (auto self = weak.lock()) self->hidenKeyboard();
-  });
-  root->addGestureRecognizer(swipe);
+  form::hideKeyboardOnSwipe(*root, weak);
   // Observed from here until the screen is freed.
   ui::observeKeyboardFrameChanges(static_cast<ZRRVBaseViewController*>(this), [weak](const Rect& frame, double) {
     if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame);

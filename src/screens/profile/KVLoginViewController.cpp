@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
-#include "band/control/BandLogicBase.h"
 #include "banddata/health/HKHealthStoreExtensions.h"
 #include "base/Calendar.h"
 #include "base/Format.h"
@@ -22,10 +22,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "screens/profile/detail/KVUSSignIn.h"
 #include "screens/profile/detail/SplashLayout.h"
 #include "shell/KVLoginManger.h"
 #include "social/ZRStat.h"
-#include "ui/dialogs/KVAlertView.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -125,6 +125,30 @@ bool networkReachable() {
 }
 
 void systemLog(const std::string& line) { platform::Console::write(line); }
+
+// The latest sample of `type` in `unit` handed to `take` on the main queue,
+// with "<read> read" logged; none stored (or the store's error) is logged as
+// missing `what` and goes no further.
+void readLatestSample(platform::health::HealthStore& store, platform::health::SampleType type,
+                      platform::health::Unit unit, const std::string& what, const std::string& read,
+                      std::function<void(double)> take) {
+  HKHealthStoreExtensions::KVMostRecentQuantitySampleOfTypePredicateCompletion(
+      store, type,
+      [unit, what, read, take = std::move(take)](const std::optional<platform::health::Quantity>& quantity,
+                                                 const std::optional<base::Error>&) {
+        std::optional<double> value;
+        if (quantity) value = quantity->doubleValueForUnit(unit);
+        platform::mainQueue().async([value, what, read, take] {
+          if (!value) {
+            systemLog("Either an error occured fetching the user's " + what +
+                      " information or none has been stored yet. In your app, try to handle this gracefully.");
+            return;
+          }
+          systemLog(read + " read");
+          take(*value);
+        });
+      });
+}
 
 }  // namespace
 
@@ -455,32 +479,23 @@ void KVLoginViewController::onLoginState(uint64_t platform, uint64_t state) {
       restartBackgroundPan(platform);
       visibleViewType = KVLoginVisibleViewTypeSigningIn;
       reloadContentView();
-      ZRProgressHUD::showHUDWithStatus(base::localized("public_logining"));
-      break;
-    case KVLoginStatePulling:
-      ZRProgressHUD::showHUDWithStatus(base::localized("public_pulldata"));
       break;
     case KVLoginStateCompleted:
       ZRStat::logCountEventID("LoginForWechatSuccess");
-      ZRProgressHUD::showSucessWithStatus(base::localized("login_success"));
-      if (!BandLogicBase::bluetoothIsOpened()) BandLogicBase::showBluetoothOpenAlertView();
       break;
     case KVLoginStateFailed:
       ZRStat::logCountEventID("LoginForWechatFail");
       visibleViewType = loginWithFacebook ? KVLoginVisibleViewTypeFacebook : KVLoginVisibleViewTypeButtons;
       reloadContentView();
-      ZRProgressHUD::dismiss();
-      KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(base::localized("login_failed"), "",
-                                                                                  {}, base::localized("public_confirm"))
-          ->show();
       break;
     case KVLoginStateCancelled:
       restartBackgroundPan(platform);
-      ZRProgressHUD::dismiss();
       break;
     default:
       break;
   }
+  // The progress after the screen's own steps, as the e-mail screens show it.
+  (void)screens::profile::detail::showSignInState(state);
 }
 
 void KVLoginViewController::restartBackgroundPan(uint64_t platform) {
@@ -556,48 +571,21 @@ void KVLoginViewController::readHealthValues() {
     systemLog(kAgeMissing);
   }
 
-  auto weak = weakSelfAs<KVLoginViewController>();
-  HKHealthStoreExtensions::KVMostRecentQuantitySampleOfTypePredicateCompletion(
-      *store, platform::health::SampleType::Height,
-      [weak, incomplete, profile](const std::optional<platform::health::Quantity>& quantity,
-                                  const std::optional<base::Error>&) {
-        std::optional<double> metres;
-        if (quantity) metres = quantity->doubleValueForUnit(platform::health::Unit::Meter);
-        platform::mainQueue().async([metres, incomplete, profile] {
-          if (!metres) {
-            systemLog(
-                "Either an error occured fetching the user's height information or none has been stored yet. "
-                "In your app, try to handle this gracefully.");
-            return;
-          }
-          systemLog("userHeight read");
-          const double centimetres = *metres * 100;
-          // A sample outside what the profile can hold (0 m, 10 m) is not taken.
-          if (incomplete() && centimetres >= kMinHeightCm && centimetres <= kMaxHeightCm) {
-            profile->updateUserHeight(centimetres);
-            (void)profile->saveToFile();
-          }
-        });
-      });
-  HKHealthStoreExtensions::KVMostRecentQuantitySampleOfTypePredicateCompletion(
-      *store, platform::health::SampleType::BodyMass,
-      [incomplete, profile](const std::optional<platform::health::Quantity>& quantity,
-                            const std::optional<base::Error>&) {
-        std::optional<double> grams;
-        if (quantity) grams = quantity->doubleValueForUnit(platform::health::Unit::Gram);
-        platform::mainQueue().async([grams, incomplete, profile] {
-          if (!grams) {
-            systemLog(
-                "Either an error occured fetching the user's weight information or none has been stored yet. "
-                "In your app, try to handle this gracefully.");
-            return;
-          }
-          systemLog("usersWeight read");
-          const double kilograms = *grams / 1000;
-          if (incomplete() && kilograms >= kMinWeightKg && kilograms <= kMaxWeightKg) {
-            profile->updateUserWeight(kilograms);
-            (void)profile->saveToFile();
-          }
-        });
-      });
+  readLatestSample(*store, platform::health::SampleType::Height, platform::health::Unit::Meter, "height", "userHeight",
+                   [incomplete, profile](double metres) {
+                     const double centimetres = metres * 100;
+                     // A sample outside what the profile can hold (0 m, 10 m) is not taken.
+                     if (incomplete() && centimetres >= kMinHeightCm && centimetres <= kMaxHeightCm) {
+                       profile->updateUserHeight(centimetres);
+                       (void)profile->saveToFile();
+                     }
+                   });
+  readLatestSample(*store, platform::health::SampleType::BodyMass, platform::health::Unit::Gram, "weight",
+                   "usersWeight", [incomplete, profile](double grams) {
+                     const double kilograms = grams / 1000;
+                     if (incomplete() && kilograms >= kMinWeightKg && kilograms <= kMaxWeightKg) {
+                       profile->updateUserWeight(kilograms);
+                       (void)profile->saveToFile();
+                     }
+                   });
 }

@@ -59,14 +59,7 @@ void KVNicknameViewController::viewWillAppear(bool animated) {
 void KVNicknameViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   auto self = selfAs<KVNicknameViewController>();
-  tableView_->registerCellForReuseIdentifier(KVNicknameCell::kReuseIdentifier, [](const std::string& identifier) {
-    return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
-  });
-  tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableView_->tableHeaderView()->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableView_->setContentInset(platform::ui::EdgeInsets{-kHeaderHeight, 0, 0, 0});
-  tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{-kHeaderHeight, 0, 0, 0};
-  tableView_->setContentOffset(platform::ui::Point{0, kHeaderHeight});
+  KVNicknameCell::setUpTable(*tableView_, -kHeaderHeight);
   dataSource_ = {{KVNicknameCellModel::initWithIconNameItemName("me_icon_device", base::localized("nickName_title"))}};
   tableView_->dataSource = self;
   tableView_->delegate = self;
@@ -89,14 +82,10 @@ std::optional<double> KVNicknameViewController::tableViewHeightForRowAtIndexPath
 
 std::shared_ptr<platform::ui::TableViewCell> KVNicknameViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
-  auto cell = std::static_pointer_cast<KVNicknameCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVNicknameCell::kReuseIdentifier, path));
-  const auto& section = dataSource_[path.section];
-  cell->configureWithModel(section[path.row]);
-  cell->applyStyleAtIndexPathInDataSource(path, section);
+  auto cell = KVNicknameCell::rowCell(
+      table, path, dataSource_, std::static_pointer_cast<KVNicknameCellController>(selfAs<KVNicknameViewController>()),
+      KVUserInfo::defaultUserInfo()->getUserNickName(), false);
   textFieldNickname_ = cell->textFieldNickname();
-  cell->showNickname(std::static_pointer_cast<KVNicknameCellController>(selfAs<KVNicknameViewController>()),
-                     KVUserInfo::defaultUserInfo()->getUserNickName(), false);
   return cell;
 }
 

@@ -214,20 +214,12 @@ std::optional<double> KVProfileDetailViewController::tableViewHeightForRowAtInde
 
 std::shared_ptr<platform::ui::TableViewCell> KVProfileDetailViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
-  const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
-  auto self = selfAs<KVProfileDetailViewController>();
-  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) {
-    return KVProfileForms::rulerCell(table, path, model, std::static_pointer_cast<KVProfileDetailForm>(self));
-  }
-  auto cell = std::static_pointer_cast<KVProfileDetailCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
-  cell->controller = std::static_pointer_cast<KVProfileDetailForm>(self);
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
-  cell->configureWithModel(model);
-  cell->applyStyleAtIndexPathInDataSource(path, profileModels_);
-  if (path.row + 1 == profileModels_.size()) lastBottomLineView_ = cell->bottomLineView();
-  fillValueLabel(model->itemType, *cell->labelItemDetailName(), *cell);
-  return cell;
+  return KVProfileForms::rowCell(table, path, profileModels_,
+                                 std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVProfileDetailViewController>()),
+                                 lastBottomLineView_,
+                                 [this](const KVProfileDetailCellModelPtr& model, KVProfileDetailCell& cell) {
+                                   fillValueLabel(model->itemType, *cell.labelItemDetailName(), cell);
+                                 });
 }
 
 void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::ui::Label& label,

@@ -2,7 +2,6 @@
 
 #include "cloud/email/KVUSAccountRequestTasks.h"
 #include "cloud/email/KVUSLoginTool.h"
-#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -16,8 +15,8 @@ using platform::ui::Rect;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = 16;
-constexpr double kFieldHeight = 44;
+constexpr double kMargin = form::kKVUSBarFormMargin;
+constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
 
 }  // namespace
 
@@ -43,15 +42,7 @@ void KVUSForgotPassWordViewController::loadView() {
   emailTextField->returnKeyType = platform::ui::ReturnKeyType::done;
   box->addSubview(emailTextField);
   y += kFieldHeight + 8;
-  tip.icon = platform::ui::ImageView::create(Rect::make(kMargin, y + 5, 14, 14));
-  tip.icon->setImage(
-      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
-  tip.icon->setAlpha(0);
-  tip.label = platform::ui::Label::create(Rect::make(kMargin + 20, y, width - 20, 40));
-  tip.label->setNumberOfLines(2);
-  tip.label->setAlpha(0);
-  root->addSubview(tip.icon);
-  root->addSubview(tip.label);
+  tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
   setView(root);
 }
 

@@ -238,24 +238,17 @@ void KVUSLoginViewController::kvusLoginInputViewDidStartLoginWithAccountPassword
     alertNoNetwork();
     return;
   }
-  ZRProgressHUD::showHUDWithStatus(base::localized("public_logining"));
   auto request = std::make_shared<KVUSLoginRequestTask>();
   request->setEmail(account);
   request->setPassword(password);
-  auto weak = weakSelfAs<KVUSLoginViewController>();
-  request->loadWithComplateHandle(
-      [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        KVUSAuthTokenPtr token = form::tokenOf(*done);
-        if (error || !token) {
-          ZRProgressHUD::dismiss();
-          self->inputContentView->showErrorWithMessage(error ? error->localizedDescription()
-                                                             : KVUSLoginTool::errorMessageWithGeneralCode(0));
-          return;
-        }
+  form::requestSignInToken<KVUSLoginViewController>(
+      request, base::localized("public_logining"), weakSelfAs<KVUSLoginViewController>(),
+      [](const std::optional<cloud::WSError>& error) {
+        return error ? error->localizedDescription() : KVUSLoginTool::errorMessageWithGeneralCode(0);
+      },
+      [account](const std::shared_ptr<KVUSLoginViewController>& self, const KVUSAuthToken& token) {
         self->signingInAddress_ = account;
-        self->loginWithPlatFormUserInfo(KVLoginPlatformEmail, form::emailUserInfo(*token));
+        self->loginWithPlatFormUserInfo(KVLoginPlatformEmail, form::emailUserInfo(token));
       });
 }
 

@@ -142,26 +142,20 @@ void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountP
     form::showAlert(usText("Regestration failed"), usText(form::kNoNetworkMessage), usText("OK"));
     return;
   }
-  ZRProgressHUD::showHUDWithStatus(usText("Creating Account"));
   auto request = std::make_shared<KVUSRegisterRequestTask>();
   request->setEmail(account);
   request->setPassword(password);
   request->setName(name);
-  auto weak = weakSelfAs<KVUSSignupViewController>();
-  request->loadWithComplateHandle(
-      [weak, account](const std::shared_ptr<WSBaseRequest>& done, const std::optional<cloud::WSError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        KVUSAuthTokenPtr token = form::tokenOf(*done);
-        if (error || !token) {
-          ZRProgressHUD::dismiss();
-          self->inputContentView->showErrorWithMessage(
-              KVUSLoginTool::errorMessageWithSignupCode(error ? error->code() : 0));
-          return;
-        }
+  form::requestSignInToken<KVUSSignupViewController>(
+      request, usText("Creating Account"), weakSelfAs<KVUSSignupViewController>(),
+      [](const std::optional<cloud::WSError>& error) {
+        return KVUSLoginTool::errorMessageWithSignupCode(error ? error->code() : 0);
+      },
+      [account](const std::shared_ptr<KVUSSignupViewController>& self, const KVUSAuthToken& token) {
         KVUSLoginTool::saveAccount(account);
+        std::weak_ptr<KVUSSignupViewController> weak = self;
         KVLoginManger::sharedInstance()->loginWithViewControllerPlatformUserInfoLoginBlock(
-            self, KVLoginPlatformEmail, form::emailUserInfo(*token),
+            self, KVLoginPlatformEmail, form::emailUserInfo(token),
             [weak, account](uint64_t state, const std::optional<base::Error>&) {
               if (auto screen = weak.lock()) screen->onLoginState(state, account);
             });

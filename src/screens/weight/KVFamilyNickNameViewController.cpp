@@ -62,17 +62,10 @@ void KVFamilyNickNameViewController::viewDidLoad() {
   if (title) title->setText(base::localized("nickName_title"));
   dataSource_ = {{KVNicknameCellModel::initWithIconNameItemName("me_icon_device", base::localized("nickName_title"))}};
   if (!table) return;
-  table->registerCellForReuseIdentifier(KVNicknameCell::kReuseIdentifier, [](const std::string& identifier) {
-    return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
-  });
   table->registerCellForReuseIdentifier("KVNicknameCellNextStep", [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
   });
-  table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  table->tableHeaderView()->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  table->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
-  table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTopInset, 0, 0, 0};
-  table->setContentOffset(platform::ui::Point{0, -kTopInset});
+  KVNicknameCell::setUpTable(*table, kTopInset);
   auto self = selfAs<KVFamilyNickNameViewController>();
   table->dataSource = self;
   table->delegate = self;
@@ -98,14 +91,11 @@ std::optional<double> KVFamilyNickNameViewController::tableViewHeightForRowAtInd
 
 std::shared_ptr<platform::ui::TableViewCell> KVFamilyNickNameViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
-  auto cell = std::static_pointer_cast<KVNicknameCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVNicknameCell::kReuseIdentifier, path));
-  const auto& section = dataSource_[path.section];
-  cell->configureWithModel(section[path.row]);
-  cell->applyStyleAtIndexPathInDataSource(path, section);
+  auto cell = KVNicknameCell::rowCell(
+      table, path, dataSource_,
+      std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>()),
+      nickName_.value_or(""), true);
   textFieldNickname_ = cell->textFieldNickname();
-  cell->showNickname(std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>()),
-                     nickName_.value_or(""), true);
   return cell;
 }
 

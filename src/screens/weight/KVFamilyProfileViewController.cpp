@@ -273,19 +273,12 @@ std::optional<double> KVFamilyProfileViewController::tableViewHeightForRowAtInde
 std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tableViewCellForRowAtIndexPath(
     platform::ui::TableView& table, const IndexPath& path) {
   if (path.row >= profileModels_.size()) return std::make_shared<platform::ui::TableViewCell>();
-  const KVProfileDetailCellModelPtr& model = profileModels_[path.row];
-  auto self = std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>());
-  if (model->accessoryType == KVProfileDetailAccessoryTypeRuler)
-    return KVProfileForms::rulerCell(table, path, model, self);
-  auto cell = std::static_pointer_cast<KVProfileDetailCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVProfileDetailCell::kReuseIdentifier, path));
-  cell->controller = self;
-  cell->setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
-  cell->configureWithModel(model);
-  cell->applyStyleAtIndexPathInDataSource(path, profileModels_);
-  if (path.row + 1 == profileModels_.size()) lastBottomLineView_ = cell->bottomLineView();
-  showValue(model->itemType, *cell->labelItemDetailName(), *cell);
-  return cell;
+  return KVProfileForms::rowCell(table, path, profileModels_,
+                                 std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>()),
+                                 lastBottomLineView_,
+                                 [this](const KVProfileDetailCellModelPtr& model, KVProfileDetailCell& cell) {
+                                   showValue(model->itemType, *cell.labelItemDetailName(), cell);
+                                 });
 }
 
 void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) {

@@ -7,6 +7,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/weight/KVFamilyCellModel.h"
 #include "screens/weight/KVFamilyMemberIcon.h"
+#include "screens/weight/detail/NibCells.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -34,13 +35,9 @@ std::shared_ptr<KVFamilyTableCell> KVFamilyTableCell::fromNib(int64_t itemType) 
     KVERR(loaded.error().message);
     return nullptr;
   }
-  const auto& cells = loaded.value()->subviews();
-  const size_t which = itemType == KVFamilyCellModel::kItemTypeMember ? 0 : 1;
-  if (cells.size() <= which) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVFamilyTableCell>(cells[which]);
-  if (!cell) return nullptr;
-  cell->removeFromSuperview();
-  cell->awakeFromNib();
+  auto cell = screens::weight::detail::takeCell<KVFamilyTableCell>(
+      *loaded.value(), itemType == KVFamilyCellModel::kItemTypeMember ? 0 : 1);
+  if (cell) cell->awakeFromNib();
   return cell;
 }
 

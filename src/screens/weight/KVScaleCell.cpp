@@ -8,6 +8,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "scalecontrol/KVScaleWeightLogic.h"
+#include "screens/weight/detail/NibCells.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -36,12 +37,8 @@ std::shared_ptr<KVScaleCell> KVScaleCell::fromNib(int64_t accessoryType) {
     KVERR(loaded.error().message);
     return nullptr;
   }
-  const auto& cells = loaded.value()->subviews();
-  const size_t which = accessoryType == KVScaleModel::kAccessoryTypeState ? 0 : 1;
-  if (cells.size() <= which) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVScaleCell>(cells[which]);
-  if (cell) cell->removeFromSuperview();
-  return cell;
+  return screens::weight::detail::takeCell<KVScaleCell>(*loaded.value(),
+                                                        accessoryType == KVScaleModel::kAccessoryTypeState ? 0 : 1);
 }
 
 bool KVScaleCell::isMergeRecordWithinThirtySeconds() { return platform::Preferences::standard().boolForKey(kMergeKey); }

@@ -13,6 +13,7 @@
 #include "scale/KVWeightUnitHelper.h"
 #include "screens/common/KVBodyFatScaleDashedView.h"
 #include "screens/common/KVBodyFatScaleWeightChartView.h"
+#include "screens/weight/detail/NibCells.h"
 #include "social/ZRStat.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -117,10 +118,7 @@ std::shared_ptr<KVWeightHistoryCell> KVWeightHistoryCell::fromNib() {
     KVERR(loaded.error().message);
     return nullptr;
   }
-  if (loaded.value()->subviews().empty()) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVWeightHistoryCell>(loaded.value()->subviews().front());
-  if (cell) cell->removeFromSuperview();
-  return cell;
+  return screens::weight::detail::takeCell<KVWeightHistoryCell>(*loaded.value(), 0);
 }
 
 void KVWeightHistoryCell::build() {

@@ -26,21 +26,10 @@ constexpr TappedIndex kTappedIndices[KVWeightTableViewCell::kIndexCount] = {
     {"WeightClickWater", BodyIndexItemTypeWater},   {"WeightClickVisceralFat", BodyIndexItemTypeVisceral},
 };
 
+// The tile's value with the bone mass in the unit the pop-up shows.
 double popValue(const KVWeightModel& model, long index) {
-  switch (index) {
-    case 0:
-      return model.BMIValue;
-    case 1:
-      return model.BFRValue;
-    case 2:
-      return model.muscleRateValue;
-    case 3:
-      return KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(model.boneMassValue);
-    case 4:
-      return model.waterContentValue;
-    default:
-      return static_cast<double>(model.visceralFatValue);
-  }
+  const double value = KVWeightTableViewCell::indexValue(model, static_cast<size_t>(index));
+  return index == 3 ? KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(value) : value;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "scale/KVWeightUnitHelper.h"
 #include "scalecontrol/KVWeightModel.h"
 #include "screens/common/KVBodyFatScaleWeightChartView.h"
+#include "screens/weight/detail/NibCells.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -68,24 +69,6 @@ std::shared_ptr<Label> label(double fontSize, const platform::ui::Color& color,
   return made;
 }
 
-// The value of each index in the unit the card shows it in.
-double cardValue(const KVWeightModel& model, size_t cardIndex) {
-  switch (cardIndex) {
-    case 0:
-      return model.BMIValue;
-    case 1:
-      return model.BFRValue;
-    case 2:
-      return model.muscleRateValue;
-    case 3:
-      return model.boneMassValue;  // kilograms for the standards
-    case 4:
-      return model.waterContentValue;
-    default:
-      return static_cast<double>(model.visceralFatValue);
-  }
-}
-
 bool hasBMI(const KVWeightModel& model) { return std::isfinite(model.BMIValue) && model.BMIValue > 0; }
 
 double latestKg(const KVWeightModel& model) {
@@ -110,12 +93,24 @@ std::shared_ptr<KVWeightTableViewCell> KVWeightTableViewCell::fromNib(bool withR
     KVERR(loaded.error().message);
     return nullptr;
   }
-  const auto& cells = loaded.value()->subviews();
-  const size_t which = withRecords ? 0 : 1;
-  if (cells.size() <= which) return nullptr;
-  auto cell = std::dynamic_pointer_cast<KVWeightTableViewCell>(cells[which]);
-  if (cell) cell->removeFromSuperview();
-  return cell;
+  return screens::weight::detail::takeCell<KVWeightTableViewCell>(*loaded.value(), withRecords ? 0 : 1);
+}
+
+double KVWeightTableViewCell::indexValue(const KVWeightModel& model, size_t index) {
+  switch (index) {
+    case 0:
+      return model.BMIValue;
+    case 1:
+      return model.BFRValue;
+    case 2:
+      return model.muscleRateValue;
+    case 3:
+      return model.boneMassValue;  // kilograms for the standards
+    case 4:
+      return model.waterContentValue;
+    default:
+      return static_cast<double>(model.visceralFatValue);
+  }
 }
 
 void KVWeightTableViewCell::build() {
@@ -372,7 +367,7 @@ void KVWeightTableViewCell::configLabelState(const KVWeightModel& model) {
     }
     states[i]->setText(KVScaleIndexStandard::getIndexStandardTitleWithGenderAgeWeightItemTypeNumber(
                            model.memberGender, model.memberAge, latestKg(model), kCardIndices[i].bodyIndexType,
-                           cardValue(model, static_cast<size_t>(i)))
+                           indexValue(model, static_cast<size_t>(i)))
                            .value_or(""));
   }
 }
@@ -416,7 +411,7 @@ void KVWeightTableViewCell::configStatusLabelTextColor(const KVWeightModel& mode
     if (i > 0 && onlyWeightData) continue;
     states[i]->setTextColor(getStatusLabelTextColorWithTypeNumber(model.memberGender, model.memberAge, latestKg(model),
                                                                   kCardIndices[i].bodyIndexType,
-                                                                  cardValue(model, static_cast<size_t>(i))));
+                                                                  indexValue(model, static_cast<size_t>(i))));
   }
 }
 

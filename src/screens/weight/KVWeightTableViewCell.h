@@ -49,6 +49,9 @@ class KVWeightTableViewCell : public platform::ui::TableViewCell {
   static std::shared_ptr<platform::ui::View> buildLayout();
   // The cell of the interface file for a member with or without weighings.
   static std::shared_ptr<KVWeightTableViewCell> fromNib(bool withRecords);
+  // The value of the index tile `index` (0 BMI, body fat, muscle, bone mass in
+  // kilograms, water, then visceral fat), as the standards read it.
+  static double indexValue(const KVWeightModel& model, size_t index);
 
   bool withRecords() const { return withRecords_; }
 

@@ -151,4 +151,14 @@ void loadRegisterCaptcha(const std::weak_ptr<ZRRVRegisterCodeView>& dialog, cons
       });
 }
 
+bool allFilled(std::initializer_list<std::weak_ptr<platform::ui::TextField>> required,
+               const platform::ui::TextField* edited, const std::string& editedText) {
+  for (const auto& candidate : required) {
+    auto field = candidate.lock();
+    if (!field) return false;
+    if ((field.get() == edited ? editedText : field->text()).empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace screens::partner::detail

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
 class Button;
@@ -79,6 +82,36 @@ void shrinkPlaceholderToFit(platform::ui::TextField& field);
 
 // Resigns whichever text input has the keyboard.
 void hideKeyboard();
+
+// Every field of `required` holds text, `edited` counted with `editedText`
+// (what it will hold after the edit under way); a field that is gone counts
+// as empty.
+bool allFilled(std::initializer_list<std::weak_ptr<platform::ui::TextField>> required,
+               const platform::ui::TextField* edited, const std::string& editedText);
+
+// A tap on `view` runs `action` of the screen while it lives; the view takes
+// touches from then on.
+template <class Screen>
+void onTap(platform::ui::View& view, const std::weak_ptr<Screen>& screen, void (Screen::*action)()) {
+  view.setUserInteractionEnabled(true);
+  auto tap = platform::ui::TapGestureRecognizer::create();
+  tap->addAction([screen, action](platform::ui::GestureRecognizer&) {
+    if (auto self = screen.lock()) ((*self).*action)();
+  });
+  view.addGestureRecognizer(tap);
+}
+
+// A swipe up or down on the form's root view hides the keyboard through the
+// screen's hidenKeyboard while the screen lives.
+template <class Screen>
+void hideKeyboardOnSwipe(platform::ui::View& root, const std::weak_ptr<Screen>& screen) {
+  auto swipe = platform::ui::SwipeGestureRecognizer::create();
+  swipe->direction = platform::ui::kSwipeUp | platform::ui::kSwipeDown;
+  swipe->addAction([screen](platform::ui::GestureRecognizer&) {
+    if (auto self = screen.lock()) self->hidenKeyboard();
+  });
+  root.addGestureRecognizer(swipe);
+}
 
 // Loads the registration captcha of `phone` into the dialog (when it is still
 // there): the decoded picture, or the load error's message in its error line.

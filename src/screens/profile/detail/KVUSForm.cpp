@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "screens/profile/KVUSAttributedLabel.h"
 #include "screens/profile/detail/SplashLayout.h"
@@ -58,6 +59,27 @@ bool allFilled(const std::vector<std::shared_ptr<platform::ui::TextField>>& fiel
 
 void showAlert(const std::string& title, const std::string& message, const std::string& button) {
   KVAlertView::initWithTitleMessageDelegateCancelButtonTitleOtherButtonTitles(title, message, {}, button)->show();
+}
+
+ErrorTip ErrorTip::addTo(platform::ui::View& parent, const platform::ui::Rect& iconFrame,
+                         const platform::ui::Rect& labelFrame) {
+  ErrorTip tip;
+  tip.icon = platform::ui::ImageView::create(iconFrame);
+  tip.icon->setImage(
+      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
+  tip.icon->setAlpha(0);
+  tip.label = platform::ui::Label::create(labelFrame);
+  tip.label->setNumberOfLines(2);
+  tip.label->setAlpha(0);
+  parent.addSubview(tip.icon);
+  parent.addSubview(tip.label);
+  return tip;
+}
+
+ErrorTip ErrorTip::addToBarForm(platform::ui::View& parent, double top, double width) {
+  const double inner = width - 2 * kKVUSBarFormMargin;
+  return addTo(parent, platform::ui::Rect::make(kKVUSBarFormMargin, top + 5, 14, 14),
+               platform::ui::Rect::make(kKVUSBarFormMargin + 20, top, inner - 20, 40));
 }
 
 void ErrorTip::show(const std::string& message) const {

@@ -60,15 +60,7 @@ void InputPanel::build(const std::vector<FieldSpec>& specs, const std::string& b
   for (size_t i = 0; i + 1 < fields_.size(); ++i) fields_[i]->returnKeyType = platform::ui::ReturnKeyType::next;
   if (!fields_.empty()) fields_.back()->returnKeyType = platform::ui::ReturnKeyType::done;
 
-  tip_.icon = platform::ui::ImageView::create();
-  tip_.icon->setImage(
-      platform::graphics::ImageCatalog::shared().named("us_login_tip_icon", platform::ui::Screen::main().scale()));
-  tip_.icon->setAlpha(0);
-  tip_.label = platform::ui::Label::create();
-  tip_.label->setNumberOfLines(2);
-  tip_.label->setAlpha(0);
-  contentView->addSubview(tip_.icon);
-  contentView->addSubview(tip_.label);
+  tip_ = ErrorTip::addTo(*contentView);
 
   actionButton_ = platform::ui::Button::create();
   actionButton_->setTitle(buttonTitle, platform::ui::ControlState::normal);
