@@ -30,6 +30,7 @@
 using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Rect;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 using screens::run::detail::runText;
 
@@ -49,17 +50,6 @@ constexpr const char* kDistanceTitleId = "run.splits.header.distance";
 constexpr const char* kSpentTitleId = "run.splits.header.time";
 constexpr const char* kPaceTitleId = "run.splits.header.pace";
 constexpr const char* kHeaderSeparatorId = "run.splits.header.separator";
-
-std::shared_ptr<platform::ui::Label> label(
-    const Rect& frame, const Font& font, const Color& color, const char* identifier,
-    platform::ui::TextAlignment alignment = platform::ui::TextAlignment::center) {
-  auto made = platform::ui::Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(alignment);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
 
 std::shared_ptr<platform::ui::View> separator(const char* identifier) {
   auto line = platform::ui::View::create();

@@ -13,29 +13,14 @@ using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Label;
 using platform::ui::Rect;
+using screens::run::detail::iconButton;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 
 namespace {
 
 constexpr const char* kNumberFont = "AvenirNextCondensed-DemiBold";
 constexpr double kPauseSide = 100;
-
-std::shared_ptr<Label> label(const Rect& frame, const Font& font, const Color& color, const char* identifier) {
-  auto made = Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
-
-std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* imageName, const char* identifier) {
-  auto button = platform::ui::Button::create(frame);
-  button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
-  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
-  button->setAccessibilityIdentifier(identifier);
-  return button;
-}
 
 }  // namespace
 
