@@ -16,13 +16,14 @@ std::shared_ptr<platform::maps::Annotation> TrackMapDelegate::kvSportAnnotationW
   return marker;
 }
 
-void TrackMapDelegate::kvSportPolylineManagerNeedAddPloyline(
-    KVSportPolylineManager&, const std::shared_ptr<platform::maps::Overlay>& polyline) {
+void TrackMapDelegate::kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager&,
+                                                             const std::shared_ptr<platform::maps::Overlay>& polyline) {
   if (auto map = trackMap()) map->addOverlay(polyline);
 }
 
-void TrackMapDelegate::kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(
-    KVSportPolylineManager&, const Overlays& optimized, const Overlays& origin) {
+void TrackMapDelegate::kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager&,
+                                                                                            const Overlays& optimized,
+                                                                                            const Overlays& origin) {
   auto map = trackMap();
   if (!map) return;
   map->removeOverlays(origin);
