@@ -11,7 +11,6 @@
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVUserInfo.h"
 #include "foundation/NSDateKVLib.h"
-#include "platform/BundleInfo.h"
 #include "platform/maps/AnnotationView.h"
 #include "platform/maps/OverlayRenderer.h"
 #include "platform/ui/Application.h"
@@ -537,15 +536,10 @@ std::optional<base::Bytes> KVRunDetailBasicViewController::zrShareImageWithImage
   if (back) back->setHidden(false);
   if (locate) locate->setHidden(false);
   if (!picture.ok()) return std::nullopt;
-  base::Result<std::string> png = picture.value().pngData(platform::graphics::Image::PngEncoding::fast);
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(picture.value(), platform::graphics::Image::PngEncoding::fast);
 }
 
-std::string KVRunDetailBasicViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
+std::string KVRunDetailBasicViewController::zrShareImageWithWebpageUrl() { return KVShareButton::webAddress(); }
 
 std::shared_ptr<platform::maps::Overlay>
 KVRunDetailBasicViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,

@@ -7,7 +7,6 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -382,15 +381,10 @@ bool KVRunDetailMoreViewController::combineImges() {
 
 std::optional<base::Bytes> KVRunDetailMoreViewController::zrShareImageWithImageData() {
   if (!destineImage) return std::nullopt;
-  base::Result<std::string> png = destineImage->pngData(platform::graphics::Image::PngEncoding::fast);
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(*destineImage, platform::graphics::Image::PngEncoding::fast);
 }
 
-std::string KVRunDetailMoreViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
+std::string KVRunDetailMoreViewController::zrShareImageWithWebpageUrl() { return KVShareButton::webAddress(); }
 
 std::optional<size_t> KVRunDetailMoreViewController::numberOfSectionsInTableView(platform::ui::TableView&) { return 1; }
 
