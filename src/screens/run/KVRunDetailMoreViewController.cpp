@@ -11,7 +11,6 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/KVRunUnitManager.h"
@@ -72,9 +71,7 @@ std::shared_ptr<platform::ui::View> KVRunDetailMoreTableViewCell::buildLayout() 
 }
 
 std::shared_ptr<KVRunDetailMoreTableViewCell> KVRunDetailMoreTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  return std::dynamic_pointer_cast<KVRunDetailMoreTableViewCell>(*loaded);
+  return screens::run::detail::viewOfNib<KVRunDetailMoreTableViewCell>(kNibName);
 }
 
 void KVRunDetailMoreTableViewCell::build() {

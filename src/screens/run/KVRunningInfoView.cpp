@@ -1,9 +1,7 @@
 #include "screens/run/KVRunningInfoView.h"
 
 #include "foundation/KVAPPLanguage.h"
-#include "platform/Console.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
@@ -67,12 +65,7 @@ std::shared_ptr<platform::ui::View> KVRunningInfoView::buildLayout() {
 }
 
 std::shared_ptr<KVRunningInfoView> KVRunningInfoView::initWithFrame(const Rect&) {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    platform::Console::write("KVRunningInfoView: " + loaded.error().message);
-    return nullptr;
-  }
-  auto panel = std::dynamic_pointer_cast<KVRunningInfoView>(*loaded);
+  auto panel = screens::run::detail::viewOfNib<KVRunningInfoView>(kNibName, "KVRunningInfoView");
   if (!panel) return nullptr;
   panel->connectOutlets();
   panel->setUpTopViewMask();

@@ -5,8 +5,10 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/AttributedString.h"
+#include "platform/Console.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
 #include "sport/AttributedText.h"
 
 namespace platform::graphics {
@@ -38,6 +40,19 @@ std::shared_ptr<platform::ui::Label> label(const platform::graphics::Rect& frame
 // `identifier`.
 std::shared_ptr<platform::ui::Button> iconButton(const platform::graphics::Rect& frame, const char* imageName,
                                                  const char* identifier);
+
+// The view the interface file `nibName` makes, as a T; none when the file is
+// missing (said on the console under `logAs` where one is given) or makes
+// another kind of view.
+template <class T>
+std::shared_ptr<T> viewOfNib(const char* nibName, const char* logAs = nullptr) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  if (!loaded.ok()) {
+    if (logAs) platform::Console::write(std::string(logAs) + ": ", loaded.error().message);
+    return nullptr;
+  }
+  return std::dynamic_pointer_cast<T>(*loaded);
+}
 
 // The sport engine's styled text as the labels take it (an empty font name
 // is the system font).
