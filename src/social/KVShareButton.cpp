@@ -271,6 +271,16 @@ std::string KVShareButton::zrShareImageWithDescription() {
 
 std::string KVShareButton::zrShareImageWithWebpageUrl() {
   auto host = delegate.lock();
-  return host ? host->kvShareButtonViewContentImageWithWebpageUrl()
-              : platform::BundleInfo::stringForKey(kWebAddressSetting).value_or(kDefaultWebAddress);
+  return host ? host->kvShareButtonViewContentImageWithWebpageUrl() : webAddress();
+}
+
+std::string KVShareButton::webAddress() {
+  return platform::BundleInfo::stringForKey(kWebAddressSetting).value_or(kDefaultWebAddress);
+}
+
+std::optional<base::Bytes> KVShareButton::imageData(const platform::graphics::Image& picture,
+                                                    platform::graphics::Image::PngEncoding encoding) {
+  base::Result<std::string> png = picture.pngData(encoding);
+  if (!png.ok()) return std::nullopt;
+  return base::Bytes(png.value().begin(), png.value().end());
 }

@@ -7,6 +7,7 @@
 
 #include "base/Bytes.h"
 #include "base/Result.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
@@ -54,6 +55,12 @@ class KVShareButton : public platform::ui::View, public ZRSocialShareImageProtoc
   // "KVProductWebAddress" of the information dictionary, else this.
   static constexpr const char* kWebAddressSetting = "KVProductWebAddress";
   static constexpr const char* kDefaultWebAddress = "https://www.tarlina.example/";
+  static std::string webAddress();
+  // A picture as the image data of a share: its PNG file; none when it does
+  // not encode.
+  static std::optional<base::Bytes> imageData(
+      const platform::graphics::Image& picture,
+      platform::graphics::Image::PngEncoding encoding = platform::graphics::Image::PngEncoding::compact);
 
   [[nodiscard]] static base::Status registerInterfaceFile();
   // The bar with its set-up done.

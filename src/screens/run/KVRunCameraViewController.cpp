@@ -45,7 +45,7 @@ bool refused(AuthorizationStatus status) {
   return status == AuthorizationStatus::restricted || status == AuthorizationStatus::denied;
 }
 
-std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* image, const char* identifier) {
+std::shared_ptr<platform::ui::Button> pictureButton(const Rect& frame, const char* image, const char* identifier) {
   auto button = platform::ui::Button::create(frame);
   button->setImage(screens::run::detail::image(image), ControlState::normal);
   button->setAccessibilityIdentifier(identifier);
@@ -88,9 +88,9 @@ std::shared_ptr<platform::ui::View> KVRunCameraViewController::buildLayout() {
   title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
   root->addSubview(title);
   root->addSubview(
-      iconButton(Rect::make(w - 2 * kSideButton - 8, 20, kSideButton, kSideButton), kFlashOffImage, kFlashId));
-  root->addSubview(iconButton(Rect::make(w - kSideButton - 4, 20, kSideButton, kSideButton), "run_camera_overturn_icon",
-                              kOverturnId));
+      pictureButton(Rect::make(w - 2 * kSideButton - 8, 20, kSideButton, kSideButton), kFlashOffImage, kFlashId));
+  root->addSubview(pictureButton(Rect::make(w - kSideButton - 4, 20, kSideButton, kSideButton),
+                                 "run_camera_overturn_icon", kOverturnId));
   auto frame = platform::ui::View::create(Rect::make(0, kTopBar, w, w));
   frame->setAccessibilityIdentifier(kFrameId);
   frame->setBackgroundColor(Color::black());
@@ -109,12 +109,12 @@ std::shared_ptr<platform::ui::View> KVRunCameraViewController::buildLayout() {
   shutter->layer()->setBorderWidth(4);
   root->addSubview(shutter);
   const double sideX = (w / 2 - kShutterSide / 2 - kSideButton) / 2;
-  root->addSubview(iconButton(Rect::make(sideX, middle - kSideButton / 2 - 8, kSideButton, kSideButton),
-                              "run_camera_close_icon", kBackId));
+  root->addSubview(pictureButton(Rect::make(sideX, middle - kSideButton / 2 - 8, kSideButton, kSideButton),
+                                 "run_camera_close_icon", kBackId));
   root->addSubview(caption(Rect::make(sideX - 18, middle + kSideButton / 2 - 6, kSideButton + 36, 16), kCloseId));
   const double albumX = w - sideX - kSideButton;
-  root->addSubview(iconButton(Rect::make(albumX, middle - kSideButton / 2 - 8, kSideButton, kSideButton),
-                              "run_camera_album_icon", kAlbumId));
+  root->addSubview(pictureButton(Rect::make(albumX, middle - kSideButton / 2 - 8, kSideButton, kSideButton),
+                                 "run_camera_album_icon", kAlbumId));
   root->addSubview(caption(Rect::make(albumX - 18, middle + kSideButton / 2 - 6, kSideButton + 36, 16), kAlbumLabelId));
   return root;
 }

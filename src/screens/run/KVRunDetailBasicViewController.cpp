@@ -11,7 +11,6 @@
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVUserInfo.h"
 #include "foundation/NSDateKVLib.h"
-#include "platform/BundleInfo.h"
 #include "platform/maps/AnnotationView.h"
 #include "platform/maps/OverlayRenderer.h"
 #include "platform/ui/Application.h"
@@ -41,38 +40,19 @@ using platform::maps::Coordinate2D;
 using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Rect;
+using screens::run::detail::iconButton;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 using screens::run::detail::runText;
 
 namespace {
 
-constexpr Color kTrackColor = rgb(250, 93, 37);
-constexpr Color kStartColor = rgb(35, 117, 252);
-constexpr Color kEndColor = rgb(249, 97, 47);
 constexpr Color kValueColor = Color::fromWhite(0, 0.87);
 constexpr Color kTitleColor = Color::fromWhite(0, 0.54);
 constexpr const char* kNumberFont = "AvenirNextCondensed-DemiBold";
 constexpr double kBottomHeight = 80;
 constexpr double kHeadSide = 64;
 constexpr double kValueRow = 62;
-
-std::shared_ptr<platform::ui::Label> label(const Rect& frame, const Font& font, const Color& color,
-                                           const char* identifier) {
-  auto made = platform::ui::Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
-
-std::shared_ptr<platform::ui::Button> imageButton(const Rect& frame, const char* imageName, const char* identifier) {
-  auto button = platform::ui::Button::create(frame);
-  button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
-  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
-  button->setAccessibilityIdentifier(identifier);
-  return button;
-}
 
 // A value over its title in a third of the width; `help` adds a help button
 // beside the title.
@@ -81,7 +61,7 @@ void addValue(platform::ui::View& root, double x, double y, double width, const 
   root.addSubview(label(Rect::make(x, y, width, 30), Font::fontWithNameSize(kNumberFont, 24), kValueColor, valueId));
   root.addSubview(label(Rect::make(x + 4, y + 32, width - 8, 18), Font::systemFontOfSize(12), kTitleColor, titleId));
   if (!helpId) return;
-  root.addSubview(imageButton(Rect::make(x + width - 30, y + 26, 30, 30), "run_detail_help_icon", helpId));
+  root.addSubview(iconButton(Rect::make(x + width - 30, y + 26, 30, 30), "run_detail_help_icon", helpId));
 }
 
 // A title with its help button: the title's text and the help glyph after
@@ -143,12 +123,12 @@ std::shared_ptr<platform::ui::View> KVRunDetailBasicViewController::buildLayout(
   auto map = platform::maps::MapView::create(Rect::make(0, 0, w, mapHeight));
   map->setAccessibilityIdentifier(kMapId);
   root->addSubview(map);
-  root->addSubview(imageButton(Rect::make(4, 20, 44, 44), "run_detail_back_icon", kBackId));
+  root->addSubview(iconButton(Rect::make(4, 20, 44, 44), "run_detail_back_icon", kBackId));
   auto locateView = platform::ui::View::create(Rect::make(w - 56, mapHeight - 88, 40, 40));
   locateView->setBackgroundColor(Color::white());
   locateView->layer()->setCornerRadius(4);
   locateView->setAccessibilityIdentifier(kLocateViewId);
-  locateView->addSubview(imageButton(Rect::make(0, 0, 40, 40), "run_map_location_icon", kLocateId));
+  locateView->addSubview(iconButton(Rect::make(0, 0, 40, 40), "run_map_location_icon", kLocateId));
   root->addSubview(locateView);
   auto head = platform::ui::ImageView::create(
       Rect::make(w / 2 - kHeadSide / 2, mapHeight - kHeadSide / 2, kHeadSide, kHeadSide));
@@ -556,28 +536,10 @@ std::optional<base::Bytes> KVRunDetailBasicViewController::zrShareImageWithImage
   if (back) back->setHidden(false);
   if (locate) locate->setHidden(false);
   if (!picture.ok()) return std::nullopt;
-  base::Result<std::string> png = picture.value().pngData(platform::graphics::Image::PngEncoding::fast);
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(picture.value(), platform::graphics::Image::PngEncoding::fast);
 }
 
-std::string KVRunDetailBasicViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
-
-std::shared_ptr<platform::maps::Annotation>
-KVRunDetailBasicViewController::kvSportAnnotationWithCurrentCoordinatePointStatus(Coordinate2D coordinate,
-                                                                                  KVSportPointStatus status) {
-  // Called on the drawer's queue: a plain object, no view touched.
-  if (status != KVSportPointStatusStart && status != KVSportPointStatusEnd) return nullptr;
-  auto marker = KVTrackAnnotation::initWithCoordinate(coordinate);
-  marker->setPulseScaleFactor(1);
-  const bool start = status == KVSportPointStatusStart;
-  marker->setTitle(runText(start ? "run_detail_annotation_startLocation" : "run_detail_annotation_endLocation"));
-  marker->setAnnotationColor(start ? kStartColor : kEndColor);
-  return marker;
-}
+std::string KVRunDetailBasicViewController::zrShareImageWithWebpageUrl() { return KVShareButton::webAddress(); }
 
 std::shared_ptr<platform::maps::Overlay>
 KVRunDetailBasicViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,
@@ -586,37 +548,10 @@ KVRunDetailBasicViewController::kvSportPloylineWithFirstCoordinateSecondCoordina
   return platform::maps::Polyline::polylineWithCoordinates({first, second});
 }
 
-void KVRunDetailBasicViewController::kvSportPolylineManagerNeedAddPloyline(
-    KVSportPolylineManager&, const std::shared_ptr<platform::maps::Overlay>& polyline) {
-  if (auto map = mapView.lock()) map->addOverlay(polyline);
-}
-
-void KVRunDetailBasicViewController::kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(
-    KVSportPolylineManager&, const Overlays& optimized, const Overlays& origin) {
-  auto map = mapView.lock();
-  if (!map) return;
-  map->removeOverlays(origin);
-  map->addOverlays(optimized);
-}
-
-void KVRunDetailBasicViewController::kvSportPolylineManagerAddAnnotationRemoveAnnotation(
-    KVSportPolylineManager&, const std::shared_ptr<platform::maps::Annotation>& add,
-    const std::shared_ptr<platform::maps::Annotation>& remove) {
-  auto map = mapView.lock();
-  if (!map) return;
-  if (remove) map->removeAnnotation(remove);
-  if (add) map->addAnnotation(add);
-}
-
 std::shared_ptr<platform::maps::OverlayRenderer> KVRunDetailBasicViewController::mapViewRendererForOverlay(
     platform::maps::MapView&, const std::shared_ptr<platform::maps::Overlay>& overlay) {
   if (auto line = std::dynamic_pointer_cast<platform::maps::Polyline>(overlay)) {
-    auto renderer = std::make_shared<platform::maps::PolylineRenderer>(line);
-    renderer->strokeColor = kTrackColor;
-    renderer->lineWidth = 7;
-    renderer->lineJoin = platform::graphics::LineJoin::round;
-    renderer->lineCap = platform::graphics::LineCap::round;
-    return renderer;
+    return trackLine(line, screens::run::detail::kTrackColor);
   }
   if (auto veil = std::dynamic_pointer_cast<platform::maps::Polygon>(overlay); veil && veil == veil_) {
     auto renderer = std::make_shared<VeilRenderer>(veil);
@@ -624,28 +559,6 @@ std::shared_ptr<platform::maps::OverlayRenderer> KVRunDetailBasicViewController:
     return renderer;
   }
   return nullptr;
-}
-
-std::shared_ptr<platform::maps::AnnotationView> KVRunDetailBasicViewController::mapViewViewForAnnotation(
-    platform::maps::MapView& map, const std::shared_ptr<platform::maps::Annotation>& annotation) {
-  auto marker = std::dynamic_pointer_cast<KVTrackAnnotation>(annotation);
-  if (!marker) return nullptr;
-  auto shown = std::dynamic_pointer_cast<platform::maps::PulsingAnnotationView>(
-      map.dequeueReusableAnnotationViewWithIdentifier(kMarkerIdentifier));
-  if (shown) {
-    shown->setAnnotation(annotation);
-  } else {
-    shown = std::make_shared<platform::maps::PulsingAnnotationView>(annotation, kMarkerIdentifier);
-  }
-  shown->setCanShowCallout(true);
-  if (marker->title() == runText("run_detail_annotation_endLocation")) {
-    shown->setImage(screens::run::detail::image("run_map_finish_icon"));
-  } else {
-    shown->setImage(nullptr);
-    shown->setPulseScaleFactor(marker->pulseScaleFactor());
-  }
-  shown->setAnnotationColor(marker->annotationColor());
-  return shown;
 }
 
 std::shared_ptr<platform::ui::AnimatedTransitioning>

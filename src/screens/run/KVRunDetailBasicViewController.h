@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/run/detail/TrackMap.h"
 #include "screens/run/track/KVSportPolylineManager.h"
 #include "screenapi/KVRunCameraInputs.h"
 #include "screenapi/KVRunDetailInputs.h"
@@ -32,15 +33,13 @@ class KVSportTrackThumbnail;
 // From the interface file "KVRunDetailBasicViewController". Main thread only.
 class KVRunDetailBasicViewController : public KVBaseViewController,
                                        public KVRunDetailInputs,
-                                       public KVSportPolylineManagerDataSource,
-                                       public KVSportPolylineManagerDelegate,
-                                       public platform::maps::MapViewDelegate,
+                                       public screens::run::detail::TrackMapDelegate,
                                        public platform::ui::NavigationControllerDelegate,
                                        public ZRSocialShareImageProtocol {
  public:
   UI_CONTROLLER_CLASS(KVRunDetailBasicViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVRunDetailBasicViewController";
-  static constexpr const char* kMarkerIdentifier = "KVTrackAnnotationView";  // shared with the running screen
+  static constexpr const char* kMarkerIdentifier = screens::run::detail::kMarkerIdentifier;
   static constexpr double kVeilAlpha = 0.4;
   static constexpr double kButtonOffset = 16;
   static constexpr int64_t kMaxCadence = 330;
@@ -111,25 +110,13 @@ class KVRunDetailBasicViewController : public KVBaseViewController,
       const KVSportRunSummaryItem& summary, const std::vector<std::shared_ptr<const platform::graphics::Image>>& images,
       const std::optional<platform::location::Location>& location);
 
-  // The track drawing's data source and delegate.
-  std::shared_ptr<platform::maps::Annotation> kvSportAnnotationWithCurrentCoordinatePointStatus(
-      platform::maps::Coordinate2D coordinate, KVSportPointStatus status) override;
+  // The track drawing's segments (the rest as the running screen answers).
   std::shared_ptr<platform::maps::Overlay> kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(
       platform::maps::Coordinate2D first, platform::maps::Coordinate2D second, bool isOptimized) override;
-  void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager& manager,
-                                             const std::shared_ptr<platform::maps::Overlay>& polyline) override;
-  void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager& manager,
-                                                                            const Overlays& optimized,
-                                                                            const Overlays& origin) override;
-  void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
-      KVSportPolylineManager& manager, const std::shared_ptr<platform::maps::Annotation>& add,
-      const std::shared_ptr<platform::maps::Annotation>& remove) override;
 
-  // The map.
+  // The map's line and veil (its markers as the running screen shows them).
   std::shared_ptr<platform::maps::OverlayRenderer> mapViewRendererForOverlay(
       platform::maps::MapView& map, const std::shared_ptr<platform::maps::Overlay>& overlay) override;
-  std::shared_ptr<platform::maps::AnnotationView> mapViewViewForAnnotation(
-      platform::maps::MapView& map, const std::shared_ptr<platform::maps::Annotation>& annotation) override;
 
   // The navigation controller's animations to and from the run photo screens.
   std::shared_ptr<platform::ui::AnimatedTransitioning>
@@ -169,6 +156,7 @@ class KVRunDetailBasicViewController : public KVBaseViewController,
   std::shared_ptr<T> as() {
     return std::shared_ptr<T>(shared_from_this(), static_cast<T*>(this));
   }
+  std::shared_ptr<platform::maps::MapView> trackMap() const override { return mapView.lock(); }
   void loadDetail();
   void pushHelp(uint64_t type);
 

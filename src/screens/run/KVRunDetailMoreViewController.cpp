@@ -7,12 +7,10 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/KVRunUnitManager.h"
@@ -30,6 +28,7 @@
 using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Rect;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 using screens::run::detail::runText;
 
@@ -49,17 +48,6 @@ constexpr const char* kDistanceTitleId = "run.splits.header.distance";
 constexpr const char* kSpentTitleId = "run.splits.header.time";
 constexpr const char* kPaceTitleId = "run.splits.header.pace";
 constexpr const char* kHeaderSeparatorId = "run.splits.header.separator";
-
-std::shared_ptr<platform::ui::Label> label(
-    const Rect& frame, const Font& font, const Color& color, const char* identifier,
-    platform::ui::TextAlignment alignment = platform::ui::TextAlignment::center) {
-  auto made = platform::ui::Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(alignment);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
 
 std::shared_ptr<platform::ui::View> separator(const char* identifier) {
   auto line = platform::ui::View::create();
@@ -83,9 +71,7 @@ std::shared_ptr<platform::ui::View> KVRunDetailMoreTableViewCell::buildLayout() 
 }
 
 std::shared_ptr<KVRunDetailMoreTableViewCell> KVRunDetailMoreTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  return std::dynamic_pointer_cast<KVRunDetailMoreTableViewCell>(*loaded);
+  return screens::run::detail::viewOfNib<KVRunDetailMoreTableViewCell>(kNibName);
 }
 
 void KVRunDetailMoreTableViewCell::build() {
@@ -392,15 +378,10 @@ bool KVRunDetailMoreViewController::combineImges() {
 
 std::optional<base::Bytes> KVRunDetailMoreViewController::zrShareImageWithImageData() {
   if (!destineImage) return std::nullopt;
-  base::Result<std::string> png = destineImage->pngData(platform::graphics::Image::PngEncoding::fast);
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(*destineImage, platform::graphics::Image::PngEncoding::fast);
 }
 
-std::string KVRunDetailMoreViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
+std::string KVRunDetailMoreViewController::zrShareImageWithWebpageUrl() { return KVShareButton::webAddress(); }
 
 std::optional<size_t> KVRunDetailMoreViewController::numberOfSectionsInTableView(platform::ui::TableView&) { return 1; }
 

@@ -2,7 +2,6 @@
 
 #include "base/Format.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/RunLook.h"
@@ -48,9 +47,7 @@ std::shared_ptr<platform::ui::View> KVRunHistoryTableViewHeader::buildLayout() {
 }
 
 std::shared_ptr<KVRunHistoryTableViewHeader> KVRunHistoryTableViewHeader::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  auto header = std::dynamic_pointer_cast<KVRunHistoryTableViewHeader>(*loaded);
+  auto header = screens::run::detail::viewOfNib<KVRunHistoryTableViewHeader>(kNibName);
   if (!header) return nullptr;
   header->connectOutlets();
   header->awakeFromNib();

@@ -25,59 +25,42 @@ void KVRunHomeTransitionAnimation::circleLayerEnlargeAnimationFromViewWithStartF
   layer->setBackgroundColor(color);
   layer->setFrame(view.frame());
   view.layer()->addSublayer(layer);
-  auto mask = platform::ui::ShapeLayer::create();
-  mask->setPath(Path::ellipseInRect(startFrame));
-  layer->setMask(mask);
-  mask->setPath(Path::ellipseInRect(large));
-
-  auto path = BasicAnimation::withKeyPath("path");
-  path->fromValue = Path::ellipseInRect(startFrame);
-  path->toValue = Path::ellipseInRect(large);
-  path->duration = duration;
-  auto fade = BasicAnimation::withKeyPath("opacity");
-  fade->fromValue = 1.0;
-  fade->toValue = 0.1;
-  fade->beginTime = duration;
-  fade->duration = duration / 2;
-  fade->fillMode = FillMode::forwards;
-  auto group = AnimationGroup::make();
-  group->animations = {path, fade};
-  group->delegate = shared_from_this();
-  group->duration = duration * 1.5;
-  group->repeatCount = 1;
-  group->removedOnCompletion = false;
-  group->fillMode = FillMode::forwards;
   enlargedLayer_ = layer;
-  mask->addAnimation(group, kEnlargeKey);
+  cutToMovingOval(*layer, startFrame, large, duration, duration, duration * 1.5, kEnlargeKey);
 }
 
 void KVRunHomeTransitionAnimation::circleLayerShrinkAnimationWithViewToFrameDurationCompletion(
     platform::ui::View& view, const Rect& toFrame, double duration, std::function<void()> completion) {
   const Rect large = coveringFrame(view.bounds().size, toFrame);
   completionBlock = std::move(completion);
+  cutToMovingOval(*view.layer(), large, toFrame, duration, duration / 2, duration, kShrinkKey);
+}
+
+void KVRunHomeTransitionAnimation::cutToMovingOval(platform::ui::Layer& layer, const Rect& from, const Rect& to,
+                                                   double duration, double fadeBegin, double length, const char* key) {
   auto mask = platform::ui::ShapeLayer::create();
-  mask->setPath(Path::ellipseInRect(large));
-  view.layer()->setMask(mask);
-  mask->setPath(Path::ellipseInRect(toFrame));
+  mask->setPath(Path::ellipseInRect(from));
+  layer.setMask(mask);
+  mask->setPath(Path::ellipseInRect(to));
 
   auto path = BasicAnimation::withKeyPath("path");
-  path->fromValue = Path::ellipseInRect(large);
-  path->toValue = Path::ellipseInRect(toFrame);
+  path->fromValue = Path::ellipseInRect(from);
+  path->toValue = Path::ellipseInRect(to);
   path->duration = duration;
   auto fade = BasicAnimation::withKeyPath("opacity");
   fade->fromValue = 1.0;
   fade->toValue = 0.1;
-  fade->beginTime = duration / 2;
+  fade->beginTime = fadeBegin;
   fade->duration = duration / 2;
   fade->fillMode = FillMode::forwards;
   auto group = AnimationGroup::make();
   group->animations = {path, fade};
   group->delegate = shared_from_this();
-  group->duration = duration;
+  group->duration = length;
   group->repeatCount = 1;
   group->removedOnCompletion = false;
   group->fillMode = FillMode::forwards;
-  mask->addAnimation(group, kShrinkKey);
+  mask->addAnimation(group, key);
 }
 
 void KVRunHomeTransitionAnimation::animationDidStop(platform::ui::Animation&, bool) {

@@ -54,6 +54,12 @@ class KVRunHomeTransitionAnimation : public platform::ui::AnimationDelegate,
   std::function<void()> completionBlock;
 
  private:
+  // Cuts `layer` to an oval that moves from `from` to `to` over `duration`
+  // and fades to 0.1 over half of it from `fadeBegin`, in a group of `length`
+  // under `key` that keeps its last frame and tells this object when it stops.
+  void cutToMovingOval(platform::ui::Layer& layer, const platform::ui::Rect& from, const platform::ui::Rect& to,
+                       double duration, double fadeBegin, double length, const char* key);
+
   // The orange layer of an enlarge animation, stored with its group under
   // kEnlargeLayerKey (a stored value cannot hold a layer here).
   std::shared_ptr<platform::ui::Layer> enlargedLayer_;

@@ -1,9 +1,7 @@
 #include "screens/run/KVRunningInfoView.h"
 
 #include "foundation/KVAPPLanguage.h"
-#include "platform/Console.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
@@ -13,29 +11,14 @@ using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Label;
 using platform::ui::Rect;
+using screens::run::detail::iconButton;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 
 namespace {
 
 constexpr const char* kNumberFont = "AvenirNextCondensed-DemiBold";
 constexpr double kPauseSide = 100;
-
-std::shared_ptr<Label> label(const Rect& frame, const Font& font, const Color& color, const char* identifier) {
-  auto made = Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
-
-std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* imageName, const char* identifier) {
-  auto button = platform::ui::Button::create(frame);
-  button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
-  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
-  button->setAccessibilityIdentifier(identifier);
-  return button;
-}
 
 }  // namespace
 
@@ -82,12 +65,7 @@ std::shared_ptr<platform::ui::View> KVRunningInfoView::buildLayout() {
 }
 
 std::shared_ptr<KVRunningInfoView> KVRunningInfoView::initWithFrame(const Rect&) {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    platform::Console::write("KVRunningInfoView: " + loaded.error().message);
-    return nullptr;
-  }
-  auto panel = std::dynamic_pointer_cast<KVRunningInfoView>(*loaded);
+  auto panel = screens::run::detail::viewOfNib<KVRunningInfoView>(kNibName, "KVRunningInfoView");
   if (!panel) return nullptr;
   panel->connectOutlets();
   panel->setUpTopViewMask();

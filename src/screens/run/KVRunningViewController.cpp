@@ -37,15 +37,14 @@
 using platform::maps::Coordinate2D;
 using platform::ui::Color;
 using platform::ui::Rect;
+using screens::run::detail::iconButton;
+using screens::run::detail::label;
 using screens::run::detail::rgb;
 using screens::run::detail::runText;
 
 namespace {
 
-constexpr Color kTrackColor = rgb(250, 93, 37);
 constexpr Color kRawTrackColor{0, 122 / 255.0, 1, 1};  // the system blue
-constexpr Color kStartColor = rgb(35, 117, 252);
-constexpr Color kEndColor = rgb(249, 97, 47);
 constexpr const char* kNumberFont = "AvenirNextCondensed-DemiBold";
 constexpr double kTopHeight = 96;
 constexpr double kMapRingSide = 84;
@@ -58,24 +57,6 @@ int64_t wholeAge(const std::string& text) {
 
 int32_t stepCount(int64_t value) {
   return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
-
-std::shared_ptr<platform::ui::Label> label(const Rect& frame, const platform::ui::Font& font, const Color& color,
-                                           const char* identifier) {
-  auto made = platform::ui::Label::create(frame);
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setTextAlignment(platform::ui::TextAlignment::center);
-  made->setAccessibilityIdentifier(identifier);
-  return made;
-}
-
-std::shared_ptr<platform::ui::Button> iconButton(const Rect& frame, const char* imageName, const char* identifier) {
-  auto button = platform::ui::Button::create(frame);
-  button->setImage(screens::run::detail::image(imageName), platform::ui::ControlState::normal);
-  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
-  button->setAccessibilityIdentifier(identifier);
-  return button;
 }
 
 }  // namespace
@@ -498,17 +479,6 @@ void KVRunningViewController::showGps(uint64_t level) {
   if (auto shown = infoView->gpsImgView.lock()) shown->setImage(panelIcon);
 }
 
-std::shared_ptr<platform::maps::Annotation> KVRunningViewController::kvSportAnnotationWithCurrentCoordinatePointStatus(
-    Coordinate2D coordinate, KVSportPointStatus status) {
-  if (status != KVSportPointStatusStart && status != KVSportPointStatusEnd) return nullptr;
-  auto marker = KVTrackAnnotation::initWithCoordinate(coordinate);
-  marker->setPulseScaleFactor(1);
-  const bool start = status == KVSportPointStatusStart;
-  marker->setTitle(runText(start ? "run_detail_annotation_startLocation" : "run_detail_annotation_endLocation"));
-  marker->setAnnotationColor(start ? kStartColor : kEndColor);
-  return marker;
-}
-
 std::shared_ptr<platform::maps::Overlay>
 KVRunningViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(Coordinate2D first,
                                                                                        Coordinate2D second,
@@ -518,67 +488,14 @@ KVRunningViewController::kvSportPloylineWithFirstCoordinateSecondCoordinateIsOpt
   return segment;
 }
 
-void KVRunningViewController::kvSportPolylineManagerNeedAddPloyline(
-    KVSportPolylineManager&, const std::shared_ptr<platform::maps::Overlay>& polyline) {
-  if (auto map = mapView.lock()) map->addOverlay(polyline);
-}
-
-void KVRunningViewController::kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(
-    KVSportPolylineManager&, const Overlays& optimized, const Overlays& origin) {
-  auto map = mapView.lock();
-  if (!map) return;
-  map->removeOverlays(origin);
-  map->addOverlays(optimized);
-}
-
-void KVRunningViewController::kvSportPolylineManagerAddAnnotationRemoveAnnotation(
-    KVSportPolylineManager&, const std::shared_ptr<platform::maps::Annotation>& add,
-    const std::shared_ptr<platform::maps::Annotation>& remove) {
-  auto map = mapView.lock();
-  if (!map) return;
-  if (remove) map->removeAnnotation(remove);
-  if (add) map->addAnnotation(add);
-}
-
 std::shared_ptr<platform::maps::OverlayRenderer> KVRunningViewController::mapViewRendererForOverlay(
     platform::maps::MapView&, const std::shared_ptr<platform::maps::Overlay>& overlay) {
   auto line = std::dynamic_pointer_cast<platform::maps::Polyline>(overlay);
   if (!line) return nullptr;
-  auto renderer = std::make_shared<platform::maps::PolylineRenderer>(line);
-  renderer->strokeColor = kTrackColor;
+  // The debug mode shows the raw segments apart from the smoothed ones.
   auto segment = std::dynamic_pointer_cast<FSPolyline>(overlay);
-  if (segment && segment->type() == 0 && KVSportRunSettings::shareInstance()->debugModel) {
-    renderer->strokeColor = kRawTrackColor;
-  }
-  renderer->lineJoin = platform::graphics::LineJoin::round;
-  renderer->lineCap = platform::graphics::LineCap::round;
-  renderer->lineWidth = 7;
-  return renderer;
-}
-
-std::shared_ptr<platform::maps::AnnotationView> KVRunningViewController::mapViewViewForAnnotation(
-    platform::maps::MapView& map, const std::shared_ptr<platform::maps::Annotation>& annotation) {
-  auto marker = std::dynamic_pointer_cast<KVTrackAnnotation>(annotation);
-  if (!marker) return nullptr;
-  auto shown = std::dynamic_pointer_cast<platform::maps::PulsingAnnotationView>(
-      map.dequeueReusableAnnotationViewWithIdentifier(kMarkerIdentifier));
-  if (shown) {
-    shown->setAnnotation(annotation);
-  } else {
-    shown = std::make_shared<platform::maps::PulsingAnnotationView>(annotation, kMarkerIdentifier);
-  }
-  shown->setCanShowCallout(true);
-  const std::string& title = marker->title();
-  if (title == runText("run_running_annotation_currentLocation")) {
-    shown->setImage(screens::run::detail::image("run_ing_map_goal_icon"));
-  } else if (title == runText("run_detail_annotation_endLocation")) {
-    shown->setImage(screens::run::detail::image("run_map_finish_icon"));
-  } else {
-    shown->setImage(nullptr);
-    shown->setPulseScaleFactor(marker->pulseScaleFactor());
-  }
-  shown->setAnnotationColor(marker->annotationColor());
-  return shown;
+  const bool raw = segment && segment->type() == 0 && KVSportRunSettings::shareInstance()->debugModel;
+  return trackLine(line, raw ? kRawTrackColor : screens::run::detail::kTrackColor);
 }
 
 void KVRunningViewController::runningInfoViewDelegateChangeInfoMode() {

@@ -14,6 +14,7 @@
 #include "screens/run/KVCountdownView.h"
 #include "screens/run/KVLongPressCircleButton.h"
 #include "screens/run/KVRunningInfoView.h"
+#include "screens/run/detail/TrackMap.h"
 #include "screens/run/track/KVSportPolylineManager.h"
 #include "screens/run/track/KVTrackAnnotation.h"
 #include "sport/KVSportTrackManager.h"
@@ -33,13 +34,11 @@ class KVSportRecordManager;
 // goes. Main thread only; made with its plain initialiser.
 class KVRunningViewController : public KVBaseViewController,
                                 public KVSportTrackManagerDelegate,
-                                public KVSportPolylineManagerDataSource,
-                                public KVSportPolylineManagerDelegate,
+                                public screens::run::detail::TrackMapDelegate,
                                 public KVLongPressCircleButtonDelegate,
                                 public KVRunningInfoViewDelegate,
                                 public KVCountdownDelegate,
-                                public KVAlertViewDelegate,
-                                public platform::maps::MapViewDelegate {
+                                public KVAlertViewDelegate {
  public:
   UI_CONTROLLER_CLASS(KVRunningViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVRunningViewController";
@@ -49,7 +48,7 @@ class KVRunningViewController : public KVBaseViewController,
   static constexpr double kRegionMetres = 500;
   static constexpr double kMaxCadence = 330;
   static constexpr double kHideDelay = 0.3;
-  static constexpr const char* kMarkerIdentifier = "KVTrackAnnotationView";
+  static constexpr const char* kMarkerIdentifier = screens::run::detail::kMarkerIdentifier;
   static constexpr const char* kMapModeId = "run.map.mode";
   static constexpr const char* kMapId = "run.map.map";
   static constexpr const char* kGpsLabelId = "run.map.gps";
@@ -86,19 +85,9 @@ class KVRunningViewController : public KVBaseViewController,
   void kvSportTrackManagerUpdateRealPaceRealStepSpeed(KVSportTrackManager& manager, double pace,
                                                       double stepSpeed) override;
 
-  // The track drawing's data source and delegate.
-  std::shared_ptr<platform::maps::Annotation> kvSportAnnotationWithCurrentCoordinatePointStatus(
-      platform::maps::Coordinate2D coordinate, KVSportPointStatus status) override;
+  // The track drawing's segments (the rest as the run detail answers).
   std::shared_ptr<platform::maps::Overlay> kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(
       platform::maps::Coordinate2D first, platform::maps::Coordinate2D second, bool isOptimized) override;
-  void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager& manager,
-                                             const std::shared_ptr<platform::maps::Overlay>& polyline) override;
-  void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager& manager,
-                                                                            const Overlays& optimized,
-                                                                            const Overlays& origin) override;
-  void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
-      KVSportPolylineManager& manager, const std::shared_ptr<platform::maps::Annotation>& add,
-      const std::shared_ptr<platform::maps::Annotation>& remove) override;
 
   // The pause rings, the info panel, the countdown and the finish alert.
   void pauseButtonPressed(KVLongPressCircleButton* sender) override;
@@ -110,11 +99,9 @@ class KVRunningViewController : public KVBaseViewController,
   void countdownViewDidFinished() override;
   void alertViewClickedButtonAtIndex(KVAlertView& alertView, long buttonIndex) override;
 
-  // The map.
+  // The map's line (its markers as the run detail shows them).
   std::shared_ptr<platform::maps::OverlayRenderer> mapViewRendererForOverlay(
       platform::maps::MapView& map, const std::shared_ptr<platform::maps::Overlay>& overlay) override;
-  std::shared_ptr<platform::maps::AnnotationView> mapViewViewForAnnotation(
-      platform::maps::MapView& map, const std::shared_ptr<platform::maps::Annotation>& annotation) override;
 
   void onSwitchBtn();
   void onGoSettingsBtn();
@@ -157,6 +144,7 @@ class KVRunningViewController : public KVBaseViewController,
   std::shared_ptr<T> as() {
     return std::shared_ptr<T>(shared_from_this(), static_cast<T*>(this));
   }
+  std::shared_ptr<platform::maps::MapView> trackMap() const override { return mapView.lock(); }
   void openDetail();
   void setKeepAwake(bool awake);
   void showGps(uint64_t level);

@@ -1,7 +1,5 @@
 #include "screens/run/KVSportHelpHeadView.h"
 
-#include "platform/Console.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/RunLook.h"
@@ -56,12 +54,7 @@ std::shared_ptr<platform::ui::View> KVSportHelpHeadView::buildLayout() {
 }
 
 std::shared_ptr<KVSportHelpHeadView> KVSportHelpHeadView::sportHelpHeadView() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) {
-    platform::Console::write("KVSportHelpHeadView: " + loaded.error().message);
-    return nullptr;
-  }
-  auto head = std::dynamic_pointer_cast<KVSportHelpHeadView>(*loaded);
+  auto head = screens::run::detail::viewOfNib<KVSportHelpHeadView>(kNibName, "KVSportHelpHeadView");
   if (!head) return nullptr;
   head->setFrame(Rect::make(0, 0, platform::ui::Screen::main().bounds().size.width, kHeight));
   head->connectOutlets();

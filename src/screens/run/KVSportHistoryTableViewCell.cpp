@@ -4,7 +4,6 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "foundation/NSDateKVLib.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/KVRunUnitManager.h"
@@ -55,9 +54,7 @@ std::shared_ptr<platform::ui::View> KVSportHistoryTableViewCell::buildLayout() {
 }
 
 std::shared_ptr<KVSportHistoryTableViewCell> KVSportHistoryTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  return std::dynamic_pointer_cast<KVSportHistoryTableViewCell>(*loaded);
+  return screens::run::detail::viewOfNib<KVSportHistoryTableViewCell>(kNibName);
 }
 
 void KVSportHistoryTableViewCell::build() {

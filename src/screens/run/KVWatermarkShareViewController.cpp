@@ -6,7 +6,6 @@
 #include "base/Localization.h"
 #include "energy/TLEnergyEventManager.h"
 #include "foundation/KVAPPLanguage.h"
-#include "platform/BundleInfo.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Outlets.h"
@@ -273,12 +272,7 @@ std::string KVWatermarkShareViewController::zrShareImageWithTitle() { return KVS
 std::optional<base::Bytes> KVWatermarkShareViewController::zrShareImageWithImageData() {
   auto photo = shareImgView.lock();
   if (!photo || !photo->image()) return std::nullopt;
-  base::Result<std::string> png = photo->image()->pngData(platform::graphics::Image::PngEncoding::fast);
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(*photo->image(), platform::graphics::Image::PngEncoding::fast);
 }
 
-std::string KVWatermarkShareViewController::zrShareImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
-}
+std::string KVWatermarkShareViewController::zrShareImageWithWebpageUrl() { return KVShareButton::webAddress(); }

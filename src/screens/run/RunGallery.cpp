@@ -21,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/run/detail/TrackMap.h"
 #include "screens/run/track/FSPolyline.h"
 #include "screens/run/track/KVSportPolylineManager.h"
 #include "screens/run/KVSportTrackThumbnail.h"
@@ -73,10 +74,9 @@ std::optional<RecordedRun> recordedRun() {
   return RecordedRun{*detail, decoded->points, decoded->region};
 }
 
-// The map screens' answers to the drawer and the map.
-class TrackDrawer : public KVSportPolylineManagerDataSource,
-                    public KVSportPolylineManagerDelegate,
-                    public platform::maps::MapViewDelegate {
+// The map screens' answers to the drawer and the map, with every kind of
+// marker shown.
+class TrackDrawer : public detail::TrackMapDelegate {
  public:
   explicit TrackDrawer(std::shared_ptr<platform::maps::MapView> map) : map_(std::move(map)) {}
 
@@ -111,23 +111,6 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
     return segment;
   }
 
-  void kvSportPolylineManagerNeedAddPloyline(KVSportPolylineManager&,
-                                             const std::shared_ptr<platform::maps::Overlay>& polyline) override {
-    map_->addOverlay(polyline);
-  }
-  void kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(KVSportPolylineManager&,
-                                                                            const Overlays& optimized,
-                                                                            const Overlays& origin) override {
-    map_->removeOverlays(origin);
-    map_->addOverlays(optimized);
-  }
-  void kvSportPolylineManagerAddAnnotationRemoveAnnotation(
-      KVSportPolylineManager&, const std::shared_ptr<platform::maps::Annotation>& add,
-      const std::shared_ptr<platform::maps::Annotation>& remove) override {
-    if (remove) map_->removeAnnotation(remove);
-    if (add) map_->addAnnotation(add);
-  }
-
   std::shared_ptr<platform::maps::OverlayRenderer> mapViewRendererForOverlay(
       platform::maps::MapView&, const std::shared_ptr<platform::maps::Overlay>& overlay) override {
     auto line = std::dynamic_pointer_cast<platform::maps::Polyline>(overlay);
@@ -156,6 +139,8 @@ class TrackDrawer : public KVSportPolylineManagerDataSource,
   }
 
  private:
+  std::shared_ptr<platform::maps::MapView> trackMap() const override { return map_; }
+
   std::shared_ptr<platform::maps::MapView> map_;
   std::map<const platform::maps::Annotation*, bool> ends_;
 };

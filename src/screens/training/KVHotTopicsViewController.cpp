@@ -33,10 +33,8 @@ std::shared_ptr<View> KVHotTopicsViewController::buildLayout() {
   auto root = View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   screens::training::detail::addTopBar(*root, kBackId, 56)->setAccessibilityIdentifier(kTitleId);
-  auto table = TableView::create(Rect::make(0, 64, w, screen.size.height - 64));
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(table);
+  screens::training::detail::addTable(*root, Rect::make(0, 64, w, screen.size.height - 64), kTableId,
+                                      KVAppColor::kvLightWhiteBackgroundColor());
   return root;
 }
 

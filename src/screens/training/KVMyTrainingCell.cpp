@@ -37,9 +37,7 @@ void KVMyTrainingCell::build() {
   auto [picture, shade] = screens::training::detail::addShadedPicture(*content, "myTraining.picture", 0.35);
   backgroundImageview = picture;
   shade_ = shade;
-  auto name = addWhiteLabel(*content, "myTraining.name", 18);
-  name->setFont(KVAppFonts::boldSystemFontOfSize(18));
-  nameLabel = name;
+  nameLabel = screens::training::detail::addWhiteTitle(*content, "myTraining.name");
   const char* values[] = {"myTraining.time", "myTraining.consume", "myTraining.number"};
   const char* units[] = {"分钟", "大卡", "次"};
   std::weak_ptr<Label>* outlets[] = {&timeLabel, &consumeLabel, &numberLabel};

@@ -38,10 +38,7 @@ std::shared_ptr<View> KVMyTrainingController::buildLayout() {
   // The table's top inset of -20 takes its first row up to here: nothing hides
   // under the bar.
   const double top = 64 - kTopInset;
-  auto table = TableView::create(Rect::make(0, top, w, h - top));
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(Color::white());
-  root->addSubview(table);
+  screens::training::detail::addTable(*root, Rect::make(0, top, w, h - top), kTableId, Color::white());
   screens::training::detail::addEmptyNotice(*root, Rect::make(0, 64, w, h - 64), kNoCellId, "没有任何训练");
   return root;
 }

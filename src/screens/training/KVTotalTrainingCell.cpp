@@ -7,7 +7,6 @@
 #include "screens/training/detail/TrainingViews.h"
 #include "training/TrainingValues.h"
 #include "ui/style/KVAppColor.h"
-#include "ui/style/KVAppFonts.h"
 
 using platform::ui::Color;
 using platform::ui::ImageView;
@@ -41,9 +40,7 @@ void KVTotalTrainingCell::build() {
   auto [picture, shade] = screens::training::detail::addShadedPicture(*content, "totalTraining.picture", 0.35);
   trainingImage = picture;
   shade_ = shade;
-  auto title = addWhiteLabel(*content, "totalTraining.title", 18);
-  title->setFont(KVAppFonts::boldSystemFontOfSize(18));
-  trainingTitle = title;
+  trainingTitle = screens::training::detail::addWhiteTitle(*content, "totalTraining.title");
   auto stars = ImageView::create();
   stars->setAccessibilityIdentifier("totalTraining.stars");
   content->addSubview(stars);

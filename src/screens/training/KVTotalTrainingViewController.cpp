@@ -74,10 +74,7 @@ std::shared_ptr<View> KVTotalTrainingViewController::buildLayout() {
   root->setBackgroundColor(Color::white());
   screens::training::detail::addTopBar(*root, kBackId)->setText("全部训练");
   const double top = kBarTop + kBarHeight + 4;
-  auto table = TableView::create(Rect::make(0, top, w, h - top));
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(Color::white());
-  root->addSubview(table);
+  screens::training::detail::addTable(*root, Rect::make(0, top, w, h - top), kTableId, Color::white());
   screens::training::detail::addEmptyNotice(*root, Rect::make(0, top, w, h - top), kNoResultId,
                                             "没有找到符合条件的训练");
   return root;

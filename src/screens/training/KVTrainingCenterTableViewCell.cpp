@@ -55,8 +55,7 @@ void KVTrainingCenterTableViewCell::build() {
   shade_ = shade;
   shade_->setAccessibilityIdentifier("trainingCenter.shade");
 
-  trainingTitleLabel = addWhiteLabel(*training, "trainingCenter.title", 18);
-  with<Label>(trainingTitleLabel, [](Label& title) { title.setFont(KVAppFonts::boldSystemFontOfSize(18)); });
+  trainingTitleLabel = screens::training::detail::addWhiteTitle(*training, "trainingCenter.title");
   auto center = part(*training, "trainingCenter.center");
   centerView = center;
   auto subtitle = addWhiteLabel(*center, "trainingCenter.subtitle", 13, 0.87);

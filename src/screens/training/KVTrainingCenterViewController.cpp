@@ -167,10 +167,8 @@ std::shared_ptr<View> KVTrainingCenterViewController::buildLayout() {
   profile->titleLabel()->setFont(KVAppFonts::systemFontOfSize(13));
 
   const double top = kBarHeight + kPanelHeight;
-  auto table = TableView::create(Rect::make(0, top, w, screen.size.height - top), platform::ui::TableViewStyle::plain);
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(table);
+  screens::training::detail::addTable(*root, Rect::make(0, top, w, screen.size.height - top), kTableId,
+                                      KVAppColor::kvLightWhiteBackgroundColor());
   return root;
 }
 

@@ -123,10 +123,8 @@ std::shared_ptr<View> KVTrainingDetailController::buildLayout() {
   }
 
   const double top = kPictureHeight + kInfoHeight;
-  auto table = TableView::create(Rect::make(0, top, w, h - top - kBottomHeight));
-  table->setAccessibilityIdentifier(kTableId);
-  table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(table);
+  screens::training::detail::addTable(*root, Rect::make(0, top, w, h - top - kBottomHeight), kTableId,
+                                      KVAppColor::kvLightWhiteBackgroundColor());
 
   auto bottom = View::create(Rect::make(0, h - kBottomHeight, w, kBottomHeight));
   bottom->setBackgroundColor(white);

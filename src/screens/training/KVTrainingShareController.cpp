@@ -5,7 +5,6 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
-#include "platform/BundleInfo.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
@@ -343,8 +342,7 @@ std::string KVTrainingShareController::kvShareButtonViewContentShareImageWithTit
 }
 
 std::string KVTrainingShareController::kvShareButtonViewContentImageWithWebpageUrl() {
-  return platform::BundleInfo::stringForKey(KVShareButton::kWebAddressSetting)
-      .value_or(KVShareButton::kDefaultWebAddress);
+  return KVShareButton::webAddress();
 }
 
 std::optional<base::Bytes> KVTrainingShareController::kvShareButtonViewContentImageWithImageData() {
@@ -364,9 +362,7 @@ std::optional<base::Bytes> KVTrainingShareController::kvShareButtonViewContentIm
     KVERR(picture.error().message);
     return std::nullopt;
   }
-  auto png = picture.value().pngData();
-  if (!png.ok()) return std::nullopt;
-  return base::Bytes(png.value().begin(), png.value().end());
+  return KVShareButton::imageData(picture.value());
 }
 
 void KVTrainingShareController::kvShareButtonViewContentSharedStatusWithshareScene(int64_t state, uint64_t /*scene*/) {

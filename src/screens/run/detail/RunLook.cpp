@@ -5,6 +5,8 @@
 #include "base/Localization.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
 namespace screens::run::detail {
@@ -21,6 +23,26 @@ std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::
   auto filled = platform::graphics::Image::filled(color, at, platform::ui::Screen::main().scale());
   if (!filled.ok()) return nullptr;
   return std::make_shared<const platform::graphics::Image>(std::move(filled).value());
+}
+
+std::shared_ptr<platform::ui::Label> label(const platform::graphics::Rect& frame, const platform::graphics::Font& font,
+                                           const platform::graphics::Color& color, const char* identifier,
+                                           platform::ui::TextAlignment alignment) {
+  auto made = platform::ui::Label::create(frame);
+  made->setFont(font);
+  made->setTextColor(color);
+  made->setTextAlignment(alignment);
+  made->setAccessibilityIdentifier(identifier);
+  return made;
+}
+
+std::shared_ptr<platform::ui::Button> iconButton(const platform::graphics::Rect& frame, const char* imageName,
+                                                 const char* identifier) {
+  auto button = platform::ui::Button::create(frame);
+  button->setImage(image(imageName), platform::ui::ControlState::normal);
+  button->imageView()->setContentMode(platform::ui::ContentsGravity::center);
+  button->setAccessibilityIdentifier(identifier);
+  return button;
 }
 
 platform::graphics::AttributedString attributed(const sport::AttributedText& text) {

@@ -5,11 +5,17 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/AttributedString.h"
+#include "platform/Console.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NibRegistry.h"
 #include "sport/AttributedText.h"
 
 namespace platform::graphics {
 class Image;
+}
+namespace platform::ui {
+class Button;
 }
 
 namespace screens::run::detail {
@@ -25,6 +31,28 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
 // An image of `size` points filled with one colour.
 std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::graphics::Color& color,
                                                                 const platform::graphics::Size& size);
+
+// A label in one font and colour, found by `identifier`.
+std::shared_ptr<platform::ui::Label> label(const platform::graphics::Rect& frame, const platform::graphics::Font& font,
+                                           const platform::graphics::Color& color, const char* identifier,
+                                           platform::ui::TextAlignment alignment = platform::ui::TextAlignment::center);
+// A button that shows the image `imageName` unscaled in its middle, found by
+// `identifier`.
+std::shared_ptr<platform::ui::Button> iconButton(const platform::graphics::Rect& frame, const char* imageName,
+                                                 const char* identifier);
+
+// The view the interface file `nibName` makes, as a T; none when the file is
+// missing (said on the console under `logAs` where one is given) or makes
+// another kind of view.
+template <class T>
+std::shared_ptr<T> viewOfNib(const char* nibName, const char* logAs = nullptr) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  if (!loaded.ok()) {
+    if (logAs) platform::Console::write(std::string(logAs) + ": ", loaded.error().message);
+    return nullptr;
+  }
+  return std::dynamic_pointer_cast<T>(*loaded);
+}
 
 // The sport engine's styled text as the labels take it (an empty font name
 // is the system font).

@@ -53,6 +53,21 @@ std::shared_ptr<Label> addWhiteLabel(View& parent, const char* identifier, doubl
   return made;
 }
 
+std::shared_ptr<Label> addWhiteTitle(View& parent, const char* identifier) {
+  auto made = addWhiteLabel(parent, identifier, 18);
+  made->setFont(KVAppFonts::boldSystemFontOfSize(18));
+  return made;
+}
+
+std::shared_ptr<platform::ui::TableView> addTable(View& parent, const Rect& frame, const char* identifier,
+                                                  const Color& background) {
+  auto table = platform::ui::TableView::create(frame);
+  table->setAccessibilityIdentifier(identifier);
+  table->setBackgroundColor(background);
+  parent.addSubview(table);
+  return table;
+}
+
 ShadedPicture addShadedPicture(View& parent, const char* identifier, double shadeAlpha) {
   ShadedPicture made;
   made.picture = platform::ui::ImageView::create();

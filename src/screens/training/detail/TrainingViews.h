@@ -96,6 +96,12 @@ void addEmptyNotice(platform::ui::View& parent, const platform::ui::Rect& frame,
 // A white label of the system font on the cells' pictures.
 std::shared_ptr<platform::ui::Label> addWhiteLabel(platform::ui::View& parent, const char* identifier, double size,
                                                    double alpha = 1);
+// A card's name over its picture: white, bold, 18 points.
+std::shared_ptr<platform::ui::Label> addWhiteTitle(platform::ui::View& parent, const char* identifier);
+
+// The list of a training page, on `background`.
+std::shared_ptr<platform::ui::TableView> addTable(platform::ui::View& parent, const platform::ui::Rect& frame,
+                                                  const char* identifier, const platform::ui::Color& background);
 
 // A cell's picture filling its room and a dark shade over it for the texts.
 struct ShadedPicture {
