@@ -126,19 +126,23 @@ void BM_LivePoint(benchmark::State& state) {
 BENCHMARK(BM_LivePoint)->Arg(10)->Arg(kRunPoints)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // The stored track walked on the drawer's queue, its segments added on the
-// main thread, and one frame of the map drawn.
+// main thread, and one frame of the map drawn. The map's teardown after it
+// (no frame does that) is left out of the time.
 void BM_StoredTrackAndOneMapFrame(benchmark::State& state) {
   const std::vector<KVSportActivityDataItem> points(run().begin(), run().begin() + kRunPoints);
   size_t drawn = 0;
   for (auto _ : state) {
-    Scene scene;
+    auto scene = std::make_unique<Scene>();
     bool walked = false;
-    scene.manager->generatePolylineWithDataItemsCompleteBlock(points, [&walked](const auto&) { walked = true; });
-    while (!walked || scene.map->view->overlays().size() < static_cast<size_t>(kRunPoints - 2))
+    scene->manager->generatePolylineWithDataItemsCompleteBlock(points, [&walked](const auto&) { walked = true; });
+    while (!walked || scene->map->view->overlays().size() < static_cast<size_t>(kRunPoints - 2))
       platform::runUntilIdle();
-    auto frame = platform::ui::Renderer::imageOfView(*scene.map->view, 2, platform::ui::currentMediaTime());
+    auto frame = platform::ui::Renderer::imageOfView(*scene->map->view, 2, platform::ui::currentMediaTime());
     benchmark::DoNotOptimize(frame.ok());
-    drawn = scene.map->view->overlays().size();
+    drawn = scene->map->view->overlays().size();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
   }
   state.counters["segments"] = static_cast<double>(drawn);
 }

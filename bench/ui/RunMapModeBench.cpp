@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/CairoContext.h"
 #include "platform/ui/DeviceProfile.h"
@@ -27,6 +28,7 @@ using platform::graphics::Color;
 using platform::maps::Coordinate2D;
 
 constexpr int kSegments = 7200;  // two hours, a fix a second
+constexpr double kCountdownSeconds = 4;
 const platform::graphics::Size kPhone{375, 667};
 const Color kTrack{250 / 255.0, 93 / 255.0, 37 / 255.0, 1};
 
@@ -54,6 +56,7 @@ void markForDrawing(platform::ui::View& view) {
 }
 
 void MapModeFrameThroughTheViewTree(benchmark::State& state) {
+  platform::Clock::install(std::make_shared<platform::VirtualClock>(base::Date{1772409600}));
   const auto previous = platform::ui::DeviceProfile::install(platform::ui::DeviceProfile::phone4Point7Inch());
   if (!platform::ui::NibRegistry::shared().hasNib(KVRunningViewController::kNibName)) {
     (void)screens::run::registerRunScreens();
@@ -64,6 +67,9 @@ void MapModeFrameThroughTheViewTree(benchmark::State& state) {
     auto screen = std::make_shared<KVRunningViewController>();
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
+    // The screen opens on its blurred three-second countdown; the frame timed
+    // is the map mode the run is spent in, after it.
+    platform::runFor(kCountdownSeconds);
     screen->runningInfoViewDelegateChangeInfoMode();
     screen->hideMapModeView();
     screen->mapModeView->setHidden(false);

@@ -268,6 +268,36 @@ TEST(MapViewTest, OverlaysAreDrawnInAddOrderByTheirRenderers) {
   EXPECT_FALSE(f.map->records()[8].answered);
 }
 
+TEST(MapViewTest, AnOverlayLeavingTakesItsRendererAndAGapBreaksABatchedLine) {
+  Fixture f;
+  f.map->setRegion({kShanghai, {0.01, 0.01}});
+  const Coordinate2D a{31.229, 121.472}, b{31.231, 121.474}, c{31.232, 121.476};
+  const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+  auto add = [&f](const Color& colour, std::vector<Coordinate2D> points) {
+    f.screen->lineColor = colour;
+    auto line = Polyline::polylineWithCoordinates(points);
+    f.map->addOverlay(line);
+    return line;
+  };
+  auto first = add(red, {a, b});
+  auto gapped = add(green, {a, {NAN, NAN}, b, c});
+  auto joined = add(green, {c, a});
+  auto last = add(blue, {b, c});
+  f.map->removeOverlay(first);
+
+  const auto strokes = f.drawn();
+  ASSERT_EQ(strokes.size(), 3u) << "the grid, the green lines as one, the blue one";
+  EXPECT_EQ(strokes[1]->state.strokeColor, green);
+  EXPECT_EQ(strokes[2]->state.strokeColor, blue);
+  using T = Path::ElementType;
+  std::vector<T> types;
+  for (const auto& e : strokes[1]->path.elements()) types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<T>{T::moveTo, T::moveTo, T::lineTo, T::lineTo})) << "a; b, c, on to a";
+  EXPECT_EQ(strokes[1]->path.elements()[3].points[0], f.map->convertCoordinateToPoint(a, f.map.get()));
+  EXPECT_EQ(strokes[2]->path.elements().size(), 2u);
+  EXPECT_EQ(f.map->rendererForOverlay(first.get()), nullptr);
+}
+
 TEST(MapViewTest, AnnotationViewsSitOnTheirPointsAndAreReused) {
   Fixture f;
   f.map->setRegion({kShanghai, {0.01, 0.01}});

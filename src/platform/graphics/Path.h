@@ -53,6 +53,8 @@ class Path {
   void addPath(const Path& other, const AffineTransform& t = {});
 
   const std::vector<Element>& elements() const { return elements_; }
+  // Room for `count` elements, for a path built of many pieces.
+  void reserve(size_t count) { elements_.reserve(count); }
   bool isEmpty() const { return elements_.empty(); }
   std::optional<Point> currentPoint() const { return current_; }
 

@@ -45,31 +45,6 @@ MapRecord recordOf(MapRecord::Kind kind, const void* object = nullptr) {
   return made;
 }
 
-// Appends `part` to `batch`; with `join`, a sub-path that starts where the
-// batch stands goes on from there rather than starting anew.
-void append(graphics::Path& batch, const graphics::Path& part, bool join) {
-  for (const graphics::Path::Element& e : part.elements()) {
-    switch (e.type) {
-      case graphics::Path::ElementType::moveTo:
-        if (join && batch.currentPoint() == e.points[0]) break;
-        batch.moveTo(e.points[0]);
-        break;
-      case graphics::Path::ElementType::lineTo:
-        batch.lineTo(e.points[0]);
-        break;
-      case graphics::Path::ElementType::quadCurveTo:
-        batch.quadCurveTo(e.points[0], e.points[1]);
-        break;
-      case graphics::Path::ElementType::curveTo:
-        batch.curveTo(e.points[0], e.points[1], e.points[2]);
-        break;
-      case graphics::Path::ElementType::closeSubpath:
-        batch.closeSubpath();
-        break;
-    }
-  }
-}
-
 MapRect blend(const MapRect& a, const MapRect& b, double t) {
   auto mix = [t](double x, double y) { return x + (y - x) * t; };
   return {{mix(a.origin.x, b.origin.x), mix(a.origin.y, b.origin.y)}, mix(a.width, b.width), mix(a.height, b.height)};
@@ -193,6 +168,7 @@ void MapView::addOverlay(const std::shared_ptr<Overlay>& overlay) {
   request.answered = renderer != nullptr;
   record(request);
   overlays_.push_back(overlay);
+  drawers_.push_back({renderer, dynamic_cast<const OverlayPathRenderer*>(renderer.get())});
   renderers_[overlay.get()] = std::move(renderer);
   setNeedsDisplay();
 }
@@ -211,7 +187,15 @@ void MapView::removeOverlays(const std::vector<std::shared_ptr<Overlay>>& overla
     record(recordOf(MapRecord::Kind::removeOverlay, overlay.get()));
   }
   if (leaving.empty()) return;
-  std::erase_if(overlays_, [&leaving](const auto& overlay) { return leaving.count(overlay.get()) != 0; });
+  size_t kept = 0;
+  for (size_t i = 0; i < overlays_.size(); ++i) {
+    if (leaving.count(overlays_[i].get()) != 0) continue;
+    overlays_[kept] = std::move(overlays_[i]);
+    drawers_[kept] = std::move(drawers_[i]);
+    ++kept;
+  }
+  overlays_.resize(kept);
+  drawers_.resize(kept);
   setNeedsDisplay();
 }
 
@@ -337,6 +321,17 @@ void MapView::drawRect(graphics::GraphicsContext& context, const graphics::Rect&
   // covers what two round caps would.
   graphics::Path batch;
   const OverlayPathRenderer* batchStyle = nullptr;
+  // A batch runs until a renderer of another kind or style; room for one
+  // made ahead saves the copies of growing a path of thousands of pieces.
+  auto startBatch = [&](size_t from) {
+    size_t count = 0;
+    for (size_t i = from; i < drawers_.size(); ++i) {
+      const OverlayPathRenderer* path = drawers_[i].path;
+      if (!path || !path->strokesOpaqueOnly() || !path->strokesLike(*batchStyle)) break;
+      count += path->elementCountHint();
+    }
+    batch.reserve(count);
+  };
   auto flush = [&] {
     if (batchStyle && !batch.isEmpty()) {
       context.saveGState();
@@ -347,15 +342,18 @@ void MapView::drawRect(graphics::GraphicsContext& context, const graphics::Rect&
     batch = graphics::Path();
     batchStyle = nullptr;
   };
-  for (const auto& overlay : overlays_) {
-    const std::shared_ptr<OverlayRenderer>& renderer = renderers_.at(overlay.get());
+  for (size_t i = 0; i < drawers_.size(); ++i) {
+    const OverlayRenderer* renderer = drawers_[i].renderer.get();
     if (!renderer) continue;
-    const auto* path = dynamic_cast<const OverlayPathRenderer*>(renderer.get());
+    const OverlayPathRenderer* path = drawers_[i].path;
     if (path && path->strokesOpaqueOnly()) {
       if (batchStyle && !batchStyle->strokesLike(*path)) flush();
+      if (!batchStyle) {
+        batchStyle = path;
+        startBatch(i);
+      }
       const bool join = path->lineCap == graphics::LineCap::round && path->lineJoin == graphics::LineJoin::round;
-      append(batch, path->createPath(project), join);
-      batchStyle = path;
+      path->appendPath(batch, project, join);
       continue;
     }
     flush();

@@ -136,6 +136,13 @@ class MapView : public ui::View {
   bool rotateEnabled_ = true;
   bool showsUserLocation_ = false;
   std::vector<std::shared_ptr<Overlay>> overlays_;
+  // Each overlay's renderer, in the overlays' order (none: not drawn), and
+  // the same as a path renderer when it is one.
+  struct Drawer {
+    std::shared_ptr<OverlayRenderer> renderer;
+    const OverlayPathRenderer* path = nullptr;
+  };
+  std::vector<Drawer> drawers_;
   std::unordered_map<const Overlay*, std::shared_ptr<OverlayRenderer>> renderers_;
   std::vector<std::shared_ptr<Annotation>> annotations_;
   std::unordered_map<const Annotation*, std::shared_ptr<AnnotationView>> views_;

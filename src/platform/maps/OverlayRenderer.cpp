@@ -36,6 +36,29 @@ graphics::Path pathOf(const std::vector<MapPoint>& points, const OverlayRenderer
 
 OverlayRenderer::~OverlayRenderer() = default;
 
+void OverlayPathRenderer::appendPath(graphics::Path& into, const Projection& project, bool join) const {
+  for (const graphics::Path::Element& e : createPath(project).elements()) {
+    switch (e.type) {
+      case graphics::Path::ElementType::moveTo:
+        if (join && into.currentPoint() == e.points[0]) break;
+        into.moveTo(e.points[0]);
+        break;
+      case graphics::Path::ElementType::lineTo:
+        into.lineTo(e.points[0]);
+        break;
+      case graphics::Path::ElementType::quadCurveTo:
+        into.quadCurveTo(e.points[0], e.points[1]);
+        break;
+      case graphics::Path::ElementType::curveTo:
+        into.curveTo(e.points[0], e.points[1], e.points[2]);
+        break;
+      case graphics::Path::ElementType::closeSubpath:
+        into.closeSubpath();
+        break;
+    }
+  }
+}
+
 void OverlayPathRenderer::drawOverlay(graphics::GraphicsContext& context, const Projection& project) const {
   const graphics::Path path = createPath(project);
   if (path.isEmpty()) return;
@@ -68,6 +91,27 @@ void OverlayPathRenderer::applyStroke(graphics::GraphicsContext& context) const 
 graphics::Path PolylineRenderer::createPath(const Projection& project) const {
   return pathOf(static_cast<const Polyline&>(*overlay()).points(), project, false);
 }
+
+// As createPath then appending, without the path between: a long track is
+// thousands of these a frame.
+void PolylineRenderer::appendPath(graphics::Path& into, const Projection& project, bool join) const {
+  bool open = false;
+  for (const MapPoint& point : static_cast<const Polyline&>(*overlay()).points()) {
+    const graphics::Point p = project(point);
+    if (!finite(p)) {
+      open = false;
+      continue;
+    }
+    if (open) {
+      into.lineTo(p);
+    } else {
+      if (!join || into.currentPoint() != p) into.moveTo(p);
+      open = true;
+    }
+  }
+}
+
+size_t PolylineRenderer::elementCountHint() const { return static_cast<const Polyline&>(*overlay()).pointCount(); }
 
 graphics::Path PolygonRenderer::createPath(const Projection& project) const {
   return pathOf(static_cast<const Polygon&>(*overlay()).points(), project, true);

@@ -48,6 +48,11 @@ class OverlayPathRenderer : public OverlayRenderer {
   graphics::LineJoin lineJoin = graphics::LineJoin::round;
 
   virtual graphics::Path createPath(const Projection& project) const = 0;
+  // Adds the overlay's path to `into`; with `join`, a sub-path that starts
+  // where `into` stands goes on from there rather than starting anew.
+  virtual void appendPath(graphics::Path& into, const Projection& project, bool join) const;
+  // About how many elements the path has, to make room for it.
+  virtual size_t elementCountHint() const { return 0; }
   void drawOverlay(graphics::GraphicsContext& context, const Projection& project) const override;
 
   // An opaque stroke and no fill: strokes of this kind and the same settings
@@ -62,6 +67,8 @@ class PolylineRenderer : public OverlayPathRenderer {
   explicit PolylineRenderer(std::shared_ptr<Polyline> polyline) : OverlayPathRenderer(std::move(polyline)) {}
   // One open sub-path per run of finite points.
   graphics::Path createPath(const Projection& project) const override;
+  void appendPath(graphics::Path& into, const Projection& project, bool join) const override;
+  size_t elementCountHint() const override;
 };
 
 class PolygonRenderer : public OverlayPathRenderer {

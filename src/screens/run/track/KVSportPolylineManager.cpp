@@ -76,14 +76,13 @@ KVSportPointStatus KVSportPolylineManager::runningPointStatus() const {
 
 // --- calls out
 
-bool KVSportPolylineManager::delegateAnswers(DelegateMethod method) const {
-  auto delegate = delegate_.lock();
-  return delegate && delegate->answers(method);
-}
-
-bool KVSportPolylineManager::dataSourceAnswers(DataSourceMethod method) const {
-  auto dataSource = dataSource_.lock();
-  return dataSource && dataSource->answers(method);
+void KVSportPolylineManager::Call::operator()(KVSportPolylineManagerDelegate& delegate,
+                                              KVSportPolylineManager& manager) const {
+  if (other) {
+    other(delegate, manager);
+  } else {
+    delegate.kvSportPolylineManagerNeedAddPloyline(manager, polyline);
+  }
 }
 
 void KVSportPolylineManager::deliver(Outbox outbox) {
@@ -107,53 +106,57 @@ void KVSportPolylineManager::deliver(Outbox outbox) {
 }
 
 std::shared_ptr<Overlay> KVSportPolylineManager::polyLineWithFristCoordinateSecondCoordinateIsOptimized(
-    Coordinate2D first, Coordinate2D second, bool isOptimized) {
-  if (!dataSourceAnswers(DataSourceMethod::ploylineWithFirstCoordinateSecondCoordinateIsOptimized)) return nullptr;
-  return dataSource_.lock()->kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(first, second, isOptimized);
+    const Peers& peers, Coordinate2D first, Coordinate2D second, bool isOptimized) {
+  if (!peers.dataSourceAnswers(DataSourceMethod::ploylineWithFirstCoordinateSecondCoordinateIsOptimized))
+    return nullptr;
+  return peers.dataSource->kvSportPloylineWithFirstCoordinateSecondCoordinateIsOptimized(first, second, isOptimized);
 }
 
-void KVSportPolylineManager::mapNeedAddEndpointStatusIndex(Outbox& out, Coordinate2D coordinate,
+void KVSportPolylineManager::mapNeedAddEndpointStatusIndex(const Peers& peers, Outbox& out, Coordinate2D coordinate,
                                                            KVSportPointStatus status, int64_t index) {
-  if (!delegateAnswers(DelegateMethod::addAnnotationRemoveAnnotation) ||
-      !dataSourceAnswers(DataSourceMethod::annotationWithCurrentCoordinatePointStatus)) {
+  if (!peers.delegateAnswers(DelegateMethod::addAnnotationRemoveAnnotation) ||
+      !peers.dataSourceAnswers(DataSourceMethod::annotationWithCurrentCoordinatePointStatus)) {
     return;
   }
   std::shared_ptr<Annotation> add =
-      dataSource_.lock()->kvSportAnnotationWithCurrentCoordinatePointStatus(coordinate, status);
+      peers.dataSource->kvSportAnnotationWithCurrentCoordinatePointStatus(coordinate, status);
   // A second report of a status at one point replaces its marker.
   std::shared_ptr<Annotation> remove =
       index == lastAnnotationIndex_ && status == lastAnnotationStatus_ ? lastAnnotation_ : nullptr;
-  out.calls.push_back([add, remove](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
-    delegate.kvSportPolylineManagerAddAnnotationRemoveAnnotation(manager, add, remove);
-  });
+  out.calls.push_back(
+      {nullptr, [add, remove](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
+         delegate.kvSportPolylineManagerAddAnnotationRemoveAnnotation(manager, add, remove);
+       }});
   lastAnnotation_ = add;
   lastAnnotationIndex_ = index;
   lastAnnotationStatus_ = status;
 }
 
-void KVSportPolylineManager::mapNeedAddPolyline(Outbox& out, const std::shared_ptr<Overlay>& polyline) {
-  if (!delegateAnswers(DelegateMethod::needAddPloyline)) return;
-  out.calls.push_back([polyline](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
-    delegate.kvSportPolylineManagerNeedAddPloyline(manager, polyline);
-  });
+void KVSportPolylineManager::mapNeedAddPolyline(const Peers& peers, Outbox& out,
+                                                const std::shared_ptr<Overlay>& polyline) {
+  if (!peers.delegateAnswers(DelegateMethod::needAddPloyline)) return;
+  out.calls.push_back({polyline, nullptr});
 }
 
-void KVSportPolylineManager::mapNeedAddOptimizedPolylinesRemoveOriginPolylines(Outbox& out, Overlays optimized,
-                                                                               Overlays origin) {
-  if (!delegateAnswers(DelegateMethod::needAddOptimizedPolylinesRemoveOriginPolylines)) return;
-  out.calls.push_back([optimized = std::move(optimized), origin = std::move(origin)](
-                          KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
-    delegate.kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(manager, optimized, origin);
-  });
+void KVSportPolylineManager::mapNeedAddOptimizedPolylinesRemoveOriginPolylines(const Peers& peers, Outbox& out,
+                                                                               Overlays optimized, Overlays origin) {
+  if (!peers.delegateAnswers(DelegateMethod::needAddOptimizedPolylinesRemoveOriginPolylines)) return;
+  out.calls.push_back({nullptr, [optimized = std::move(optimized), origin = std::move(origin)](
+                                    KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
+                         delegate.kvSportPolylineManagerNeedAddOptimizedPolylinesRemoveOriginPolylines(
+                             manager, optimized, origin);
+                       }});
 }
 
-void KVSportPolylineManager::mapNeedDebugCoordinate2DIndexIsOptimized(Outbox& out, Coordinate2D coordinate,
-                                                                      int64_t index, bool isOptimized) {
-  if (!delegateAnswers(DelegateMethod::needDebugCoordinate2DIndexIsOptimized)) return;
+void KVSportPolylineManager::mapNeedDebugCoordinate2DIndexIsOptimized(const Peers& peers, Outbox& out,
+                                                                      Coordinate2D coordinate, int64_t index,
+                                                                      bool isOptimized) {
+  if (!peers.delegateAnswers(DelegateMethod::needDebugCoordinate2DIndexIsOptimized)) return;
   out.calls.push_back(
-      [coordinate, index, isOptimized](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
-        delegate.kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(manager, coordinate, index, isOptimized);
-      });
+      {nullptr,
+       [coordinate, index, isOptimized](KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) {
+         delegate.kvSportPolylineManagerNeedDebugCoordinate2DIndexIsOptimized(manager, coordinate, index, isOptimized);
+       }});
 }
 
 // --- live points
@@ -164,19 +167,20 @@ void KVSportPolylineManager::startRecevieOriginDataItem(const std::optional<KVSp
   {
     std::lock_guard lock(mutex_);
     out.delegate = delegate_;
-    mapNeedDebugCoordinate2DIndexIsOptimized(out, coordinateOf(*item), item->index(), false);
+    const Peers peers = this->peers();
+    mapNeedDebugCoordinate2DIndexIsOptimized(peers, out, coordinateOf(*item), item->index(), false);
     if (activityDataItems_.empty()) {
       activityDataItems_.push_back(*item);
     } else {
       if (activityDataItems_.size() == 1) {
         if (runningPointStatus_ != KVSportPointStatusStart) runningPointStatus_ = KVSportPointStatusResume;
         const KVSportActivityDataItem& held = activityDataItems_.front();
-        mapNeedAddEndpointStatusIndex(out, coordinateOf(held), runningPointStatus_, held.index());
+        mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(held), runningPointStatus_, held.index());
       }
       std::shared_ptr<Overlay> segment = polyLineWithFristCoordinateSecondCoordinateIsOptimized(
-          coordinateOf(activityDataItems_.back()), coordinateOf(*item), false);
+          peers, coordinateOf(activityDataItems_.back()), coordinateOf(*item), false);
       if (segment) {
-        mapNeedAddPolyline(out, segment);
+        mapNeedAddPolyline(peers, out, segment);
         activityPolylineArray_.push_back(segment);
         activityDataItems_.push_back(*item);
       }
@@ -191,6 +195,7 @@ void KVSportPolylineManager::recevieOptimizingDataItems(const Points& items) {
   {
     std::lock_guard lock(mutex_);
     out.delegate = delegate_;
+    const Peers peers = this->peers();
     const int64_t firstSmoothed = items.front().index();
     if (!activityDataItems_.empty() && activityDataItems_.front().index() < firstSmoothed) {
       auto match =
@@ -212,13 +217,13 @@ void KVSportPolylineManager::recevieOptimizingDataItems(const Points& items) {
     Overlays origin = std::move(activityPolylineArray_);
     activityPolylineArray_.clear();
     for (size_t i = 0; i < items.size(); ++i) {
-      mapNeedDebugCoordinate2DIndexIsOptimized(out, coordinateOf(items[i]), items[i].index(), true);
+      mapNeedDebugCoordinate2DIndexIsOptimized(peers, out, coordinateOf(items[i]), items[i].index(), true);
       if (i == 0) continue;
       std::shared_ptr<Overlay> segment = polyLineWithFristCoordinateSecondCoordinateIsOptimized(
-          coordinateOf(items[i - 1]), coordinateOf(items[i]), true);
+          peers, coordinateOf(items[i - 1]), coordinateOf(items[i]), true);
       if (segment) activityPolylineArray_.push_back(segment);
     }
-    mapNeedAddOptimizedPolylinesRemoveOriginPolylines(out, activityPolylineArray_, std::move(origin));
+    mapNeedAddOptimizedPolylinesRemoveOriginPolylines(peers, out, activityPolylineArray_, std::move(origin));
   }
   deliver(std::move(out));
 }
@@ -229,9 +234,10 @@ void KVSportPolylineManager::pauseRecevie() {
     std::lock_guard lock(mutex_);
     if (activityDataItems_.size() < 2) return;
     out.delegate = delegate_;
+    const Peers peers = this->peers();
     runningPointStatus_ = KVSportPointStatusPause;
     const KVSportActivityDataItem& last = activityDataItems_.back();
-    mapNeedAddEndpointStatusIndex(out, coordinateOf(last), KVSportPointStatusPause, last.index());
+    mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(last), KVSportPointStatusPause, last.index());
     activityDataItems_.clear();
     activityPolylineArray_.clear();
     lastAnnotation_.reset();
@@ -247,9 +253,10 @@ void KVSportPolylineManager::stopRecevie() {
     std::lock_guard lock(mutex_);
     if (activityDataItems_.size() < 2) return;
     out.delegate = delegate_;
+    const Peers peers = this->peers();
     runningPointStatus_ = KVSportPointStatusEnd;
     const KVSportActivityDataItem& last = activityDataItems_.back();
-    mapNeedAddEndpointStatusIndex(out, coordinateOf(last), KVSportPointStatusEnd, last.index());
+    mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(last), KVSportPointStatusEnd, last.index());
     activityDataItems_.clear();
     activityPolylineArray_.clear();
   }
@@ -275,31 +282,33 @@ void KVSportPolylineManager::generatePolylineWithDataItemsCompleteBlock(const Po
       {
         std::lock_guard lock(self->mutex_);
         out.delegate = self->delegate_;
+        const Peers peers = self->peers();
         if (item.isValid()) {
-          self->mapNeedDebugCoordinate2DIndexIsOptimized(out, coordinateOf(item), p, true);
+          self->mapNeedDebugCoordinate2DIndexIsOptimized(peers, out, coordinateOf(item), p, true);
           lastValid = item;
           if (open) {
-            if (auto segment = self->polyLineWithFristCoordinateSecondCoordinateIsOptimized(coordinateOf(*open),
+            if (auto segment = self->polyLineWithFristCoordinateSecondCoordinateIsOptimized(peers, coordinateOf(*open),
                                                                                             coordinateOf(item), true)) {
-              self->mapNeedAddPolyline(out, segment);
+              self->mapNeedAddPolyline(peers, out, segment);
             }
           }
           if (!item.isPause()) {
             if (!open) {
               const KVSportPointStatus status =
                   lastClosing == KVSportPointStatusStart ? KVSportPointStatusStart : KVSportPointStatusResume;
-              self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), status, item.index());
+              self->mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(item), status, item.index());
             }
             open = item;
           } else {
             if (!open)
-              self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), KVSportPointStatusResume, item.index());
-            self->mapNeedAddEndpointStatusIndex(out, coordinateOf(item), closing, item.index());
+              self->mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(item), KVSportPointStatusResume,
+                                                  item.index());
+            self->mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(item), closing, item.index());
             lastClosing = closing;
             open.reset();
           }
         } else if (item.isPause() && open) {
-          self->mapNeedAddEndpointStatusIndex(out, coordinateOf(*open), closing, item.index());
+          self->mapNeedAddEndpointStatusIndex(peers, out, coordinateOf(*open), closing, item.index());
           lastClosing = closing;
           open.reset();
         }
@@ -341,7 +350,7 @@ void KVSportPolylineManager::generateTrackWithDataItems(const Points& items) {
   {
     std::lock_guard lock(mutex_);
     out.delegate = delegate_;
-    mapNeedAddEndpointStatusIndex(out, coordinateOf(last), KVSportPointStatusEnd, last.index());
+    mapNeedAddEndpointStatusIndex(peers(), out, coordinateOf(last), KVSportPointStatusEnd, last.index());
   }
   deliver(std::move(out));
 }

@@ -120,29 +120,47 @@ class KVSportPolylineManager : public std::enable_shared_from_this<KVSportPolyli
   KVSportPointStatus runningPointStatus() const;
 
  private:
-  using Call = std::function<void(KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager)>;
+  // One delegate call: a segment to add (most calls, so kept without a
+  // function object of its own), or any other call.
+  struct Call {
+    std::shared_ptr<platform::maps::Overlay> polyline;
+    std::function<void(KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager)> other;
+    void operator()(KVSportPolylineManagerDelegate& delegate, KVSportPolylineManager& manager) const;
+  };
   // Delegate calls made by a step, delivered once it let go of the mutex.
   struct Outbox {
     std::weak_ptr<KVSportPolylineManagerDelegate> delegate;
     std::vector<Call> calls;
+  };
+  // The data source and delegate as a step found them, taken once for the
+  // step rather than at every call it makes.
+  struct Peers {
+    std::shared_ptr<KVSportPolylineManagerDataSource> dataSource;
+    std::shared_ptr<KVSportPolylineManagerDelegate> delegate;
+    bool delegateAnswers(KVSportPolylineManagerDelegate::Method method) const {
+      return delegate && delegate->answers(method);
+    }
+    bool dataSourceAnswers(KVSportPolylineManagerDataSource::Method method) const {
+      return dataSource && dataSource->answers(method);
+    }
   };
 
   KVSportPolylineManager();
   void deliver(Outbox outbox);
 
   // Steps' parts; the mutex is held.
+  Peers peers() const { return {dataSource_.lock(), delegate_.lock()}; }
   std::shared_ptr<platform::maps::Overlay> polyLineWithFristCoordinateSecondCoordinateIsOptimized(
-      platform::maps::Coordinate2D first, platform::maps::Coordinate2D second, bool isOptimized);
-  void mapNeedAddEndpointStatusIndex(Outbox& out, platform::maps::Coordinate2D coordinate, KVSportPointStatus status,
-                                     int64_t index);
-  void mapNeedAddPolyline(Outbox& out, const std::shared_ptr<platform::maps::Overlay>& polyline);
-  void mapNeedAddOptimizedPolylinesRemoveOriginPolylines(Outbox& out,
+      const Peers& peers, platform::maps::Coordinate2D first, platform::maps::Coordinate2D second, bool isOptimized);
+  void mapNeedAddEndpointStatusIndex(const Peers& peers, Outbox& out, platform::maps::Coordinate2D coordinate,
+                                     KVSportPointStatus status, int64_t index);
+  void mapNeedAddPolyline(const Peers& peers, Outbox& out, const std::shared_ptr<platform::maps::Overlay>& polyline);
+  void mapNeedAddOptimizedPolylinesRemoveOriginPolylines(const Peers& peers, Outbox& out,
                                                          KVSportPolylineManagerDelegate::Overlays optimized,
                                                          KVSportPolylineManagerDelegate::Overlays origin);
-  void mapNeedDebugCoordinate2DIndexIsOptimized(Outbox& out, platform::maps::Coordinate2D coordinate, int64_t index,
+  void mapNeedDebugCoordinate2DIndexIsOptimized(const Peers& peers, Outbox& out,
+                                                platform::maps::Coordinate2D coordinate, int64_t index,
                                                 bool isOptimized);
-  bool delegateAnswers(KVSportPolylineManagerDelegate::Method method) const;
-  bool dataSourceAnswers(KVSportPolylineManagerDataSource::Method method) const;
 
   mutable std::mutex mutex_;  // guards the members below
   Points activityDataItems_;
