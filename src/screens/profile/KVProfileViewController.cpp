@@ -570,7 +570,6 @@ void KVProfileViewController::tableViewDidSelectRowAtIndexPath(platform::ui::Tab
 }
 
 void KVProfileViewController::openRow(int64_t itemType) {
-  auto byClass = [](const char* name) { return ui::makeScreen(name, "KVProfileViewController"); };
   switch (itemType) {
     case KVProfileItemTypeMyGoal: {
       ZRStat::logCountEventID("MeMyGoal");
@@ -581,7 +580,7 @@ void KVProfileViewController::openRow(int64_t itemType) {
     }
     case KVProfileItemTypeMission:
       ZRStat::logCountEventID("MeMission");
-      push(byClass(kMissionClassName));
+      push(ui::makeScreen(kMissionClassName, "KVProfileViewController"));
       break;
     case KVProfileItemTypeThirdApp:
       ZRStat::logCountEventID("MeConnectThirdParty");
@@ -605,7 +604,7 @@ void KVProfileViewController::openRow(int64_t itemType) {
     }
     case KVProfileItemTypeAbout:
       ZRStat::logCountEventID("MeAbout");
-      push(byClass(kAboutClassName));
+      push(ui::makeScreen(kAboutClassName, "KVProfileViewController"));
       break;
     case KVProfileItemTypeLogout:
       startLogout();
