@@ -128,14 +128,7 @@ std::shared_ptr<platform::ui::View> KVAboutViewController::buildLayout() {
   lab->setAccessibilityIdentifier(kLaboratoryId);
   container->addSubview(lab);
 
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, kBarBottom));
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setText(base::localized("about_title"));
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(width, base::localized("about_title"), {.back = kBackId}).bar);
   return root;
 }
 

@@ -45,15 +45,7 @@ std::shared_ptr<platform::ui::View> KVWealCenterViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, screen.size.width, kTop));
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(screen.size.width);
-  title->setText(kTitle);
-  title->setAccessibilityIdentifier(kTitleId);
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(screen.size.width, kTitle, {.back = kBackId, .title = kTitleId}).bar);
   return root;
 }
 
