@@ -17,6 +17,7 @@
 #include "screens/devices/KVWatchGuideController.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -106,7 +107,10 @@ std::shared_ptr<platform::ui::View> KVAddDeviceViewController::buildLayout() {
   support->layer()->setCornerRadius(4);
   bottom->addSubview(support);
   root->addSubview(bottom);
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_addDevice")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_addDevice"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -138,7 +142,7 @@ void KVAddDeviceViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - tableViewBottomConstraint_));
   if (bottomButtonView) {
     bottomButtonView->setFrame(Rect::make(0, height - kBottomHeight, width, kBottomHeight));

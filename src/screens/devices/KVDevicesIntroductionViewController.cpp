@@ -13,6 +13,7 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/lists/CellHeightCache.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "web/KVWebViewController.h"
@@ -74,7 +75,10 @@ std::shared_ptr<platform::ui::View> KVDevicesIntroductionViewController::buildLa
   bottom->layer()->setCornerRadius(4);
   bottom->setHidden(true);
   root->addSubview(bottom);
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_zentrix_band")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_zentrix_band"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -108,7 +112,7 @@ void KVDevicesIntroductionViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - kBottomHeight));
   if (bottomButton) bottomButton->setFrame(Rect::make(kMargin, height - kBottomHeight + 10, width - 2 * kMargin, 44));
 }

@@ -22,6 +22,7 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -45,8 +46,10 @@ const char* flag(bool value) { return value ? "1" : "0"; }
 std::shared_ptr<platform::ui::View> KVDevicesUnbindViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(
-      looks::buildTitleBar(kNavigationContainerId, kTitleId, kBackId, base::localized("zentrix_remove_zentrix")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("zentrix_remove_zentrix"),
+                       {.bar = kNavigationContainerId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   auto icon = platform::ui::ImageView::create();
   icon->setAccessibilityIdentifier(kIconId);
   icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
@@ -92,7 +95,7 @@ void KVDevicesUnbindViewController::viewDidLayoutSubviews() {
   const Rect bounds = view()->bounds();
   const double width = bounds.size.width;
   const double height = bounds.size.height;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   const double textWidth = width - 2 * 2 * kMargin;
   double tipTop = height - labelBottomTipBottomConstraint;
   if (labelBottomTip) {

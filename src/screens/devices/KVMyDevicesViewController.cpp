@@ -30,6 +30,7 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -118,7 +119,10 @@ std::shared_ptr<platform::ui::View> KVMyDevicesViewController::buildLayout() {
   empty->addSubview(knowMoreEmpty);
   root->addSubview(empty);
 
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_myDevices")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_myDevices"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -184,7 +188,7 @@ void KVMyDevicesViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (deviceView) deviceView->setFrame(Rect::make(0, top, width, height - top));
   if (connectingContainer) {
     connectingContainer->setFrame(Rect::make(0, connectingContainerTopConstraint, width, kContainerHeight));

@@ -10,6 +10,7 @@
 #include "screens/devices/KVWatchGuideCell.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -40,8 +41,10 @@ std::shared_ptr<platform::ui::View> KVWatchGuideController::buildLayout() {
   launch->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
   launch->layer()->setCornerRadius(4);
   root->addSubview(launch);
-  root->addSubview(
-      looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("watch_zentrix_sport_watch")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("watch_zentrix_sport_watch"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -69,7 +72,7 @@ void KVWatchGuideController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - kBottomHeight));
   if (launchWatchAppButton) {
     launchWatchAppButton->setFrame(Rect::make(kMargin, height - kBottomHeight + 10, width - 2 * kMargin, 44));
