@@ -28,6 +28,7 @@
 #include "screens/weight/detail/FamilyMemberEdit.h"
 #include "screens/weight/detail/FamilyMemberRows.h"
 #include "screens/weight/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/KVTabbarViewController.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -106,7 +107,9 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   header->addSubview(cameraFrame);
   table->setTableHeaderView(header);
   root->addSubview(table);
-  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   screens::weight::detail::addTitleBarButton(*root, "", kFinishId);
   return root;
 }
