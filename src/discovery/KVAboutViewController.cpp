@@ -194,12 +194,12 @@ void KVAboutViewController::viewDidLoad() {
 
 void KVAboutViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  navigationBarWasHidden_ = discovery::detail::hideNavigationBar(*this, animated);
+  ownTitleBar_.pageWillAppear(*this, animated, ui::OwnTitleBar::When::onTop);
 }
 
 void KVAboutViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  discovery::detail::restoreNavigationBar(*this, navigationBarWasHidden_, animated);
+  ownTitleBar_.pageWillDisappear(*this, animated);
 }
 
 void KVAboutViewController::publicChangeStatusBar() {

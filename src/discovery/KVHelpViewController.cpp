@@ -208,12 +208,12 @@ void KVHelpViewController::viewDidLoad() {
 void KVHelpViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Kind 1 shows no bar of its own: it sits in a pager with the pager's.
-  if (viewType_ != 1) navigationBarWasHidden_ = discovery::detail::hideNavigationBar(*this, animated);
+  if (viewType_ != 1) ownTitleBar_.pageWillAppear(*this, animated, ui::OwnTitleBar::When::onTop);
 }
 
 void KVHelpViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  discovery::detail::restoreNavigationBar(*this, navigationBarWasHidden_, animated);
+  ownTitleBar_.pageWillDisappear(*this, animated);
 }
 
 size_t KVHelpViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {

@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/WebEngine.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/CreditUrlFilter.h"
 #include "web/CreditWebViewController.h"
 #include "web/PageStackCommands.h"
@@ -90,7 +91,7 @@ void KVWealCenterViewController::viewDidLoad() {
 
 void KVWealCenterViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   auto& agent = welfareAgent();
   if (!agent) {
     auto probe = platform::web::ClassicWebView::create(Rect{});

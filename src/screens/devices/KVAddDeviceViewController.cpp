@@ -18,6 +18,7 @@
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -153,7 +154,7 @@ void KVAddDeviceViewController::viewDidLayoutSubviews() {
 void KVAddDeviceViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   rebuildRows();
 }
 

@@ -14,6 +14,7 @@
 #include "social/ZRStat.h"
 #include "ui/lists/CellHeightCache.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "web/KVWebViewController.h"
@@ -120,7 +121,7 @@ void KVDevicesIntroductionViewController::viewDidLayoutSubviews() {
 void KVDevicesIntroductionViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVDevicesIntroductionViewController::viewWillDisappear(bool animated) {

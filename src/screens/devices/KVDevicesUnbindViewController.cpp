@@ -23,6 +23,7 @@
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -115,7 +116,7 @@ void KVDevicesUnbindViewController::viewDidLayoutSubviews() {
 void KVDevicesUnbindViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   unBindDisposable_.unsubscribe();
   auto weak = weakSelfAs<KVDevicesUnbindViewController>();
   unBindDisposable_ = BandLogic::shareInstance()->bandStateSignal().subscribeNext([weak](const int64_t& state) {

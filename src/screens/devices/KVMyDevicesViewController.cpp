@@ -31,6 +31,7 @@
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -228,7 +229,7 @@ void KVMyDevicesViewController::viewDidLayoutSubviews() {
 void KVMyDevicesViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   configWatchBindState();
   checkConnectedState();
   if (KVMyDevicesManager::hasBindZentrix()) {
@@ -314,7 +315,7 @@ void KVMyDevicesViewController::tableViewDidSelectRowAtIndexPath(platform::ui::T
     case KVMyDevicesCellModel::kItemAlarms: {
       // The reminder screens draw in the platform's bar; this page hides it
       // again when it shows.
-      if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
+      ui::showPlatformBar(*this, true);
       const bool call = dataSource_[path.section][path.row]->itemType == KVMyDevicesCellModel::kItemCallReminder;
       looks::pushClassNamed(*this, call ? kPhoneReminderClassName : kAlarmClassName, true);
       break;

@@ -11,6 +11,7 @@
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -82,7 +83,7 @@ void KVWatchGuideController::viewDidLayoutSubviews() {
 void KVWatchGuideController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   checkInstalledWatchApp();
 }
 

@@ -29,6 +29,7 @@
 #include "shell/KVSyncDataHandle.h"
 #include "social/ZRStat.h"
 #include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -383,7 +384,7 @@ void KVProfileViewController::startHeaderQueries() {
 
 void KVProfileViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   KVAppAvatar::setImageViewAvatar(imageViewAvatar_);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent,
                                                                    animated);

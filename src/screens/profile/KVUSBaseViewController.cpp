@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/profile/detail/KVUSForm.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/views/UIButtonKVUS.h"
 
 namespace {
@@ -79,7 +80,7 @@ void KVUSBaseViewController::buildNavigationBar() {
 
 void KVUSBaseViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(preferredStatusBarStyle(), animated);
 }
 

@@ -21,6 +21,7 @@
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -86,7 +87,7 @@ void KVDeleteScaleViewController::viewDidLoad() {
 
 void KVDeleteScaleViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   setStatusBar(platform::ui::StatusBarStyle::darkContent);
   (void)ScaleLogic::defaultControl()->startConnect();
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::IndexPath;
@@ -83,7 +84,7 @@ void KVFamilyNickNameViewController::viewDidLoad() {
 
 void KVFamilyNickNameViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 std::optional<size_t> KVFamilyNickNameViewController::numberOfSectionsInTableView(platform::ui::TableView&) {

@@ -30,6 +30,7 @@
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -235,7 +236,7 @@ void KVFamilyProfileViewController::showMemberPhoto() {
 
 void KVFamilyProfileViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
   setAllowLeftSwipe(true);
 }

@@ -14,6 +14,7 @@
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -81,7 +82,7 @@ void KVFamilyViewController::viewDidLoad() {
 
 void KVFamilyViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   setFamilyStatusBar(platform::ui::StatusBarStyle::darkContent);
 }
 

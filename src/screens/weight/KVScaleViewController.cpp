@@ -21,6 +21,7 @@
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -147,7 +148,7 @@ void KVScaleViewController::configDataSource() {
 
 void KVScaleViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   subscribeScaleState();
   auto facade = KVScaleWeightLogic::shareLogic();
   if (facade->isConnectedScale()) {

@@ -14,6 +14,7 @@
 #include "scalecontrol/KVFamilyMemberManager.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/style/KVAppFonts.h"
@@ -105,7 +106,7 @@ void KVWeightHistoryViewController::configDataSource() { model = KVWeightModel::
 
 void KVWeightHistoryViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }
 

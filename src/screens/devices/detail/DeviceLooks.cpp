@@ -48,10 +48,6 @@ std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const 
   return button;
 }
 
-void hidePlatformBar(platform::ui::ViewController& screen, bool animated) {
-  if (auto navigation = screen.navigationController()) navigation->setNavigationBarHidden(true, animated);
-}
-
 bool pushClassNamed(platform::ui::ViewController& screen, const std::string& className, bool animated) {
   auto made = ui::makeScreen(className, "device pages");
   if (!made) return false;

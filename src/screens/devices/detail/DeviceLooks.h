@@ -50,9 +50,6 @@ std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const 
 inline const KVNavigationBarView::Look kTitleBarLook{
     .flat = true, .background = platform::ui::Color::white(), .backImage = kBackImage};
 
-// Hides the platform's bar of the screen's stack (the page draws its own).
-void hidePlatformBar(platform::ui::ViewController& screen, bool animated);
-
 // Makes the screen registered under `className` and pushes it on `screen`'s
 // stack; false (with a log line) when no class of that name is registered
 // or there is no stack.
