@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
@@ -202,6 +203,16 @@ TEST(KVNavigationBarViewTest, ATitleBarInAFlatLookDrawsNoGradientAndReframesItsT
   KVNavigationBarView::layoutTitleBar(*parts.bar, 375);
   EXPECT_EQ(parts.bar->frame(), Rect::make(0, 0, 375, 64));
   EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 231, 44)) << "the look's room kept at both sides";
+}
+
+TEST(KVNavigationBarViewTest, ATitleBarWithoutABackButtonHoldsOnlyItsTitleInTheLooksColour) {
+  tarlin::test::UiWorld world;
+  auto parts = KVNavigationBarView::titleBar(320, "Photos", {.back = "back"},
+                                             {.backButton = false, .titleSide = 72, .titleColor = Color::white()});
+  EXPECT_EQ(parts.back, nullptr);
+  EXPECT_EQ(platform::ui::outlet<View>(parts.bar, "back"), nullptr);
+  EXPECT_EQ(parts.title->textColor(), Color::white());
+  EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 176, 44));
 }
 
 TEST(OwnTitleBarTest, HidesThePlatformBarWhileThePageShowsAndPutsBackWhatItFound) {

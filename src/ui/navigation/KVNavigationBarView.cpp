@@ -66,22 +66,26 @@ KVNavigationBarView::TitleBar KVNavigationBarView::addBackAndTitle(platform::ui:
                                                                    const std::string& title, const Ids& ids,
                                                                    const Look& look) {
   TitleBar parts;
-  if (look.backImage.empty()) {
-    parts.back = backButton();
-  } else {
-    parts.back = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
-    parts.back->setImage(
-        platform::graphics::ImageCatalog::shared().named(look.backImage, platform::ui::Screen::main().scale()),
-        platform::ui::ControlState::normal);
+  if (look.backButton) {
+    if (look.backImage.empty()) {
+      parts.back = backButton();
+    } else {
+      parts.back = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+      parts.back->setImage(
+          platform::graphics::ImageCatalog::shared().named(look.backImage, platform::ui::Screen::main().scale()),
+          platform::ui::ControlState::normal);
+    }
+    if (look.backLeft != 0) {
+      parts.back->setFrame(Rect::make(look.backLeft, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+    }
+    if (!ids.back.empty()) parts.back->setAccessibilityIdentifier(ids.back);
+    into.addSubview(parts.back);
   }
-  if (look.backLeft != 0)
-    parts.back->setFrame(Rect::make(look.backLeft, kStatusBarHeight, kBackButtonWidth, kBarHeight));
-  if (!ids.back.empty()) parts.back->setAccessibilityIdentifier(ids.back);
-  into.addSubview(parts.back);
   parts.title = titleLabel(width);
   if (look.titleSide != kBackButtonWidth + 8) {
     parts.title->setFrame(Rect::make(look.titleSide, kStatusBarHeight, width - 2 * look.titleSide, kBarHeight));
   }
+  if (look.titleColor) parts.title->setTextColor(*look.titleColor);
   if (!title.empty()) parts.title->setText(title);
   if (!ids.title.empty()) parts.title->setAccessibilityIdentifier(ids.title);
   into.addSubview(parts.title);

@@ -47,11 +47,14 @@ class KVNavigationBarView : public platform::ui::View {
     bool flat = false;
     std::optional<platform::ui::Color> background;
     bool bottomLine = true;
+    // No back button: a page with text buttons of its own at the sides.
+    bool backButton = true;
     // The back button's image; empty draws the chevron.
     std::string backImage;
     double backLeft = 0;
     // The room kept clear at each side of the title.
     double titleSide = kBackButtonWidth + 8;
+    std::optional<platform::ui::Color> titleColor;
   };
   // The parts of a title bar.
   struct TitleBar {
