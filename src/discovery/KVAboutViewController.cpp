@@ -128,14 +128,7 @@ std::shared_ptr<platform::ui::View> KVAboutViewController::buildLayout() {
   lab->setAccessibilityIdentifier(kLaboratoryId);
   container->addSubview(lab);
 
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, kBarBottom));
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setText(base::localized("about_title"));
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(width, base::localized("about_title"), {.back = kBackId}).bar);
   return root;
 }
 
@@ -201,12 +194,12 @@ void KVAboutViewController::viewDidLoad() {
 
 void KVAboutViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  navigationBarWasHidden_ = discovery::detail::hideNavigationBar(*this, animated);
+  ownTitleBar_.pageWillAppear(*this, animated, ui::OwnTitleBar::When::onTop);
 }
 
 void KVAboutViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  discovery::detail::restoreNavigationBar(*this, navigationBarWasHidden_, animated);
+  ownTitleBar_.pageWillDisappear(*this, animated);
 }
 
 void KVAboutViewController::publicChangeStatusBar() {

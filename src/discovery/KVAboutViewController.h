@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 namespace platform::ui {
 class Button;
@@ -81,5 +82,5 @@ class KVAboutViewController : public KVBaseViewController {
   void publicChangeStatusBar() override;
 
  private:
-  std::optional<bool> navigationBarWasHidden_;
+  ui::OwnTitleBar ownTitleBar_;
 };

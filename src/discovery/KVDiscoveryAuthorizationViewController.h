@@ -7,6 +7,7 @@
 #include "platform/web/ClassicWebView.h"
 #include "ui/dialogs/KVAlertView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/WebPageParts.h"
 
 namespace platform::ui {
@@ -111,7 +112,7 @@ class KVDiscoveryAuthorizationViewController : public KVBaseViewController,
   void becomeDelegate();
   void showNoNetwork();
 
-  web::OwnTitleBar ownTitleBar_;
+  ui::OwnTitleBar ownTitleBar_;
   bool webLoadingFinish_ = false;
   bool isCanceled_ = false;
   std::string labelTitle_;

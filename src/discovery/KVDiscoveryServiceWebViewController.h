@@ -8,6 +8,7 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/web/ClassicWebView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/WebPageParts.h"
 
 namespace platform::graphics {
@@ -145,7 +146,7 @@ class KVDiscoveryServiceWebViewController : public KVBaseViewController,
   // Whether the page shown (else the service address) may use the bridge.
   bool pageMayCommand() const;
 
-  web::OwnTitleBar ownTitleBar_;
+  ui::OwnTitleBar ownTitleBar_;
   bool navViewBarColorSet_ = false;
   bool notificationMessage_ = false;
   bool navBarHidden_ = false;

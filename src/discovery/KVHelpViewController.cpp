@@ -26,7 +26,6 @@ using platform::ui::outlet;
 
 namespace {
 
-constexpr double kBarBottom = KVNavigationBarView::kStatusBarHeight + KVNavigationBarView::kBarHeight;
 // The buy button's strip at the bottom, and the gradient that rises behind it.
 constexpr double kBuyStrip = 64;
 constexpr double kGradientHeight = 84;
@@ -118,16 +117,9 @@ std::shared_ptr<platform::ui::View> KVHelpViewController::buildLayout() {
   pin(root, buy, Attribute::bottom, -(kBuyStrip - kBuyHeight) / 2);
   root->addConstraint(LayoutConstraint::fixed(buy, Attribute::height, kBuyHeight));
 
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, kBarBottom));
-  bar->setAccessibilityIdentifier(kBarId);
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setText(base::localized("help_title"));
-  title->setAccessibilityIdentifier(kTitleId);
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(width, base::localized("help_title"),
+                                                 {.bar = kBarId, .back = kBackId, .title = kTitleId})
+                       .bar);
   return root;
 }
 
@@ -216,12 +208,12 @@ void KVHelpViewController::viewDidLoad() {
 void KVHelpViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Kind 1 shows no bar of its own: it sits in a pager with the pager's.
-  if (viewType_ != 1) navigationBarWasHidden_ = discovery::detail::hideNavigationBar(*this, animated);
+  if (viewType_ != 1) ownTitleBar_.pageWillAppear(*this, animated, ui::OwnTitleBar::When::onTop);
 }
 
 void KVHelpViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  discovery::detail::restoreNavigationBar(*this, navigationBarWasHidden_, animated);
+  ownTitleBar_.pageWillDisappear(*this, animated);
 }
 
 size_t KVHelpViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {

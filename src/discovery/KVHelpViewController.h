@@ -7,6 +7,7 @@
 #include "discovery/KVHelpCellModel.h"
 #include "platform/ui/TableView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 namespace platform::ui {
 class Button;
@@ -88,5 +89,5 @@ class KVHelpViewController : public KVBaseViewController,
  private:
   uint64_t viewType_ = 0;
   std::vector<KVHelpCellModel> cellModels_;
-  std::optional<bool> navigationBarWasHidden_;
+  ui::OwnTitleBar ownTitleBar_;
 };

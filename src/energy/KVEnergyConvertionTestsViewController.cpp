@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::ui::Rect;
 
@@ -118,12 +119,12 @@ void KVEnergyConvertionTestsViewController::viewDidLoad() {
 
 void KVEnergyConvertionTestsViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVEnergyConvertionTestsViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+  ui::showPlatformBar(*this, animated);
 }
 
 void KVEnergyConvertionTestsViewController::onConvertBtn() {

@@ -21,9 +21,7 @@
 
 namespace {
 
-std::shared_ptr<platform::ui::ViewController> makeScreen(const char* className) {
-  return ui::makeScreen(className, "KVLocalNotificationPushRespond");
-}
+constexpr const char* kWho = "KVLocalNotificationPushRespond";
 
 }  // namespace
 
@@ -70,12 +68,12 @@ void KVLocalNotificationPushRespond::localNotificationRespondBack() {
 
 void KVLocalNotificationPushRespond::localnotificationNeedMyBandViewController() {
   localNotificationRespondBack();
-  localNotificationLoadViewController(makeScreen(kBandScreenClass));
+  localNotificationLoadViewController(ui::makeScreen(kBandScreenClass, kWho));
 }
 
 void KVLocalNotificationPushRespond::localNotificationNeedDayDetailViewController() {
   localNotificationRespondBack();
-  auto controller = makeScreen(kDayDetailClass);
+  auto controller = ui::makeScreen(kDayDetailClass, kWho);
   if (!controller) return;
   controller->hidesBottomBarWhenPushed = true;
   if (auto opening = std::dynamic_pointer_cast<KVDayDetailOpening>(controller)) {

@@ -15,6 +15,7 @@
 #include "platform/web/WebEngine.h"
 #include "web/CreditUrlFilter.h"
 #include "web/CreditWebView.h"
+#include "web/PageStackCommands.h"
 
 using platform::ui::Rect;
 
@@ -52,12 +53,9 @@ std::vector<std::string> splitAtBar(const std::string& text) {
   return parts;
 }
 
-std::string urlOf(const base::Notification& notification) {
-  const auto& info = notification.userInfo();
-  if (!info.is_object()) return {};
-  auto it = info.find("url");
-  return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// A mall page below the top, told what to load when it shows again.
+const std::function<void(CreditWebViewController&, const std::string&)> kRefresh =
+    [](CreditWebViewController& page, const std::string& url) { page.needRefreshUrl = url; };
 
 }  // namespace
 
@@ -132,17 +130,13 @@ std::shared_ptr<platform::ui::NavigationController> CreditWebViewController::get
 
 std::shared_ptr<CreditWebViewController> CreditWebViewController::firstMallPage() const {
   auto navigation = getNavCon();
-  if (!navigation) return nullptr;
-  for (const auto& page : navigation->viewControllers()) {
-    if (auto mallPage = std::dynamic_pointer_cast<CreditWebViewController>(page)) return mallPage;
-  }
-  return nullptr;
+  return navigation ? web::firstPageOn<CreditWebViewController>(*navigation) : nullptr;
 }
 
 void CreditWebViewController::shouldNewOpen(const base::Notification& notification) {
   auto navigation = getNavCon();
   if (!navigation) return;
-  auto page = initWithRequest(platform::web::URLRequest::requestWithURL(urlOf(notification)));
+  auto page = initWithRequest(platform::web::URLRequest::requestWithURL(web::commandUrl(notification)));
   if (auto top = navigation->topViewController()) {
     top->navigationItem().backBarButtonItem = platform::ui::BarButtonItem::withTitle(kCloseTitle, {});
   }
@@ -150,15 +144,8 @@ void CreditWebViewController::shouldNewOpen(const base::Notification& notificati
 }
 
 void CreditWebViewController::shouldBackRefresh(const base::Notification& notification) {
-  auto navigation = getNavCon();
-  if (!navigation) return;
-  const auto& stack = navigation->viewControllers();
-  if (stack.size() > 1) {
-    if (auto below = std::dynamic_pointer_cast<CreditWebViewController>(stack[stack.size() - 2])) {
-      below->needRefreshUrl = urlOf(notification);
-    }
-  }
-  navigation->popViewControllerAnimated(true);
+  if (auto navigation = getNavCon())
+    web::backRefreshing<CreditWebViewController>(*navigation, web::commandUrl(notification), kRefresh);
 }
 
 void CreditWebViewController::shouldBack(const base::Notification&) {
@@ -166,24 +153,12 @@ void CreditWebViewController::shouldBack(const base::Notification&) {
 }
 
 void CreditWebViewController::shouldBackRoot(const base::Notification&) {
-  auto navigation = getNavCon();
-  if (!navigation) return;
-  if (auto first = firstMallPage()) {
-    navigation->popToViewController(first, true);
-  } else {
-    navigation->popViewControllerAnimated(true);
-  }
+  if (auto navigation = getNavCon()) web::backToFirst<CreditWebViewController>(*navigation);
 }
 
 void CreditWebViewController::shouldBackRootRefresh(const base::Notification& notification) {
-  auto navigation = getNavCon();
-  if (!navigation) return;
-  if (auto first = firstMallPage()) {
-    first->needRefreshUrl = urlOf(notification);
-    navigation->popToViewController(first, true);
-  } else {
-    navigation->popViewControllerAnimated(true);
-  }
+  if (auto navigation = getNavCon())
+    web::backToFirst<CreditWebViewController>(*navigation, web::commandUrl(notification), kRefresh);
 }
 
 void CreditWebViewController::setRefreshCurrentUrl(const base::Notification& notification) {

@@ -5,6 +5,7 @@
 
 #include "platform/web/ClassicWebView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/WebPageParts.h"
 
 namespace platform::ui {
@@ -82,7 +83,7 @@ class KVDiscoveryWebViewController : public KVBaseViewController,
   void loadAddress();
   void becomeDelegate();
 
-  web::OwnTitleBar ownTitleBar_;
+  ui::OwnTitleBar ownTitleBar_;
   bool isWebViewLoadingFinished_ = false;
   std::string urlString_;
   std::string titleText_;

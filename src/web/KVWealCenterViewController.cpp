@@ -14,8 +14,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/WebEngine.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/CreditUrlFilter.h"
 #include "web/CreditWebViewController.h"
+#include "web/PageStackCommands.h"
 
 using platform::ui::Rect;
 
@@ -32,12 +34,9 @@ void registerAgent(const std::string& agent) {
   platform::Preferences::standard().registerDefaults({{platform::web::WebEngine::kUserAgentKey, agent}});
 }
 
-std::string urlOf(const base::Notification& notification) {
-  const auto& info = notification.userInfo();
-  if (!info.is_object()) return {};
-  auto it = info.find("url");
-  return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// A welfare page below the top, told what to load when it shows again.
+const std::function<void(KVWealCenterViewController&, const std::string&)> kRefresh =
+    [](KVWealCenterViewController& page, const std::string& url) { page.setUrlString(url); };
 
 }  // namespace
 
@@ -45,15 +44,7 @@ std::shared_ptr<platform::ui::View> KVWealCenterViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, screen.size.width, kTop));
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(screen.size.width);
-  title->setText(kTitle);
-  title->setAccessibilityIdentifier(kTitleId);
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(screen.size.width, kTitle, {.back = kBackId, .title = kTitleId}).bar);
   return root;
 }
 
@@ -100,7 +91,7 @@ void KVWealCenterViewController::viewDidLoad() {
 
 void KVWealCenterViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   auto& agent = welfareAgent();
   if (!agent) {
     auto probe = platform::web::ClassicWebView::create(Rect{});
@@ -117,11 +108,7 @@ void KVWealCenterViewController::viewWillDisappear(bool animated) {
 
 std::shared_ptr<KVWealCenterViewController> KVWealCenterViewController::firstWelfarePage() const {
   auto navigation = navigationController();
-  if (!navigation) return nullptr;
-  for (const auto& page : navigation->viewControllers()) {
-    if (auto welfare = std::dynamic_pointer_cast<KVWealCenterViewController>(page)) return welfare;
-  }
-  return nullptr;
+  return navigation ? web::firstPageOn<KVWealCenterViewController>(*navigation) : nullptr;
 }
 
 bool KVWealCenterViewController::isFirstWelfarePage() const { return firstWelfarePage().get() == this; }
@@ -130,20 +117,14 @@ void KVWealCenterViewController::shouldNewOpen(const base::Notification& notific
   auto navigation = navigationController();
   if (!navigation) return;
   auto made = std::make_shared<KVWealCenterViewController>();
-  made->setUrlString(urlOf(notification));
+  made->setUrlString(web::commandUrl(notification));
   navigation->pushViewController(made, true);
 }
 
 void KVWealCenterViewController::shouldBackRefresh(const base::Notification& notification) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  const auto& stack = navigation->viewControllers();
-  if (stack.size() > 1) {
-    if (auto below = std::dynamic_pointer_cast<KVWealCenterViewController>(stack[stack.size() - 2])) {
-      below->setUrlString(urlOf(notification));
-    }
+  if (auto navigation = navigationController()) {
+    web::backRefreshing<KVWealCenterViewController>(*navigation, web::commandUrl(notification), kRefresh);
   }
-  navigation->popViewControllerAnimated(true);
 }
 
 void KVWealCenterViewController::shouldBack(const base::Notification&) {
@@ -151,23 +132,12 @@ void KVWealCenterViewController::shouldBack(const base::Notification&) {
 }
 
 void KVWealCenterViewController::shouldBackRoot(const base::Notification&) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  if (auto first = firstWelfarePage()) {
-    navigation->popToViewController(first, true);
-  } else {
-    navigation->popViewControllerAnimated(true);
-  }
+  if (auto navigation = navigationController()) web::backToFirst<KVWealCenterViewController>(*navigation);
 }
 
 void KVWealCenterViewController::shouldBackRootRefresh(const base::Notification& notification) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  if (auto first = firstWelfarePage()) {
-    first->setUrlString(urlOf(notification));
-    navigation->popToViewController(first, true);
-  } else {
-    navigation->popViewControllerAnimated(true);
+  if (auto navigation = navigationController()) {
+    web::backToFirst<KVWealCenterViewController>(*navigation, web::commandUrl(notification), kRefresh);
   }
 }
 

@@ -36,14 +36,7 @@ std::shared_ptr<platform::ui::View> KVWebViewController::buildLayout() {
   webView->setAccessibilityIdentifier(kWebViewId);
   root->addSubview(webView);
 
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, top));
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackButtonId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setAccessibilityIdentifier(kTitleLabelId);
-  bar->addSubview(title);
-  root->addSubview(bar);
+  root->addSubview(KVNavigationBarView::titleBar(width, {}, {.back = kBackButtonId, .title = kTitleLabelId}).bar);
 
   root->addSubview(web::buildProgressBar(top, width, kProgressViewId));
   return root;

@@ -6,6 +6,7 @@
 
 #include "platform/web/ClassicWebView.h"
 #include "ui/navigation/KVBaseViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/WebPageParts.h"
 
 namespace platform::ui {
@@ -87,5 +88,5 @@ class KVWebViewController : public KVBaseViewController, public platform::web::C
   std::optional<std::string> urlString_;
   std::string titleText_;
   std::optional<std::string> htmlString_;
-  web::OwnTitleBar ownTitleBar_;
+  ui::OwnTitleBar ownTitleBar_;
 };

@@ -42,12 +42,7 @@ std::shared_ptr<platform::ui::View> WebPageLayout::build(const std::string& pref
   row->setClipsToBounds(true);
   row->setAccessibilityIdentifier(prefix + ".row");
   bar->addSubview(row);
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(prefix + ".back");
-  row->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setAccessibilityIdentifier(prefix + ".title");
-  row->addSubview(title);
+  KVNavigationBarView::addBackAndTitle(*row, width, {}, {.back = prefix + ".back", .title = prefix + ".title"});
   auto share = platform::ui::Button::create(Rect::make(width - kShareWidth, KVNavigationBarView::kStatusBarHeight,
                                                        kShareWidth, KVNavigationBarView::kBarHeight));
   share->setImage(platform::graphics::ImageCatalog::shared().named(kShareIcon, platform::ui::Screen::main().scale()),

@@ -118,20 +118,6 @@ std::optional<base::Bytes> pngOfView(platform::ui::View& view) {
   return base::Bytes(png.value().begin(), png.value().end());
 }
 
-void OwnTitleBar::pageWillAppear(platform::ui::ViewController& page, bool animated) {
-  if (auto navigation = page.navigationController()) {
-    barWasHidden_ = navigation->isNavigationBarHidden();
-    navigation->setNavigationBarHidden(true, animated);
-  }
-}
-
-void OwnTitleBar::pageWillDisappear(platform::ui::ViewController& page, bool animated) {
-  if (auto navigation = page.navigationController(); navigation && barWasHidden_) {
-    navigation->setNavigationBarHidden(*barWasHidden_, animated);
-  }
-  barWasHidden_.reset();
-}
-
 void shareWebPage(platform::ui::ViewController& page, const std::shared_ptr<ZRSocialShareContentProtocol>& content) {
   constexpr uint64_t kWebPage = 2;
   KVShareOperation::shareInViewControllerProtocolContentTypeEventHandler(

@@ -61,17 +61,6 @@ std::shared_ptr<platform::ui::ProgressView> buildProgressBar(double top, double 
 // PNG bytes of `view` as drawn now; none when it cannot be drawn.
 std::optional<base::Bytes> pngOfView(platform::ui::View& view);
 
-// A page with a title bar of its own hides its navigation controller's bar
-// while it shows, and puts back what it found when it leaves.
-class OwnTitleBar {
- public:
-  void pageWillAppear(platform::ui::ViewController& page, bool animated);
-  void pageWillDisappear(platform::ui::ViewController& page, bool animated);
-
- private:
-  std::optional<bool> barWasHidden_;
-};
-
 // A page shared as a web page: object id "5", and as a picture in scene 4
 // (Weibo) only. The page answers the rest.
 class WebPageShareContent : public ZRSocialShareWebPageProtocol {

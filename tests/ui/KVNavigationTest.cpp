@@ -7,7 +7,11 @@
 
 #include "platform/Console.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/RecordingController.h"
 #include "support/ui/UiDriver.h"
@@ -19,6 +23,7 @@
 #include "ui/navigation/KVNavigationController.h"
 #include "ui/navigation/KVViewControllerTransitioning.h"
 #include "ui/navigation/OpenScreen.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 namespace {
 
@@ -171,6 +176,67 @@ TEST(KVNavigationBarViewTest, InsertsItsGradientOnceAndReframesItOnEveryDraw) {
   bar->setIsRemoveBottomLine(true);
   bar->setIsRemoveBottomLine(false);
   EXPECT_EQ(bar->viewWithTag(KVNavigationBarView::kBottomLineTag), nullptr) << "not restored";
+}
+
+TEST(KVNavigationBarViewTest, ATitleBarInAFlatLookDrawsNoGradientAndReframesItsTitleForANewWidth) {
+  tarlin::test::UiWorld world;
+  const KVNavigationBarView::Look look{.flat = true,
+                                       .background = Color::white(),
+                                       .bottomLine = false,
+                                       .backImage = "profile_back",
+                                       .backLeft = 4,
+                                       .titleSide = 72};
+  auto parts = KVNavigationBarView::titleBar(320, "Scale", {.bar = "bar", .back = "back", .title = "title"}, look);
+  world.keyWindow()->addSubview(parts.bar);
+  world.settle();
+  EXPECT_EQ(parts.bar->frame(), Rect::make(0, 0, 320, 64));
+  EXPECT_EQ(parts.bar->accessibilityIdentifier(), "bar");
+  EXPECT_EQ(parts.bar->gradientLayer(), nullptr) << "flat";
+  EXPECT_DOUBLE_EQ(parts.bar->layer()->shadowOpacity(), 0) << "flat";
+  EXPECT_EQ(parts.bar->viewWithTag(KVNavigationBarView::kBottomLineTag), nullptr);
+  EXPECT_EQ(parts.back->frame(), Rect::make(4, 20, 44, 44));
+  EXPECT_NE(parts.back->imageForState(ControlState::normal), nullptr);
+  EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 176, 44));
+  EXPECT_EQ(parts.title->text(), "Scale");
+  EXPECT_EQ(parts.bar->subviews(), (std::vector<std::shared_ptr<View>>{parts.back, parts.title})) << "back first";
+
+  KVNavigationBarView::layoutTitleBar(*parts.bar, 375);
+  EXPECT_EQ(parts.bar->frame(), Rect::make(0, 0, 375, 64));
+  EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 231, 44)) << "the look's room kept at both sides";
+}
+
+TEST(KVNavigationBarViewTest, ATitleBarWithoutABackButtonHoldsOnlyItsTitleInTheLooksColour) {
+  tarlin::test::UiWorld world;
+  auto parts = KVNavigationBarView::titleBar(320, "Photos", {.back = "back"},
+                                             {.backButton = false, .titleSide = 72, .titleColor = Color::white()});
+  EXPECT_EQ(parts.back, nullptr);
+  EXPECT_EQ(platform::ui::outlet<View>(parts.bar, "back"), nullptr);
+  EXPECT_EQ(parts.title->textColor(), Color::white());
+  EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 176, 44));
+}
+
+TEST(OwnTitleBarTest, HidesThePlatformBarWhileThePageShowsAndPutsBackWhatItFound) {
+  tarlin::test::UiWorld world;
+  auto root = std::make_shared<KVBaseViewController>();
+  auto page = std::make_shared<KVBaseViewController>();
+  auto navigation = NavigationController::withRootViewController<NavigationController>(root);
+  navigation->pushViewController(page, false);
+  ui::OwnTitleBar own;
+  own.pageWillAppear(*page, false);
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
+  own.pageWillDisappear(*page, false);
+  EXPECT_FALSE(navigation->isNavigationBarHidden()) << "shown as it was found";
+
+  navigation->setNavigationBarHidden(true);
+  own.pageWillAppear(*page, false);
+  own.pageWillDisappear(*page, false);
+  EXPECT_TRUE(navigation->isNavigationBarHidden()) << "hidden as it was found";
+
+  navigation->setNavigationBarHidden(false);
+  own.pageWillAppear(*root, false, ui::OwnTitleBar::When::onTop);
+  EXPECT_FALSE(navigation->isNavigationBarHidden()) << "a page below the top leaves the bar alone";
+  own.pageWillDisappear(*root, false);
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 TEST(KVAppStatusbarTest, TouchesTheStatusBarOnlyWhenItDiffers) {

@@ -20,18 +20,4 @@ void popAnimated(platform::ui::ViewController& page) {
   if (auto navigation = page.navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-std::optional<bool> hideNavigationBar(platform::ui::ViewController& page, bool animated) {
-  auto navigation = page.navigationController();
-  if (!navigation || navigation->topViewController().get() != &page) return std::nullopt;
-  const bool wasHidden = navigation->isNavigationBarHidden();
-  navigation->setNavigationBarHidden(true, animated);
-  return wasHidden;
-}
-
-void restoreNavigationBar(platform::ui::ViewController& page, std::optional<bool>& barWasHidden, bool animated) {
-  auto navigation = page.navigationController();
-  if (navigation && barWasHidden) navigation->setNavigationBarHidden(*barWasHidden, animated);
-  barWasHidden.reset();
-}
-
 }  // namespace discovery::detail

@@ -15,11 +15,4 @@ void pushHidingTabBar(platform::ui::ViewController& from, const std::shared_ptr<
 // Pops `page`'s navigation stack, animated (nothing outside one).
 void popAnimated(platform::ui::ViewController& page);
 
-// A page with its own title bar hides the navigation bar while it is the
-// stack's top (as it appears): whether the bar was hidden before, nothing
-// when the page is not the top of a stack.
-std::optional<bool> hideNavigationBar(platform::ui::ViewController& page, bool animated);
-// As it leaves it gives the bar back as it found it.
-void restoreNavigationBar(platform::ui::ViewController& page, std::optional<bool>& barWasHidden, bool animated);
-
 }  // namespace discovery::detail

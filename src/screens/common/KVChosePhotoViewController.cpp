@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/common/KVCropPictureViewController.h"
 #include "screens/common/PhotoPickerLayout.h"
+#include "ui/navigation/KVNavigationBarView.h"
 
 namespace {
 
@@ -71,8 +72,11 @@ void KVChosePhotoViewController::loadView() {
   collectionView->setBackgroundColor(platform::ui::Color::clear());
   collectionView->setAccessibilityIdentifier("collectionView");
   root->addSubview(collectionView);
-  auto bar = screens::common::photopicker::addTitleBar(*root);
-  titleLbl = screens::common::photopicker::addTitleLabel(*bar);
+  auto titleBar = KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.bar = "titleBar"},
+                                                screens::common::photopicker::kTitleBarLook);
+  root->addSubview(titleBar.bar);
+  auto bar = titleBar.bar;
+  titleLbl = titleBar.title;
   auto grid = [weak = weakSelfAs<KVChosePhotoViewController>()] { return weak.lock(); };
   backBtn = screens::common::photopicker::addBarButton(*bar, false, [grid] {
     if (auto self = grid()) self->onBackBtn();

@@ -13,6 +13,7 @@
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
 #include "screens/common/PhotoPickerLayout.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OpenScreen.h"
 
 namespace {
@@ -58,8 +59,11 @@ void KVCropPictureViewController::loadView() {
   root->addSubview(sqImgView);
   addVeil(*root, Rect::make(0, 0, side, top));
   addVeil(*root, Rect::make(0, top + side, side, std::max(0.0, bounds.size.height - top - side)));
-  auto bar = screens::common::photopicker::addTitleBar(*root);
-  titleLbl = screens::common::photopicker::addTitleLabel(*bar);
+  auto titleBar = KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.bar = "titleBar"},
+                                                screens::common::photopicker::kTitleBarLook);
+  root->addSubview(titleBar.bar);
+  auto bar = titleBar.bar;
+  titleLbl = titleBar.title;
   auto crop = [weak = weakSelfAs<KVCropPictureViewController>()] { return weak.lock(); };
   backBtn = screens::common::photopicker::addBarButton(*bar, false, [crop] {
     if (auto self = crop()) self->onBackBtn();

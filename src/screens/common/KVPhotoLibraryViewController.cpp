@@ -11,6 +11,7 @@
 #include "screens/common/KVChosePhotoViewController.h"
 #include "screens/common/KVPhotoLibraryCell.h"
 #include "screens/common/PhotoPickerLayout.h"
+#include "ui/navigation/KVNavigationBarView.h"
 
 namespace {
 
@@ -50,8 +51,11 @@ void KVPhotoLibraryViewController::loadView() {
   tableView->setBackgroundColor(platform::ui::Color::clear());
   tableView->setAccessibilityIdentifier("tableView");
   root->addSubview(tableView);
-  auto bar = screens::common::photopicker::addTitleBar(*root);
-  titleLbl = screens::common::photopicker::addTitleLabel(*bar);
+  auto titleBar = KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.bar = "titleBar"},
+                                                screens::common::photopicker::kTitleBarLook);
+  root->addSubview(titleBar.bar);
+  auto bar = titleBar.bar;
+  titleLbl = titleBar.title;
   auto weak = weakSelfAs<KVPhotoLibraryViewController>();
   cancleBtn = screens::common::photopicker::addBarButton(*bar, true, [weak] {
     if (auto self = weak.lock()) self->onCancelChosePhoto();

@@ -16,25 +16,6 @@ constexpr double kButtonWidth = 72;
 
 Color backgroundColor() { return Color::fromWhite(0.08); }
 
-std::shared_ptr<platform::ui::View> addTitleBar(platform::ui::View& root) {
-  auto bar = platform::ui::View::create(Rect::make(0, 0, root.bounds().size.width, kBarHeight));
-  bar->setBackgroundColor(Color::fromWhite(0.12, 0.94));
-  bar->setAccessibilityIdentifier("titleBar");
-  root.addSubview(bar);
-  return bar;
-}
-
-std::shared_ptr<platform::ui::Label> addTitleLabel(platform::ui::View& bar) {
-  const double width = bar.bounds().size.width;
-  auto label = platform::ui::Label::create(
-      Rect::make(kButtonWidth, kStatusBarHeight, width - 2 * kButtonWidth, kBarHeight - kStatusBarHeight));
-  label->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  label->setTextColor(Color::white());
-  label->setTextAlignment(platform::ui::TextAlignment::center);
-  bar.addSubview(label);
-  return label;
-}
-
 std::shared_ptr<platform::ui::Button> addBarButton(platform::ui::View& bar, bool right, std::function<void()> action) {
   const double x = right ? bar.bounds().size.width - kButtonWidth : 0;
   auto button =

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "ui/navigation/KVNavigationBarView.h"
 
 namespace screens::common::photopicker {
 
@@ -15,10 +16,14 @@ namespace screens::common::photopicker {
 inline constexpr double kBarHeight = 64;
 platform::ui::Color backgroundColor();
 
-// A bar across the top of `root`, added to it.
-std::shared_ptr<platform::ui::View> addTitleBar(platform::ui::View& root);
-// The centred title of a bar.
-std::shared_ptr<platform::ui::Label> addTitleLabel(platform::ui::View& bar);
+// The title bar's look: flat, dark and translucent, a white title with 72
+// points beside it for the text buttons, no back arrow.
+inline const KVNavigationBarView::Look kTitleBarLook{.flat = true,
+                                                     .background = platform::ui::Color::fromWhite(0.12, 0.94),
+                                                     .bottomLine = false,
+                                                     .backButton = false,
+                                                     .titleSide = 72,
+                                                     .titleColor = platform::ui::Color::white()};
 // A text button at the left or right end of a bar; `action` runs on a tap.
 std::shared_ptr<platform::ui::Button> addBarButton(platform::ui::View& bar, bool right, std::function<void()> action);
 // Sets the title of the normal and highlighted states.

@@ -42,6 +42,7 @@
 #include "social/ZRStat.h"
 #include "ui/navigation/KVAppStatusbar.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 
 namespace {
@@ -163,7 +164,7 @@ void KVDayDetailVC::viewDidLoad() {
 
 void KVDayDetailVC::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   KVAppStatusbar::setBarStyleWithAnimation(platform::ui::StatusBarStyle::darkContent, animated);
   KVAppStatusbar::setBarShowWithAnimation(platform::ui::StatusBarAnimation::slide);
 }

@@ -28,6 +28,7 @@
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -189,12 +190,12 @@ void KVDayShareViewController::viewDidLoad() {
 
 void KVDayShareViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVDayShareViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+  ui::showPlatformBar(*this, animated);
 }
 
 void KVDayShareViewController::viewDidLayoutSubviews() {

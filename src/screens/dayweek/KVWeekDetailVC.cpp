@@ -33,6 +33,7 @@
 #include "social/ZRStat.h"
 #include "ui/navigation/KVAppStatusbar.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 
 namespace {
@@ -170,7 +171,7 @@ void KVWeekDetailVC::viewDidLoad() {
 
 void KVWeekDetailVC::viewWillAppear(bool appearing) {
   KVBaseViewController::viewWillAppear(appearing);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, appearing);
+  ui::hidePlatformBar(*this, appearing);
   if (rightTimeLabel) rightTimeLabel->setTextColor(platform::ui::Color::black());
   KVAppStatusbar::setBarStyleWithAnimation(platform::ui::StatusBarStyle::darkContent, appearing);
   KVAppStatusbar::setBarShowWithAnimation(platform::ui::StatusBarAnimation::slide);

@@ -26,6 +26,7 @@
 #include "platform/ui/ScrollView.h"
 #include "screens/dayweek/ShareCardScheme.h"
 #include "social/ZRStat.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -170,12 +171,12 @@ void KVWeekShareViewController::viewDidLoad() {
 
 void KVWeekShareViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVWeekShareViewController::viewWillDisappear(bool animated) {
   KVBaseViewController::viewWillDisappear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+  ui::showPlatformBar(*this, animated);
 }
 
 void KVWeekShareViewController::viewDidLayoutSubviews() {

@@ -7,6 +7,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "ui/navigation/OpenScreen.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::ui::Rect;
 
@@ -59,12 +60,12 @@ void KVLaboratoryViewController::viewDidLoad() {
 
 void KVLaboratoryViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVLaboratoryViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+  ui::showPlatformBar(*this, animated);
 }
 
 void KVLaboratoryViewController::onBackBtn() {

@@ -17,6 +17,8 @@
 #include "screens/devices/KVWatchGuideController.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -100,7 +102,10 @@ std::shared_ptr<platform::ui::View> KVAddDeviceViewController::buildLayout() {
   support->setTitle(base::localized("mydevice_know_zentrix"), platform::ui::ControlState::normal);
   bottom->addSubview(support);
   root->addSubview(bottom);
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_addDevice")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_addDevice"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -132,7 +137,7 @@ void KVAddDeviceViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - tableViewBottomConstraint_));
   if (bottomButtonView) {
     bottomButtonView->setFrame(Rect::make(0, height - kBottomHeight, width, kBottomHeight));
@@ -143,7 +148,7 @@ void KVAddDeviceViewController::viewDidLayoutSubviews() {
 void KVAddDeviceViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   rebuildRows();
 }
 

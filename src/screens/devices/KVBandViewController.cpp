@@ -31,6 +31,7 @@
 #include "social/ZRStat.h"
 #include "ui/lists/KVLimitTableView.h"
 #include "ui/navigation/KVNavigationController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/views/KVProgressLabel.h"
@@ -215,7 +216,7 @@ void KVBandViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent, false);
   // The screen draws its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   if (KVBandInfo::defaultBandInfo()->hasBindedBand()) {
     setConnected(BandLogic::shareInstance()->isConnectedBand());
     header_->showStateLine("band_connecting_state");

@@ -13,6 +13,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/lists/CellHeightCache.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "web/KVWebViewController.h"
 
 using platform::ui::outlet;
@@ -66,7 +68,10 @@ std::shared_ptr<platform::ui::View> KVDevicesIntroductionViewController::buildLa
   bottom->setTitle(base::localized("btn_buyBand"), platform::ui::ControlState::normal);
   bottom->setHidden(true);
   root->addSubview(bottom);
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_zentrix_band")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_zentrix_band"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -100,7 +105,7 @@ void KVDevicesIntroductionViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - kBottomHeight));
   if (bottomButton) bottomButton->setFrame(Rect::make(kMargin, height - kBottomHeight + 10, width - 2 * kMargin, 44));
 }
@@ -108,7 +113,7 @@ void KVDevicesIntroductionViewController::viewDidLayoutSubviews() {
 void KVDevicesIntroductionViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVDevicesIntroductionViewController::viewWillDisappear(bool animated) {

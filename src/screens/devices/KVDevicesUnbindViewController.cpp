@@ -22,6 +22,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVMDStyleHelper.h"
 
@@ -44,8 +46,10 @@ const char* flag(bool value) { return value ? "1" : "0"; }
 std::shared_ptr<platform::ui::View> KVDevicesUnbindViewController::buildLayout() {
   auto root = platform::ui::View::create(platform::ui::Screen::main().bounds());
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  root->addSubview(
-      looks::buildTitleBar(kNavigationContainerId, kTitleId, kBackId, base::localized("zentrix_remove_zentrix")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("zentrix_remove_zentrix"),
+                       {.bar = kNavigationContainerId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   auto icon = platform::ui::ImageView::create();
   icon->setAccessibilityIdentifier(kIconId);
   icon->setContentMode(platform::ui::ContentsGravity::resizeAspect);
@@ -85,7 +89,7 @@ void KVDevicesUnbindViewController::viewDidLayoutSubviews() {
   const Rect bounds = view()->bounds();
   const double width = bounds.size.width;
   const double height = bounds.size.height;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   const double textWidth = width - 2 * 2 * kMargin;
   double tipTop = height - labelBottomTipBottomConstraint;
   if (labelBottomTip) {
@@ -105,7 +109,7 @@ void KVDevicesUnbindViewController::viewDidLayoutSubviews() {
 void KVDevicesUnbindViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   unBindDisposable_.unsubscribe();
   auto weak = weakSelfAs<KVDevicesUnbindViewController>();
   unBindDisposable_ = BandLogic::shareInstance()->bandStateSignal().subscribeNext([weak](const int64_t& state) {

@@ -30,6 +30,8 @@
 #include "screens/devices/detail/Looks.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -118,7 +120,10 @@ std::shared_ptr<platform::ui::View> KVMyDevicesViewController::buildLayout() {
   empty->addSubview(knowMoreEmpty);
   root->addSubview(empty);
 
-  root->addSubview(looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("mydevice_myDevices")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_myDevices"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -184,7 +189,7 @@ void KVMyDevicesViewController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (deviceView) deviceView->setFrame(Rect::make(0, top, width, height - top));
   if (connectingContainer) {
     connectingContainer->setFrame(Rect::make(0, connectingContainerTopConstraint, width, kContainerHeight));
@@ -224,7 +229,7 @@ void KVMyDevicesViewController::viewDidLayoutSubviews() {
 void KVMyDevicesViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   configWatchBindState();
   checkConnectedState();
   if (KVMyDevicesManager::hasBindZentrix()) {
@@ -310,7 +315,7 @@ void KVMyDevicesViewController::tableViewDidSelectRowAtIndexPath(platform::ui::T
     case KVMyDevicesCellModel::kItemAlarms: {
       // The reminder screens draw in the platform's bar; this page hides it
       // again when it shows.
-      if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
+      ui::showPlatformBar(*this, true);
       const bool call = dataSource_[path.section][path.row]->itemType == KVMyDevicesCellModel::kItemCallReminder;
       looks::pushClassNamed(*this, call ? kPhoneReminderClassName : kAlarmClassName, true);
       break;

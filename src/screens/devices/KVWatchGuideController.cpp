@@ -10,6 +10,8 @@
 #include "screens/devices/KVWatchGuideCell.h"
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::ui::outlet;
 using platform::ui::Rect;
@@ -32,8 +34,10 @@ std::shared_ptr<platform::ui::View> KVWatchGuideController::buildLayout() {
   root->addSubview(table);
   auto launch = looks::tintButton(kLaunchId, 16);
   root->addSubview(launch);
-  root->addSubview(
-      looks::buildTitleBar(kNavigationId, kTitleId, kBackId, base::localized("watch_zentrix_sport_watch")));
+  root->addSubview(KVNavigationBarView::titleBar(
+                       platform::ui::Screen::main().bounds().size.width, base::localized("watch_zentrix_sport_watch"),
+                       {.bar = kNavigationId, .back = kBackId, .title = kTitleId}, looks::kTitleBarLook)
+                       .bar);
   return root;
 }
 
@@ -61,7 +65,7 @@ void KVWatchGuideController::viewDidLayoutSubviews() {
   const double width = bounds.size.width;
   const double height = bounds.size.height;
   const double top = looks::kNavigationBarHeight;
-  if (navigationContainer) looks::layoutTitleBar(*navigationContainer, width);
+  if (navigationContainer) KVNavigationBarView::layoutTitleBar(*navigationContainer, width);
   if (tableView) tableView->setFrame(Rect::make(0, top, width, height - top - kBottomHeight));
   if (launchWatchAppButton) {
     launchWatchAppButton->setFrame(Rect::make(kMargin, height - kBottomHeight + 10, width - 2 * kMargin, 44));
@@ -71,7 +75,7 @@ void KVWatchGuideController::viewDidLayoutSubviews() {
 void KVWatchGuideController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   looks::defaultStatusBar();
-  looks::hidePlatformBar(*this, animated);
+  ui::hidePlatformBar(*this, animated);
   checkInstalledWatchApp();
 }
 

@@ -67,14 +67,7 @@ std::shared_ptr<platform::ui::View> KVDiscoveryActivityViewController::buildLayo
             "iconEmptyBottmConstraint");
   c::fix(*empty, label, Attribute::height, kEmptyLabelHeight);
 
-  auto bar = KVNavigationBarView::create(Rect::make(0, 0, width, barHeight));
-  root->addSubview(bar);
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(width);
-  title->setAccessibilityIdentifier(kTitleId);
-  bar->addSubview(title);
+  root->addSubview(KVNavigationBarView::titleBar(width, {}, {.back = kBackId, .title = kTitleId}).bar);
   return root;
 }
 

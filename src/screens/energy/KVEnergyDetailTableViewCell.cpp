@@ -6,10 +6,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
+#include "screens/energy/detail/EnergyLook.h"
 
 using platform::ui::Color;
 using platform::ui::Font;
 using platform::ui::Rect;
+namespace look = screens::energy::detail;
 
 namespace {
 
@@ -19,14 +21,6 @@ constexpr Color kCreditColor{1, 117.0 / 255, 33.0 / 255, 1};
 constexpr double kSide = 16;
 constexpr double kDateWidth = 80;
 
-std::shared_ptr<platform::ui::Label> label(const char* id, const Font& font, const Color& color) {
-  auto made = platform::ui::Label::create();
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setAccessibilityIdentifier(id);
-  return made;
-}
-
 }  // namespace
 
 std::shared_ptr<platform::ui::View> KVEnergyDetailTableViewCell::buildLayout() {
@@ -35,21 +29,19 @@ std::shared_ptr<platform::ui::View> KVEnergyDetailTableViewCell::buildLayout() {
 }
 
 std::shared_ptr<KVEnergyDetailTableViewCell> KVEnergyDetailTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  return std::dynamic_pointer_cast<KVEnergyDetailTableViewCell>(*loaded);
+  return look::cellFromNib<KVEnergyDetailTableViewCell>(kNibName);
 }
 
 void KVEnergyDetailTableViewCell::build() {
   TableViewCell::build();
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
   const auto& content = contentView();
-  content->addSubview(label(kCountId, Font::systemFontOfSize(15), Color::fromWhite(0, 0.87)));
-  content->addSubview(label(kContentId, Font::systemFontOfSize(13), Color::fromWhite(0, 0.54)));
-  auto time = label(kTimeId, Font::systemFontOfSize(13), Color::fromWhite(0, 0.54));
+  content->addSubview(look::label(kCountId, Font::systemFontOfSize(15), Color::fromWhite(0, 0.87)));
+  content->addSubview(look::label(kContentId, Font::systemFontOfSize(13), Color::fromWhite(0, 0.54)));
+  auto time = look::label(kTimeId, Font::systemFontOfSize(13), Color::fromWhite(0, 0.54));
   time->setTextAlignment(platform::ui::TextAlignment::right);
   content->addSubview(time);
-  auto date = label(kDateId, Font::systemFontOfSize(12), Color::fromWhite(0, 0.38));
+  auto date = look::label(kDateId, Font::systemFontOfSize(12), Color::fromWhite(0, 0.38));
   date->setTextAlignment(platform::ui::TextAlignment::right);
   content->addSubview(date);
   using platform::ui::outlet;

@@ -124,13 +124,7 @@ void KVEnergyDetailViewController::viewDidLoad() {
       {kExplanationId, &KVEnergyDetailViewController::onWealCenterBtn},
       {kRetryId, &KVEnergyDetailViewController::onRetryBtn},
   };
-  for (const auto& [id, action] : actions) {
-    if (auto button = outlet<platform::ui::Button>(root, id)) {
-      button->addAction([weak, action = action] {
-        if (auto self = weak.lock()) ((*self).*action)();
-      });
-    }
-  }
+  look::connectButtons(root, weak, actions);
   if (auto table = tableView.lock()) {
     table->registerCellForReuseIdentifier(KVEnergyDetailTableViewCell::kNibName, [](const std::string&) {
       return std::static_pointer_cast<platform::ui::TableViewCell>(KVEnergyDetailTableViewCell::fromNib());

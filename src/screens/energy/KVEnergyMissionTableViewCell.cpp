@@ -26,14 +26,6 @@ constexpr double kButtonWidth = 60;
 constexpr double kButtonHeight = 28;
 constexpr double kShowAllWidth = 32;
 
-std::shared_ptr<platform::ui::Label> label(const char* id, const Font& font, const Color& color) {
-  auto made = platform::ui::Label::create();
-  made->setFont(font);
-  made->setTextColor(color);
-  made->setAccessibilityIdentifier(id);
-  return made;
-}
-
 }  // namespace
 
 std::shared_ptr<platform::ui::View> KVEnergyMissionTableViewCell::buildLayout() {
@@ -42,22 +34,21 @@ std::shared_ptr<platform::ui::View> KVEnergyMissionTableViewCell::buildLayout() 
 }
 
 std::shared_ptr<KVEnergyMissionTableViewCell> KVEnergyMissionTableViewCell::fromNib() {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(kNibName);
-  if (!loaded.ok()) return nullptr;
-  return std::dynamic_pointer_cast<KVEnergyMissionTableViewCell>(*loaded);
+  return look::cellFromNib<KVEnergyMissionTableViewCell>(kNibName);
 }
 
 void KVEnergyMissionTableViewCell::build() {
   TableViewCell::build();
   const auto& content = contentView();
-  auto score = label(kScoreId, Font::fontWithNameSize(kScoreFont, 26), Color{1, 117.0 / 255, 33.0 / 255, 1});
+  auto score = look::label(kScoreId, Font::fontWithNameSize(kScoreFont, 26), Color{1, 117.0 / 255, 33.0 / 255, 1});
   score->setTextAlignment(platform::ui::TextAlignment::center);
   score->layer()->setShadowOffset({0, 1});
   score->layer()->setShadowColor(kGold);
   score->layer()->setShadowOpacity(1);
   content->addSubview(score);
-  content->addSubview(label(kTitleId, Font::systemFontOfSize(15), Color::fromWhite(0, 0.87)));
-  auto description = label(kContentId, Font::fontWithNameSize("HelveticaNeue-Light", 13), Color::fromWhite(0, 0.54));
+  content->addSubview(look::label(kTitleId, Font::systemFontOfSize(15), Color::fromWhite(0, 0.87)));
+  auto description =
+      look::label(kContentId, Font::fontWithNameSize("HelveticaNeue-Light", 13), Color::fromWhite(0, 0.54));
   description->setNumberOfLines(0);
   content->addSubview(description);
   auto showAll = platform::ui::Button::create(Rect::make(0, 0, kShowAllWidth, kButtonHeight));
@@ -70,7 +61,7 @@ void KVEnergyMissionTableViewCell::build() {
   get->setTitleColor(Color::white(), platform::ui::ControlState::highlighted);
   get->setAccessibilityIdentifier(kGetId);
   content->addSubview(get);
-  auto state = label(kStateId, Font::systemFontOfSize(14), Color::fromWhite(0, 0.87));
+  auto state = look::label(kStateId, Font::systemFontOfSize(14), Color::fromWhite(0, 0.87));
   state->setTextAlignment(platform::ui::TextAlignment::center);
   content->addSubview(state);
 

@@ -109,13 +109,7 @@ void KVEnergyMissionViewController::viewDidLoad() {
       {kMallId, &KVEnergyMissionViewController::onWealCenterBtn},
       {kRetryId, &KVEnergyMissionViewController::onRetryBtn},
   };
-  for (const auto& [id, action] : actions) {
-    if (auto button = outlet<platform::ui::Button>(root, id)) {
-      button->addAction([weak, action = action] {
-        if (auto self = weak.lock()) ((*self).*action)();
-      });
-    }
-  }
+  look::connectButtons(root, weak, actions);
   if (auto table = tableView.lock()) {
     table->registerCellForReuseIdentifier(KVEnergyMissionTableViewCell::kNibName, [](const std::string&) {
       return std::static_pointer_cast<platform::ui::TableViewCell>(KVEnergyMissionTableViewCell::fromNib());

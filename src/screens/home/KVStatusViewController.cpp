@@ -68,10 +68,7 @@ using platform::ui::outlet;
 constexpr const char* kClockChangedNotification = "NSSystemClockDidChangeNotification";
 constexpr double kAvatarBorderAlpha = 0.24;
 constexpr double kPageControlScale = 0.8;
-
-std::shared_ptr<platform::ui::ViewController> madeClass(const char* name) {
-  return ui::makeScreen(name, "KVStatusViewController");
-}
+constexpr const char* kWho = "KVStatusViewController";
 
 std::shared_ptr<platform::ui::ViewController> madeStoryboard(const char* name) {
   auto made = platform::ui::NibRegistry::shared().instantiateInitialViewController(name);
@@ -413,7 +410,7 @@ void KVStatusViewController::buttonAvatarTapped() {
 }
 
 void KVStatusViewController::buttonMessageTapped() {
-  if (auto devices = madeClass(kMyDevicesClass)) {
+  if (auto devices = ui::makeScreen(kMyDevicesClass, kWho)) {
     devices->hidesBottomBarWhenPushed = true;
     pushScreen(devices);
   }
@@ -443,7 +440,7 @@ void KVStatusViewController::gotoDayDetailVCPreDisplay() {
 }
 
 void KVStatusViewController::gotoDayDetailVC(int64_t displayType) {
-  auto screen = madeClass(kDayDetailClass);
+  auto screen = ui::makeScreen(kDayDetailClass, kWho);
   if (!screen) return;
   screen->hidesBottomBarWhenPushed = true;
   if (auto opening = std::dynamic_pointer_cast<KVDayDetailOpening>(screen)) {
@@ -468,7 +465,7 @@ void KVStatusViewController::gotoGoalShareVC(bool isStep) {
 }
 
 void KVStatusViewController::gotoEnergy() {
-  auto screen = madeClass(kEnergyMissionClass);
+  auto screen = ui::makeScreen(kEnergyMissionClass, kWho);
   if (!screen) return;
   screen->hidesBottomBarWhenPushed = true;
   pushScreen(screen);
@@ -476,7 +473,7 @@ void KVStatusViewController::gotoEnergy() {
 
 void KVStatusViewController::pushDetailWithActivity(const ActivityTimelineItem& item) {
   auto run = std::dynamic_pointer_cast<ActivityRunWithGPS>(item);
-  auto screen = madeClass(KVRunDetailInputs::kClassName);
+  auto screen = ui::makeScreen(KVRunDetailInputs::kClassName, kWho);
   if (!run || !screen) return;
   if (auto inputs = std::dynamic_pointer_cast<KVRunDetailInputs>(screen)) {
     inputs->setTrackId(std::strtoll(run->trackID.c_str(), nullptr, 10));
@@ -488,7 +485,7 @@ void KVStatusViewController::pushDetailWithActivity(const ActivityTimelineItem& 
 }
 
 void KVStatusViewController::openBandSearch() {
-  auto search = madeClass(kBandSearchClass);
+  auto search = ui::makeScreen(kBandSearchClass, kWho);
   auto screen = std::dynamic_pointer_cast<KVBandSearchScreen>(search);
   if (!search || !screen) return;
   screen->setViewType(0);
@@ -508,7 +505,7 @@ void KVStatusViewController::bandSearchViewControllerDidDismiss(KVBandSearchScre
     platform::mainQueue().after(kRecoverPromptDelay, [weak] {
       auto self = weak.lock();
       if (!self) return;
-      if (auto prompt = madeClass(kReminderRecoverClass)) self->presentViewController(prompt, true);
+      if (auto prompt = ui::makeScreen(kReminderRecoverClass, kWho)) self->presentViewController(prompt, true);
     });
     return;
   }

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "screens/profile/detail/ProfileBar.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::Rect;
@@ -53,7 +54,7 @@ void KVFeedbackContainerViewController::viewDidLoad() {
 
 void KVFeedbackContainerViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVFeedbackContainerViewController::changeCommitButtonEnable(bool enabled) { commitButton_->setEnabled(enabled); }

@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "screens/common/KVProfileDetailForm.h"
 #include "screens/profile/detail/ProfileBar.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::IndexPath;
@@ -53,7 +54,7 @@ void KVNicknameViewController::loadView() {
 void KVNicknameViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // The screen draws its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVNicknameViewController::viewDidLoad() {

@@ -27,6 +27,7 @@
 #include "shell/KVLoginManger.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -156,7 +157,7 @@ void KVProfileDetailViewController::viewDidLoad() {
 void KVProfileDetailViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // The form draws its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, animated);
   const std::string nickname = KVUserInfo::defaultUserInfo()->getUserNickName();
   if (!nickname.empty()) {

@@ -23,6 +23,7 @@
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/profile/KVProfileViewController.h"
 #include "screens/profile/detail/ProfileBar.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -252,7 +253,7 @@ void KVProfileTargetVC::viewDidLoad() {
 
 void KVProfileTargetVC::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 void KVProfileTargetVC::updateGoalValues() {

@@ -29,6 +29,7 @@
 #include "shell/KVSyncDataHandle.h"
 #include "social/ZRStat.h"
 #include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -383,7 +384,7 @@ void KVProfileViewController::startHeaderQueries() {
 
 void KVProfileViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   KVAppAvatar::setImageViewAvatar(imageViewAvatar_);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent,
                                                                    animated);
@@ -570,7 +571,6 @@ void KVProfileViewController::tableViewDidSelectRowAtIndexPath(platform::ui::Tab
 }
 
 void KVProfileViewController::openRow(int64_t itemType) {
-  auto byClass = [](const char* name) { return ui::makeScreen(name, "KVProfileViewController"); };
   switch (itemType) {
     case KVProfileItemTypeMyGoal: {
       ZRStat::logCountEventID("MeMyGoal");
@@ -581,7 +581,7 @@ void KVProfileViewController::openRow(int64_t itemType) {
     }
     case KVProfileItemTypeMission:
       ZRStat::logCountEventID("MeMission");
-      push(byClass(kMissionClassName));
+      push(ui::makeScreen(kMissionClassName, "KVProfileViewController"));
       break;
     case KVProfileItemTypeThirdApp:
       ZRStat::logCountEventID("MeConnectThirdParty");
@@ -605,7 +605,7 @@ void KVProfileViewController::openRow(int64_t itemType) {
     }
     case KVProfileItemTypeAbout:
       ZRStat::logCountEventID("MeAbout");
-      push(byClass(kAboutClassName));
+      push(ui::makeScreen(kAboutClassName, "KVProfileViewController"));
       break;
     case KVProfileItemTypeLogout:
       startLogout();

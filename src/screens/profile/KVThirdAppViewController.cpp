@@ -23,6 +23,7 @@
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::IndexPath;
@@ -140,7 +141,7 @@ void KVThirdAppViewController::viewDidLoad() {
 
 void KVThirdAppViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   getWeChatUserInfo();
 }
 

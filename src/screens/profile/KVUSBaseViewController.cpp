@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/profile/detail/KVUSForm.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/views/UIButtonKVUS.h"
 
 namespace {
@@ -39,22 +40,21 @@ void KVUSBaseViewController::viewDidLoad() {
 
 void KVUSBaseViewController::buildNavigationBar() {
   const double width = platform::ui::Screen::main().bounds().size.width;
-  naviagtrionBarView_ = KVNavigationBarView::create(Rect::make(0, 0, width, kBarHeight));
-  naviagtrionBarView_->setBackgroundColor(platform::ui::Color::white());
+  // The kit's bar on white, its parts in the account pages' own look: the
+  // title black across the whole bar, a smaller back arrow lower down.
+  auto parts = KVNavigationBarView::titleBar(
+      width, title(), {.back = kBackId},
+      {.background = platform::ui::Color::white(), .backImage = "us_login_black_back_icon_normal", .titleSide = 0});
+  naviagtrionBarView_ = parts.bar;
   view()->addSubview(naviagtrionBarView_);
 
-  titleLabel_ = platform::ui::Label::create(Rect::make(0, 20, width, 44));
-  titleLabel_->setTextAlignment(platform::ui::TextAlignment::center);
+  titleLabel_ = parts.title;
   titleLabel_->setFont(platform::ui::Font::boldSystemFontOfSize(17));
   titleLabel_->setTextColor(platform::ui::Color::black());
-  titleLabel_->setText(title());
-  naviagtrionBarView_->addSubview(titleLabel_);
 
   const double scale = platform::ui::Screen::main().scale();
-  auto back = platform::ui::Button::create(Rect::make(16, 27, kBackButtonSize, kBackButtonSize));
-  back->setAccessibilityIdentifier(kBackId);
-  back->setImage(platform::graphics::ImageCatalog::shared().named("us_login_black_back_icon_normal", scale),
-                 platform::ui::ControlState::normal);
+  auto back = parts.back;
+  back->setFrame(Rect::make(16, 27, kBackButtonSize, kBackButtonSize));
   back->setImage(platform::graphics::ImageCatalog::shared().named("us_login_back_icon_highlight", scale),
                  platform::ui::ControlState::highlighted);
   UIButtonKVUS::setKvusHitTestEdgeInsets(*back, {kTouchOutset, kTouchOutset, kTouchOutset, kTouchOutset});
@@ -62,7 +62,6 @@ void KVUSBaseViewController::buildNavigationBar() {
   back->addAction([weak] {
     if (auto self = weak.lock()) self->backButtonAction();
   });
-  naviagtrionBarView_->addSubview(back);
 
   if (!shouldAddNavigationBarRightItem()) return;
   navigationRightButton_ = platform::ui::Button::create(
@@ -79,7 +78,7 @@ void KVUSBaseViewController::buildNavigationBar() {
 
 void KVUSBaseViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(preferredStatusBarStyle(), animated);
 }
 

@@ -14,6 +14,7 @@
 #include "screens/profile/detail/ProfileBar.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVMultipleLineCell.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -97,7 +98,7 @@ void KVUnitChooseViewController::viewDidLoad() {
 
 void KVUnitChooseViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, animated);
 }
 

@@ -21,6 +21,7 @@
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
 #include "screenapi/KVRunCameraInputs.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::ui::Color;
 using platform::ui::ControlState;
@@ -171,7 +172,7 @@ void KVMakeWatermarkViewController::setUpCellImages() {
 void KVMakeWatermarkViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Full screen with its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (auto photo = photoImgView.lock()) photo->setImage(squareImg);
   if (locationStr.empty() && !realPlace) {
     if (std::optional<platform::location::Location> start = screens::run::detail::shareLocation(shareInfo())) {

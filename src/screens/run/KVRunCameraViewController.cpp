@@ -23,6 +23,7 @@
 #include "screens/run/detail/RunLook.h"
 #include "screens/run/detail/ShareInfo.h"
 #include "ui/navigation/OpenScreen.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::graphics::Image;
 using platform::media::AuthorizationStatus;
@@ -230,7 +231,7 @@ void KVRunCameraViewController::attachCamera() {
 void KVRunCameraViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Full screen with its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::lightContent,
                                                                    animated);
   if (captureSession) captureSession->startRunning();

@@ -22,6 +22,7 @@
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 #include "ui/views/UIViewSnapshots.h"
 
@@ -244,7 +245,7 @@ void KVRunDetailMoreViewController::viewDidLoad() {
 
 void KVRunDetailMoreViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   std::optional<std::string> splitText;
   if (detailItem) {
     splitText = KVUserInfo::defaultUserInfo()->getUserDistanceUnit() == KVDistanceUnit::mile ? detailItem->mile_pace

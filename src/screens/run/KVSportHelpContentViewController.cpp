@@ -3,6 +3,7 @@
 #include "discovery/KVHelpViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/run/KVSportHeartRateHelpViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 KVSportHelpContentViewController::KVSportHelpContentViewController() {
   auto stride = std::make_shared<KVHelpViewController>();
@@ -23,7 +24,7 @@ void KVSportHelpContentViewController::viewDidLoad() {
 
 void KVSportHelpContentViewController::viewWillAppear(bool animated) {
   ZRContentViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (appeared_) return;
   const size_t index = type == 0 ? 0 : 1;
   switchToIndexAnimated(index, false);

@@ -32,12 +32,7 @@ std::shared_ptr<platform::ui::View> KVSportHelpHeadView::buildLayout() {
   auto head = std::make_shared<KVSportHelpHeadView>(Rect::make(0, 0, w, kHeight));
   head->setUp();
   head->setBackgroundColor(platform::ui::Color::white());
-  auto back = KVNavigationBarView::backButton();
-  back->setAccessibilityIdentifier(kBackId);
-  head->addSubview(back);
-  auto title = KVNavigationBarView::titleLabel(w);
-  title->setAccessibilityIdentifier(kTitleId);
-  head->addSubview(title);
+  KVNavigationBarView::addBackAndTitle(*head, w, {}, {.back = kBackId, .title = kTitleId});
   head->addSubview(tab(Rect::make(0, 64, w / 2, 34), runText("run_heart_rate_help_heart_cadence_title"), kStrideId));
   head->addSubview(
       tab(Rect::make(w / 2, 64, w / 2, 34), runText("run_heart_rate_help_heart_rate_title"), kHeartRateId));

@@ -17,6 +17,7 @@
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 
 using platform::ui::Color;
@@ -214,7 +215,7 @@ void KVWatermarkShareViewController::isInstallSocial() {
 void KVWatermarkShareViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // Full screen with its own bar.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (auto photo = shareImgView.lock()) photo->setImage(image);
 }
 

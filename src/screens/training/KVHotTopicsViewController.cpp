@@ -13,6 +13,7 @@
 #include "screens/training/detail/TrainingViews.h"
 #include "training/KVTrainingDataManager.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -86,7 +87,7 @@ void KVHotTopicsViewController::viewDidLoad() {
 
 void KVHotTopicsViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (auto title = titleLabel.lock()) title->setText(nameTitle);
   if (!platform::Reachability::sharedManager().isReachable()) {
     ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));

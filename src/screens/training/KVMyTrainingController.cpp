@@ -15,6 +15,7 @@
 #include "screens/training/detail/TrainingViews.h"
 #include "training/KVTrainingCenterNetwork.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -65,7 +66,7 @@ void KVMyTrainingController::viewDidLoad() {
 
 void KVMyTrainingController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }
 

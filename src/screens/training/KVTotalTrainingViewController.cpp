@@ -19,6 +19,7 @@
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -98,7 +99,7 @@ void KVTotalTrainingViewController::viewDidLoad() {
 
 void KVTotalTrainingViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
 }
 
 void KVTotalTrainingViewController::createUI() {

@@ -27,6 +27,7 @@
 #include "training/KVTrainingDataManager.h"
 #include "training/TrainingValues.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -285,7 +286,7 @@ void KVTrainingCenterViewController::reloadOnMainQueue() {
 
 void KVTrainingCenterViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   loadTrainingStatistics();
   if (reachable()) {
     loadYourTrainingData();

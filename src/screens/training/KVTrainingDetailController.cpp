@@ -20,6 +20,7 @@
 #include "training/TrainingMediaTransfers.h"
 #include "training/TrainingValues.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -219,7 +220,7 @@ void KVTrainingDetailController::viewDidLoad() {
 
 void KVTrainingDetailController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (!reachable()) ZRProgressHUD::showErrorWithStatus(base::localized("public_netError"));
 }
 

@@ -17,6 +17,7 @@
 #include "training/TrainingMediaTransfers.h"
 #include "training/TrainingValues.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -160,7 +161,7 @@ void KVTrainingMovementDetailsController::viewDidLoad() {
 void KVTrainingMovementDetailsController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   // The page draws its own top area with the back button.
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
 }
 
 void KVTrainingMovementDetailsController::viewWillDisappear(bool animated) {

@@ -14,6 +14,7 @@
 #include "screens/training/KVTrainingRestController.h"
 #include "screens/training/detail/TrainingViews.h"
 #include "sport/KVSportAudioSession.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/views/UIViewZRAction.h"
 
 using platform::ui::Rect;
@@ -160,7 +161,7 @@ void KVTrainingPlayController::viewDidLoad() {
 void KVTrainingPlayController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarHidden(true, platform::ui::StatusBarAnimation::none);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
 }
 
 void KVTrainingPlayController::viewDidAppear(bool animated) {

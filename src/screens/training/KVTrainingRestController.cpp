@@ -7,6 +7,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/views/UIViewZRAction.h"
@@ -120,7 +121,7 @@ void KVTrainingRestController::viewDidLoad() {
 void KVTrainingRestController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
   platform::ui::Application::sharedApplication().setStatusBarHidden(true, platform::ui::StatusBarAnimation::none);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   if (auto area = videoPlayerView.lock(); area && videoPlayer && !playerLayer_) {
     playerLayer_ = platform::media::PlayerLayer::playerLayerWithPlayer(videoPlayer);
     playerLayer_->setVideoGravity(platform::media::VideoGravity::resizeAspectFill);

@@ -13,6 +13,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/training/detail/TrainingViews.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -161,7 +162,7 @@ void KVTrainingVolumeController::viewDidLoad() {
 
 void KVTrainingVolumeController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarHidden(true, platform::ui::StatusBarAnimation::none);
 }
 

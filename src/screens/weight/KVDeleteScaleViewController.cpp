@@ -20,6 +20,8 @@
 #include "screens/weight/KVScaleViewController.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -43,7 +45,10 @@ std::shared_ptr<platform::ui::View> KVDeleteScaleViewController::buildLayout() {
   const double w = screen.size.width, h = screen.size.height;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  screens::weight::detail::addTitleBar(*root, base::localized("scale_delete_title"), kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, base::localized("scale_delete_title"),
+                                                 {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   auto picture = platform::ui::ImageView::create(
       Rect::make(w / 2 - kPictureSide / 2, kTitleBarHeight + 48, kPictureSide, kPictureSide));
   picture->setImage(platform::graphics::ImageCatalog::shared().named(KVScaleViewController::kScaleImage,
@@ -82,7 +87,7 @@ void KVDeleteScaleViewController::viewDidLoad() {
 
 void KVDeleteScaleViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   setStatusBar(platform::ui::StatusBarStyle::darkContent);
   (void)ScaleLogic::defaultControl()->startConnect();
 }

@@ -9,6 +9,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "screens/weight/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::IndexPath;
@@ -33,7 +35,9 @@ std::shared_ptr<platform::ui::View> KVFamilyNickNameViewController::buildLayout(
   table->setAccessibilityIdentifier(kTableId);
   table->setTableHeaderView(platform::ui::View::create(Rect::make(0, 0, screen.size.width, -kTopInset)));
   root->addSubview(table);
-  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   screens::weight::detail::addTitleBarButton(*root, "", kSaveId);
   return root;
 }
@@ -73,7 +77,7 @@ void KVFamilyNickNameViewController::viewDidLoad() {
 
 void KVFamilyNickNameViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
 }
 
 std::optional<size_t> KVFamilyNickNameViewController::numberOfSectionsInTableView(platform::ui::TableView&) {

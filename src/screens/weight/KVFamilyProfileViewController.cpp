@@ -28,7 +28,9 @@
 #include "screens/weight/detail/FamilyMemberEdit.h"
 #include "screens/weight/detail/FamilyMemberRows.h"
 #include "screens/weight/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -106,7 +108,9 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   header->addSubview(cameraFrame);
   table->setTableHeaderView(header);
   root->addSubview(table);
-  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   screens::weight::detail::addTitleBarButton(*root, "", kFinishId);
   return root;
 }
@@ -232,7 +236,7 @@ void KVFamilyProfileViewController::showMemberPhoto() {
 
 void KVFamilyProfileViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
   setAllowLeftSwipe(true);
 }

@@ -13,6 +13,8 @@
 #include "screens/weight/KVFamilyTableCell.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -42,7 +44,10 @@ std::shared_ptr<platform::ui::View> KVFamilyViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  screens::weight::detail::addTitleBar(*root, base::localized("family_member_title"), kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, base::localized("family_member_title"),
+                                                 {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   auto table = platform::ui::TableView::create(Rect::make(0, kBarHeight, w, screen.size.height - kBarHeight),
                                                platform::ui::TableViewStyle::grouped);
   table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
@@ -77,7 +82,7 @@ void KVFamilyViewController::viewDidLoad() {
 
 void KVFamilyViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   setFamilyStatusBar(platform::ui::StatusBarStyle::darkContent);
 }
 

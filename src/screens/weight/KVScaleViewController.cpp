@@ -20,6 +20,8 @@
 #include "screens/weight/KVWeightViewController.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -80,7 +82,11 @@ std::shared_ptr<platform::ui::View> KVScaleViewController::buildLayout() {
   header->addSubview(state);
   table->setTableHeaderView(header);
   root->addSubview(table);
-  auto title = screens::weight::detail::addTitleBar(*root, base::localized("scale_title"), kBackId, kTitleId);
+  auto bar =
+      KVNavigationBarView::titleBar(root->bounds().size.width, base::localized("scale_title"),
+                                    {.back = kBackId, .title = kTitleId}, screens::weight::detail::kTitleBarLook);
+  root->addSubview(bar.bar);
+  auto title = bar.title;
   title->setFrame(Rect::make(72, 20, w - 144, 28));
   auto navi = platform::ui::Label::create(Rect::make(72, 46, w - 144, 16));
   navi->setAccessibilityIdentifier(kNaviStateId);
@@ -142,7 +148,7 @@ void KVScaleViewController::configDataSource() {
 
 void KVScaleViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   subscribeScaleState();
   auto facade = KVScaleWeightLogic::shareLogic();
   if (facade->isConnectedScale()) {

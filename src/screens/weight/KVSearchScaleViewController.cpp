@@ -27,6 +27,7 @@
 #include "ui/hud/RoundedWaitingView.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/navigation/KVTabbarViewController.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -142,7 +143,7 @@ void KVSearchScaleViewController::initBindErrorViewController() {
 
 void KVSearchScaleViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  ui::hidePlatformBar(*this, animated);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
   auto weak = weakSelfAs<KVSearchScaleViewController>();
   base::NotificationCenter::defaultCenter().addObserver(

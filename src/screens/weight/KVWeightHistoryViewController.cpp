@@ -13,6 +13,8 @@
 #include "platform/ui/Screen.h"
 #include "scalecontrol/KVFamilyMemberManager.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/style/KVAppFonts.h"
@@ -39,7 +41,9 @@ std::shared_ptr<platform::ui::View> KVWeightHistoryViewController::buildLayout()
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  screens::weight::detail::addTitleBar(*root, "", kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   auto remove = platform::ui::Button::create(Rect::make(w - 68, 20, 64, 44));
   remove->setTitle(base::localized("btn_delete"), platform::ui::ControlState::normal);
   remove->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
@@ -102,7 +106,7 @@ void KVWeightHistoryViewController::configDataSource() { model = KVWeightModel::
 
 void KVWeightHistoryViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }
 

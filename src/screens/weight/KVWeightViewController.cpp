@@ -26,6 +26,7 @@
 #include "screens/weight/detail/TitleBar.h"
 #include "shell/KVAppDelegate.h"
 #include "social/ZRStat.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -68,7 +69,10 @@ std::shared_ptr<platform::ui::View> KVWeightViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  screens::weight::detail::addTitleBar(*root, base::localized("weight_title"), kBackId, kTitleId);
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, base::localized("weight_title"),
+                                                 {.back = kBackId, .title = kTitleId},
+                                                 screens::weight::detail::kTitleBarLook)
+                       .bar);
   auto history = platform::ui::Button::create(Rect::make(w - 76, 20, 72, 44));
   history->setTitle(base::localized("weight_history"), platform::ui::ControlState::normal);
   history->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);

@@ -1,5 +1,6 @@
 #include "ui/navigation/KVNavigationBarView.h"
 
+#include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Label.h"
@@ -61,12 +62,75 @@ std::shared_ptr<platform::ui::Label> KVNavigationBarView::titleLabel(double barW
   return title;
 }
 
+KVNavigationBarView::TitleBar KVNavigationBarView::addBackAndTitle(platform::ui::View& into, double width,
+                                                                   const std::string& title, const Ids& ids,
+                                                                   const Look& look) {
+  TitleBar parts;
+  if (look.backButton) {
+    if (look.backImage.empty()) {
+      parts.back = backButton();
+    } else {
+      parts.back = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+      parts.back->setImage(
+          platform::graphics::ImageCatalog::shared().named(look.backImage, platform::ui::Screen::main().scale()),
+          platform::ui::ControlState::normal);
+    }
+    if (look.backLeft != 0) {
+      parts.back->setFrame(Rect::make(look.backLeft, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+    }
+    if (!ids.back.empty()) parts.back->setAccessibilityIdentifier(ids.back);
+    into.addSubview(parts.back);
+  }
+  parts.title = titleLabel(width);
+  if (look.titleSide != kBackButtonWidth + 8) {
+    parts.title->setFrame(Rect::make(look.titleSide, kStatusBarHeight, width - 2 * look.titleSide, kBarHeight));
+  }
+  if (look.titleColor) parts.title->setTextColor(*look.titleColor);
+  if (!title.empty()) parts.title->setText(title);
+  if (!ids.title.empty()) parts.title->setAccessibilityIdentifier(ids.title);
+  into.addSubview(parts.title);
+  return parts;
+}
+
+KVNavigationBarView::TitleBar KVNavigationBarView::titleBar(double width, const std::string& title, const Ids& ids,
+                                                            const Look& look) {
+  auto bar = create(Rect::make(0, 0, width, kStatusBarHeight + kBarHeight));
+  if (!ids.bar.empty()) bar->setAccessibilityIdentifier(ids.bar);
+  bar->flat_ = look.flat;
+  if (look.background) bar->setBackgroundColor(*look.background);
+  bar->setIsRemoveBottomLine(!look.bottomLine);
+  auto parts = addBackAndTitle(*bar, width, title, ids, look);
+  bar->titleSide_ = look.titleSide;
+  bar->title_ = parts.title;
+  parts.bar = std::move(bar);
+  return parts;
+}
+
+KVNavigationBarView::TitleBar KVNavigationBarView::titleBar(double width, const std::string& title, const Ids& ids) {
+  return titleBar(width, title, ids, Look{});
+}
+
+KVNavigationBarView::TitleBar KVNavigationBarView::addBackAndTitle(platform::ui::View& into, double width,
+                                                                   const std::string& title, const Ids& ids) {
+  return addBackAndTitle(into, width, title, ids, Look{});
+}
+
+void KVNavigationBarView::layoutTitleBar(platform::ui::View& bar, double width) {
+  bar.setFrame(Rect::make(0, 0, width, kStatusBarHeight + kBarHeight));
+  auto* own = dynamic_cast<KVNavigationBarView*>(&bar);
+  if (!own) return;
+  if (auto title = own->title_.lock()) {
+    title->setFrame(Rect::make(own->titleSide_, kStatusBarHeight, width - 2 * own->titleSide_, kBarHeight));
+  }
+}
+
 void KVNavigationBarView::setIsRemoveBottomLine(bool remove) {
   if (!remove) return;
   if (auto line = viewWithTag(kBottomLineTag); line && line.get() != this) line->removeFromSuperview();
 }
 
 void KVNavigationBarView::drawRect(platform::graphics::GraphicsContext& /*context*/, const Rect& /*rect*/) {
+  if (flat_) return;
   auto& own = *layer();
   own.setShadowColor(Color::lightGray());
   own.setShadowOffset({0, 1});

@@ -24,9 +24,7 @@ namespace screens::devices::detail {
 
 namespace {
 
-constexpr double kStatusBarHeight = 20;
 constexpr double kButtonSide = 44;
-constexpr const char* kHairlineId = "titleBar.hairline";
 
 }  // namespace
 
@@ -48,42 +46,6 @@ std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const 
   button->setAccessibilityIdentifier(identifier);
   button->setImage(imageNamed(image), platform::ui::ControlState::normal);
   return button;
-}
-
-std::shared_ptr<platform::ui::View> buildTitleBar(const char* barId, const char* titleId, const char* backId,
-                                                  const std::string& title) {
-  auto bar = platform::ui::View::create();
-  bar->setAccessibilityIdentifier(barId);
-  bar->setBackgroundColor(platform::ui::Color::white());
-  bar->addSubview(imageButton(backId, kBackImage));
-  auto label = navigationTitleLabel(title);
-  label->setAccessibilityIdentifier(titleId);
-  label->setTextAlignment(platform::ui::TextAlignment::center);
-  bar->addSubview(label);
-  auto line = platform::ui::View::create();
-  line->setAccessibilityIdentifier(kHairlineId);
-  line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
-  bar->addSubview(line);
-  return bar;
-}
-
-void layoutTitleBar(platform::ui::View& bar, double width) {
-  bar.setFrame(Rect::make(0, 0, width, kNavigationBarHeight));
-  const double barHeight = kNavigationBarHeight - kStatusBarHeight;
-  for (const auto& part : bar.subviews()) {
-    if (std::dynamic_pointer_cast<platform::ui::Button>(part)) {
-      part->setFrame(Rect::make(0, kStatusBarHeight, kButtonSide, barHeight));
-    } else if (std::dynamic_pointer_cast<platform::ui::Label>(part)) {
-      part->setFrame(Rect::make(kButtonSide + 8, kStatusBarHeight, width - 2 * (kButtonSide + 8), barHeight));
-    } else if (part->accessibilityIdentifier() == kHairlineId) {
-      const double hairline = 1 / platform::ui::Screen::main().scale();
-      part->setFrame(Rect::make(0, kNavigationBarHeight - hairline, width, hairline));
-    }
-  }
-}
-
-void hidePlatformBar(platform::ui::ViewController& screen, bool animated) {
-  if (auto navigation = screen.navigationController()) navigation->setNavigationBarHidden(true, animated);
 }
 
 bool pushClassNamed(platform::ui::ViewController& screen, const std::string& className, bool animated) {

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "screens/devices/detail/Looks.h"
+#include "ui/navigation/KVNavigationBarView.h"
+
 namespace platform::ui {
 class Button;
 class Label;
@@ -42,16 +45,10 @@ void readBatteryWithNotify();
 // A 44-point square button showing `image`, without an action yet.
 std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const std::string& image);
 
-// A white title bar, kNavigationBarHeight high with the status bar: the back
-// button `backId` at the left, the title `titleId` (bold 17 points, dark) in
-// the middle and a hairline at the bottom.
-std::shared_ptr<platform::ui::View> buildTitleBar(const char* barId, const char* titleId, const char* backId,
-                                                  const std::string& title);
-// Places the bar at the top of a view `width` wide, with its parts.
-void layoutTitleBar(platform::ui::View& bar, double width);
-
-// Hides the platform's bar of the screen's stack (the page draws its own).
-void hidePlatformBar(platform::ui::ViewController& screen, bool animated);
+// The device pages' title bar: flat white with its hairline, the back arrow
+// image at the left and the title in the middle.
+inline const KVNavigationBarView::Look kTitleBarLook{
+    .flat = true, .background = platform::ui::Color::white(), .backImage = kBackImage};
 
 // Makes the screen registered under `className` and pushes it on `screen`'s
 // stack; false (with a log line) when no class of that name is registered

@@ -83,4 +83,13 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name) 
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
 }
 
+std::shared_ptr<platform::ui::Label> label(const char* id, const platform::graphics::Font& font,
+                                           const platform::graphics::Color& color) {
+  auto made = platform::ui::Label::create();
+  made->setFont(font);
+  made->setTextColor(color);
+  made->setAccessibilityIdentifier(id);
+  return made;
+}
+
 }  // namespace screens::energy::detail

@@ -2,9 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/NibRegistry.h"
+#include "platform/ui/Outlets.h"
 
 namespace platform::graphics {
 class Image;
@@ -37,5 +42,31 @@ std::shared_ptr<platform::ui::Button> outlinedButton(const platform::ui::Rect& f
 // The total's shadow: offset (0, 2), black at 0.16.
 void shadowTotal(platform::ui::Label& total);
 std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
+
+// A label in `font` and `color`, found by `id`; the cells' texts.
+std::shared_ptr<platform::ui::Label> label(const char* id, const platform::graphics::Font& font,
+                                           const platform::graphics::Color& color);
+
+// A cell of class `Cell` from the interface file `nibName`, or null.
+template <class Cell>
+std::shared_ptr<Cell> cellFromNib(const std::string& nibName) {
+  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
+  if (!loaded.ok()) return nullptr;
+  return std::dynamic_pointer_cast<Cell>(*loaded);
+}
+
+// Each button found under `root` by its id runs its action on the screen
+// while the screen lives; an id not found is passed over.
+template <class Screen, size_t N>
+void connectButtons(const std::shared_ptr<platform::ui::View>& root, std::weak_ptr<Screen> screen,
+                    const std::pair<const char*, void (Screen::*)()> (&actions)[N]) {
+  for (const auto& [id, action] : actions) {
+    if (auto button = platform::ui::outlet<platform::ui::Button>(root, id)) {
+      button->addAction([screen, action = action] {
+        if (auto self = screen.lock()) ((*self).*action)();
+      });
+    }
+  }
+}
 
 }  // namespace screens::energy::detail

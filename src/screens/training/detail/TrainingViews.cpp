@@ -1,5 +1,6 @@
 #include "screens/training/detail/TrainingViews.h"
 
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
@@ -18,17 +19,9 @@ void releaseTable(const std::weak_ptr<platform::ui::TableView>& table) {
 }
 
 std::shared_ptr<Label> addTopBar(View& parent, const char* backIdentifier, double titleInset) {
-  const double w = parent.bounds().size.width;
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setAccessibilityIdentifier(backIdentifier);
-  back->setImage(namedImage("profile_back"), platform::ui::ControlState::normal);
-  parent.addSubview(back);
-  auto title = Label::create(Rect::make(titleInset, 20, std::max(0.0, w - 2 * titleInset), 44));
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setTextColor(KVAppColor::kvDarkTextColor());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  parent.addSubview(title);
-  return title;
+  return KVNavigationBarView::addBackAndTitle(parent, parent.bounds().size.width, {}, {.back = backIdentifier},
+                                              {.backImage = "profile_back", .backLeft = 4, .titleSide = titleInset})
+      .title;
 }
 
 void addEmptyNotice(View& parent, const Rect& frame, const char* identifier, const std::string& text) {

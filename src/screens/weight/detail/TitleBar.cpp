@@ -12,27 +12,6 @@ namespace screens::weight::detail {
 
 using platform::ui::Rect;
 
-std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title, const char* backId,
-                                                 const char* titleId) {
-  const double w = root.bounds().size.width;
-  auto bar = platform::ui::View::create(Rect::make(0, 0, w, kTitleBarHeight));
-  bar->setBackgroundColor(platform::ui::Color::white());
-  root.addSubview(bar);
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setImage(platform::graphics::ImageCatalog::shared().named("profile_back", platform::ui::Screen::main().scale()),
-                 platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(backId);
-  root.addSubview(back);
-  auto label = platform::ui::Label::create(Rect::make(72, 20, w - 144, 44));
-  label->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  label->setTextColor(KVAppColor::kvDarkTextColor());
-  label->setTextAlignment(platform::ui::TextAlignment::center);
-  label->setText(title);
-  label->setAccessibilityIdentifier(titleId);
-  root.addSubview(label);
-  return label;
-}
-
 std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
                                                         const char* buttonId) {
   constexpr double kWidth = 64;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/Geometry.h"
+#include "ui/navigation/KVNavigationBarView.h"
 
 namespace platform::ui {
 class Button;
@@ -13,12 +14,16 @@ class View;
 
 namespace screens::weight::detail {
 
-// The area's title bar at the top of a screen's layout: a white bar as high
-// as the status bar and a navigation bar (64 points), the back button and
-// the centred title in bold 17, found by their identifiers. The title label.
+// The area's title bar, as high as the status bar and a navigation bar (64
+// points): flat white without a bottom line, the back arrow image a little
+// in from the left and the title with more room at its sides.
 inline constexpr double kTitleBarHeight = 64;
-std::shared_ptr<platform::ui::Label> addTitleBar(platform::ui::View& root, const std::string& title, const char* backId,
-                                                 const char* titleId);
+inline const KVNavigationBarView::Look kTitleBarLook{.flat = true,
+                                                     .background = platform::ui::Color::white(),
+                                                     .bottomLine = false,
+                                                     .backImage = "profile_back",
+                                                     .backLeft = 4,
+                                                     .titleSide = 72};
 // A text button at the bar's right end (system 16, tint colour, grey while
 // disabled), found by its identifier. The button.
 std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
