@@ -480,4 +480,47 @@ TEST(GraphicsContextTest, ABaselineOffsetMovesItsGlyphsOffTheLinesBaseline) {
   }
 }
 
+// The backdrop blur's pixels, pinned by digest for blocks of one and of
+// several pixels, radii of one to eight pixels and rectangles off the pixel
+// grid, over cells of every colour and alpha: the blur runs every frame and
+// is tuned for speed, and a faster pass must give the same bytes as the
+// plain sums and divisions it replaced.
+TEST(GraphicsContextTest, BackdropBlurGivesTheSamePixelsAsPlainSumsAndDivisions) {
+  struct Case {
+    double scale, radius;
+    Rect rect;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {2, 1, Rect::make(10, 10, 100, 60), 2273344649895369849ull},          // blocks of one pixel, a box of one
+      {2, 6, Rect::make(0, 0, 120, 90), 1649101567092997877ull},            // the whole canvas, edges repeated
+      {2, 20, Rect::make(0, 45, 120, 45), 14222947495792287557ull},         // blocks of five read at every other pixel
+      {2, 40, Rect::make(13.25, 7.5, 71, 50.75), 16945510645478428383ull},  // blocks of ten, off the grid
+      {3, 20, Rect::make(5, 5, 97, 61), 4700686399859316582ull},            // blocks of seven
+  };
+  for (const Case& c : cases) {
+    auto ctx = canvas(120, 90, c.scale);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 1103515245 + 12345;
+      return static_cast<double>((seed >> 16) & 0xff) / 255;
+    };
+    for (double y = 0; y < 90; y += 5) {
+      for (double x = 0; x < 120; x += 7) {
+        const double alpha = next();
+        ctx->setFillColor(Color{next(), next(), next(), alpha < 0.2 ? 0 : alpha});
+        ctx->fillRect(Rect::make(x, y, 7, 5));
+      }
+    }
+    ctx->blurBackdrop(c.rect, c.radius);
+    const Image image = ctx->image().value();
+    uint64_t digest = 1469598103934665603ull;
+    const uint8_t* bytes = image.rgbaBytes();
+    for (size_t i = 0; i < size_t(image.pixelWidth()) * image.pixelHeight() * 4; ++i) {
+      digest = (digest ^ bytes[i]) * 1099511628211ull;
+    }
+    EXPECT_EQ(digest, c.digest) << "scale " << c.scale << ", radius " << c.radius;
+  }
+}
+
 }  // namespace

@@ -445,26 +445,57 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
   cairo_surface_mark_dirty(surface);
 }
 
+// The division by a box's span as a multiplication by the rounded-up
+// reciprocal: exact for sums of boxes under 4,104 values (and of blocks of up
+// to 4,104 pixels), which is every box a blur here takes.
+uint64_t reciprocalOf(uint64_t span) { return ((uint64_t{1} << 32) + span - 1) / span; }
+inline uint8_t divided(uint32_t sum, uint64_t reciprocal) {
+  return static_cast<uint8_t>((uint64_t{sum} * reciprocal) >> 32);
+}
+constexpr uint64_t kExactSpans = 4104;
+
 // A box pass of `radius` along each row of `in` (rows of `w` pixels, four
 // interleaved channels): each value becomes the mean (rounded down) of the
 // 2 * radius + 1 around it, the edge pixel standing beyond the edges, so a
-// blurred border does not fade out. `divide` holds sum / (2 * radius + 1).
-void boxRowsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, const std::vector<uint8_t>& divide) {
+// blurred border does not fade out.
+template <bool exact>
+void boxRowsRepeating(const uint8_t* __restrict in, uint8_t* __restrict out, int w, int h, int radius) {
   const size_t rowBytes = static_cast<size_t>(w) * 4;
+  const uint32_t span = 2 * static_cast<uint32_t>(radius) + 1;
+  const uint64_t reciprocal = reciprocalOf(span);
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = in + y * rowBytes;
     uint8_t* to = out + y * rowBytes;
-    uint32_t sums[4] = {0, 0, 0, 0};
+    // The four sums in scalars, not an array the loop indexes: an array
+    // stays in memory, and each step then waits on its last store.
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int i = -radius; i <= radius; ++i) {
       const uint8_t* p = row + static_cast<size_t>(std::clamp(i, 0, w - 1)) * 4;
-      for (int c = 0; c < 4; ++c) sums[c] += p[c];
+      s0 += p[0];
+      s1 += p[1];
+      s2 += p[2];
+      s3 += p[3];
     }
+    // A run-time choice here would be made for every value: the division
+    // is taken only for spans the multiplication cannot do.
+    const auto mean = [&](uint32_t sum) {
+      if constexpr (exact) return divided(sum, reciprocal);
+      return static_cast<uint8_t>(sum / span);
+    };
     const auto step = [&](int i, const uint8_t* enter, const uint8_t* leave) {
-      for (int c = 0; c < 4; ++c) {
-        to[i * 4 + c] = divide[sums[c]];
-        sums[c] += enter[c];
-        sums[c] -= leave[c];
-      }
+      uint8_t* o = to + static_cast<size_t>(i) * 4;
+      o[0] = mean(s0);
+      o[1] = mean(s1);
+      o[2] = mean(s2);
+      o[3] = mean(s3);
+      s0 += enter[0];
+      s1 += enter[1];
+      s2 += enter[2];
+      s3 += enter[3];
+      s0 -= leave[0];
+      s1 -= leave[1];
+      s2 -= leave[2];
+      s3 -= leave[3];
     };
     // Where the box reaches past neither edge nothing is clamped.
     const int head = std::min(radius, w), tail = std::max(head, w - radius - 1);
@@ -486,13 +517,13 @@ void slideColumns(uint8_t* __restrict to, uint32_t* __restrict sums, const uint8
   size_t x = 0;
   for (; x + 16 <= n; x += 16) {
     for (size_t k = x; k < x + 16; ++k) {
-      to[k] = static_cast<uint8_t>((uint64_t{sums[k]} * reciprocal) >> 32);
+      to[k] = divided(sums[k], reciprocal);
       sums[k] += enter[k];
       sums[k] -= leave[k];
     }
   }
   for (; x < n; ++x) {
-    to[x] = static_cast<uint8_t>((uint64_t{sums[x]} * reciprocal) >> 32);
+    to[x] = divided(sums[x], reciprocal);
     sums[x] += enter[x];
     sums[x] -= leave[x];
   }
@@ -501,7 +532,7 @@ void slideColumns(uint8_t* __restrict to, uint32_t* __restrict sums, const uint8
 // The same down the columns, a row at a time so memory is read in order.
 void boxColumnsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radius, std::vector<uint32_t>& sums) {
   const uint64_t span = 2 * static_cast<uint64_t>(radius) + 1;
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + span - 1) / span;
+  const uint64_t reciprocal = reciprocalOf(span);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   sums.assign(rowBytes, 0);
   for (int i = -radius; i <= radius; ++i) {
@@ -512,7 +543,7 @@ void boxColumnsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radi
     uint8_t* to = out + y * rowBytes;
     const uint8_t* enter = in + static_cast<size_t>(std::min(y + radius + 1, h - 1)) * rowBytes;
     const uint8_t* leave = in + static_cast<size_t>(std::max(y - radius, 0)) * rowBytes;
-    if (span < 4104) {
+    if (span < kExactSpans) {
       slideColumns(to, sums.data(), enter, leave, rowBytes, reciprocal);
       continue;
     }
@@ -525,7 +556,9 @@ void boxColumnsRepeating(const uint8_t* in, uint8_t* out, int w, int h, int radi
 }
 
 // Three box passes over every channel of a premultiplied ARGB surface, the
-// channels side by side as the surface keeps them.
+// channels side by side as the surface keeps them. The passes work in the
+// surface's own memory (an ARGB row has no padding) and a buffer the thread
+// keeps, as the backdrop blur runs every frame.
 void blurPixels(cairo_surface_t* surface, int radius) {
   if (radius < 1) return;
   cairo_surface_flush(surface);
@@ -533,19 +566,28 @@ void blurPixels(cairo_surface_t* surface, int radius) {
   const int stride = cairo_image_surface_get_stride(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
-  const uint32_t span = 2 * static_cast<uint32_t>(radius) + 1;
-  std::vector<uint8_t> divide(255 * span + 1);
-  for (size_t sum = 0; sum < divide.size(); ++sum) divide[sum] = static_cast<uint8_t>(sum / span);
-  std::vector<uint8_t> pixels(rowBytes * h), tmp(pixels.size());
-  std::vector<uint32_t> sums;
-  for (int y = 0; y < h; ++y)
-    std::copy_n(data + static_cast<size_t>(y) * stride, rowBytes, pixels.data() + y * rowBytes);
-  for (int k = 0; k < 3; ++k) {
-    boxRowsRepeating(pixels.data(), tmp.data(), w, h, radius, divide);
-    boxColumnsRepeating(tmp.data(), pixels.data(), w, h, radius, sums);
+  thread_local std::vector<uint8_t> tmp;
+  thread_local std::vector<uint32_t> sums;
+  tmp.resize(rowBytes * h);
+  std::vector<uint8_t> copy;
+  uint8_t* pixels = data;
+  if (static_cast<size_t>(stride) != rowBytes) {
+    copy.resize(rowBytes * h);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(data + static_cast<size_t>(y) * stride, rowBytes, copy.data() + y * rowBytes);
+    pixels = copy.data();
   }
-  for (int y = 0; y < h; ++y)
-    std::copy_n(pixels.data() + y * rowBytes, rowBytes, data + static_cast<size_t>(y) * stride);
+  for (int k = 0; k < 3; ++k) {
+    if (2 * static_cast<uint64_t>(radius) + 1 < kExactSpans) {
+      boxRowsRepeating<true>(pixels, tmp.data(), w, h, radius);
+    } else {
+      boxRowsRepeating<false>(pixels, tmp.data(), w, h, radius);
+    }
+    boxColumnsRepeating(tmp.data(), pixels, w, h, radius, sums);
+  }
+  if (pixels != data) {
+    for (int y = 0; y < h; ++y) std::copy_n(pixels + y * rowBytes, rowBytes, data + static_cast<size_t>(y) * stride);
+  }
   cairo_surface_mark_dirty(surface);
 }
 
@@ -783,16 +825,24 @@ void CairoContext::blurBackdrop(const Rect& rect, double radius) {
     unsigned char* out = cairo_image_surface_get_data(small.get());
     const int block = static_cast<int>(step);
     const int skip = block >= 4 ? 2 : 1;
+    // The count read only changes in the last block of a row or column, so
+    // its reciprocal is worked out once a block size, not divided a channel.
+    const uint32_t whole = static_cast<uint32_t>((block + skip - 1) / skip);
+    const auto countOf = [=](int from, int to) {
+      return to - from == block ? whole : static_cast<uint32_t>((to - from + skip - 1) / skip);
+    };
     for (int sy = 0; sy < h; ++sy) {
       const int top = y0 + sy * block, bottom = std::min(top + block, y1);
+      const uint32_t rows = countOf(top, bottom);
       auto* row = reinterpret_cast<uint32_t*>(out + sy * smallStride);
+      uint32_t lastN = 0;
+      uint64_t reciprocal = 0;
       for (int sx = 0; sx < w; ++sx) {
         const int left = x0 + sx * block, right = std::min(left + block, x1);
         uint32_t sums[4] = {0, 0, 0, 0};
-        uint32_t n = 0;
         for (int y = top; y < bottom; y += skip) {
           const auto* pixels = reinterpret_cast<const uint32_t*>(data + y * stride);
-          for (int x = left; x < right; x += skip, ++n) {
+          for (int x = left; x < right; x += skip) {
             const uint32_t p = pixels[x];
             sums[0] += p & 0xff;
             sums[1] += (p >> 8) & 0xff;
@@ -800,7 +850,13 @@ void CairoContext::blurBackdrop(const Rect& rect, double radius) {
             sums[3] += p >> 24;
           }
         }
-        row[sx] = (sums[0] / n) | (sums[1] / n) << 8 | (sums[2] / n) << 16 | (sums[3] / n) << 24;
+        const uint32_t n = rows * countOf(left, right);
+        if (n != lastN) {
+          lastN = n;
+          reciprocal = reciprocalOf(n);
+        }
+        row[sx] = uint32_t{divided(sums[0], reciprocal)} | uint32_t{divided(sums[1], reciprocal)} << 8 |
+                  uint32_t{divided(sums[2], reciprocal)} << 16 | uint32_t{divided(sums[3], reciprocal)} << 24;
       }
     }
     cairo_surface_mark_dirty(small.get());
