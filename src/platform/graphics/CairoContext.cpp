@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/VisiblePath.h"
 #include "platform/graphics/detail/CairoImage.h"
 #include "platform/graphics/detail/PangoText.h"
 
@@ -277,6 +279,34 @@ void setStroke(cairo_t* cr, const GraphicsState& s) {
   cairo_set_dash(cr, s.dash.lengths.data(), static_cast<int>(s.dash.lengths.size()), s.dash.phase);
 }
 
+// How far a stroke's ink reaches from its path: half its width, times the
+// mitre limit at a mitred join and the diagonal at a square cap.
+double strokeReach(const GraphicsState& s) {
+  double reach = s.lineWidth / 2 * (s.lineCap == LineCap::square ? std::sqrt(2.0) : 1.0);
+  if (s.lineJoin == LineJoin::miter) reach = std::max(reach, s.lineWidth / 2 * s.miterLimit);
+  return reach;
+}
+
+// The path a fill or a stroke hands the engine. A long one is cut to what
+// the clip can show (a chart of years scrolled to a week): the engine walks
+// every segment of a path, shown or not. A dashed stroke keeps its whole
+// length, its dashes counted from the start.
+constexpr size_t kLongPath = 64;
+
+const Path& drawnPath(cairo_t* cr, const DrawOperation& op, std::optional<Path>& part) {
+  const bool stroke = op.kind == DrawOperation::Kind::strokePath;
+  if (op.path.elements().size() < kLongPath || (stroke && !op.state.dash.lengths.empty())) return op.path;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  // Two device units and more, in user units, for the edge pixels' antialiasing.
+  double ax = 2, ay = 0, bx = 0, by = 2;
+  cairo_device_to_user_distance(cr, &ax, &ay);
+  cairo_device_to_user_distance(cr, &bx, &by);
+  const double margin = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  part = visiblePart(op.path, Rect::make(x0, y0, x1 - x0, y1 - y0), margin + (stroke ? strokeReach(op.state) : 0));
+  return part ? *part : op.path;
+}
+
 // Clips to the whole pixels a fill or a stroke can touch, and one more all
 // round: a see-through drawing goes through a group of what is clipped, and
 // a group of the whole surface for one small shape cost most of a frame.
@@ -290,12 +320,8 @@ void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   cairo_path_extents(cr, &x0, &y0, &x1, &y1);
   if (!fill) {
-    // The engine's own stroke extents leave out the tips of sharp mitres: a
-    // stroke reaches at most half its width from the path, times the mitre
-    // limit at a mitred join and the diagonal at a square cap.
-    const GraphicsState& s = op.state;
-    double reach = s.lineWidth / 2 * (s.lineCap == LineCap::square ? std::sqrt(2.0) : 1.0);
-    if (s.lineJoin == LineJoin::miter) reach = std::max(reach, s.lineWidth / 2 * s.miterLimit);
+    // The engine's own stroke extents leave out the tips of sharp mitres.
+    const double reach = strokeReach(op.state);
     x0 -= reach;
     y0 -= reach;
     x1 += reach;
@@ -326,15 +352,16 @@ void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
 void render(cairo_t* cr, const DrawOperation& op, cairo_surface_t* pixels) {
   setMatrix(cr, op.state.ctm);
   const GraphicsState& s = op.state;
+  std::optional<Path> part;
   switch (op.kind) {
     case DrawOperation::Kind::fillPath:
-      addPath(cr, op.path);
+      addPath(cr, drawnPath(cr, op, part));
       cairo_set_fill_rule(cr, fillRule(op.rule));
       setColor(cr, s.fillColor);
       cairo_fill(cr);
       break;
     case DrawOperation::Kind::strokePath:
-      addPath(cr, op.path);
+      addPath(cr, drawnPath(cr, op, part));
       setStroke(cr, s);
       setColor(cr, s.strokeColor);
       cairo_stroke(cr);
