@@ -96,6 +96,7 @@ void EnergyHistoryFrame(benchmark::State& state) {
   few.window->setRootViewController(nullptr);
   platform::ui::DeviceProfile::install(previous);
 }
-BENCHMARK(EnergyHistoryFrame)->Unit(benchmark::kMillisecond);
+// A fixed count: a verdict on the library's one-iteration trial run would be one frame's noise.
+BENCHMARK(EnergyHistoryFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
