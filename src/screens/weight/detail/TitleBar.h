@@ -21,8 +21,7 @@ inline constexpr double kTitleBarHeight = 64;
 inline const KVNavigationBarView::Look kTitleBarLook{.flat = true,
                                                      .background = platform::ui::Color::white(),
                                                      .bottomLine = false,
-                                                     .backImage = "profile_back",
-                                                     .backLeft = 4,
+                                                     .back = {.image = "profile_back", .edge = 4},
                                                      .titleSide = 72};
 // A text button at the bar's right end (system 16, tint colour, grey while
 // disabled), found by its identifier. The button.
