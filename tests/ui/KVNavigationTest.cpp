@@ -183,8 +183,7 @@ TEST(KVNavigationBarViewTest, ATitleBarInAFlatLookDrawsNoGradientAndReframesItsT
   const KVNavigationBarView::Look look{.flat = true,
                                        .background = Color::white(),
                                        .bottomLine = false,
-                                       .backImage = "profile_back",
-                                       .backLeft = 4,
+                                       .back = {.image = "profile_back", .edge = 4},
                                        .titleSide = 72};
   auto parts = KVNavigationBarView::titleBar(320, "Scale", {.bar = "bar", .back = "back", .title = "title"}, look);
   world.keyWindow()->addSubview(parts.bar);
@@ -213,6 +212,44 @@ TEST(KVNavigationBarViewTest, ATitleBarWithoutABackButtonHoldsOnlyItsTitleInTheL
   EXPECT_EQ(platform::ui::outlet<View>(parts.bar, "back"), nullptr);
   EXPECT_EQ(parts.title->textColor(), Color::white());
   EXPECT_EQ(parts.title->frame(), Rect::make(72, 20, 176, 44));
+}
+
+TEST(KVNavigationBarViewTest, ATextBackAndARightButtonTakeTheLooksPlaceColoursAndFontAndFollowANewWidth) {
+  tarlin::test::UiWorld world;
+  const Color orange{1, 0.5, 0, 1};
+  const KVNavigationBarView::Look look{
+      .flat = true,
+      .back = {.title = "Back", .color = orange, .insets = {0, 12, 0, 0}, .edge = 4, .width = 60},
+      .titleSide = 80,
+      .titleColor = Color::black(),
+      .titleFont = Font::boldSystemFontOfSize(15),
+      .right = KVNavigationBarView::SideButton{
+          .title = "Sync", .color = orange, .disabledColor = Color::lightGray(), .edge = 4, .width = 72}};
+  auto parts = KVNavigationBarView::titleBar(320, "Runs", {.back = "back", .right = "sync"}, look);
+
+  EXPECT_EQ(parts.back->frame(), Rect::make(4, 20, 60, 44));
+  EXPECT_EQ(parts.back->currentTitle(), "Back");
+  EXPECT_EQ(parts.back->titleColorForState(ControlState::normal), orange);
+  EXPECT_EQ(parts.back->contentEdgeInsets(), (EdgeInsets{0, 12, 0, 0}));
+  EXPECT_EQ(parts.back->imageForState(ControlState::normal), nullptr) << "a text button, no chevron image";
+  EXPECT_EQ(parts.back->layer()->sublayers().size(), Button::create()->layer()->sublayers().size())
+      << "no chevron layer";
+  EXPECT_EQ(parts.title->frame(), Rect::make(80, 20, 160, 44));
+  EXPECT_EQ(parts.title->font(), Font::boldSystemFontOfSize(15));
+  EXPECT_EQ(parts.title->textColor(), Color::black());
+  ASSERT_NE(parts.right, nullptr);
+  EXPECT_EQ(parts.right->accessibilityIdentifier(), "sync");
+  EXPECT_EQ(parts.right->frame(), Rect::make(244, 20, 72, 44));
+  EXPECT_EQ(parts.right->titleColorForState(ControlState::disabled), Color::lightGray());
+  EXPECT_EQ(parts.bar->subviews().back(), parts.right) << "after the title";
+
+  KVNavigationBarView::layoutTitleBar(*parts.bar, 375);
+  EXPECT_EQ(parts.right->frame(), Rect::make(299, 20, 72, 44)) << "kept at its edge";
+  EXPECT_EQ(parts.back->frame(), Rect::make(4, 20, 60, 44));
+
+  auto plain = KVNavigationBarView::titleBar(320, "Plain", {});
+  EXPECT_EQ(plain.right, nullptr);
+  EXPECT_EQ(plain.title->font(), KVNavigationBarView::titleLabel(320)->font());
 }
 
 TEST(OwnTitleBarTest, HidesThePlatformBarWhileThePageShowsAndPutsBackWhatItFound) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OpenScreen.h"
 #include "ui/navigation/OwnTitleBar.h"
 
@@ -25,11 +26,10 @@ std::shared_ptr<platform::ui::View> KVLaboratoryViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(platform::ui::Color::white());
-  auto back = platform::ui::Button::create(Rect::make(8, 20, 64, kBarHeight));
-  back->setTitle("Back", platform::ui::ControlState::normal);
-  back->setTitleColor(platform::ui::Color{0, 0.478, 1, 1}, platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
+  // A bare list: the title bar holds only a text back button.
+  KVNavigationBarView::addBackAndTitle(
+      *root, screen.size.width, {}, {.back = kBackId},
+      {.back = {.title = "Back", .color = platform::ui::Color{0, 0.478, 1, 1}, .edge = 8, .width = 64}});
   const double top = 20 + kBarHeight;
   auto table = platform::ui::TableView::create(Rect::make(0, top, screen.size.width, screen.size.height - top));
   table->setAccessibilityIdentifier(kTableId);

@@ -6,7 +6,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
@@ -21,7 +22,8 @@ void KVFeedbackContainerViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(screen.size.width, base::localized("public_commit"));
+  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                           screens::profile::detail::titleBarLook(base::localized("public_commit")));
   navigationLabel_ = bar.title;
   commitButton_ = bar.right;
   backButton_ = bar.back;
@@ -35,11 +37,11 @@ void KVFeedbackContainerViewController::loadView() {
     if (auto self = weak.lock()) self->commitButtonTouch();
   });
   addChildViewController(form_);
-  const double top = screens::profile::detail::ProfileBar::kHeight;
+  const double top = screens::profile::detail::kTitleBarHeight;
   form_->view()->setFrame(Rect::make(0, top, screen.size.width, screen.size.height - top));
   root->addSubview(form_->view());
   form_->didMoveToParentViewController(this);
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
   setView(root);
 }
 

@@ -9,7 +9,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "screens/common/KVProfileDetailForm.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
@@ -28,7 +29,8 @@ void KVNicknameViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(screen.size.width, base::localized("public_save"));
+  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                           screens::profile::detail::titleBarLook(base::localized("public_save")));
   btnBack_ = bar.back;
   btnSave_ = bar.right;
   btnSave_->setAccessibilityIdentifier(kSaveId);
@@ -40,14 +42,14 @@ void KVNicknameViewController::loadView() {
   btnSave_->addAction([weak] {
     if (auto self = weak.lock()) self->saveNickname();
   });
-  const double top = screens::profile::detail::ProfileBar::kHeight;
+  const double top = screens::profile::detail::kTitleBarHeight;
   tableView_ = platform::ui::TableView::create(
       Rect::make(0, top + kHeaderHeight, screen.size.width, screen.size.height - top - kHeaderHeight),
       platform::ui::TableViewStyle::plain);
   tableView_->setAccessibilityIdentifier(kTableId);
   tableView_->setTableHeaderView(platform::ui::View::create(Rect::make(0, 0, screen.size.width, kHeaderHeight)));
   root->addSubview(tableView_);
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
   setView(root);
 }
 

@@ -23,10 +23,11 @@
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/common/KVProfileForms.h"
 #include "screens/profile/KVNicknameViewController.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
 #include "shell/KVLoginManger.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -76,7 +77,9 @@ void KVProfileDetailViewController::loadView() {
   const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(width, base::localized("profileDetail_finish"));
+  auto bar =
+      KVNavigationBarView::titleBar(width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                    screens::profile::detail::titleBarLook(base::localized("profileDetail_finish")));
   btnBack_ = bar.back;
   btnFinished_ = bar.right;
   btnFinished_->setAccessibilityIdentifier(kFinishId);
@@ -116,7 +119,7 @@ void KVProfileDetailViewController::loadView() {
   tableHeaderView_->addSubview(viewCamera_);
   tableView_->setTableHeaderView(tableHeaderView_);
   root->addSubview(tableView_);
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
   setView(root);
 }
 

@@ -22,7 +22,8 @@
 #include "platform/ui/Screen.h"
 #include "screens/common/KVProfileDetailCell.h"
 #include "screens/profile/KVProfileViewController.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -34,7 +35,7 @@ using Relation = platform::ui::LayoutConstraint::Relation;
 
 namespace {
 
-constexpr double kRowTop = screens::profile::detail::ProfileBar::kHeight + 16;
+constexpr double kRowTop = screens::profile::detail::kTitleBarHeight + 16;
 constexpr double kRowHeight = 50;
 constexpr double kTargetMargin = 16;
 constexpr double kPanelInset = 8;
@@ -142,7 +143,8 @@ void KVProfileTargetVC::loadView() {
   const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(width, "");
+  auto bar = KVNavigationBarView::titleBar(width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                           screens::profile::detail::titleBarLook({}));
   navigationTitle_ = bar.title;
   auto weak = weakSelfAs<KVProfileTargetVC>();
   bar.back->addAction([weak] {
@@ -179,7 +181,7 @@ void KVProfileTargetVC::loadView() {
     }
     root->addSubview(row);
   }
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
 
   // The picker's overlay: a dimming background and the panel below it.
   modelView_ = platform::ui::View::create(screen);

@@ -29,6 +29,7 @@
 #include "shell/KVSyncDataHandle.h"
 #include "social/ZRStat.h"
 #include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -66,7 +67,6 @@ constexpr double kFigureTop = 92;
 constexpr double kFigureContentHeight = 30;
 constexpr double kFigureTitleHeight = 18;
 constexpr double kRowHeight = KVProfileCell::kHeight;
-constexpr double kStatusBarHeight = 20;
 // Two points of scrolling per blurred version.
 constexpr double kBlurStepsPerPoint = 0.5;
 
@@ -258,21 +258,17 @@ void KVProfileViewController::buildNavigation(double width) {
       hold(bar, LayoutConstraint::fixed(picture, Attribute::height, kBackgroundHeight));
 
   whiteNavigationView_ = platform::ui::View::create(Rect::make(0, 0, width, kNavigationHeight));
-  const double barHeight = kNavigationHeight - kStatusBarHeight;
-  buttonBack_ = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, 44, barHeight));
-  buttonBack_->setImage(screens::profile::detail::imageNamed("me_appbar_icon_back"),
-                        platform::ui::ControlState::normal);
-  buttonBack_->setAccessibilityIdentifier(kBackId);
+  // The back button and white title ride over the black bar that fades in
+  // as the list scrolls.
+  auto parts = KVNavigationBarView::addBackAndTitle(
+      *whiteNavigationView_, width, "", {.back = kBackId},
+      {.back = {.image = "me_appbar_icon_back"}, .titleSide = 64, .titleColor = platform::ui::Color::white()});
+  buttonBack_ = parts.back;
+  navigationTitle_ = parts.title;
   auto weak = weakSelfAs<KVProfileViewController>();
   buttonBack_->addAction([weak] {
     if (auto self = weak.lock()) self->buttonBackTapped();
   });
-  navigationTitle_ = platform::ui::Label::create(Rect::make(64, kStatusBarHeight, width - 128, barHeight));
-  navigationTitle_->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  navigationTitle_->setTextColor(platform::ui::Color::white());
-  navigationTitle_->setTextAlignment(platform::ui::TextAlignment::center);
-  whiteNavigationView_->addSubview(buttonBack_);
-  whiteNavigationView_->addSubview(navigationTitle_);
   navigationContainer_->addSubview(blackNavigationView_);
   navigationContainer_->addSubview(whiteNavigationView_);
 }

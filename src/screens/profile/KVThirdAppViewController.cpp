@@ -19,10 +19,11 @@
 #include "screens/profile/KVThirdPlatformConnectionTask.h"
 #include "screens/profile/KVThirdPlatformConnectionsInfo.h"
 #include "screens/profile/detail/KVUSForm.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
@@ -100,13 +101,14 @@ void KVThirdAppViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(screen.size.width, "");
+  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                           screens::profile::detail::titleBarLook({}));
   navigationLabel_ = bar.title;
   auto weak = weakSelfAs<KVThirdAppViewController>();
   bar.back->addAction([weak] {
     if (auto self = weak.lock()) self->buttonBackTapped();
   });
-  const double top = screens::profile::detail::ProfileBar::kHeight;
+  const double top = screens::profile::detail::kTitleBarHeight;
   tableView_ = platform::ui::TableView::create(Rect::make(0, top, screen.size.width, screen.size.height - top));
   tableView_->setAccessibilityIdentifier(kTableId);
   // A gap above the rows.
@@ -114,7 +116,7 @@ void KVThirdAppViewController::loadView() {
   footerContainerView_ = platform::ui::View::create(Rect::make(0, 0, screen.size.width, 0));
   tableView_->setTableFooterView(footerContainerView_);
   root->addSubview(tableView_);
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
   setView(root);
 }
 

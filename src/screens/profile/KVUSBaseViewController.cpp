@@ -42,15 +42,25 @@ void KVUSBaseViewController::buildNavigationBar() {
   const double width = platform::ui::Screen::main().bounds().size.width;
   // The kit's bar on white, its parts in the account pages' own look: the
   // title black across the whole bar, a smaller back arrow lower down.
-  auto parts = KVNavigationBarView::titleBar(
-      width, title(), {.back = kBackId},
-      {.background = platform::ui::Color::white(), .backImage = "us_login_black_back_icon_normal", .titleSide = 0});
+  KVNavigationBarView::Look look{.background = platform::ui::Color::white(),
+                                 .back = {.image = "us_login_black_back_icon_normal"},
+                                 .titleSide = 0,
+                                 .titleColor = platform::ui::Color::black(),
+                                 .titleFont = platform::ui::Font::boldSystemFontOfSize(17)};
+  if (shouldAddNavigationBarRightItem()) {
+    look.right =
+        KVNavigationBarView::SideButton{.title = screens::profile::detail::usText("KVUS_NavigationBar_right_text"),
+                                        .color = screens::profile::detail::kKVUSOrange,
+                                        .disabledColor = platform::ui::Color::lightGray(),
+                                        .font = platform::ui::Font::systemFontOfSize(16),
+                                        .edge = kRightButtonMargin,
+                                        .width = kRightButtonSize};
+  }
+  auto parts = KVNavigationBarView::titleBar(width, title(), {.back = kBackId, .right = kRightId}, look);
   naviagtrionBarView_ = parts.bar;
   view()->addSubview(naviagtrionBarView_);
 
   titleLabel_ = parts.title;
-  titleLabel_->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  titleLabel_->setTextColor(platform::ui::Color::black());
 
   const double scale = platform::ui::Screen::main().scale();
   auto back = parts.back;
@@ -63,17 +73,7 @@ void KVUSBaseViewController::buildNavigationBar() {
     if (auto self = weak.lock()) self->backButtonAction();
   });
 
-  if (!shouldAddNavigationBarRightItem()) return;
-  navigationRightButton_ = platform::ui::Button::create(
-      Rect::make(width - kRightButtonSize - kRightButtonMargin, 20, kRightButtonSize, kRightButtonSize));
-  navigationRightButton_->setAccessibilityIdentifier(kRightId);
-  navigationRightButton_->setTitle(screens::profile::detail::usText("KVUS_NavigationBar_right_text"),
-                                   platform::ui::ControlState::normal);
-  navigationRightButton_->setTitleColor(screens::profile::detail::kKVUSOrange, platform::ui::ControlState::normal);
-  navigationRightButton_->setTitleColor(platform::ui::Color::lightGray(), platform::ui::ControlState::disabled);
-  navigationRightButton_->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(16));
-  navigationRightButton_->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  naviagtrionBarView_->addSubview(navigationRightButton_);
+  navigationRightButton_ = parts.right;
 }
 
 void KVUSBaseViewController::viewWillAppear(bool animated) {

@@ -11,9 +11,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "screens/profile/detail/KVUSForm.h"
-#include "screens/profile/detail/ProfileBar.h"
+#include "screens/profile/detail/TitleBar.h"
 #include "ui/hud/ZRProgressHUD.h"
 #include "ui/lists/KVMultipleLineCell.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -50,7 +51,8 @@ void KVUnitChooseViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = screens::profile::detail::ProfileBar::make(screen.size.width, base::localized("btn_save"));
+  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
+                                           screens::profile::detail::titleBarLook(base::localized("btn_save")));
   backBtn_ = bar.back;
   doneBtn_ = bar.right;
   titleLbl_ = bar.title;
@@ -62,12 +64,12 @@ void KVUnitChooseViewController::loadView() {
   doneBtn_->addAction([weak] {
     if (auto self = weak.lock()) self->onFinishedBtn();
   });
-  const double top = screens::profile::detail::ProfileBar::kHeight;
+  const double top = screens::profile::detail::kTitleBarHeight;
   tableView_ = platform::ui::TableView::create(Rect::make(0, top, screen.size.width, screen.size.height - top));
   tableView_->setAccessibilityIdentifier(kTableId);
   tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   root->addSubview(tableView_);
-  root->addSubview(bar.view);
+  root->addSubview(bar.bar);
   setView(root);
 }
 

@@ -22,6 +22,7 @@
 #include "sport/KVSportDetailDecoder.h"
 #include "sport/KVSportUnitsTool.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 #include "ui/views/UIViewSnapshots.h"
@@ -164,15 +165,13 @@ std::shared_ptr<platform::ui::View> KVRunDetailMoreViewController::buildLayout()
   auto bar = platform::ui::View::create(Rect::make(0, 0, w, kNavigationHeight));
   bar->setBackgroundColor(rgb(246, 138, 42));
   root->addSubview(bar);
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 44, 44));
-  back->setImage(screens::run::detail::image("run_splits_back_icon"), platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(kBackId);
-  bar->addSubview(back);
-  auto share = platform::ui::Button::create(Rect::make(w - 48, 20, 44, 44));
-  share->setImage(screens::run::detail::image("run_splits_share_icon"), platform::ui::ControlState::normal);
-  share->setAccessibilityIdentifier(kShareId);
-  bar->addSubview(share);
-  bar->addSubview(label(Rect::make(56, 20, w - 112, 44), Font::boldSystemFontOfSize(17), Color::white(), kTitleId));
+  KVNavigationBarView::addBackAndTitle(
+      *bar, w, {}, {.back = kBackId, .title = kTitleId, .right = kShareId},
+      {.back = {.image = "run_splits_back_icon", .edge = 4},
+       .titleSide = 56,
+       .titleColor = Color::white(),
+       .titleFont = Font::boldSystemFontOfSize(17),
+       .right = KVNavigationBarView::SideButton{.image = "run_splits_share_icon", .edge = 4}});
   auto top = platform::ui::View::create(Rect::make(0, kNavigationHeight, w, kTopHeight));
   top->setAccessibilityIdentifier(kTopId);
   root->addSubview(top);

@@ -15,7 +15,9 @@
 #include "screens/run/detail/RunLook.h"
 #include "screenapi/KVRunDetailInputs.h"
 #include "ui/hud/ZRProgressHUD.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/navigation/OpenScreen.h"
+#include "ui/navigation/OwnTitleBar.h"
 
 using platform::ui::Color;
 using platform::ui::IndexPath;
@@ -46,23 +48,16 @@ std::shared_ptr<platform::ui::View> KVRunHistoryViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(Color::white());
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 60, 44));
-  back->setTitle(runText("run_setting_btn_back"), platform::ui::ControlState::normal);
-  back->setTitleColor(screens::run::detail::rgb(250, 93, 37), platform::ui::ControlState::normal);
-  back->setContentEdgeInsets({0, 12, 0, 0});
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(80, 20, w - 160, 44));
-  title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  title->setAccessibilityIdentifier(kTitleId);
-  root->addSubview(title);
-  auto sync = platform::ui::Button::create(Rect::make(w - 76, 20, 72, 44));
-  sync->setTitleColor(screens::run::detail::rgb(250, 93, 37), platform::ui::ControlState::normal);
-  sync->setTitleColor(Color::fromWhite(0, 0.26), platform::ui::ControlState::disabled);
-  sync->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  sync->setAccessibilityIdentifier(kSyncId);
-  root->addSubview(sync);
+  KVNavigationBarView::addBackAndTitle(
+      *root, w, {}, {.back = kBackId, .title = kTitleId, .right = kSyncId},
+      {.back = screens::run::detail::textBackButton(),
+       .titleSide = 80,
+       .titleColor = Color::black(),
+       .titleFont = platform::ui::Font::boldSystemFontOfSize(17),
+       .right = KVNavigationBarView::SideButton{.color = screens::run::detail::kBarOrange,
+                                                .disabledColor = Color::fromWhite(0, 0.26),
+                                                .edge = 4,
+                                                .width = 72}});
   auto table = platform::ui::TableView::create(Rect::make(0, kTop, w, screen.size.height - kTop));
   table->setAccessibilityIdentifier(kTableId);
   root->addSubview(table);
@@ -157,11 +152,8 @@ void KVRunHistoryViewController::initTableView() {
 
 void KVRunHistoryViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  // The screen has its own bar.
-  if (auto navigation = navigationController()) {
-    navigation->setNavigationBarHidden(true);
-    navigation->interactivePopGestureRecognizer()->setEnabled(false);
-  }
+  ui::hidePlatformBar(*this);
+  if (auto navigation = navigationController()) navigation->interactivePopGestureRecognizer()->setEnabled(false);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
   auto weak = weakSelfAs<KVRunHistoryViewController>();
   recordManager->getTotalStatUseLocalHandler(

@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/RunLook.h"
 #include "sport/KVSportRunSettings.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/UIColorExtension.h"
 
 using platform::ui::Color;
@@ -46,17 +47,12 @@ std::shared_ptr<platform::ui::View> KVRunSettingsViewController::buildLayout() {
   const double w = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(Color::white());
-  auto back = platform::ui::Button::create(Rect::make(4, 20, 60, 44));
-  back->setTitle(runText("run_setting_btn_back"), platform::ui::ControlState::normal);
-  back->setTitleColor(screens::run::detail::rgb(250, 93, 37), platform::ui::ControlState::normal);
-  back->titleLabel()->setFont(platform::ui::Font::systemFontOfSize(16));
-  back->setContentEdgeInsets({0, 12, 0, 0});
-  back->setAccessibilityIdentifier(kBackId);
-  root->addSubview(back);
-  auto title = rowLabel(Rect::make(70, 20, w - 140, 44), runText("run_setting_lbl_title"), 17, Color::black());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  root->addSubview(title);
+  KVNavigationBarView::addBackAndTitle(
+      *root, w, runText("run_setting_lbl_title"), {.back = kBackId},
+      {.back = screens::run::detail::textBackButton(platform::ui::Font::systemFontOfSize(16)),
+       .titleSide = 70,
+       .titleColor = Color::black(),
+       .titleFont = platform::ui::Font::boldSystemFontOfSize(17)});
   double y = kTop + 12;
   root->addSubview(rowLabel(Rect::make(kMargin, y, w - 100, kRow), runText("run_setting_lbl_voice")));
   auto voice = platform::ui::Switch::create(Rect::make(w - kMargin - 51, y + (kRow - 31) / 2, 51, 31));

@@ -35,10 +35,10 @@ std::shared_ptr<platform::ui::View> KVFamilyNickNameViewController::buildLayout(
   table->setAccessibilityIdentifier(kTableId);
   table->setTableHeaderView(platform::ui::View::create(Rect::make(0, 0, screen.size.width, -kTopInset)));
   root->addSubview(table);
-  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
-                                                 screens::weight::detail::kTitleBarLook)
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {},
+                                                 {.back = kBackId, .title = kTitleId, .right = kSaveId},
+                                                 screens::weight::detail::titleBarLookWithButton())
                        .bar);
-  screens::weight::detail::addTitleBarButton(*root, "", kSaveId);
   return root;
 }
 

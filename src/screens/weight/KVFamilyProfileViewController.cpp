@@ -108,10 +108,10 @@ std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout()
   header->addSubview(cameraFrame);
   table->setTableHeaderView(header);
   root->addSubview(table);
-  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {}, {.back = kBackId, .title = kTitleId},
-                                                 screens::weight::detail::kTitleBarLook)
+  root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {},
+                                                 {.back = kBackId, .title = kTitleId, .right = kFinishId},
+                                                 screens::weight::detail::titleBarLookWithButton())
                        .bar);
-  screens::weight::detail::addTitleBarButton(*root, "", kFinishId);
   return root;
 }
 

@@ -27,6 +27,7 @@
 #include "shell/KVAppDelegate.h"
 #include "social/ZRStat.h"
 #include "ui/navigation/KVNavigationBarView.h"
+#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/UIColorExtension.h"
@@ -132,10 +133,8 @@ void KVWeightViewController::viewDidLoad() {
 
 void KVWeightViewController::viewWillAppear(bool animated) {
   KVBaseViewController::viewWillAppear(animated);
-  if (auto navigation = navigationController()) {
-    navigation_ = navigation;
-    navigation->setNavigationBarHidden(true);
-  }
+  if (auto navigation = navigationController()) navigation_ = navigation;
+  ui::hidePlatformBar(*this);
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, false);
 }
 

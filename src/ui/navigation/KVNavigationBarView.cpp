@@ -62,21 +62,41 @@ std::shared_ptr<platform::ui::Label> KVNavigationBarView::titleLabel(double barW
   return title;
 }
 
+namespace {
+
+// A side button of a title bar at `x`; a text one takes the look's colours
+// and font, leaving the button's own where the look has none.
+std::shared_ptr<platform::ui::Button> sideButton(const KVNavigationBarView::SideButton& look, double x) {
+  using platform::ui::ControlState;
+  auto button = platform::ui::Button::create(
+      Rect::make(x, KVNavigationBarView::kStatusBarHeight, look.width, KVNavigationBarView::kBarHeight));
+  if (!look.image.empty()) {
+    button->setImage(platform::graphics::ImageCatalog::shared().named(look.image, platform::ui::Screen::main().scale()),
+                     ControlState::normal);
+  }
+  if (!look.title.empty()) button->setTitle(look.title, ControlState::normal);
+  if (look.color) button->setTitleColor(*look.color, ControlState::normal);
+  if (look.disabledColor) button->setTitleColor(*look.disabledColor, ControlState::disabled);
+  if (look.font) button->titleLabel()->setFont(*look.font);
+  if (look.insets != platform::ui::EdgeInsets{}) button->setContentEdgeInsets(look.insets);
+  return button;
+}
+
+}  // namespace
+
 KVNavigationBarView::TitleBar KVNavigationBarView::addBackAndTitle(platform::ui::View& into, double width,
                                                                    const std::string& title, const Ids& ids,
                                                                    const Look& look) {
   TitleBar parts;
   if (look.backButton) {
-    if (look.backImage.empty()) {
+    const SideButton& back = look.back;
+    if (back.image.empty() && back.title.empty()) {
       parts.back = backButton();
+      if (back.edge != 0 || back.width != kBackButtonWidth) {
+        parts.back->setFrame(Rect::make(back.edge, kStatusBarHeight, back.width, kBarHeight));
+      }
     } else {
-      parts.back = platform::ui::Button::create(Rect::make(0, kStatusBarHeight, kBackButtonWidth, kBarHeight));
-      parts.back->setImage(
-          platform::graphics::ImageCatalog::shared().named(look.backImage, platform::ui::Screen::main().scale()),
-          platform::ui::ControlState::normal);
-    }
-    if (look.backLeft != 0) {
-      parts.back->setFrame(Rect::make(look.backLeft, kStatusBarHeight, kBackButtonWidth, kBarHeight));
+      parts.back = sideButton(back, back.edge);
     }
     if (!ids.back.empty()) parts.back->setAccessibilityIdentifier(ids.back);
     into.addSubview(parts.back);
@@ -86,9 +106,15 @@ KVNavigationBarView::TitleBar KVNavigationBarView::addBackAndTitle(platform::ui:
     parts.title->setFrame(Rect::make(look.titleSide, kStatusBarHeight, width - 2 * look.titleSide, kBarHeight));
   }
   if (look.titleColor) parts.title->setTextColor(*look.titleColor);
+  if (look.titleFont) parts.title->setFont(*look.titleFont);
   if (!title.empty()) parts.title->setText(title);
   if (!ids.title.empty()) parts.title->setAccessibilityIdentifier(ids.title);
   into.addSubview(parts.title);
+  if (look.right) {
+    parts.right = sideButton(*look.right, width - look.right->edge - look.right->width);
+    if (!ids.right.empty()) parts.right->setAccessibilityIdentifier(ids.right);
+    into.addSubview(parts.right);
+  }
   return parts;
 }
 
@@ -102,6 +128,11 @@ KVNavigationBarView::TitleBar KVNavigationBarView::titleBar(double width, const 
   auto parts = addBackAndTitle(*bar, width, title, ids, look);
   bar->titleSide_ = look.titleSide;
   bar->title_ = parts.title;
+  if (look.right) {
+    bar->right_ = parts.right;
+    bar->rightEdge_ = look.right->edge;
+    bar->rightWidth_ = look.right->width;
+  }
   parts.bar = std::move(bar);
   return parts;
 }
@@ -121,6 +152,10 @@ void KVNavigationBarView::layoutTitleBar(platform::ui::View& bar, double width) 
   if (!own) return;
   if (auto title = own->title_.lock()) {
     title->setFrame(Rect::make(own->titleSide_, kStatusBarHeight, width - 2 * own->titleSide_, kBarHeight));
+  }
+  if (auto right = own->right_.lock()) {
+    right->setFrame(
+        Rect::make(width - own->rightEdge_ - own->rightWidth_, kStatusBarHeight, own->rightWidth_, kBarHeight));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/View.h"
 
@@ -39,6 +40,19 @@ class KVNavigationBarView : public platform::ui::View {
   // mirror, bold 17 points in the dark text colour, centred.
   static std::shared_ptr<platform::ui::Label> titleLabel(double barWidth);
 
+  // A button at one side of a title bar, under the status bar and the bar's
+  // height: an image, or a title in `color` (`disabledColor` when off).
+  struct SideButton {
+    std::string image;
+    std::string title;
+    std::optional<platform::ui::Color> color;
+    std::optional<platform::ui::Color> disabledColor;
+    std::optional<platform::ui::Font> font;
+    platform::ui::EdgeInsets insets{};
+    // From the bar's edge on the button's side.
+    double edge = 0;
+    double width = kBackButtonWidth;
+  };
   // How a page's own title bar looks: by default the drawn white gradient
   // with its shadow and bottom line, the tinted chevron at the left and the
   // title between the back button and its mirror.
@@ -49,26 +63,29 @@ class KVNavigationBarView : public platform::ui::View {
     bool bottomLine = true;
     // No back button: a page with text buttons of its own at the sides.
     bool backButton = true;
-    // The back button's image; empty draws the chevron.
-    std::string backImage;
-    double backLeft = 0;
+    // With neither an image nor a title, the chevron.
+    SideButton back;
     // The room kept clear at each side of the title.
     double titleSide = kBackButtonWidth + 8;
     std::optional<platform::ui::Color> titleColor;
+    std::optional<platform::ui::Font> titleFont;
+    // A button at the right, after the title; none when unset.
+    std::optional<SideButton> right;
   };
   // The parts of a title bar.
   struct TitleBar {
     std::shared_ptr<KVNavigationBarView> bar;
     std::shared_ptr<platform::ui::Button> back;
     std::shared_ptr<platform::ui::Label> title;
+    std::shared_ptr<platform::ui::Button> right;
   };
   // What finds a title bar's parts; an empty one stays unset.
   struct Ids {
-    std::string bar, back, title;
+    std::string bar, back, title, right;
   };
   // The one way a page draws its own title bar: a bar `width` wide over the
-  // status bar and the bar's height, holding the back button and the title
-  // (in that order). The caller adds `bar` where it belongs and wires the
+  // status bar and the bar's height, holding the back button, the title and
+  // the right button (in that order). The caller adds `bar` where it belongs and wires the
   // back button.
   static TitleBar titleBar(double width, const std::string& title, const Ids& ids, const Look& look);
   static TitleBar titleBar(double width, const std::string& title, const Ids& ids);
@@ -77,8 +94,8 @@ class KVNavigationBarView : public platform::ui::View {
   static TitleBar addBackAndTitle(platform::ui::View& into, double width, const std::string& title, const Ids& ids,
                                   const Look& look);
   static TitleBar addBackAndTitle(platform::ui::View& into, double width, const std::string& title, const Ids& ids);
-  // Re-frames a page's title bar (and the title of one made by titleBar)
-  // for a page `width` wide: for pages that lay out in code.
+  // Re-frames a page's title bar (and the title and right button of one
+  // made by titleBar) for a page `width` wide: for pages that lay out in code.
   static void layoutTitleBar(platform::ui::View& bar, double width);
 
   // With yes removes the bottom line; with no does nothing (a removed line
@@ -97,4 +114,7 @@ class KVNavigationBarView : public platform::ui::View {
   bool flat_ = false;
   double titleSide_ = kBackButtonWidth + 8;
   std::weak_ptr<platform::ui::Label> title_;
+  std::weak_ptr<platform::ui::Button> right_;
+  double rightEdge_ = 0;
+  double rightWidth_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "screens/devices/detail/DeviceLooks.h"
 #include "screens/devices/detail/Looks.h"
 #include "ui/lists/KVLimitTableView.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/views/KVProgressLabel.h"
@@ -143,12 +144,12 @@ std::shared_ptr<platform::ui::View> KVBandViewController::buildLayout() {
   // Opaque: the header and the rows scroll under it.
   auto navigation = container(kNavigationContainerId);
   navigation->setBackgroundColor(KVAppColor::kvBackgroundGradientStartColor());
-  auto back = looks::imageButton(kBackId, looks::kWhiteBackImage);
-  navigation->addSubview(back);
-  auto title = label(kTitleId, 17);
-  title->setFont(KVAppFonts::boldSystemFontOfSize(17));
-  title->setText(base::localized("mydevice_zentrix_band"));
-  navigation->addSubview(title);
+  // The band's connection state sits under the title; the screen's layout
+  // shares the title's height between them.
+  KVNavigationBarView::addBackAndTitle(
+      *navigation, platform::ui::Screen::main().bounds().size.width, base::localized("mydevice_zentrix_band"),
+      {.back = kBackId, .title = kTitleId},
+      {.back = {.image = looks::kWhiteBackImage}, .titleSide = 60, .titleColor = platform::ui::Color::white()});
   navigation->addSubview(label(kNavigationStateId, 12));
   root->addSubview(navigation);
   return root;

@@ -48,7 +48,7 @@ std::shared_ptr<platform::ui::Button> imageButton(const char* identifier, const 
 // The device pages' title bar: flat white with its hairline, the back arrow
 // image at the left and the title in the middle.
 inline const KVNavigationBarView::Look kTitleBarLook{
-    .flat = true, .background = platform::ui::Color::white(), .backImage = kBackImage};
+    .flat = true, .background = platform::ui::Color::white(), .back = {.image = kBackImage}};
 
 // Makes the screen registered under `className` and pushes it on `screen`'s
 // stack; false (with a log line) when no class of that name is registered

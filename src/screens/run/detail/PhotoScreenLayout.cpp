@@ -1,9 +1,8 @@
 #include "screens/run/detail/PhotoScreenLayout.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "screens/run/detail/RunLook.h"
+#include "ui/navigation/KVNavigationBarView.h"
 
 namespace screens::run::detail {
 
@@ -15,16 +14,11 @@ PhotoScreenLayout photoScreenLayout(const char* backId, const char* titleId, con
   PhotoScreenLayout made;
   made.root = platform::ui::View::create(screen);
   made.root->setBackgroundColor(rgb(30, 30, 30));
-  auto back = platform::ui::Button::create(Rect::make(0, 20, 56, 44));
-  back->setImage(image("run_detail_back_icon"), platform::ui::ControlState::normal);
-  back->setAccessibilityIdentifier(backId);
-  made.root->addSubview(back);
-  auto title = platform::ui::Label::create(Rect::make(80, 20, w - 160, 44));
-  title->setAccessibilityIdentifier(titleId);
-  title->setFont(platform::ui::Font::boldSystemFontOfSize(17));
-  title->setTextColor(platform::ui::Color::white());
-  title->setTextAlignment(platform::ui::TextAlignment::center);
-  made.root->addSubview(title);
+  KVNavigationBarView::addBackAndTitle(*made.root, w, {}, {.back = backId, .title = titleId},
+                                       {.back = {.image = "run_detail_back_icon", .width = 56},
+                                        .titleSide = 80,
+                                        .titleColor = platform::ui::Color::white(),
+                                        .titleFont = platform::ui::Font::boldSystemFontOfSize(17)});
   made.scroll = platform::ui::ScrollView::create(
       Rect::make(0, PhotoScreenLayout::kBarHeight, w, screen.size.height - PhotoScreenLayout::kBarHeight));
   made.scroll->setAccessibilityIdentifier(scrollId);

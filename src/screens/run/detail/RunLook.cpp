@@ -25,6 +25,15 @@ std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::
   return std::make_shared<const platform::graphics::Image>(std::move(filled).value());
 }
 
+KVNavigationBarView::SideButton textBackButton(std::optional<platform::graphics::Font> font) {
+  return {.title = runText("run_setting_btn_back"),
+          .color = kBarOrange,
+          .font = std::move(font),
+          .insets = {0, 12, 0, 0},
+          .edge = 4,
+          .width = 60};
+}
+
 std::shared_ptr<platform::ui::Label> label(const platform::graphics::Rect& frame, const platform::graphics::Font& font,
                                            const platform::graphics::Color& color, const char* identifier,
                                            platform::ui::TextAlignment alignment) {

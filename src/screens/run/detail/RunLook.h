@@ -9,6 +9,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NibRegistry.h"
+#include "ui/navigation/KVNavigationBarView.h"
 #include "sport/AttributedText.h"
 
 namespace platform::graphics {
@@ -31,6 +32,12 @@ std::shared_ptr<const platform::graphics::Image> image(const std::string& name);
 // An image of `size` points filled with one colour.
 std::shared_ptr<const platform::graphics::Image> imageWithColor(const platform::graphics::Color& color,
                                                                 const platform::graphics::Size& size);
+
+// The run orange of the white pages' bar buttons.
+inline constexpr platform::graphics::Color kBarOrange = rgb(250, 93, 37);
+// The back button of the white run pages' title bar: "back" in the run
+// orange, 4 points in, its title 12 points further.
+KVNavigationBarView::SideButton textBackButton(std::optional<platform::graphics::Font> font = std::nullopt);
 
 // A label in one font and colour, found by `identifier`.
 std::shared_ptr<platform::ui::Label> label(const platform::graphics::Rect& frame, const platform::graphics::Font& font,

@@ -20,7 +20,7 @@ void releaseTable(const std::weak_ptr<platform::ui::TableView>& table) {
 
 std::shared_ptr<Label> addTopBar(View& parent, const char* backIdentifier, double titleInset) {
   return KVNavigationBarView::addBackAndTitle(parent, parent.bounds().size.width, {}, {.back = backIdentifier},
-                                              {.backImage = "profile_back", .backLeft = 4, .titleSide = titleInset})
+                                              {.back = {.image = "profile_back", .edge = 4}, .titleSide = titleInset})
       .title;
 }
 

@@ -12,18 +12,14 @@ namespace screens::weight::detail {
 
 using platform::ui::Rect;
 
-std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
-                                                        const char* buttonId) {
-  constexpr double kWidth = 64;
-  auto button = platform::ui::Button::create(Rect::make(root.bounds().size.width - kWidth - 4, 20, kWidth, 44));
-  button->setTitle(title, platform::ui::ControlState::normal);
-  button->setTitleColor(KVAppColor::kvAppTintColor(), platform::ui::ControlState::normal);
-  button->setTitleColor(KVAppColor::kvDisabledLightGrayTextColor(), platform::ui::ControlState::disabled);
-  button->titleLabel()->setFont(KVAppFonts::systemFontOfSize(16));
-  button->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  button->setAccessibilityIdentifier(buttonId);
-  root.addSubview(button);
-  return button;
+KVNavigationBarView::Look titleBarLookWithButton() {
+  KVNavigationBarView::Look look = kTitleBarLook;
+  look.right = KVNavigationBarView::SideButton{.color = KVAppColor::kvAppTintColor(),
+                                               .disabledColor = KVAppColor::kvDisabledLightGrayTextColor(),
+                                               .font = KVAppFonts::systemFontOfSize(16),
+                                               .edge = 4,
+                                               .width = 64};
+  return look;
 }
 
 std::shared_ptr<platform::ui::Button> makeRemoveScaleButton(const Rect& frame, const char* buttonId) {

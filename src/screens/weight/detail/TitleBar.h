@@ -21,13 +21,11 @@ inline constexpr double kTitleBarHeight = 64;
 inline const KVNavigationBarView::Look kTitleBarLook{.flat = true,
                                                      .background = platform::ui::Color::white(),
                                                      .bottomLine = false,
-                                                     .backImage = "profile_back",
-                                                     .backLeft = 4,
+                                                     .back = {.image = "profile_back", .edge = 4},
                                                      .titleSide = 72};
-// A text button at the bar's right end (system 16, tint colour, grey while
-// disabled), found by its identifier. The button.
-std::shared_ptr<platform::ui::Button> addTitleBarButton(platform::ui::View& root, const std::string& title,
-                                                        const char* buttonId);
+// The same with a text button at the bar's right end (system 16, tint
+// colour, grey while disabled), its title set by the page.
+KVNavigationBarView::Look titleBarLookWithButton();
 // The scale screens' remove button across `frame`: white, "scale_delete" in
 // red, centred.
 std::shared_ptr<platform::ui::Button> makeRemoveScaleButton(const platform::ui::Rect& frame, const char* buttonId);

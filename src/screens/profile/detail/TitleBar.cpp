@@ -1,0 +1,29 @@
+#include "screens/profile/detail/TitleBar.h"
+
+#include "ui/style/KVAppColor.h"
+#include "ui/style/KVAppFonts.h"
+
+namespace screens::profile::detail {
+
+namespace {
+
+constexpr double kSideWidth = 64;
+
+}  // namespace
+
+KVNavigationBarView::Look titleBarLook(const std::string& rightTitle) {
+  KVNavigationBarView::Look look{.flat = true,
+                                 .background = platform::ui::Color::white(),
+                                 .back = {.image = "profile_back"},
+                                 .titleSide = kSideWidth};
+  if (!rightTitle.empty()) {
+    look.right = KVNavigationBarView::SideButton{.title = rightTitle,
+                                                 .color = KVAppColor::kvAppTintColor(),
+                                                 .disabledColor = KVAppColor::kvDisabledLightGrayTextColor(),
+                                                 .font = KVAppFonts::systemFontOfSize(16),
+                                                 .width = kSideWidth};
+  }
+  return look;
+}
+
+}  // namespace screens::profile::detail
