@@ -111,13 +111,20 @@ ui::GalleryEntry cloudCampaignEntry(bool rules) {
     auto page = std::make_shared<KVDiscoveryServiceWebViewController>();
     page->setServiceTitle("春季10公里挑战");
     page->setServiceUrl(KVNetworkCommon::appServerHost() + "web/discover/campaign-301");
-    auto shown = pushed(window, page);
+    auto navigation = ui::showInNavigation(window, platform::ui::ViewController::create());
+    navigation->pushViewController(page, false);
     if (rules) {
-      platform::web::WebScript(*page->webView.lock())
-          .navigate(KVNetworkCommon::appServerHost() + "web/discover/campaign-301/rules");
-      platform::runUntilIdle();
+      std::weak_ptr<KVDiscoveryServiceWebViewController> weak = page;
+      ui::afterSettling([weak] {
+        auto shown = weak.lock();
+        auto view = shown ? shown->webView.lock() : nullptr;
+        if (view) {
+          platform::web::WebScript(*view).navigate(KVNetworkCommon::appServerHost() +
+                                                   "web/discover/campaign-301/rules");
+        }
+      });
     }
-    return shown;
+    return navigation;
   };
   return entry;
 }

@@ -128,6 +128,12 @@ void coverWithPicture(const std::shared_ptr<platform::ui::Window>& window,
   });
 }
 
+void afterSettling(std::function<void()> work) {
+  // Before the first animation frame any build may have started.
+  constexpr double kMoment = 0.001;
+  platform::mainQueue().after(kMoment, std::move(work));
+}
+
 std::vector<Gallery::Profile> Gallery::profiles() {
   return {{"4in", platform::ui::DeviceProfile::phone4Inch()},
           {"4.7in", platform::ui::DeviceProfile::phone4Point7Inch()}};

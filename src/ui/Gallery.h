@@ -52,6 +52,13 @@ struct GalleryShot {
   int pixelHeight = 0;
 };
 
+// Runs `work` once what a build began has settled: on the gallery's virtual
+// clock time moves only when every thread of the world is idle and no request
+// is out, so a timer due a moment after the build fires once the loads it
+// started have ended. For a step that needs a loaded page (a scroll of it, a
+// link on it), so that the build itself does not wait for the load.
+void afterSettling(std::function<void()> work);
+
 // The registry of picture subjects that the kit and later screens add to,
 // and the renderer that draws each of them in a window of the 4-inch and of
 // the 4.7-inch phone at fixed virtual instants. Output is the same bytes on

@@ -56,8 +56,12 @@ ui::GalleryEntry generalPage(const std::string& name, const std::string& state, 
     page->setUrlString(cloudPage(path));
     auto shown = pushed(window, page);
     if (scrolledBy > 0) {
-      platform::runUntilIdle();
-      if (auto view = page->webView.lock()) view->scrollView()->setContentOffset({0, scrolledBy});
+      std::weak_ptr<KVWebViewController> weak = page;
+      ui::afterSettling([weak, scrolledBy] {
+        auto loaded = weak.lock();
+        if (auto view = loaded ? loaded->webView.lock() : nullptr)
+          view->scrollView()->setContentOffset({0, scrolledBy});
+      });
     }
     return shown;
   });
@@ -86,13 +90,18 @@ ui::GalleryEntry mall(bool item) {
         auto opener = platform::ui::ViewController::create();
         window->setRootViewController(opener);
         presentPointsMall(opener);
-        platform::runUntilIdle();
         if (item) {
-          auto mall = std::dynamic_pointer_cast<platform::ui::NavigationController>(opener->presentedViewController());
-          auto root = mall ? std::dynamic_pointer_cast<CreditWebViewController>(mall->topViewController()) : nullptr;
-          if (root && root->webView) {
-            platform::web::WebScript(*root->webView).navigate(cloudPage("web/mall/item-1?dbnewopen"));
-          }
+          std::weak_ptr<platform::ui::ViewController> weak = opener;
+          ui::afterSettling([weak] {
+            auto from = weak.lock();
+            auto mall =
+                from ? std::dynamic_pointer_cast<platform::ui::NavigationController>(from->presentedViewController())
+                     : nullptr;
+            auto root = mall ? std::dynamic_pointer_cast<CreditWebViewController>(mall->topViewController()) : nullptr;
+            if (root && root->webView) {
+              platform::web::WebScript(*root->webView).navigate(cloudPage("web/mall/item-1?dbnewopen"));
+            }
+          });
         }
         return opener;
       });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +15,12 @@
 #include "platform/Preferences.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/CurlHttpTransport.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/web/ClassicWebView.h"
 #include "platform/web/ModernWebView.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebImageCache.h"
 #include "platform/web/WebEngine.h"
@@ -435,6 +439,73 @@ TEST_F(FetchingWebEngineTest, APageOverTheLimitFailsOnceItArrivedAndShowsNothing
   runUntilIdle();
   EXPECT_EQ(classic->lines.last(), "fail " + std::to_string(net::kURLErrorDataLengthExceedsMaximum))
       << "50 MB are not taken in";
+}
+
+// Measures as the measurer it wraps does, counting what is measured on the
+// main thread and elsewhere; installed for its life.
+class ThreadNotingMeasurer : public graphics::TextMeasurer {
+ public:
+  ThreadNotingMeasurer() : inner_(graphics::TextMeasurer::installed()) {}
+  std::vector<graphics::TextLine> lines(const graphics::AttributedString& text, double width) const override {
+    note();
+    return inner_->lines(text, width);
+  }
+  graphics::FontMetrics fontMetrics(const graphics::Font& font) const override {
+    note();
+    return inner_->fontMetrics(font);
+  }
+  mutable std::atomic<int> onMain{0};
+  mutable std::atomic<int> elsewhere{0};
+
+ private:
+  void note() const { ++(isMainThread() ? onMain : elsewhere); }
+  std::shared_ptr<const graphics::TextMeasurer> inner_;
+};
+
+struct InstalledMeasurer {
+  std::shared_ptr<ThreadNotingMeasurer> measurer = std::make_shared<ThreadNotingMeasurer>();
+  std::shared_ptr<const graphics::TextMeasurer> previous = graphics::TextMeasurer::install(measurer);
+  ~InstalledMeasurer() { graphics::TextMeasurer::install(previous); }
+};
+
+TEST_F(FetchingWebEngineTest, AFetchedPageIsParsedAndLaidOutOffTheMainThreadAndArrivesReadyToDraw) {
+  cloud.setHandler("GET", "/web/ready/tall.png", [](const devcloud::Request&) {
+    devcloud::Reply reply;
+    reply.contentType = "image/png";
+    reply.body = graphics::Image::filled({0, 0, 1, 1}, {40, 300}).value().pngData().value();
+    return reply;
+  });
+  cloud.setHandler("GET", "/web/ready/site.css", [](const devcloud::Request&) {
+    devcloud::Reply reply;
+    reply.contentType = "text/css";
+    reply.body = "p { padding-top: 500px; }";
+    return reply;
+  });
+  const std::string text = "<p>Your band records your steps and your sleep through the day and the night.</p>";
+  struct Case {
+    const char* path;
+    std::string html;
+    double atLeast;  // the page's height once everything came
+  } cases[] = {
+      {"/web/ready/plain.html", text, 10},
+      {"/web/ready/picture.html", text + "<img src=\"tall.png\">", 300},
+      {"/web/ready/styled.html", "<link rel=\"stylesheet\" href=\"site.css\">" + text, 500},
+  };
+  for (const Case& c : cases) {
+    pages->setPage(c.path, c.html);
+    InstalledMeasurer installed;
+    auto view = classicView();
+    view->loadRequest(URLRequest::requestWithURL(cloud.baseUrl() + c.path));
+    runUntilIdle();
+    EXPECT_EQ(classic->lines.last(), "finish") << c.path;
+    const auto& document = view->engine()->document();
+    ASSERT_TRUE(document) << c.path;
+    EXPECT_EQ(document->layoutCount(), 1u) << c.path << ": laid out once, with all its parts";
+    EXPECT_GE(document->size().height, c.atLeast) << c.path;
+    EXPECT_EQ(view->scrollView()->contentSize().height, std::max(480.0, document->size().height)) << c.path;
+    EXPECT_GT(installed.measurer->elsewhere.load(), 0) << c.path;
+    EXPECT_EQ(installed.measurer->onMain.load(), 0) << c.path << ": the main thread measured none of the page";
+  }
 }
 
 TEST_F(FetchingWebEngineTest, ARedirectIsANavigationTheDelegateDecides) {

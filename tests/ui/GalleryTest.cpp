@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "platform/Dispatch.h"
 #include "platform/Files.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DisplayLink.h"
@@ -88,6 +91,37 @@ TEST(GalleryTest, DrawsEachInstantOnEachPhoneAndTearsDown) {
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "/" + ui::Gallery::kIndexFile));
   EXPECT_EQ(platform::ui::DeviceProfile::current(), world.profile()) << "the profile is restored";
+}
+
+TEST(GalleryTest, AStepAfterSettlingFollowsTheWorkTheBuildBegan) {
+  tarlin::test::UiWorld world;
+  auto queue = platform::DispatchQueue::create("test.slow-load");
+  ui::Gallery gallery;
+  ui::GalleryEntry loaded = entry("loaded", {0.5});
+  loaded.build = [queue](const std::shared_ptr<Window>& window) -> std::shared_ptr<void> {
+    auto square = View::create(Rect::make(0, 0, 100, 100));
+    square->setBackgroundColor(Color::black());
+    window->addSubview(square);
+    auto arrived = std::make_shared<bool>(false);
+    // A load that takes real time on another thread, then lands on the main queue.
+    queue->async([arrived] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      platform::mainQueue().async([arrived] { *arrived = true; });
+    });
+    ui::afterSettling([weak = std::weak_ptr<View>(square), arrived] {
+      if (auto shown = weak.lock()) shown->setBackgroundColor(*arrived ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+    });
+    return square;
+  };
+  ASSERT_TRUE(gallery.add(std::move(loaded)).ok());
+  const std::string folder = platform::Files::tmpDirectory() + "/settling";
+  auto shots = gallery.render(folder);
+  ASSERT_TRUE(shots.ok()) << shots.error().message;
+  for (const ui::GalleryShot& shot : shots.value()) {
+    auto image = platform::graphics::Image::readPngFile(folder + "/" + shot.file);
+    ASSERT_TRUE(image.ok()) << shot.file;
+    EXPECT_EQ(image.value().pixel(50, 50).r, 255) << shot.file << ": the step came after the load";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -268,6 +269,11 @@ class Server final : public httplib::Server {
   // through CapturingStream and otherwise keeps httplib's request handling.
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
+    // httplib writes a reply's head and body apart: with Nagle's rule the
+    // body would wait for the client's delayed acknowledgement (about 40 ms
+    // on loopback) on every request.
+    int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     if (connections_.add(sock)) {
       SSL* session = tls_ ? handshake(sock) : nullptr;
       if (tls_ && session == nullptr) {

@@ -221,9 +221,14 @@ void WebDocument::paintCanvas(const graphics::Size& whole) {
 }
 
 void WebDocument::draw(graphics::GraphicsContext& context, const graphics::Rect& area) {
+  if (impl_->layouts == 0) return;
+  recordDrawing();
+  impl_->displayList.draw(context, area);
+}
+
+void WebDocument::recordDrawing() {
   Impl& d = *impl_;
-  if (d.layouts == 0) return;
-  if (d.recordedLayout != d.layouts) {
+  if (d.layouts != 0 && d.recordedLayout != d.layouts) {
     d.displayList.clear();
     d.container->setRecording(&d.displayList);
     const graphics::Size whole = size();
@@ -233,7 +238,6 @@ void WebDocument::draw(graphics::GraphicsContext& context, const graphics::Rect&
     d.container->setRecording(nullptr);
     d.recordedLayout = d.layouts;
   }
-  d.displayList.draw(context, area);
 }
 
 std::optional<WebDocument::Link> WebDocument::linkAt(const graphics::Point& point) const {

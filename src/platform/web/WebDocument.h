@@ -33,7 +33,8 @@ namespace platform::web {
 // What it does not do: scripts inside the page are not run; forms are drawn
 // but not sent; no video, audio, frames, fonts of the page's own or fixed
 // positioning against the window (a fixed element scrolls with the page).
-// Main thread only.
+// One thread at a time: a document made and laid out on a queue may be
+// handed over to the main thread, which then alone uses it.
 class WebDocument {
  public:
   static constexpr size_t kMaxDocumentBytes = 1 << 20;
@@ -86,6 +87,9 @@ class WebDocument {
   // into `context` under its current transform. The page is walked once per
   // layout; a draw then costs only what meets the area.
   void draw(graphics::GraphicsContext& context, const graphics::Rect& area);
+  // Walks the laid-out page now, as the first draw after a layout would:
+  // so that a document laid out off the main thread arrives ready to draw.
+  void recordDrawing();
 
   // The link (an <a> with href) at a point of the page: its address made
   // absolute, and whether it asks for a new window (target "_blank").

@@ -94,8 +94,11 @@ struct WebPage {
 // load finishes, over the same transport with the jar's cookies, the agent
 // and the page request's "lang" and "Accept-Language" fields (not its other
 // fields), and the images kept in WebImageCache::shared(); in scripted mode
-// only images the cache holds show. A page the document's limits refuse
-// (size, depth, nodes) fails its load once it arrived and shows nothing.
+// only images the cache holds show. A fetched page is parsed and laid out
+// off the main thread and shows, and its load finishes, once it is ready to
+// draw; HTML text given in code is parsed at once. A page the document's
+// limits refuse (size, depth, nodes) fails its load once it arrived and shows
+// nothing.
 //
 // The user agent: a registered default "UserAgent" (Preferences::standard's
 // registerDefaults) when the view is made, else kPlatformUserAgent; the view

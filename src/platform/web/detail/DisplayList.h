@@ -21,7 +21,7 @@ namespace platform::web::detail {
 // What a laid-out page draws, in page coordinates, in painting order: the
 // layout engine walks the whole tree once to fill it, and every frame then
 // draws only the operations that meet the area shown. Each operation keeps
-// the clip it was drawn under (rectangles only). Main thread.
+// the clip it was drawn under (rectangles only). Used on the thread of its document.
 class DisplayList {
  public:
   struct Operation {

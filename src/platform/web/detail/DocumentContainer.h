@@ -28,7 +28,7 @@ class DisplayList;
 // and style sheets from what the engine has fetched, and drawing recorded into
 // a DisplayList. Bounds what a page may ask for: style sheets (count, size and
 // rules, imports included), images, background tiles and text nodes.
-// One per document; main thread.
+// One per document, on the thread that uses the document.
 class DocumentContainer final : public litehtml::document_container {
  public:
   static constexpr size_t kMaxStyleSheets = 16;

@@ -36,6 +36,12 @@ bool fetchable(const std::string& url) {
   return scheme == "http" || scheme == "https";
 }
 
+// Where fetched pages are parsed and laid out, one at a time.
+DispatchQueue& documentQueue() {
+  static auto* queue = new LazyDispatchQueue("web.document");
+  return *queue->get();
+}
+
 }  // namespace
 
 WebEngineCore::WebEngineCore(bool newWindowsLoadInPlace)
@@ -228,7 +234,11 @@ URLRequest WebEngineCore::withEngineFields(URLRequest request) const {
 void WebEngineCore::finishLocally(const std::optional<base::Error>& refused) {
   later([](WebEngineCore& core) { core.start(); });
   later([refused](WebEngineCore& core) {
-    core.loadSubresources([refused](WebEngineCore& loaded) {
+    std::vector<Subresource> wanted;
+    if (core.transport_) wanted = missing(core.mode_, core.document_.get(), core.styleSheets_);
+    const bool fetched = !wanted.empty();
+    core.loadSubresources(wanted, [refused, fetched](WebEngineCore& loaded) {
+      if (fetched && !loaded.refreshShownDocument()) return;
       if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
       if (refused) {
         loaded.fail(*refused, false);
@@ -247,7 +257,7 @@ std::optional<base::Error> WebEngineCore::showDocument(const std::string& html, 
     if (!core) return std::nullopt;
     auto found = core->styleSheets_.find(address);
     if (found == core->styleSheets_.end()) return std::nullopt;
-    return found->second;
+    return *found->second;
   };
   resources.image = [](const std::string& address) { return WebImageCache::shared().imageFromCacheForKey(address); };
   auto parsed = WebDocument::parse(html, url, std::move(resources));
@@ -259,17 +269,119 @@ std::optional<base::Error> WebEngineCore::showDocument(const std::string& html, 
   return std::nullopt;
 }
 
-void WebEngineCore::loadSubresources(std::function<void(WebEngineCore&)> done) {
-  auto keep = shared_from_this();
-  std::vector<std::pair<std::string, bool>> wanted;  // address, whether a style sheet
-  if (mode_ == WebEngine::Mode::fetching && transport_ && document_) {
-    for (const std::string& url : document_->styleSheetURLs()) {
-      if (fetchable(url) && !styleSheets_.contains(url)) wanted.emplace_back(url, true);
-    }
-    for (const std::string& url : document_->imageURLs()) {
-      if (fetchable(url) && !WebImageCache::shared().imageFromCacheForKey(url)) wanted.emplace_back(url, false);
+bool WebEngineCore::refreshShownDocument() {
+  if (!document_) return true;
+  const bool withStyleSheets = std::any_of(document_->styleSheetURLs().begin(), document_->styleSheetURLs().end(),
+                                           [this](const std::string& sheet) { return styleSheets_.contains(sheet); });
+  if (withStyleSheets && page_.html) {
+    if (auto refused = showDocument(*page_.html, document_->url())) {
+      fail(*refused, false);
+      return false;
     }
   }
+  // A page shown before its pictures came was laid out without their sizes.
+  if (document_) document_->setNeedsLayout();
+  return true;
+}
+
+void WebEngineCore::arrive(const std::string& html, const std::string& url) {
+  prepare(html, url, nullptr, false, [](WebEngineCore& core, Prepared first) {
+    std::vector<Subresource> wanted;
+    if (core.transport_) wanted = missing(core.mode_, first.document.get(), core.styleSheets_);
+    if (wanted.empty()) {
+      core.showArrived(std::move(first));
+      return;
+    }
+    const bool sheetsWanted =
+        std::any_of(wanted.begin(), wanted.end(), [](const Subresource& part) { return part.second; });
+    core.loadSubresources(wanted, [first = std::move(first.document), sheetsWanted](WebEngineCore& loaded) mutable {
+      const bool withStyleSheets =
+          sheetsWanted &&
+          std::any_of(first->styleSheetURLs().begin(), first->styleSheetURLs().end(),
+                      [&loaded](const std::string& sheet) { return loaded.styleSheets_.contains(sheet); });
+      // The page parsed without its style sheets: again with them; else its
+      // pictures give it their sizes.
+      const std::string again = withStyleSheets && loaded.page_.html ? *loaded.page_.html : std::string();
+      const std::string address = first->url();
+      loaded.prepare(again, address, withStyleSheets ? nullptr : std::move(first), true,
+                     [](WebEngineCore& ready, Prepared whole) { ready.showArrived(std::move(whole)); });
+    });
+  });
+}
+
+void WebEngineCore::prepare(std::string html, std::string url, std::shared_ptr<WebDocument> again, bool partsAsked,
+                            std::function<void(WebEngineCore&, Prepared)> ready) {
+  std::weak_ptr<WebEngineCore> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  const graphics::Size viewport = host_ != nullptr ? host_->pageViewport() : graphics::Size{};
+  // What the page may ask for while it parses, as it is now.
+  auto sheets = std::make_shared<const StyleSheets>(styleSheets_);
+  const WebEngine::Mode mode = transport_ ? mode_ : WebEngine::Mode::scripted;
+  documentQueue().async([weak, generation, viewport, sheets, mode, partsAsked, html = std::move(html),
+                         url = std::move(url), again = std::move(again), ready = std::move(ready)]() mutable {
+    Prepared prepared;
+    // Laid out here unless its parts are still to come (and the page is
+    // parsed or laid out again once they are).
+    bool whole = true;
+    if (again) {
+      again->setNeedsLayout();
+      prepared.document = std::move(again);
+    } else {
+      WebDocument::Resources resources;
+      resources.styleSheet = [sheets](const std::string& address) -> std::optional<std::string> {
+        auto found = sheets->find(address);
+        if (found == sheets->end()) return std::nullopt;
+        return *found->second;
+      };
+      resources.image = [](const std::string& address) {
+        return WebImageCache::shared().imageFromCacheForKey(address);
+      };
+      auto parsed = WebDocument::parse(html, url, std::move(resources));
+      if (parsed.ok()) {
+        prepared.document = parsed.value();
+        whole = partsAsked || missing(mode, prepared.document.get(), *sheets).empty();
+      } else {
+        prepared.refused = parsed.error();
+      }
+    }
+    if (prepared.document && whole && viewport.width > 0) {
+      prepared.document->layout(viewport);
+      prepared.document->recordDrawing();
+    }
+    mainQueue().async([weak, generation, ready = std::move(ready), prepared = std::move(prepared)]() mutable {
+      auto core = weak.lock();
+      if (core && core->generation_ == generation) ready(*core, std::move(prepared));
+    });
+  });
+}
+
+void WebEngineCore::showArrived(Prepared prepared) {
+  auto keep = shared_from_this();
+  document_ = std::move(prepared.document);
+  if (host_ != nullptr) host_->pageDidChange();
+  setProgress(1);
+  if (prepared.refused) {
+    fail(*prepared.refused, false);
+  } else {
+    finish();
+  }
+}
+
+std::vector<WebEngineCore::Subresource> WebEngineCore::missing(WebEngine::Mode mode, const WebDocument* document,
+                                                               const StyleSheets& sheets) {
+  std::vector<Subresource> wanted;
+  if (mode != WebEngine::Mode::fetching || document == nullptr) return wanted;
+  for (const std::string& url : document->styleSheetURLs()) {
+    if (fetchable(url) && !sheets.contains(url)) wanted.emplace_back(url, true);
+  }
+  for (const std::string& url : document->imageURLs()) {
+    if (fetchable(url) && !WebImageCache::shared().imageFromCacheForKey(url)) wanted.emplace_back(url, false);
+  }
+  return wanted;
+}
+
+void WebEngineCore::loadSubresources(const std::vector<Subresource>& wanted, std::function<void(WebEngineCore&)> done) {
+  auto keep = shared_from_this();
   if (wanted.empty()) {
     done(*this);
     return;
@@ -298,7 +410,7 @@ void WebEngineCore::fetchSubresource(const std::string& url, bool styleSheet, co
         if (!core || core->generation_ != generation) return;
         if (!error && response.status >= 200 && response.status < 300) {
           if (styleSheet) {
-            core->styleSheets_[url] = DocumentContainer::bounded(response.body);
+            core->styleSheets_[url] = std::make_shared<const std::string>(DocumentContainer::bounded(response.body));
             core->styleSheetOrder_.push_back(url);
             if (core->styleSheetOrder_.size() > kKeptStyleSheets) {
               core->styleSheets_.erase(core->styleSheetOrder_.front());
@@ -310,18 +422,6 @@ void WebEngineCore::fetchSubresource(const std::string& url, bool styleSheet, co
         }
         if (--*pending > 0) return;
         core->subtasks_.clear();
-        // The page parsed without its style sheets: again with them.
-        const bool withStyleSheets =
-            std::any_of(core->document_->styleSheetURLs().begin(), core->document_->styleSheetURLs().end(),
-                        [&core](const std::string& sheet) { return core->styleSheets_.contains(sheet); });
-        if (withStyleSheets && core->page_.html) {
-          if (auto refused = core->showDocument(*core->page_.html, core->document_->url())) {
-            core->fail(*refused, false);
-            return;
-          }
-        }
-        // A page shown before its pictures came was laid out without their sizes.
-        if (core->document_) core->document_->setNeedsLayout();
         (*done)(*core);
       });
   subtasks_.push_back(task);
@@ -371,16 +471,7 @@ void WebEngineCore::send(const URLRequest& request, int hops) {
         }
         if (!response.url.empty()) core->page_.url = response.url;
         core->page_.html = response.body;
-        const std::optional<base::Error> refused = core->showDocument(response.body, core->page_.url);
-        core->loadSubresources([refused](WebEngineCore& loaded) {
-          if (loaded.host_ != nullptr) loaded.host_->pageDidChange();
-          loaded.setProgress(1);
-          if (refused) {
-            loaded.fail(*refused, false);
-          } else {
-            loaded.finish();
-          }
-        });
+        core->arrive(response.body, core->page_.url);
       });
   task_->resume();
 }

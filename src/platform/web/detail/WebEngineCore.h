@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Error.h"
 #include "base/Result.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/web/WebEngine.h"
 
 namespace platform::net {
@@ -34,6 +36,8 @@ class EngineHost {
   virtual void loadDidFinish() = 0;
   virtual void loadDidFail(const base::Error& error, bool provisional) = 0;
   virtual void progressDidChange(double progress) = 0;
+  // The size the page is laid out in now (empty before the view has one).
+  virtual graphics::Size pageViewport() const = 0;
   // The page's address or contents changed.
   virtual void pageDidChange() = 0;
 };
@@ -42,7 +46,10 @@ class EngineHost {
 // out by WebDocument) and its scripts, the record of requests, load counting,
 // the fetch of fetching mode with the page's style sheets and images.
 // The view that owns it is its host (a plain pointer the view clears when it
-// goes); posted work holds the core weakly. Main thread only.
+// goes); posted work holds the core weakly. Main thread only, but for a
+// fetched page's parse, layout and first walk, which run on a serial queue
+// of their own so that a page arriving does not stall the frames: the page
+// shows once it is ready to draw.
 class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
  public:
   // The mode, transport and user agent are the engine's settings now. With
@@ -70,8 +77,9 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   // for undefined and null; an error when the script fails.
   base::Result<std::optional<std::string>> evaluate(const std::string& script) const;
   // The document shown: the last page that arrived as HTML (a page still
-  // loading leaves the one before it); null for none, for "about:blank"
-  // before any, and for a page the document's limits refused.
+  // loading, its parts or its layout, leaves the one before it); null for
+  // none, for "about:blank" before any, and for a page the document's limits
+  // refused.
   const std::shared_ptr<WebDocument>& document() const { return document_; }
   double estimatedProgress() const { return progress_; }
 
@@ -109,14 +117,42 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   // a navigation of kind other; refused, the load fails (interrupted).
   void redirect(const URLRequest& from, const std::string& location, int hops);
   void loadEnded();
-  // Parses what a load brought (refused: no document, and the error).
+  // A style sheet or image a page refers to: its address, whether a sheet.
+  using Subresource = std::pair<std::string, bool>;
+  // What a document becomes off the main thread: laid out, or refused.
+  struct Prepared {
+    std::shared_ptr<WebDocument> document;
+    std::optional<base::Error> refused;
+  };
+  // Texts shared with the document queue's parses.
+  using StyleSheets = std::map<std::string, std::shared_ptr<const std::string>>;
+
+  // Parses HTML text given in code, at once (refused: no document, and the error).
   std::optional<base::Error> showDocument(const std::string& html, const std::string& url);
-  // Fetching mode: the document's style sheets and images not at hand yet
-  // are fetched (each failure ignored); then, with a style sheet among them,
-  // the page is parsed again. `done` runs on the main queue once all ended.
-  void loadSubresources(std::function<void(WebEngineCore&)> done);
+  // A fetched page: parsed on the document queue; its style sheets and
+  // images not at hand then fetched; parsed again with the sheets that came
+  // (or laid out again with the pictures) there; then shown and finished.
+  void arrive(const std::string& html, const std::string& url);
+  // Parses `html` (or, with `again`, lays that document out anew) on the
+  // document queue, lays it out in the host's viewport unless parts of it
+  // are still to come (not yet `partsAsked` for), and hands it to `ready` on
+  // the main queue unless a newer load has begun by then.
+  void prepare(std::string html, std::string url, std::shared_ptr<WebDocument> again, bool partsAsked,
+               std::function<void(WebEngineCore&, Prepared)> ready);
+  // Shows what a fetched load brought and ends the load.
+  void showArrived(Prepared prepared);
+  // Fetching mode: what `document` refers to that is not at hand: style
+  // sheets not in `sheets`, images not in the image cache. Any thread.
+  static std::vector<Subresource> missing(WebEngine::Mode mode, const WebDocument* document, const StyleSheets& sheets);
+  // Fetches each (each failure ignored); `done` runs on the main queue once
+  // all ended, at once when there are none.
+  void loadSubresources(const std::vector<Subresource>& wanted, std::function<void(WebEngineCore&)> done);
   void fetchSubresource(const std::string& url, bool styleSheet, const std::shared_ptr<int>& pending,
                         const std::shared_ptr<std::function<void(WebEngineCore&)>>& done, uint64_t generation);
+  // HTML text shown before its parts came: parsed again with the style
+  // sheets, or laid out again with the pictures. False when refused (the
+  // load has failed).
+  bool refreshShownDocument();
   // Runs `work` on a later turn unless a newer load has begun by then.
   void later(std::function<void(WebEngineCore&)> work);
 
@@ -129,7 +165,7 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   std::shared_ptr<WebDocument> document_;
   // Style sheets fetched for this view's pages, by address (at most
   // 32, the oldest dropped first).
-  std::map<std::string, std::string> styleSheets_;
+  StyleSheets styleSheets_;
   std::vector<std::string> styleSheetOrder_;
   std::vector<std::shared_ptr<net::HttpTask>> subtasks_;
   URLRequest pageRequest_;  // the main request of the page loading, for its sub-resources

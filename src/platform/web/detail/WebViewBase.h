@@ -30,6 +30,7 @@ class WebViewBase : public ui::View, public EngineHost {
   const std::shared_ptr<WebEngineCore>& engine() const { return core_; }
 
   void pageDidChange() override;
+  ui::Size pageViewport() const override { return bounds().size; }
 
  protected:
   void setUp();
