@@ -94,6 +94,20 @@ bool sameShape(const StoreChange& a, const StoreChange& b) {
                     [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
+// " WHERE ..." of the fetch's predicate and keys (none without either), its
+// values added to `bound`.
+std::string whereClause(const StoreFetch& request, std::vector<Value>& bound) {
+  std::string where;
+  if (request.predicate) request.predicate->appendSql(where, bound);
+  if (!request.objectKeys.empty()) {
+    where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
+    for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
+    where += ")";
+    for (int64_t key : request.objectKeys) bound.push_back(key);
+  }
+  return where.empty() ? where : " WHERE " + where;
+}
+
 }  // namespace
 
 void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort) {
@@ -132,6 +146,22 @@ void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& so
 }
 
 PersistentStore::~PersistentStore() = default;
+
+namespace {
+
+// Adds `count` rows of `key` whose first sort value is `first` to the groups.
+void addToGroup(std::vector<StoreGroup>& groups, const Value& key, size_t count, const Value& first, bool ascending) {
+  for (StoreGroup& group : groups) {
+    if (compareValues(group.key, key) != 0) continue;
+    group.count += count;
+    const int c = compareValues(first, group.first);
+    if (ascending ? c < 0 : c > 0) group.first = first;
+    return;
+  }
+  groups.push_back({key, count, first});
+}
+
+}  // namespace
 
 struct SqlitePersistentStore::Impl {
   std::mutex mutex;  // guards db and statements: SQLite connections are not shared across threads
@@ -298,15 +328,7 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
       for (const Attribute* a : read) sql += ", " + quoteName(a->name);
       sql += " FROM " + quoteName(entity);
       std::vector<Value> bound;
-      std::string where;
-      if (request.predicate) request.predicate->appendSql(where, bound);
-      if (!request.objectKeys.empty()) {
-        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
-        for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
-        where += ")";
-        for (int64_t key : request.objectKeys) bound.push_back(key);
-      }
-      if (!where.empty()) sql += " WHERE " + where;
+      sql += whereClause(request, bound);
       // Only a limit needs the order in SQL, where it decides which rows make
       // the cut; any other fetch is sorted here, which costs a fraction of
       // SQLite's walk of an index and its table row by row.
@@ -347,6 +369,49 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   if (request.limit == 0 || entities.size() > 1) sortRows(rows, request.sort);
   if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
   return rows;
+}
+
+base::Result<std::vector<StoreGroup>> SqlitePersistentStore::group(const StoreFetch& request, const std::string& key) {
+  std::vector<std::string> entities = model_->concreteEntities(request.entity);
+  if (entities.empty()) return base::Error{kDomain, 20, "fetch of unknown entity \"" + request.entity + "\""};
+  if (!model_->attribute(request.entity, key)) {
+    return base::Error{kDomain, 21, "group key \"" + key + "\" not in " + request.entity};
+  }
+  for (const SortDescriptor& d : request.sort) {
+    if (!model_->attribute(request.entity, d.key)) {
+      return base::Error{kDomain, 21, "sort key \"" + d.key + "\" not in " + request.entity};
+    }
+  }
+  const bool ascending = request.sort.empty() || request.sort.front().ascending;
+  const std::string first = request.sort.empty()
+                                ? std::string("NULL")
+                                : std::string(ascending ? "MIN(" : "MAX(") + quoteName(request.sort.front().key) + ")";
+  std::vector<StoreGroup> groups;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  try {
+    for (const std::string& entity : entities) {
+      std::string sql = "SELECT " + quoteName(key) + ", COUNT(*), " + first + " FROM " + quoteName(entity);
+      std::vector<Value> bound;
+      sql += whereClause(request, bound);
+      sql += " GROUP BY " + quoteName(key);
+      SQLite::Statement& statement = impl_->statement(sql);
+      for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
+      const bool alone = groups.empty();  // each key comes once from one table
+      while (statement.executeStep()) {
+        if (alone) {
+          groups.push_back({readColumn(statement.getColumn(0)), static_cast<size_t>(statement.getColumn(1).getInt64()),
+                            readColumn(statement.getColumn(2))});
+          continue;
+        }
+        addToGroup(groups, readColumn(statement.getColumn(0)), static_cast<size_t>(statement.getColumn(1).getInt64()),
+                   readColumn(statement.getColumn(2)), ascending);
+      }
+      statement.reset();
+    }
+  } catch (const std::exception& e) {
+    return base::Error{kDomain, 22, "grouping of " + request.entity + " from " + path_ + ": " + e.what()};
+  }
+  return groups;
 }
 
 base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes) {

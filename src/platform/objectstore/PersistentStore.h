@@ -37,6 +37,15 @@ struct StoreRow {
   bool hasValues = true;
 };
 
+// The rows of a fetch that share one value of an attribute: how many (a
+// fetch's limit counts none) and the value of its first sort key on the
+// group's first row in that order (the greatest for a descending sort).
+struct StoreGroup {
+  Value key;
+  size_t count = 0;
+  Value first;
+};
+
 // Puts rows in the order of `sort`, ties (and every row when `sort` is empty)
 // by key.
 void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort);
@@ -54,6 +63,8 @@ class PersistentStore {
   virtual ~PersistentStore();
   virtual const Model& model() const = 0;
   virtual base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) = 0;
+  // The fetch's rows grouped by the value of `key`, in no order.
+  virtual base::Result<std::vector<StoreGroup>> group(const StoreFetch& fetch, const std::string& key) = 0;
   // Applies every change or none (one transaction).
   virtual base::Status save(const std::vector<StoreChange>& changes) = 0;
   // A key not used by any row, new on every call.
@@ -67,6 +78,9 @@ class ForwardingPersistentStore : public PersistentStore {
   explicit ForwardingPersistentStore(std::shared_ptr<PersistentStore> target) : target_(std::move(target)) {}
   const Model& model() const override { return target_->model(); }
   base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override { return target_->fetch(fetch); }
+  base::Result<std::vector<StoreGroup>> group(const StoreFetch& fetch, const std::string& key) override {
+    return target_->group(fetch, key);
+  }
   base::Status save(const std::vector<StoreChange>& changes) override { return target_->save(changes); }
   int64_t newObjectKey() override { return target_->newObjectKey(); }
 
@@ -89,6 +103,8 @@ class SqlitePersistentStore : public PersistentStore {
 
   const Model& model() const override { return *model_; }
   base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override;
+  // Counted in SQL, without a row read out.
+  base::Result<std::vector<StoreGroup>> group(const StoreFetch& fetch, const std::string& key) override;
   base::Status save(const std::vector<StoreChange>& changes) override;
   int64_t newObjectKey() override;
   const std::string& path() const { return path_; }
