@@ -49,13 +49,8 @@ std::shared_ptr<const Model> KVSportModel::modelWithVersion(int version) {
     summary.push_back({"avg_stride_length", kInt});
     summary.push_back({"total_step", kInt});
   }
-  // The history lists every run by its track id and month alone, and counts
-  // each month's runs: both read from these indexes, not the wide rows.
-  model->add({"KVSportTrackSummary",
-              "KVSportTrackBaseMangedObject",
-              false,
-              summary,
-              {{"trackId", "month_section"}, {"month_section", "trackId"}}});
+  // The history lists every run by its track id and month alone: read from this index, not the wide rows.
+  model->add({"KVSportTrackSummary", "KVSportTrackBaseMangedObject", false, summary, {{"trackId", "month_section"}}});
   model->add({"KVSportTrackDetail",
               "KVSportTrackBaseMangedObject",
               false,

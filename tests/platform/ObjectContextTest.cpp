@@ -609,39 +609,43 @@ TEST_F(ObjectStoreTest, AbstractEntityFetchCoversItsChildrenAndCannotBeInserted)
   EXPECT_EQ(entities, (std::set<std::string>{"Summary", "Detail"}));
 }
 
-TEST_F(ObjectStoreTest, TheStoreCountsGroupsOverEveryTableOfAnEntityWithTheirFirstSortValue) {
-  for (int64_t id : {1, 5, 3}) insertSummary(*main, id, "phone", 0);
-  insertSummary(*main, 4, "watch", 0);
-  for (auto [id, source] : {std::pair<int64_t, const char*>{9, "phone"}, {2, "watch"}}) {
-    auto detail = main->insertNewObjectForEntityForName("Detail");
-    detail->setValue("trackId", id);
-    detail->setValue("source", std::string(source));
+TEST_F(ObjectStoreTest, TheStoreCountsRunsOfAValueInTheFetchsOrderAndRefusesWhatItCannotTell) {
+  for (auto [id, source] : std::vector<std::pair<int64_t, const char*>>{
+           {1, "phone"}, {5, "phone"}, {3, "watch"}, {4, "watch"}, {2, "phone"}, {7, "watch"}}) {
+    insertSummary(*main, id, source, 0);
   }
+  auto detail = main->insertNewObjectForEntityForName("Detail");
+  detail->setValue("trackId", int64_t{9});
+  detail->setValue("source", std::string("phone"));
   ASSERT_TRUE(main->save().ok());
   writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
 
-  struct Case {
-    const char* entity;
-    bool ascending;
-    std::map<std::string, std::pair<size_t, int64_t>> groups;  // source: count, first track id
-  };
-  const Case cases[] = {
-      {"Base", false, {{"phone", {4, 9}}, {"watch", {2, 4}}}},
-      {"Base", true, {{"phone", {4, 1}}, {"watch", {2, 2}}}},
-      {"Summary", false, {{"phone", {3, 5}}, {"watch", {1, 4}}}},
-  };
-  for (const Case& c : cases) {
+  const auto runsOf = [&](const char* entity, bool ascending) {
     StoreFetch fetch;
-    fetch.entity = c.entity;
-    fetch.sort = {{"trackId", c.ascending}};
-    auto groups = file->group(fetch, "source");
-    ASSERT_TRUE(groups.ok()) << groups.error().message;
-    std::map<std::string, std::pair<size_t, int64_t>> seen;
-    for (const StoreGroup& g : groups.value()) {
-      seen[std::get<std::string>(g.key)] = {g.count, std::get<int64_t>(g.first)};
-    }
-    EXPECT_EQ(seen, c.groups) << c.entity << (c.ascending ? " ascending" : " descending");
-  }
+    fetch.entity = entity;
+    fetch.sort = {{"trackId", ascending}};
+    fetch.limit = 2;
+    return file->runs(fetch, "source");
+  };
+  using Runs = std::vector<std::pair<std::string, size_t>>;
+  const auto seen = [](const std::vector<StoreRun>& runs) {
+    Runs out;
+    for (const StoreRun& run : runs) out.emplace_back(std::get<std::string>(run.key), run.count);
+    return out;
+  };
+  auto down = runsOf("Summary", false);
+  ASSERT_TRUE(down.ok()) << down.error().message;
+  EXPECT_EQ(seen(down.value()), (Runs{{"watch", 1}, {"phone", 1}, {"watch", 2}, {"phone", 2}}));
+  auto up = runsOf("Summary", true);
+  ASSERT_TRUE(up.ok()) << up.error().message;
+  EXPECT_EQ(seen(up.value()), (Runs{{"phone", 2}, {"watch", 2}, {"phone", 1}, {"watch", 1}}));
+  EXPECT_FALSE(runsOf("Base", false).ok()) << "two tables";
+
+  // Two runs of one track id from two sources: their order would decide.
+  insertSummary(*main, 4, "phone", 0);
+  ASSERT_TRUE(main->save().ok());
+  writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+  EXPECT_FALSE(runsOf("Summary", false).ok());
 }
 
 TEST_F(ObjectStoreTest, ValuesAreConvertedToTheAttributeKindAndUnknownKeysIgnored) {

@@ -172,25 +172,15 @@ base::Status FetchedResultsController::performFetch() {
 
 std::optional<std::vector<FetchedSectionInfo>> FetchedResultsController::fetchFirstRows() {
   if (request_.sortDescriptors.empty() || sectionNameKeyPath_.empty() || request_.fetchLimit != 0) return std::nullopt;
-  auto groups = context_->storeGroups(request_, sectionNameKeyPath_);
-  if (!groups) return std::nullopt;
-  // Sections in the order of their first rows; two starting at one value
-  // would need the other sort keys to tell their order.
-  const bool ascending = request_.sortDescriptors.front().ascending;
-  std::sort(groups->begin(), groups->end(), [ascending](const StoreGroup& a, const StoreGroup& b) {
-    const int c = compareValues(a.first, b.first);
-    return ascending ? c < 0 : c > 0;
-  });
-  for (size_t g = 1; g < groups->size(); ++g) {
-    if (compareValues((*groups)[g - 1].first, (*groups)[g].first) == 0) return std::nullopt;
-  }
+  auto runs = context_->storeRuns(request_, sectionNameKeyPath_);
+  if (!runs) return std::nullopt;
   FetchRequest first = request_;
   first.fetchLimit = kFirstRows;
   auto rows = context_->fetchRows(first);
   if (!rows.ok()) return std::nullopt;
   std::vector<FetchedSectionInfo> out;
-  out.reserve(groups->size());
-  for (StoreGroup& group : *groups) out.push_back({std::move(group.key), {}, group.count});
+  out.reserve(runs->size());
+  for (StoreRun& run : *runs) out.push_back({std::move(run.key), {}, run.count});
   // The first rows fill the sections in order, each with its own key, or
   // the store changed between the two reads.
   size_t s = 0;

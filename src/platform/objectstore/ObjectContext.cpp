@@ -470,7 +470,7 @@ base::Result<StoreFetch> ObjectContext::storeFetchOf(const FetchRequest& request
   return fetch;
 }
 
-std::optional<std::vector<StoreGroup>> ObjectContext::storeGroups(const FetchRequest& request, const std::string& key) {
+std::optional<std::vector<StoreRun>> ObjectContext::storeRuns(const FetchRequest& request, const std::string& key) {
   auto made = storeFetchOf(request);
   auto model = this->model();
   auto store = persistentStoreCoordinator();
@@ -478,10 +478,10 @@ std::optional<std::vector<StoreGroup>> ObjectContext::storeGroups(const FetchReq
   auto names = model->concreteEntities(request.entityName);
   std::set<std::string> entities(names.begin(), names.end());
   if (pendingCount(entities) > 0) return std::nullopt;
-  auto groups = store->group(made.value(), key);
+  auto runs = store->runs(made.value(), key);
   // A save that reached a level meanwhile is not in the count.
-  if (!groups.ok() || pendingCount(entities) > 0) return std::nullopt;
-  return std::move(groups).value();
+  if (!runs.ok() || pendingCount(entities) > 0) return std::nullopt;
+  return std::move(runs).value();
 }
 
 base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest& request) {

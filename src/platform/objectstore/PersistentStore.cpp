@@ -147,22 +147,6 @@ void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& so
 
 PersistentStore::~PersistentStore() = default;
 
-namespace {
-
-// Adds `count` rows of `key` whose first sort value is `first` to the groups.
-void addToGroup(std::vector<StoreGroup>& groups, const Value& key, size_t count, const Value& first, bool ascending) {
-  for (StoreGroup& group : groups) {
-    if (compareValues(group.key, key) != 0) continue;
-    group.count += count;
-    const int c = compareValues(first, group.first);
-    if (ascending ? c < 0 : c > 0) group.first = first;
-    return;
-  }
-  groups.push_back({key, count, first});
-}
-
-}  // namespace
-
 struct SqlitePersistentStore::Impl {
   std::mutex mutex;  // guards db and statements: SQLite connections are not shared across threads
   std::unique_ptr<SQLite::Database> db;
@@ -371,47 +355,62 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   return rows;
 }
 
-base::Result<std::vector<StoreGroup>> SqlitePersistentStore::group(const StoreFetch& request, const std::string& key) {
+base::Result<std::vector<StoreRun>> SqlitePersistentStore::runs(const StoreFetch& request, const std::string& key) {
   std::vector<std::string> entities = model_->concreteEntities(request.entity);
-  if (entities.empty()) return base::Error{kDomain, 20, "fetch of unknown entity \"" + request.entity + "\""};
+  if (entities.size() != 1) return base::Error{kDomain, 23, "runs of " + request.entity + ": not one table"};
   if (!model_->attribute(request.entity, key)) {
-    return base::Error{kDomain, 21, "group key \"" + key + "\" not in " + request.entity};
+    return base::Error{kDomain, 21, "run key \"" + key + "\" not in " + request.entity};
   }
+  std::string sql = "SELECT " + quoteName(key), order;
   for (const SortDescriptor& d : request.sort) {
     if (!model_->attribute(request.entity, d.key)) {
       return base::Error{kDomain, 21, "sort key \"" + d.key + "\" not in " + request.entity};
     }
+    sql += ", " + quoteName(d.key);
+    order += (order.empty() ? " ORDER BY " : ", ") + quoteName(d.key) + (d.ascending ? " ASC" : " DESC");
   }
-  const bool ascending = request.sort.empty() || request.sort.front().ascending;
-  const std::string first = request.sort.empty()
-                                ? std::string("NULL")
-                                : std::string(ascending ? "MIN(" : "MAX(") + quoteName(request.sort.front().key) + ")";
-  std::vector<StoreGroup> groups;
+  std::vector<Value> bound;
+  // Without the key as the last order, an index of the sort keys is walked
+  // without a sort: ties are told apart below.
+  sql += " FROM " + quoteName(entities.front()) + whereClause(request, bound) + order;
+  std::vector<StoreRun> out;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   try {
-    for (const std::string& entity : entities) {
-      std::string sql = "SELECT " + quoteName(key) + ", COUNT(*), " + first + " FROM " + quoteName(entity);
-      std::vector<Value> bound;
-      sql += whereClause(request, bound);
-      sql += " GROUP BY " + quoteName(key);
-      SQLite::Statement& statement = impl_->statement(sql);
-      for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
-      const bool alone = groups.empty();  // each key comes once from one table
-      while (statement.executeStep()) {
-        if (alone) {
-          groups.push_back({readColumn(statement.getColumn(0)), static_cast<size_t>(statement.getColumn(1).getInt64()),
-                            readColumn(statement.getColumn(2))});
-          continue;
-        }
-        addToGroup(groups, readColumn(statement.getColumn(0)), static_cast<size_t>(statement.getColumn(1).getInt64()),
-                   readColumn(statement.getColumn(2)), ascending);
+    SQLite::Statement& statement = impl_->statement(sql);
+    for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
+    const size_t sorts = request.sort.size();
+    std::vector<Value> last(sorts);
+    // Made once at the first row: a column reads the current row.
+    std::vector<SQLite::Column> columns;
+    while (statement.executeStep()) {
+      const bool any = !columns.empty();
+      if (!any) {
+        for (int i = 0; i <= static_cast<int>(sorts); ++i) columns.push_back(statement.getColumn(i));
       }
-      statement.reset();
+      Value value = readColumn(columns[0]);
+      bool tie = any;
+      for (size_t i = 0; i < sorts; ++i) {
+        Value v = readColumn(columns[i + 1]);
+        if (tie && compareValues(v, last[i]) != 0) tie = false;
+        last[i] = std::move(v);
+      }
+      if (!out.empty() && compareValues(out.back().key, value) == 0) {
+        ++out.back().count;
+        continue;
+      }
+      if (tie) {
+        columns.clear();
+        statement.reset();
+        return base::Error{kDomain, 24, "runs of " + request.entity + ": tied rows hold different " + key};
+      }
+      out.push_back({std::move(value), 1});
     }
+    columns.clear();
+    statement.reset();
   } catch (const std::exception& e) {
-    return base::Error{kDomain, 22, "grouping of " + request.entity + " from " + path_ + ": " + e.what()};
+    return base::Error{kDomain, 22, "runs of " + request.entity + " from " + path_ + ": " + e.what()};
   }
-  return groups;
+  return out;
 }
 
 base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes) {
