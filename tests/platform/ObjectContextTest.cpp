@@ -514,6 +514,7 @@ TEST_F(ObjectStoreTest, ALongLazyListReadsItsCountsAndFirstRowsAndKeepsATableRig
       }
     });
   };
+  std::shared_ptr<FetchedResultsController> list;
   using T = FetchedResultsChangeType;
   using P = platform::ui::IndexPath;
   struct Case {
@@ -535,6 +536,19 @@ TEST_F(ObjectStoreTest, ALongLazyListReadsItsCountsAndFirstRowsAndKeepsATableRig
          remove({10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
        },
        std::nullopt, std::vector<size_t>(10, 9)},
+      {"a row past the first asked before the change is told",
+       [&] {
+         auto scratch = child();
+         scratch->performBlockAndWait([&] {
+           insertSummary(*scratch, 1005, "phone", 9);
+           ASSERT_TRUE(scratch->save().ok());
+         });
+         EXPECT_EQ(list->objectAtIndexPath({9, 0}), nullptr) << "not read while its change is untold";
+         platform::runUntilIdle();
+         EXPECT_EQ(list->objectAtIndexPath({9, 0})->value("trackId"), Value{int64_t{100}});
+       },
+       TableReplay::Told{T::Insert, {}, P{0, 0}},
+       {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -542,7 +556,7 @@ TEST_F(ObjectStoreTest, ALongLazyListReadsItsCountsAndFirstRowsAndKeepsATableRig
     FetchRequest request = FetchRequest::fetchRequestWithEntityName("Summary");
     request.includesPropertyValues = false;
     request.sortDescriptors = {{"trackId", false}};
-    auto list = FetchedResultsController::create(request, main, "dis");
+    list = FetchedResultsController::create(request, main, "dis");
     auto table = std::make_shared<TableReplay>();
     list->delegate = table;
     ASSERT_TRUE(list->performFetch().ok());

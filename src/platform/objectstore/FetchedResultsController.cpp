@@ -202,6 +202,17 @@ void FetchedResultsController::readThrough() {
   if (readThrough_) return;
   auto fetched = fetch();
   if (!fetched.ok()) return;  // the rows past the first stay unread; the next ask tries again
+  // A change the context has not told yet would move the rows under the
+  // table's feet: the list waits for its notice, which reads it through.
+  const auto& read = fetched.value().sections;
+  if (read.size() != sections_.size()) return;
+  for (size_t s = 0; s < read.size(); ++s) {
+    const FetchedSectionInfo &now = read[s], &was = sections_[s];
+    if (compareValues(now.key, was.key) != 0 || now.count != was.count ||
+        !std::equal(was.objectIDs.begin(), was.objectIDs.end(), now.objectIDs.begin())) {
+      return;
+    }
+  }
   sections_ = std::move(fetched.value().sections);
   readThrough_ = true;
 }
