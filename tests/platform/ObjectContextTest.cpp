@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "ObjectStoreFixture.h"
 #include "platform/Dispatch.h"
@@ -400,6 +404,206 @@ TEST_F(ObjectStoreTest, ALazyListCutsSectionsFromItsKeysAndTellsUpdatesOfTheObje
   EXPECT_EQ(recorder->changes[0].path, (platform::ui::IndexPath{1, 1}));
 }
 
+// Applies what a list tells to its own copy of the list's sections, as a
+// table does: deletes by the places before the batch, inserts by those after.
+class TableReplay : public FetchedResultsControllerDelegate {
+ public:
+  struct Section {
+    Value key;
+    std::vector<int64_t> rows;  // keys; 0 for a row inserted, unknown
+  };
+  void start(const FetchedResultsController& list) {
+    sections.clear();
+    for (const auto& s : list.sections()) {
+      Section copy{s.key, std::vector<int64_t>(s.numberOfObjects(), 0)};
+      for (size_t r = 0; r < s.objectIDs.size(); ++r) copy.rows[r] = s.objectIDs[r].key;
+      sections.push_back(copy);
+    }
+  }
+  void controllerWillChangeContent(FetchedResultsController&) override {
+    sectionDeletes.clear();
+    sectionInserts.clear();
+    rowDeletes.clear();
+    rowInserts.clear();
+    told.clear();
+  }
+  void controllerDidChangeSection(FetchedResultsController&, const FetchedSectionInfo& info, size_t index,
+                                  FetchedResultsChangeType type) override {
+    if (type == FetchedResultsChangeType::Delete) sectionDeletes.push_back(index);
+    if (type == FetchedResultsChangeType::Insert) sectionInserts.push_back({index, info.key});
+  }
+  void controllerDidChangeObject(FetchedResultsController&, const ManagedObjectPtr& object,
+                                 std::optional<platform::ui::IndexPath> path, FetchedResultsChangeType type,
+                                 std::optional<platform::ui::IndexPath> newPath) override {
+    told.push_back({type, path, newPath});
+    if (type == FetchedResultsChangeType::Delete || type == FetchedResultsChangeType::Move) rowDeletes.push_back(*path);
+    if (type == FetchedResultsChangeType::Insert || type == FetchedResultsChangeType::Move) {
+      rowInserts.push_back({*newPath, object ? object->objectID().key : 0});
+    }
+  }
+  void controllerDidChangeContent(FetchedResultsController&) override {
+    std::sort(rowDeletes.begin(), rowDeletes.end(), [](const auto& a, const auto& b) {
+      return a.section != b.section ? a.section > b.section : a.row > b.row;
+    });
+    for (const auto& path : rowDeletes) {
+      ASSERT_LT(path.section, sections.size());
+      ASSERT_LT(path.row, sections[path.section].rows.size());
+      sections[path.section].rows.erase(sections[path.section].rows.begin() + static_cast<long>(path.row));
+    }
+    std::sort(sectionDeletes.rbegin(), sectionDeletes.rend());
+    for (size_t s : sectionDeletes) {
+      ASSERT_LT(s, sections.size());
+      ASSERT_TRUE(sections[s].rows.empty()) << "a section deleted with rows left in it";
+      sections.erase(sections.begin() + static_cast<long>(s));
+    }
+    std::sort(sectionInserts.begin(), sectionInserts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [s, key] : sectionInserts) {
+      ASSERT_LE(s, sections.size());
+      sections.insert(sections.begin() + static_cast<long>(s), Section{key, {}});
+    }
+    std::sort(rowInserts.begin(), rowInserts.end(), [](const auto& a, const auto& b) {
+      return a.first.section != b.first.section ? a.first.section < b.first.section : a.first.row < b.first.row;
+    });
+    for (const auto& [path, key] : rowInserts) {
+      ASSERT_LT(path.section, sections.size());
+      ASSERT_LE(path.row, sections[path.section].rows.size());
+      sections[path.section].rows.insert(sections[path.section].rows.begin() + static_cast<long>(path.row), key);
+    }
+  }
+  struct Told {
+    FetchedResultsChangeType type;
+    std::optional<platform::ui::IndexPath> path, newPath;
+  };
+  std::vector<Section> sections;
+  std::vector<Told> told;
+  std::vector<size_t> sectionDeletes;
+  std::vector<std::pair<size_t, Value>> sectionInserts;
+  std::vector<platform::ui::IndexPath> rowDeletes;
+  std::vector<std::pair<platform::ui::IndexPath, int64_t>> rowInserts;
+};
+
+TEST_F(ObjectStoreTest, ALongLazyListReadsItsCountsAndFirstRowsAndKeepsATableRightThroughChanges) {
+  // 100 runs, track ids 10 to 1000, ten to a "month" (dis 0 to 9), newest first.
+  const auto reset = [&] {
+    for (const auto& object : fetch(main, FetchRequest::fetchRequestWithEntityName("Summary"))) {
+      main->deleteObject(object);
+    }
+    for (int64_t k = 1; k <= 100; ++k) insertSummary(*main, 10 * k, "phone", (k - 1) / 10);
+    ASSERT_TRUE(main->save().ok());
+    writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+    platform::runUntilIdle();
+  };
+  const auto inChild = [&](const std::function<void(ObjectContext&)>& change) {
+    auto scratch = child();
+    scratch->performBlockAndWait([&] {
+      change(*scratch);
+      ASSERT_TRUE(scratch->save().ok());
+    });
+    platform::runUntilIdle();
+  };
+  const auto add = [&](int64_t trackId, int64_t month) {
+    inChild([=](ObjectContext& c) { insertSummary(c, trackId, "phone", month); });
+  };
+  const auto remove = [&](const std::vector<int64_t>& trackIds) {
+    inChild([&](ObjectContext& c) {
+      for (int64_t id : trackIds) {
+        auto found = c.executeFetchRequestError(byTrackId(id));
+        ASSERT_TRUE(found.ok() && found.value().size() == 1u) << id;
+        c.deleteObject(found.value()[0]);
+      }
+    });
+  };
+  std::shared_ptr<FetchedResultsController> list;
+  using T = FetchedResultsChangeType;
+  using P = platform::ui::IndexPath;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    // What is known of the change: the first told (exact for rows read and
+    // for inserts), and the section of every row told.
+    std::optional<TableReplay::Told> first;
+    std::vector<size_t> sectionsTold;
+  };
+  const Case cases[] = {
+      {"a run newer than all", [&] { add(1010, 9); }, TableReplay::Told{T::Insert, {}, P{0, 0}}, {0}},
+      {"a run in a month not read", [&] { add(155, 1); }, TableReplay::Told{T::Insert, {}, P{8, 5}}, {8}},
+      {"a month older than all", [&] { add(5, -1); }, TableReplay::Told{T::Insert, {}, P{10, 0}}, {10}},
+      {"a run read", [&] { remove({990}); }, TableReplay::Told{T::Delete, P{0, 1}, {}}, {0}},
+      {"a run not read", [&] { remove({250}); }, std::nullopt, {7}},
+      {"a month not read",
+       [&] {
+         remove({10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+       },
+       std::nullopt, std::vector<size_t>(10, 9)},
+      {"a row past the first asked before the change is told",
+       [&] {
+         auto scratch = child();
+         scratch->performBlockAndWait([&] {
+           insertSummary(*scratch, 1005, "phone", 9);
+           ASSERT_TRUE(scratch->save().ok());
+         });
+         EXPECT_EQ(list->objectAtIndexPath({9, 0}), nullptr) << "not read while its change is untold";
+         platform::runUntilIdle();
+         EXPECT_EQ(list->objectAtIndexPath({9, 0})->value("trackId"), Value{int64_t{100}});
+       },
+       TableReplay::Told{T::Insert, {}, P{0, 0}},
+       {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    FetchRequest request = FetchRequest::fetchRequestWithEntityName("Summary");
+    request.includesPropertyValues = false;
+    request.sortDescriptors = {{"trackId", false}};
+    list = FetchedResultsController::create(request, main, "dis");
+    auto table = std::make_shared<TableReplay>();
+    list->delegate = table;
+    ASSERT_TRUE(list->performFetch().ok());
+    ASSERT_EQ(list->sections().size(), 10u);
+    EXPECT_EQ(list->sections()[9].numberOfObjects(), 10u);
+    EXPECT_TRUE(list->sections()[9].objectIDs.empty()) << "the last month's runs are not read at first";
+    EXPECT_EQ(list->objectAtIndexPath({1, 0})->value("trackId"), Value{int64_t{900}});
+    table->start(*list);
+
+    c.change();
+    // Each section as the table holds it now against the list read anew.
+    auto fresh = FetchedResultsController::create(request, main, "dis");
+    ASSERT_TRUE(fresh->performFetch().ok());
+    ASSERT_EQ(table->sections.size(), fresh->sections().size());
+    for (size_t s = 0; s < fresh->sections().size(); ++s) {
+      EXPECT_EQ(table->sections[s].key, fresh->sections()[s].key) << "section " << s;
+      EXPECT_EQ(table->sections[s].rows.size(), fresh->sections()[s].numberOfObjects()) << "section " << s;
+      EXPECT_EQ(list->sections()[s].numberOfObjects(), fresh->sections()[s].numberOfObjects()) << "section " << s;
+    }
+    // The rows read before the change stand where they do now.
+    for (size_t r = 0; r < 10; ++r) {
+      if (r < fresh->sections()[0].numberOfObjects()) {
+        EXPECT_EQ(list->objectAtIndexPath({0, r})->value("trackId"),
+                  fresh->objectAtIndexPath({0, r})->value("trackId"));
+        if (table->sections[0].rows[r] != 0) {
+          EXPECT_EQ(table->sections[0].rows[r], list->sections()[0].objectIDs[r].key) << "row " << r;
+        }
+      }
+    }
+    ASSERT_FALSE(table->told.empty());
+    std::vector<size_t> sectionsTold;
+    for (const auto& told : table->told)
+      sectionsTold.push_back(told.newPath ? told.newPath->section : told.path->section);
+    EXPECT_EQ(sectionsTold, c.sectionsTold);
+    if (c.first) {
+      EXPECT_EQ(table->told[0].type, c.first->type);
+      EXPECT_EQ(table->told[0].path, c.first->path);
+      EXPECT_EQ(table->told[0].newPath, c.first->newPath);
+    }
+    // Heard again, the change tells nothing more.
+    table->told.clear();
+    ASSERT_TRUE(main->save().ok());
+    platform::runUntilIdle();
+    EXPECT_TRUE(table->told.empty());
+  }
+}
+
 TEST_F(ObjectStoreTest, AbstractEntityFetchCoversItsChildrenAndCannotBeInserted) {
   EXPECT_EQ(main->insertNewObjectForEntityForName("Base"), nullptr);
   EXPECT_EQ(main->insertNewObjectForEntityForName("Nothing"), nullptr);
@@ -417,6 +621,45 @@ TEST_F(ObjectStoreTest, AbstractEntityFetchCoversItsChildrenAndCannotBeInserted)
   ASSERT_EQ(found.size(), 2u);
   std::set<std::string> entities{found[0]->entityName(), found[1]->entityName()};
   EXPECT_EQ(entities, (std::set<std::string>{"Summary", "Detail"}));
+}
+
+TEST_F(ObjectStoreTest, TheStoreCountsRunsOfAValueInTheFetchsOrderAndRefusesWhatItCannotTell) {
+  for (auto [id, source] : std::vector<std::pair<int64_t, const char*>>{
+           {1, "phone"}, {5, "phone"}, {3, "watch"}, {4, "watch"}, {2, "phone"}, {7, "watch"}}) {
+    insertSummary(*main, id, source, 0);
+  }
+  auto detail = main->insertNewObjectForEntityForName("Detail");
+  detail->setValue("trackId", int64_t{9});
+  detail->setValue("source", std::string("phone"));
+  ASSERT_TRUE(main->save().ok());
+  writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+
+  const auto runsOf = [&](const char* entity, bool ascending) {
+    StoreFetch fetch;
+    fetch.entity = entity;
+    fetch.sort = {{"trackId", ascending}};
+    fetch.limit = 2;
+    return file->runs(fetch, "source");
+  };
+  using Runs = std::vector<std::pair<std::string, size_t>>;
+  const auto seen = [](const std::vector<StoreRun>& runs) {
+    Runs out;
+    for (const StoreRun& run : runs) out.emplace_back(std::get<std::string>(run.key), run.count);
+    return out;
+  };
+  auto down = runsOf("Summary", false);
+  ASSERT_TRUE(down.ok()) << down.error().message;
+  EXPECT_EQ(seen(down.value()), (Runs{{"watch", 1}, {"phone", 1}, {"watch", 2}, {"phone", 2}}));
+  auto up = runsOf("Summary", true);
+  ASSERT_TRUE(up.ok()) << up.error().message;
+  EXPECT_EQ(seen(up.value()), (Runs{{"phone", 2}, {"watch", 2}, {"phone", 1}, {"watch", 1}}));
+  EXPECT_FALSE(runsOf("Base", false).ok()) << "two tables";
+
+  // Two runs of one track id from two sources: their order would decide.
+  insertSummary(*main, 4, "phone", 0);
+  ASSERT_TRUE(main->save().ok());
+  writer->performBlockAndWait([&] { ASSERT_TRUE(writer->save().ok()); });
+  EXPECT_FALSE(runsOf("Summary", false).ok());
 }
 
 TEST_F(ObjectStoreTest, ValuesAreConvertedToTheAttributeKindAndUnknownKeysIgnored) {

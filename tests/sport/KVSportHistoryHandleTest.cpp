@@ -6,6 +6,7 @@
 
 #include "RunServiceFixture.h"
 #include "platform/Console.h"
+#include "platform/objectstore/FetchedResultsController.h"
 #include "platform/ui/TableView.h"
 #include "sport/KVSportDateFormatter.h"
 #include "sport/KVSportRunRequest.h"
@@ -165,6 +166,41 @@ TEST_F(KVSportHistoryHandleTest, TheLiveListDrivesTheTableByMonth) {
   EXPECT_EQ(handle->sectionCount(), 1u);
   EXPECT_EQ(listener->batches, 4);
   EXPECT_FALSE(tableRefused(console.text())) << "every batch agreed with the counts: " << console.text();
+}
+
+TEST_F(KVSportHistoryHandleTest, ALongHistoryKeepsTheTableRightAsRunsComeAndGoInMonthsNotShownYet) {
+  // Ten runs a month over ten months, stored before the list is read.
+  std::vector<KVSportRunSummaryItem> stored;
+  for (int month = 1; month <= 10; ++month) {
+    for (int day = 1; day <= 10; ++day) stored.push_back(summary(at(2025, month, day)));
+  }
+  storeRuns(stored);
+  handle->delegate = listener;
+  rows->handle = handle;
+  table->dataSource = rows;
+  auto console = platform::Console::capture();
+  table->reloadData();
+  ASSERT_EQ(handle->sectionCount(), 10u);
+  EXPECT_TRUE(handle->fetchResultController()->sections()[9].objectIDs.empty()) << "January's runs not read yet";
+  EXPECT_EQ(shown(), (std::vector<std::string>{"0.0:" + std::to_string(at(2025, 10, 10)),
+                                               "0.1:" + std::to_string(at(2025, 10, 9))}));
+
+  // A run in January, one gone from February, and a new month on top.
+  storeRuns({summary(at(2025, 1, 20))});
+  store.deleteSummaryItemWithTrackIdSource(at(2025, 2, 5), KVSportPhoneRunSource);
+  platform::runUntilIdle();
+  storeRuns({summary(at(2025, 11, 1))});
+  EXPECT_FALSE(tableRefused(console.text())) << "every batch agreed with the counts: " << console.text();
+  ASSERT_EQ(table->numberOfSections(), 11u);
+  EXPECT_EQ(table->numberOfRowsInSection(10), 11u);
+  EXPECT_EQ(table->numberOfRowsInSection(9), 9u);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"0.0:" + std::to_string(at(2025, 11, 1)),
+                                               "1.0:" + std::to_string(at(2025, 10, 10))}));
+
+  // At the end, the oldest runs in their order.
+  table->setContentOffset({0, table->contentSize().height - 88});
+  EXPECT_EQ(shown(), (std::vector<std::string>{"10.9:" + std::to_string(at(2025, 1, 2)),
+                                               "10.10:" + std::to_string(at(2025, 1, 1))}));
 }
 
 TEST_F(KVSportHistoryHandleTest, PagesByMonthsForBothSources) {

@@ -1,8 +1,10 @@
 #include "platform/objectstore/FetchedResultsController.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::objectstore {
 
@@ -66,12 +68,21 @@ bool sameReadings(const Values& a, const Values& b) {
   return true;
 }
 
-bool hasKey(const std::vector<FetchedSectionInfo>& sections, const Value& key) {
+const FetchedSectionInfo* sectionOf(const std::vector<FetchedSectionInfo>& sections, const Value& key) {
   for (const auto& section : sections) {
-    if (compareValues(section.key, key) == 0) return true;
+    if (compareValues(section.key, key) == 0) return &section;
   }
-  return false;
+  return nullptr;
 }
+
+bool hasKey(const std::vector<FetchedSectionInfo>& sections, const Value& key) {
+  return sectionOf(sections, key) != nullptr;
+}
+
+// Made-up identities of rows a lazy list never read that went in a change:
+// no store hands out keys this low.
+constexpr int64_t kUnreadKey = std::numeric_limits<int64_t>::min();
+bool isMadeUp(const ObjectID& id) { return id.key <= kUnreadKey / 2; }
 
 }  // namespace
 
@@ -104,6 +115,7 @@ base::Result<FetchedResultsController::Fetched> FetchedResultsController::fetch(
       out.sections.push_back({std::move(key), {}});
     }
     out.sections.back().objectIDs.push_back(id);
+    ++out.sections.back().count;
   };
   if (request_.includesPropertyValues) {
     auto found = context_->executeFetchRequestError(request_);
@@ -128,13 +140,25 @@ base::Status FetchedResultsController::performFetch() {
   // Following starts even when this fetch fails: the next change tries again.
   if (!observer_) {
     std::weak_ptr<FetchedResultsController> weakSelf = weak_from_this();
-    observer_ = context_->addObjectsDidChangeObserver([weakSelf](const ObjectsDidChange&) {
-      if (auto self = weakSelf.lock()) self->contextDidChange();
+    observer_ = context_->addObjectsDidChangeObserver([weakSelf](const ObjectsDidChange& change) {
+      if (auto self = weakSelf.lock()) self->contextDidChange(change);
     });
+  }
+  // A list holding objects keeps them only if it reads all of itself.
+  if (!request_.includesPropertyValues && objects_.empty()) {
+    if (auto first = fetchFirstRows()) {
+      sections_ = std::move(*first);
+      readThrough_ = std::all_of(sections_.begin(), sections_.end(),
+                                 [](const FetchedSectionInfo& s) { return s.objectIDs.size() == s.count; });
+      loadedAhead_.clear();
+      values_ = snapshot();
+      return {};
+    }
   }
   auto fetched = fetch();
   if (!fetched.ok()) return fetched.error();
   sections_ = std::move(fetched.value().sections);
+  readThrough_ = true;
   loadedAhead_.clear();
   if (request_.includesPropertyValues) {
     objects_ = std::move(fetched.value().objects);
@@ -146,7 +170,56 @@ base::Status FetchedResultsController::performFetch() {
   return {};
 }
 
+std::optional<std::vector<FetchedSectionInfo>> FetchedResultsController::fetchFirstRows() {
+  if (request_.sortDescriptors.empty() || sectionNameKeyPath_.empty() || request_.fetchLimit != 0) return std::nullopt;
+  auto runs = context_->storeRuns(request_, sectionNameKeyPath_);
+  if (!runs) return std::nullopt;
+  FetchRequest first = request_;
+  first.fetchLimit = kFirstRows;
+  auto rows = context_->fetchRows(first);
+  if (!rows.ok()) return std::nullopt;
+  std::vector<FetchedSectionInfo> out;
+  out.reserve(runs->size());
+  for (StoreRun& run : *runs) out.push_back({std::move(run.key), {}, run.count});
+  // The first rows fill the sections in order, each with its own key, or
+  // the store changed between the two reads.
+  size_t s = 0;
+  for (const StoreRow& row : rows.value()) {
+    while (s < out.size() && out[s].objectIDs.size() == out[s].count) ++s;
+    auto key = row.values.find(sectionNameKeyPath_);
+    if (s == out.size() || compareValues(key == row.values.end() ? Value{} : key->second, out[s].key) != 0) {
+      return std::nullopt;
+    }
+    out[s].objectIDs.push_back(row.id);
+  }
+  size_t total = 0;
+  for (const FetchedSectionInfo& section : out) total += section.count;
+  if (rows.value().size() < std::min(total, kFirstRows)) return std::nullopt;
+  return out;
+}
+
+void FetchedResultsController::readThrough() {
+  if (readThrough_) return;
+  auto fetched = fetch();
+  if (!fetched.ok()) return;  // the rows past the first stay unread; the next ask tries again
+  // A change the context has not told yet would move the rows under the
+  // table's feet: the list waits for its notice, which reads it through.
+  const auto& read = fetched.value().sections;
+  if (read.size() != sections_.size()) return;
+  for (size_t s = 0; s < read.size(); ++s) {
+    const FetchedSectionInfo &now = read[s], &was = sections_[s];
+    if (compareValues(now.key, was.key) != 0 || now.count != was.count ||
+        !std::equal(was.objectIDs.begin(), was.objectIDs.end(), now.objectIDs.begin())) {
+      return;
+    }
+  }
+  sections_ = std::move(fetched.value().sections);
+  readThrough_ = true;
+}
+
 ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const ui::IndexPath& path) {
+  if (path.section >= sections_.size() || path.row >= sections_[path.section].count) return nullptr;
+  if (path.row >= sections_[path.section].objectIDs.size()) readThrough();
   if (path.section >= sections_.size() || path.row >= sections_[path.section].objectIDs.size()) return nullptr;
   const ObjectID& id = sections_[path.section].objectIDs[path.row];
   auto [held, added] = objects_.try_emplace(id.key);
@@ -181,8 +254,9 @@ void FetchedResultsController::loadAhead(const ui::IndexPath& from) {
   for (ManagedObjectPtr& object : batch) loadedAhead_.emplace(object->objectID().key, std::move(object));
 }
 
-std::optional<ui::IndexPath> FetchedResultsController::indexPathForObject(const ManagedObjectPtr& object) const {
+std::optional<ui::IndexPath> FetchedResultsController::indexPathForObject(const ManagedObjectPtr& object) {
   if (!object) return std::nullopt;
+  readThrough();
   for (size_t s = 0; s < sections_.size(); ++s) {
     for (size_t r = 0; r < sections_[s].objectIDs.size(); ++r) {
       if (sections_[s].objectIDs[r] == object->objectID()) return ui::IndexPath{s, r};
@@ -204,10 +278,50 @@ std::map<int64_t, Values> FetchedResultsController::snapshot() const {
   return out;
 }
 
-void FetchedResultsController::contextDidChange() {
+std::vector<FetchedSectionInfo> FetchedResultsController::completedBefore(const std::vector<FetchedSectionInfo>& after,
+                                                                          const ObjectsDidChange& change) const {
+  std::unordered_set<int64_t> read, inserted, listed;
+  for (const auto& section : sections_) {
+    for (const ObjectID& id : section.objectIDs) read.insert(id.key);
+  }
+  for (const ObjectID& id : change.inserted) inserted.insert(id.key);
+  for (const auto& section : after) {
+    for (const ObjectID& id : section.objectIDs) listed.insert(id.key);
+  }
+  // The change's deletes of rows never read, to stand for the rows the counts miss.
+  std::vector<ObjectID> gone;
+  for (const ObjectID& id : change.deleted) {
+    if (!read.count(id.key) && !listed.count(id.key)) gone.push_back(id);
+  }
+  size_t nextGone = 0;
+  int64_t madeUp = kUnreadKey;
+  std::vector<FetchedSectionInfo> out = sections_;
+  for (FetchedSectionInfo& section : out) {
+    // A section's unread rows: its rows listed now that it had not read and
+    // the change did not insert, as many as it had.
+    if (const FetchedSectionInfo* now = sectionOf(after, section.key)) {
+      for (const ObjectID& id : now->objectIDs) {
+        if (section.objectIDs.size() == section.count) break;
+        if (!read.count(id.key) && !inserted.count(id.key)) section.objectIDs.push_back(id);
+      }
+    }
+    while (section.objectIDs.size() < section.count) {
+      section.objectIDs.push_back(
+          nextGone < gone.size()
+              ? gone[nextGone++]
+              : ObjectID{section.objectIDs.empty() ? EntityName(request_.entityName) : section.objectIDs.front().entity,
+                         madeUp++});
+    }
+  }
+  return out;
+}
+
+void FetchedResultsController::contextDidChange(const ObjectsDidChange& change) {
   auto fetched = fetch();
   if (!fetched.ok()) return;  // the list stays as it was; the next change tries again
-  std::vector<FetchedSectionInfo> before = std::move(sections_);
+  std::vector<FetchedSectionInfo> before =
+      readThrough_ ? std::move(sections_) : completedBefore(fetched.value().sections, change);
+  readThrough_ = true;
   std::unordered_map<int64_t, ManagedObjectPtr> heldBefore = std::move(objects_);
   loadedAhead_.clear();
   sections_ = std::move(fetched.value().sections);
@@ -248,7 +362,9 @@ void FetchedResultsController::contextDidChange() {
     for (const ObjectID& id : section.objectIDs) {
       if (newPlaces.count(id.key)) continue;
       auto held = heldBefore.find(id.key);
-      ManagedObjectPtr object = held != heldBefore.end() ? held->second : context_->objectWithID(id);
+      ManagedObjectPtr object = held != heldBefore.end() ? held->second
+                                : isMadeUp(id)           ? nullptr
+                                                         : context_->objectWithID(id);
       objectChanges.push_back({object, oldPlaces[id.key].path, std::nullopt, FetchedResultsChangeType::Delete});
     }
   }

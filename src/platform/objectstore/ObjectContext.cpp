@@ -440,7 +440,7 @@ void ObjectContext::fulfillFaults(const std::vector<ManagedObjectPtr>& objects) 
   if (!faults.empty()) fulfillFaults(faults);
 }
 
-base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest& request) {
+base::Result<StoreFetch> ObjectContext::storeFetchOf(const FetchRequest& request) const {
   auto model = this->model();
   if (!model) return base::Error{kDomain, 2, label_ + ": no model for a fetch of " + request.entityName};
   if (!model->entity(request.entityName)) {
@@ -467,6 +467,28 @@ base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest&
     if (!predicate.ok()) return predicate.error();
     fetch.predicate = predicate.value();
   }
+  return fetch;
+}
+
+std::optional<std::vector<StoreRun>> ObjectContext::storeRuns(const FetchRequest& request, const std::string& key) {
+  auto made = storeFetchOf(request);
+  auto model = this->model();
+  auto store = persistentStoreCoordinator();
+  if (!made.ok() || !store || !model->attribute(request.entityName, key)) return std::nullopt;
+  auto names = model->concreteEntities(request.entityName);
+  std::set<std::string> entities(names.begin(), names.end());
+  if (pendingCount(entities) > 0) return std::nullopt;
+  auto runs = store->runs(made.value(), key);
+  // A save that reached a level meanwhile is not in the count.
+  if (!runs.ok() || pendingCount(entities) > 0) return std::nullopt;
+  return std::move(runs).value();
+}
+
+base::Result<std::vector<StoreRow>> ObjectContext::fetchRows(const FetchRequest& request) {
+  auto made = storeFetchOf(request);
+  if (!made.ok()) return made.error();
+  StoreFetch fetch = std::move(made).value();
+  auto model = this->model();
   auto names = model->concreteEntities(request.entityName);
   std::set<std::string> entities(names.begin(), names.end());
   bool ordered = false;

@@ -137,6 +137,11 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   // The same rows as values, without objects: what a list of thousands of
   // objects keeps while it shows a few of them at a time.
   base::Result<std::vector<StoreRow>> fetchRows(const FetchRequest& request);
+  // The request's rows in order (its limit ignored) as runs of one value of
+  // `key`, counted by the store alone: none when a level holds unsaved
+  // changes of the entity, which the store does not know yet, or the store
+  // cannot tell them.
+  std::optional<std::vector<StoreRun>> storeRuns(const FetchRequest& request, const std::string& key);
   // The object registered under the identity, else a fault that loads its
   // values on first read (none when its row is gone).
   ManagedObjectPtr objectWithID(const ObjectID& id);
@@ -206,6 +211,8 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     NameSet changed;
   };
   ObjectContext(ConcurrencyType type, std::string label);
+  // The request as a store runs it, checked against the model.
+  base::Result<StoreFetch> storeFetchOf(const FetchRequest& request) const;
   // The rows this context sees for the fetch: the parent's (or the store's)
   // overlaid with this context's unsaved changes; in the store's order while
   // `ordered` comes back true (nothing laid over them), else in none.

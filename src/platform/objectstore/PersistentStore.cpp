@@ -94,6 +94,20 @@ bool sameShape(const StoreChange& a, const StoreChange& b) {
                     [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
+// " WHERE ..." of the fetch's predicate and keys (none without either), its
+// values added to `bound`.
+std::string whereClause(const StoreFetch& request, std::vector<Value>& bound) {
+  std::string where;
+  if (request.predicate) request.predicate->appendSql(where, bound);
+  if (!request.objectKeys.empty()) {
+    where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
+    for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
+    where += ")";
+    for (int64_t key : request.objectKeys) bound.push_back(key);
+  }
+  return where.empty() ? where : " WHERE " + where;
+}
+
 }  // namespace
 
 void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort) {
@@ -298,15 +312,7 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
       for (const Attribute* a : read) sql += ", " + quoteName(a->name);
       sql += " FROM " + quoteName(entity);
       std::vector<Value> bound;
-      std::string where;
-      if (request.predicate) request.predicate->appendSql(where, bound);
-      if (!request.objectKeys.empty()) {
-        where += (where.empty() ? "" : " AND ") + std::string(kKeyColumn) + " IN (?";
-        for (size_t i = 1; i < request.objectKeys.size(); ++i) where += ", ?";
-        where += ")";
-        for (int64_t key : request.objectKeys) bound.push_back(key);
-      }
-      if (!where.empty()) sql += " WHERE " + where;
+      sql += whereClause(request, bound);
       // Only a limit needs the order in SQL, where it decides which rows make
       // the cut; any other fetch is sorted here, which costs a fraction of
       // SQLite's walk of an index and its table row by row.
@@ -347,6 +353,64 @@ base::Result<std::vector<StoreRow>> SqlitePersistentStore::fetch(const StoreFetc
   if (request.limit == 0 || entities.size() > 1) sortRows(rows, request.sort);
   if (request.limit > 0 && rows.size() > request.limit) rows.resize(request.limit);
   return rows;
+}
+
+base::Result<std::vector<StoreRun>> SqlitePersistentStore::runs(const StoreFetch& request, const std::string& key) {
+  std::vector<std::string> entities = model_->concreteEntities(request.entity);
+  if (entities.size() != 1) return base::Error{kDomain, 23, "runs of " + request.entity + ": not one table"};
+  if (!model_->attribute(request.entity, key)) {
+    return base::Error{kDomain, 21, "run key \"" + key + "\" not in " + request.entity};
+  }
+  std::string sql = "SELECT " + quoteName(key), order;
+  for (const SortDescriptor& d : request.sort) {
+    if (!model_->attribute(request.entity, d.key)) {
+      return base::Error{kDomain, 21, "sort key \"" + d.key + "\" not in " + request.entity};
+    }
+    sql += ", " + quoteName(d.key);
+    order += (order.empty() ? " ORDER BY " : ", ") + quoteName(d.key) + (d.ascending ? " ASC" : " DESC");
+  }
+  std::vector<Value> bound;
+  // Without the key as the last order, an index of the sort keys is walked
+  // without a sort: ties are told apart below.
+  sql += " FROM " + quoteName(entities.front()) + whereClause(request, bound) + order;
+  std::vector<StoreRun> out;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  try {
+    SQLite::Statement& statement = impl_->statement(sql);
+    for (size_t i = 0; i < bound.size(); ++i) bindValue(statement, static_cast<int>(i + 1), bound[i]);
+    const size_t sorts = request.sort.size();
+    std::vector<Value> last(sorts);
+    // Made once at the first row: a column reads the current row.
+    std::vector<SQLite::Column> columns;
+    while (statement.executeStep()) {
+      const bool any = !columns.empty();
+      if (!any) {
+        for (int i = 0; i <= static_cast<int>(sorts); ++i) columns.push_back(statement.getColumn(i));
+      }
+      Value value = readColumn(columns[0]);
+      bool tie = any;
+      for (size_t i = 0; i < sorts; ++i) {
+        Value v = readColumn(columns[i + 1]);
+        if (tie && compareValues(v, last[i]) != 0) tie = false;
+        last[i] = std::move(v);
+      }
+      if (!out.empty() && compareValues(out.back().key, value) == 0) {
+        ++out.back().count;
+        continue;
+      }
+      if (tie) {
+        columns.clear();
+        statement.reset();
+        return base::Error{kDomain, 24, "runs of " + request.entity + ": tied rows hold different " + key};
+      }
+      out.push_back({std::move(value), 1});
+    }
+    columns.clear();
+    statement.reset();
+  } catch (const std::exception& e) {
+    return base::Error{kDomain, 22, "runs of " + request.entity + " from " + path_ + ": " + e.what()};
+  }
+  return out;
 }
 
 base::Status SqlitePersistentStore::save(const std::vector<StoreChange>& changes) {

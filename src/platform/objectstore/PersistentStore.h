@@ -37,6 +37,13 @@ struct StoreRow {
   bool hasValues = true;
 };
 
+// Rows next to each other in a fetch's order that hold one value of an
+// attribute: the value and how many.
+struct StoreRun {
+  Value key;
+  size_t count = 0;
+};
+
 // Puts rows in the order of `sort`, ties (and every row when `sort` is empty)
 // by key.
 void sortRows(std::vector<StoreRow>& rows, const std::vector<SortDescriptor>& sort);
@@ -54,6 +61,11 @@ class PersistentStore {
   virtual ~PersistentStore();
   virtual const Model& model() const = 0;
   virtual base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) = 0;
+  // The fetch's rows in its order (its limit ignored) as runs of one value
+  // of `key`. An error when rows that tie on every sort key hold different
+  // values (the order of the ties would make the runs) or the store cannot
+  // tell the runs without reading the rows.
+  virtual base::Result<std::vector<StoreRun>> runs(const StoreFetch& fetch, const std::string& key) = 0;
   // Applies every change or none (one transaction).
   virtual base::Status save(const std::vector<StoreChange>& changes) = 0;
   // A key not used by any row, new on every call.
@@ -67,6 +79,9 @@ class ForwardingPersistentStore : public PersistentStore {
   explicit ForwardingPersistentStore(std::shared_ptr<PersistentStore> target) : target_(std::move(target)) {}
   const Model& model() const override { return target_->model(); }
   base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override { return target_->fetch(fetch); }
+  base::Result<std::vector<StoreRun>> runs(const StoreFetch& fetch, const std::string& key) override {
+    return target_->runs(fetch, key);
+  }
   base::Status save(const std::vector<StoreChange>& changes) override { return target_->save(changes); }
   int64_t newObjectKey() override { return target_->newObjectKey(); }
 
@@ -89,6 +104,9 @@ class SqlitePersistentStore : public PersistentStore {
 
   const Model& model() const override { return *model_; }
   base::Result<std::vector<StoreRow>> fetch(const StoreFetch& fetch) override;
+  // Counted from one walk of an index, without a row made; an entity of
+  // several tables is refused.
+  base::Result<std::vector<StoreRun>> runs(const StoreFetch& fetch, const std::string& key) override;
   base::Status save(const std::vector<StoreChange>& changes) override;
   int64_t newObjectKey() override;
   const std::string& path() const { return path_; }
