@@ -111,6 +111,65 @@ WrittenTexts& writtenTexts() {
   return *texts;
 }
 
+// The minutes and summary last read for each day, with the texts they were
+// read from. A screen reads the same days at every open (the home screen its
+// day and every day of a goal streak) and parsing them costs more than a
+// frame; a stored text that is the one last read gives the value read then.
+// Looked up by content, so a text changed by any writer is parsed anew.
+class ReadValues {
+ public:
+  std::optional<KVBandData> minutes(const std::string& day, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    auto it = days_.find(day);
+    if (it == days_.end() || !it->second.minutes || it->second.minutesText != text) return std::nullopt;
+    return it->second.minutes;
+  }
+  std::optional<KVBandSummary> summary(const std::string& day, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    auto it = days_.find(day);
+    if (it == days_.end() || !it->second.summary || it->second.summaryText != text) return std::nullopt;
+    return it->second.summary;
+  }
+  void keepMinutes(const std::string& day, const std::string& text, const KVBandData& minutes) {
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    held.minutesText = text;
+    held.minutes = minutes;
+  }
+  void keepSummary(const std::string& day, const std::string& text, const KVBandSummary& summary) {
+    std::lock_guard lock(mutex_);
+    Day& held = dayOf(day);
+    held.summaryText = text;
+    held.summary = summary;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    days_.clear();
+  }
+
+ private:
+  static constexpr size_t kDaysKept = 400;
+
+  struct Day {
+    std::optional<KVBandData> minutes;
+    std::string minutesText;
+    std::optional<KVBandSummary> summary;
+    std::string summaryText;
+  };
+  Day& dayOf(const std::string& day) {
+    if (days_.size() >= kDaysKept && days_.find(day) == days_.end()) days_.clear();
+    return days_[day];
+  }
+
+  std::mutex mutex_;  // guards days_
+  std::unordered_map<std::string, Day> days_;
+};
+
+ReadValues& readValues() {
+  static auto* values = new ReadValues;  // never destroyed: rows are read from any thread
+  return *values;
+}
+
 // A row read back; nothing (logged) for a row whose date is no day.
 std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
   std::string dateText = st.getColumn(0).getString();
@@ -125,14 +184,29 @@ std::optional<KVBandDataModel> readRow(SQLite::Statement& st) {
   };
   if (std::string t = text(1); !t.empty()) row.indicesOfBand = KVBandIndices::initWithLocalJson(t);
   if (std::string t = text(2); !t.empty()) {
-    // A text that cannot be read leaves an empty day, which every minute
-    // operation and the analysis refuse, so it is never merged over unseen.
-    KVBandData minutes;
-    base::Status read = minutes.setLocalJson(t);
-    if (!read.ok()) KVERR(base::stringWithFormat("minutes of %@: %@", dateText, read.error()));
-    row.dataOfBand = std::move(minutes);
+    if (std::optional<KVBandData> held = readValues().minutes(dateText, t)) {
+      row.dataOfBand = std::move(held);
+    } else {
+      // A text that cannot be read leaves an empty day, which every minute
+      // operation and the analysis refuse, so it is never merged over unseen.
+      KVBandData minutes;
+      base::Status read = minutes.setLocalJson(t);
+      if (read.ok()) {
+        readValues().keepMinutes(dateText, t, minutes);
+      } else {
+        KVERR(base::stringWithFormat("minutes of %@: %@", dateText, read.error()));
+      }
+      row.dataOfBand = std::move(minutes);
+    }
   }
-  if (std::string t = text(3); !t.empty()) row.summaryOfBand = KVBandSummary::initWithLocalJson(t);
+  if (std::string t = text(3); !t.empty()) {
+    if (std::optional<KVBandSummary> held = readValues().summary(dateText, t)) {
+      row.summaryOfBand = std::move(held);
+    } else {
+      row.summaryOfBand = KVBandSummary::initWithLocalJson(t);
+      if (row.summaryOfBand) readValues().keepSummary(dateText, t, *row.summaryOfBand);
+    }
+  }
   if (std::string t = text(4); !t.empty()) {
     KVHeartRateData rates;
     base::Status read = rates.setLocalJson(t);
@@ -454,4 +528,5 @@ base::Status KVBandDataModel::process(const HeldRows& held) {
 void KVBandDataModel::resetForTesting() {
   handle().reset();
   writtenTexts().clear();
+  readValues().clear();
 }

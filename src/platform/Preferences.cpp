@@ -189,6 +189,15 @@ void FilePreferences::ensureLoaded() const {
   }
 }
 
+// A screen sets the same values at every open; the file is written again only
+// when a value changes or an earlier write failed. Told apart by their text,
+// so 1 and 1.0 stay different, as they read back.
+bool FilePreferences::holdsAlready(const std::string& key, const base::json& value) const {
+  if (dirty_) return false;
+  auto it = values_->find(key);
+  return it != values_->end() && it->dump() == value.dump();
+}
+
 bool FilePreferences::writeLocked() {
   dirty_ = true;
   if (!writable_) return false;
@@ -276,6 +285,7 @@ bool FilePreferences::setObjectForKey(const base::json& value, const std::string
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
+  if (holdsAlready(key, value)) return true;
   (*values_)[key] = value;
   return writeLocked();
 }
@@ -296,6 +306,11 @@ bool FilePreferences::setObjectsForKeys(const base::json& values) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
+  bool changes = false;
+  for (const auto& [key, value] : values.items()) {
+    changes = changes || (value.is_null() ? values_->contains(key) : !holdsAlready(key, value));
+  }
+  if (!changes) return !dirty_;
   for (const auto& [key, value] : values.items()) {
     if (value.is_null()) {
       values_->erase(key);

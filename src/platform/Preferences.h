@@ -135,6 +135,8 @@ class FilePreferences final : public Preferences {
   std::string filePath() const;
   void ensureLoaded() const;  // mutex_ held
   bool writeLocked();         // mutex_ held
+  // Whether the key holds the value as it would be written (mutex_ held).
+  bool holdsAlready(const std::string& key, const base::json& value) const;
 
   const std::string name_;
   mutable std::mutex mutex_;  // guards everything below and the suite's file

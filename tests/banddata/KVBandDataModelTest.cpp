@@ -73,6 +73,32 @@ TEST_F(KVBandDataModelTest, EveryColumnReadsBackAsSaved) {
   EXPECT_EQ(columnText("date", "2026-02-27"), "2026-02-27");
 }
 
+TEST_F(KVBandDataModelTest, AReadDayFollowsItsStoredTextsWhoeverWroteThem) {
+  KVBandDataModel row = dayWithMinutes("2026-02-27", DayBuffer::awake().walk(600, 630).bytes());
+  row.summaryOfBand = KVBandSummary();
+  row.summaryOfBand->stepTotalCount = 3100;
+  ASSERT_TRUE(row.save().ok());
+  KVBandDataModel other = dayWithMinutes("2026-02-27", DayBuffer::awake().walk(700, 760).bytes());
+  other.summaryOfBand = KVBandSummary();
+  other.summaryOfBand->stepTotalCount = 4200;
+  EXPECT_EQ(stored("2026-02-27"), row);
+  EXPECT_EQ(stored("2026-02-27"), row) << "read again, unchanged";
+
+  // Another writer (another process, an upgrade) changes the texts in place.
+  auto setColumn = [this](const std::string& column, const std::string& text) {
+    tarlin::test::execOnFile(
+        databasePath(), "UPDATE \"BandData\" SET \"" + column + "\" = '" + text + "' WHERE \"date\" = '2026-02-27'");
+  };
+  setColumn("band_summary", other.summaryOfBand->localJson());
+  setColumn("band_data", other.dataOfBand->localJson());
+  EXPECT_EQ(stored("2026-02-27"), other);
+  setColumn("band_summary", row.summaryOfBand->localJson());
+  EXPECT_EQ(stored("2026-02-27").summaryOfBand, row.summaryOfBand) << "back to the first text";
+  EXPECT_EQ(stored("2026-02-27").dataOfBand, other.dataOfBand);
+  ASSERT_TRUE(row.save().ok());
+  EXPECT_EQ(stored("2026-02-27"), row) << "saved over";
+}
+
 TEST_F(KVBandDataModelTest, MissingObjectsAreStoredAsEmptyTexts) {
   KVBandDataModel row(day("2026-02-27"));
   ASSERT_TRUE(row.save().ok());

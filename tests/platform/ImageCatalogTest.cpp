@@ -246,6 +246,23 @@ TEST_F(ImageCatalogTest, AFilePathThatGivesNoImageIsNull) {
   EXPECT_EQ(ImageCatalog::contentsOfFile(folder_ + "/broken.png"), nullptr);
 }
 
+TEST_F(ImageCatalogTest, AFileReadAgainIsDecodedOnlyWhenItsBytesChanged) {
+  const std::string path = folder_ + "/splash@2x.png";
+  writePng("splash@2x.png", kRed, 4);
+  auto first = ImageCatalog::contentsOfFile(path);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->scale(), 2) << "the scale by the name";
+  EXPECT_EQ(ImageCatalog::contentsOfFile(path), first) << "the same bytes: the image decoded before";
+  // The same size and name, other pixels: never the kept image.
+  writePng("splash@2x.png", kBlue, 4);
+  auto second = ImageCatalog::contentsOfFile(path);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->pixel(0, 0), kBlue);
+  EXPECT_EQ(first->pixel(0, 0), kRed) << "an image handed out stays as it was";
+  ASSERT_TRUE(Files::fileSystem().removeFile(path));
+  EXPECT_EQ(ImageCatalog::contentsOfFile(path), nullptr) << "a file gone gives no image, kept or not";
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "platform/Console.h"
@@ -302,6 +304,60 @@ TEST_F(PreferencesTest, ManyKeysChangeInOneWrite) {
   EXPECT_FALSE(prefs.setObjectsForKeys({{"a", 1}, {"b", 2}}));
   EXPECT_EQ(prefs.integerForKey("b"), 2);
   EXPECT_TRUE(prefs.synchronize());
+}
+
+TEST_F(PreferencesTest, OnlyAChangeWritesTheFile) {
+  Preferences& prefs = Preferences::standard();
+  ASSERT_TRUE(prefs.setObjectsForKeys({{"n", 1}, {"list", json::array({1, "a"})}, {"flag", true}}));
+  auto faulty = tarlin::test::FaultyFileSystem::install();
+  struct Case {
+    const char* what;
+    std::function<bool()> set;
+    int writes;
+  };
+  const std::vector<Case> cases = {
+      {"the same number", [&] { return prefs.setObjectForKey(1, "n"); }, 0},
+      {"the same list",
+       [&] {
+         return prefs.setObjectForKey(json::array({1, "a"}), "list");
+       },
+       0},
+      {"the same keys at once",
+       [&] {
+         return prefs.setObjectsForKeys({{"n", 1}, {"flag", true}});
+       },
+       0},
+      {"removing a key never set",
+       [&] {
+         return prefs.setObjectsForKeys({{"none", nullptr}});
+       },
+       0},
+      {"1.0 in place of 1", [&] { return prefs.setObjectForKey(1.0, "n"); }, 1},
+      {"one key of several changed",
+       [&] {
+         return prefs.setObjectsForKeys({{"n", 1.0}, {"flag", false}});
+       },
+       1},
+      {"removing a key",
+       [&] {
+         return prefs.setObjectsForKeys({{"flag", nullptr}});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    const int before = faulty->writes();
+    EXPECT_TRUE(c.set()) << c.what;
+    EXPECT_EQ(faulty->writes() - before, c.writes) << c.what;
+  }
+  EXPECT_TRUE(json::parse(Files::readFile(standardFile()).value())["values"]["n"].is_number_float());
+
+  // After a failed write the file lags: setting a value held in memory writes it.
+  faulty->failWrite(1);
+  EXPECT_FALSE(prefs.setObjectForKey("x", "s"));
+  const int before = faulty->writes();
+  EXPECT_TRUE(prefs.setObjectForKey("x", "s"));
+  EXPECT_EQ(faulty->writes() - before, 1);
+  EXPECT_EQ(json::parse(Files::readFile(standardFile()).value())["values"]["s"], "x");
 }
 
 // Fails every change of one key, as a test of a store above might.

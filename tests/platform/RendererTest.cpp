@@ -166,6 +166,29 @@ TEST_F(RendererTest, RenderingShowsPresentationValuesAtTheInstant) {
   EXPECT_TRUE(solid(after.value(), Rect::make(100, 0, 20, 20), kRed)) << "the model after the end";
 }
 
+TEST_F(RendererTest, AnImageOfTheScreenKeepsItsPixelsWhileLaterFramesDraw) {
+  // Frame images hold the bitmap they were drawn in: one gone hands its
+  // bitmap to a later frame, cleared; one still held never does.
+  window->setBackgroundColor(Color::clear());
+  auto box = View::create(Rect::make(0, 0, 40, 40));
+  window->addSubview(box);
+  const auto frame = [&](const Color& colour, double x) {
+    box->setBackgroundColor(colour);
+    box->setFrame(Rect::make(x, 0, 40, 40));
+    auto image = Renderer::imageOfScreen(2, world.now());
+    EXPECT_TRUE(image.ok());
+    return std::move(image).value();
+  };
+  (void)frame(Color{0, 1, 0, 1}, 40);
+  const Image red = frame(Color{1, 0, 0, 1}, 0);
+  const Image blue = frame(Color{0, 0, 1, 1}, 80);
+  EXPECT_TRUE(solid(red, Rect::make(0, 0, 40, 40), kRed));
+  EXPECT_TRUE(solid(red, Rect::make(40, 0, 80, 40), kClear)) << "nothing left of the frame before";
+  EXPECT_TRUE(solid(blue, Rect::make(80, 0, 40, 40), kBlue));
+  EXPECT_TRUE(solid(blue, Rect::make(0, 0, 80, 40), kClear));
+  EXPECT_EQ(blue.scale(), 2);
+}
+
 TEST_F(RendererTest, ShapesMasksCornersAndReplicators) {
   auto host = View::create(Rect::make(0, 0, 200, 200));
   window->addSubview(host);

@@ -138,15 +138,6 @@ Surface newSurface(int width, int height) {
   return Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
 
-double scaleOfFileName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  size_t dot = name.find_last_of('.');
-  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
-  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
-  return 1;
-}
-
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Rgba& pixel) {
@@ -342,7 +333,7 @@ base::Result<Image> readImageFile(const std::string& path,
                                   base::Result<Image> (*decode)(std::string_view bytes, double scale)) {
   base::Result<std::string> bytes = Files::readFile(path);
   if (!bytes.ok()) return bytes.error();
-  base::Result<Image> image = decode(bytes.value(), scaleOfFileName(path));
+  base::Result<Image> image = decode(bytes.value(), Image::scaleOfFileName(path));
   if (!image.ok()) {
     base::Error e = image.error();
     e.message = path + ": " + e.message;
@@ -354,6 +345,15 @@ base::Result<Image> readImageFile(const std::string& path,
 }  // namespace
 
 base::Result<Image> Image::readPngFile(const std::string& path) { return readImageFile(path, &fromPngData); }
+
+double Image::scaleOfFileName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  size_t dot = name.find_last_of('.');
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+  if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+  return 1;
+}
 
 base::Result<Image> Image::fromData(std::string_view bytes, double scale) {
   if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&

@@ -86,6 +86,9 @@ class Image {
   // Reads a PNG file. As the platform does, a name ending in "@2x" or "@3x"
   // before the extension gives that scale; any other name scale 1.
   static base::Result<Image> readPngFile(const std::string& path);
+  // The scale a file's name gives: 2 or 3 for a stem ending in "@2x" or
+  // "@3x", else 1.
+  static double scaleOfFileName(const std::string& path);
   // Decodes a baseline or progressive JPEG (grey, colour or CMYK) within the
   // decoded limits; its EXIF orientation becomes the image's orientation.
   // Data that libjpeg finds corrupt or cut short is an error, not a grey

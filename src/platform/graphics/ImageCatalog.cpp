@@ -231,9 +231,33 @@ base::Result<Image> ImageCatalog::glyph(std::string_view name, char32_t codePoin
 }
 
 std::shared_ptr<const Image> ImageCatalog::contentsOfFile(const std::string& path) {
-  base::Result<Image> read = Image::readPngFile(path);
+  struct Decoded {
+    std::string path;
+    std::string bytes;
+    std::shared_ptr<const Image> image;
+  };
+  // A few full-screen pictures; the most recent first.
+  static constexpr size_t kKept = 4;
+  static std::mutex mutex;
+  static auto* kept = new std::vector<Decoded>;
+  base::Result<std::string> bytes = Files::readFile(path);
+  if (!bytes.ok()) return nullptr;
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = kept->begin(); it != kept->end(); ++it) {
+      if (it->path != path || it->bytes != bytes.value()) continue;
+      std::rotate(kept->begin(), it, it + 1);
+      return kept->front().image;
+    }
+  }
+  base::Result<Image> read = Image::fromPngData(bytes.value(), Image::scaleOfFileName(path));
   if (!read.ok()) return nullptr;
-  return std::make_shared<Image>(std::move(read).value());
+  auto image = std::make_shared<const Image>(std::move(read).value());
+  std::lock_guard lock(mutex);
+  std::erase_if(*kept, [&](const Decoded& d) { return d.path == path; });
+  kept->insert(kept->begin(), Decoded{path, std::move(bytes).value(), image});
+  if (kept->size() > kKept) kept->pop_back();
+  return image;
 }
 
 }  // namespace platform::graphics

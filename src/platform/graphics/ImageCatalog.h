@@ -62,6 +62,9 @@ class ImageCatalog {
   static constexpr Color kDefaultGlyphColor{0.5, 0.5, 0.5, 1};
   static constexpr int kMaxGlyphCount = 5;
   // An image from a file path; null when the file is missing or not a PNG.
+  // The last few decoded are kept with their file's bytes and given again
+  // while the file holds the same bytes: screens read one full-screen
+  // picture at every open, and decoding it costs more than a frame.
   static std::shared_ptr<const Image> contentsOfFile(const std::string& path);
 
  private:

@@ -266,7 +266,8 @@ base::Result<graphics::Image> Renderer::imageOfLayer(const Layer& layer, double 
   auto context = graphics::CairoContext::imageContext(layer.bounds().size, scale);
   if (!context.ok()) return context.error();
   renderInContext(layer, *context.value(), time, scale);
-  return context.value()->image();
+  // The image takes the bitmap over: a copy would cost a fresh bitmap's page faults.
+  return graphics::CairoContext::imageOf(std::move(context).value());
 }
 
 base::Result<graphics::Image> Renderer::imageOfView(View& view, double scale, double time) {
@@ -287,7 +288,7 @@ base::Result<graphics::Image> Renderer::imageOfScreen(double scale, double time)
     View::preparePassesForRendering(*window);
     painter.sublayer(*window->layer(), *context.value(), time, Color::white());
   }
-  return context.value()->image();
+  return graphics::CairoContext::imageOf(std::move(context).value());
 }
 
 base::Result<std::string> Renderer::pngOfView(View& view, double scale, double time) {

@@ -460,7 +460,7 @@ void KVBandSearchViewController::BandBindLogicNeedKnock(BandBindLogic&, const st
 
 void KVBandSearchViewController::runAnimation() {
   const std::string path = knockFramePath(animationIndex_);
-  // Read by path, uncached: 46 frames would stay in memory for a one-off animation.
+  // Read by path, not by name: the catalog would keep all 46 frames of a one-off animation.
   if (auto frame = platform::graphics::ImageCatalog::contentsOfFile(path)) {
     if (imageViewBand) imageViewBand->setImage(frame);
   } else {
