@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/FontRegistry.h"
@@ -679,6 +681,217 @@ Surface clearSurface(int width, int height) {
   return surface;
 }
 
+// An image drawn scaled or turned, kept as the pixels it left: a screen
+// redraws every frame, and resampling a photo or a movie frame each time
+// cost most of a frame. The pixels are those of the very drawing (same
+// transform, clips and bitmap size, onto clear pixels), so painting them
+// over what lies below gives the pixels drawing the image afresh would.
+// One drawing is kept an image, made the second time the image is drawn
+// the same way, and goes with the image's surface.
+struct DrawnKey {
+  AffineTransform ctm;
+  std::vector<ClipPath> clips;
+  Rect rect;
+  Image::Orientation orientation = Image::Orientation::up;
+  int width = 0, height = 0;  // the bitmap drawn into
+  double scale = 1;
+  bool operator==(const DrawnKey&) const = default;
+};
+
+struct KeptDrawing {
+  DrawnKey key;
+  bool made = false;
+  Surface pixels;  // null when the drawing left nothing
+  int x = 0, y = 0;
+  size_t bytes = 0;
+  uint64_t used = 0;  // when last painted
+};
+
+// Every kept drawing, so what they hold stays bounded: past the bound the
+// ones painted longest ago give their pixels up (and are made again if
+// drawn again).
+struct KeptDrawings {
+  static constexpr size_t kBytes = size_t{64} << 20;
+  std::mutex mutex;
+  std::unordered_set<KeptDrawing*> holding;
+  size_t bytes = 0;
+  uint64_t clock = 0;
+
+  static KeptDrawings& shared() {
+    static KeptDrawings* all = new KeptDrawings;
+    return *all;
+  }
+
+  // With the mutex held.
+  void forget(KeptDrawing& kept) {
+    holding.erase(&kept);
+    bytes -= kept.bytes;
+    kept.bytes = 0;
+    kept.pixels.reset();
+    kept.made = false;
+  }
+
+  // With the mutex held: `kept` has just been made.
+  void hold(KeptDrawing& kept) {
+    kept.used = ++clock;
+    holding.insert(&kept);
+    bytes += kept.bytes;
+    while (bytes > kBytes && holding.size() > 1) {
+      KeptDrawing* oldest = nullptr;
+      for (KeptDrawing* k : holding) {
+        if (k != &kept && (oldest == nullptr || k->used < oldest->used)) oldest = k;
+      }
+      forget(*oldest);
+    }
+  }
+};
+
+const cairo_user_data_key_t kKeptDrawing{};
+
+// When the image's surface goes: never with the mutex held, as the surface
+// drawn from is held until the mutex is let go.
+void dropKeptDrawing(void* p) {
+  auto* kept = static_cast<KeptDrawing*>(p);
+  KeptDrawings& all = KeptDrawings::shared();
+  {
+    std::lock_guard lock(all.mutex);
+    all.forget(*kept);
+  }
+  delete kept;
+}
+
+// Whether the drawing only moves the image's pixels by whole pixels: then
+// there is nothing to keep.
+bool copiesPixels(const DrawOperation& op, int width, int height, double scale) {
+  const AffineTransform& m = op.state.ctm;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+  return m.b == 0 && m.c == 0 && op.image->orientation() == Image::Orientation::up &&
+         std::abs(m.a * op.rect.size.width * scale - width) < 1e-9 &&
+         std::abs(m.d * op.rect.size.height * scale - height) < 1e-9 &&
+         whole((m.a * op.rect.origin.x + m.tx) * scale) && whole((m.d * op.rect.origin.y + m.ty) * scale);
+}
+
+// The operation drawn as render() draws it, onto clear pixels the size of
+// `target`, cut down to the pixels it touched.
+KeptDrawing makeKeptDrawing(DrawnKey key, const DrawOperation& op, cairo_surface_t* source) {
+  KeptDrawing kept;
+  kept.key = std::move(key);
+  kept.made = true;
+  const int width = kept.key.width, height = kept.key.height;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  std::vector<uint32_t> buffer(static_cast<size_t>(stride / 4) * height, 0);
+  {
+    // Memory Cairo does not know to be clear, as the bitmap it stands for
+    // has been drawn on: Cairo composites the same way onto both.
+    Surface full(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()),
+                                                     CAIRO_FORMAT_ARGB32, width, height, stride));
+    cairo_surface_set_device_scale(full.get(), kept.key.scale, kept.key.scale);
+    Cairo cr(cairo_create(full.get()));
+    applyClips(cr.get(), op.state);
+    setMatrix(cr.get(), op.state.ctm);
+    drawPixels(cr.get(), source, op.image->orientation(), op.rect);
+    cr.reset();
+    cairo_surface_finish(full.get());
+  }
+  const size_t words = static_cast<size_t>(stride / 4);
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = buffer.data() + y * words;
+    int x = 0;
+    while (x < width && row[x] == 0) ++x;
+    if (x == width) continue;
+    int last = width - 1;
+    while (row[last] == 0) --last;
+    left = std::min(left, x);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < left) return kept;
+  const int w = right - left + 1, h = bottom - top + 1;
+  Surface pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return kept;
+  cairo_surface_flush(pixels.get());
+  unsigned char* to = cairo_image_surface_get_data(pixels.get());
+  const int toStride = cairo_image_surface_get_stride(pixels.get());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(to + static_cast<size_t>(y) * toStride, buffer.data() + (top + y) * words + left,
+                static_cast<size_t>(w) * 4);
+  }
+  cairo_surface_mark_dirty(pixels.get());
+  kept.pixels = std::move(pixels);
+  kept.x = left;
+  kept.y = top;
+  kept.bytes = static_cast<size_t>(toStride) * h;
+  return kept;
+}
+
+// Draws the image operation from its kept drawing, making that the second
+// time it is drawn the same way; false (nothing drawn) when it is drawn
+// afresh. `cr` has the operation's clips; `target` is its bitmap.
+bool drawKept(cairo_t* cr, cairo_surface_t* target, double scale, const DrawOperation& op) {
+  const Image& image = *op.image;
+  if (!coversArea(op.rect) || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return false;
+  Surface source = detail::ImagePixels::surfaceOf(image);
+  if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return false;
+  if (copiesPixels(op, cairo_image_surface_get_width(source.get()), cairo_image_surface_get_height(source.get()),
+                   scale)) {
+    return false;
+  }
+  DrawnKey key{op.state.ctm,
+               op.state.clips,
+               op.rect,
+               image.orientation(),
+               cairo_image_surface_get_width(target),
+               cairo_image_surface_get_height(target),
+               scale};
+  Surface pixels;
+  int x = 0, y = 0;
+  {
+    KeptDrawings& all = KeptDrawings::shared();
+    std::unique_lock lock(all.mutex);
+    auto* kept = static_cast<KeptDrawing*>(cairo_surface_get_user_data(source.get(), &kKeptDrawing));
+    if (kept == nullptr || !(kept->key == key)) {
+      // The first time it is drawn this way: drawn afresh, the way noted.
+      if (kept == nullptr) {
+        kept = new KeptDrawing;
+        if (cairo_surface_set_user_data(source.get(), &kKeptDrawing, kept, dropKeptDrawing) != CAIRO_STATUS_SUCCESS) {
+          delete kept;
+          return false;
+        }
+      }
+      all.forget(*kept);
+      kept->key = std::move(key);
+      return false;
+    }
+    if (!kept->made) {
+      lock.unlock();
+      KeptDrawing made = makeKeptDrawing(std::move(key), op, source.get());
+      lock.lock();
+      // Another thread may have drawn it another way, or made it, meanwhile.
+      if (!(kept->key == made.key)) return false;
+      all.forget(*kept);
+      *kept = std::move(made);
+      all.hold(*kept);
+    }
+    kept->used = ++all.clock;
+    if (!kept->pixels) return true;
+    pixels.reset(cairo_surface_reference(kept->pixels.get()));
+    x = kept->x;
+    y = kept->y;
+  }
+  // The kept pixels already hold the clips' and the edges' coverage.
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_set_source_surface(cr, pixels.get(), x, y);
+  cairo_rectangle(cr, x, y, cairo_image_surface_get_width(pixels.get()), cairo_image_surface_get_height(pixels.get()));
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 }  // namespace
 
 struct CairoContext::Impl {
@@ -788,7 +1001,8 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     render(cr, op, pixels);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.alpha);
-  } else {
+  } else if (op.kind != DrawOperation::Kind::image || pixels != nullptr || !op.image ||
+             !drawKept(cr, surface.get(), scale, op)) {
     render(cr, op, pixels);
   }
   cairo_restore(cr);
