@@ -641,4 +641,42 @@ TEST(GraphicsContextTest, AKeptDrawingGivenUpForLaterOnesIsDrawnAgainWhole) {
     EXPECT_EQ(differingPixels(drawn(pictures[0]), afresh), 0u) << "frame " << frame;
 }
 
+// A photo shown large and as thumbnails is drawn several ways each frame:
+// each way keeps its own pixels.
+TEST(GraphicsContextTest, AnImageDrawnSeveralWaysAFrameGivesEachWaysPixels) {
+  const Rect ways[] = {Rect::make(0, 0, 100, 60), Rect::make(5.5, 62, 20, 12), Rect::make(30, 62.25, 20, 12),
+                       Rect::make(55.75, 62, 20, 12)};
+  const auto drawn = [&](const std::vector<std::shared_ptr<const Image>>& pictures) {
+    auto c = canvas(100, 80, 2);
+    c->setFillColor(Color{0.2, 0.6, 0.3, 1});
+    c->fillRect(Rect::make(0, 0, 100, 80));
+    for (size_t i = 0; i < std::size(ways); ++i) c->drawImage(pictures[i % pictures.size()], ways[i]);
+    return c->image().value();
+  };
+  std::vector<std::shared_ptr<const Image>> fresh;
+  for (size_t i = 0; i < std::size(ways); ++i)
+    fresh.push_back(std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up)));
+  const Image afresh = drawn(fresh);
+  const auto picture = std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up));
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(differingPixels(drawn({picture}), afresh), 0u) << "frame " << frame;
+}
+
+// An image that moves a little each frame and then rests: every frame, the
+// moving ones and the still ones after, comes out as drawn afresh.
+TEST(GraphicsContextTest, AnImageThatMovesAndThenRestsDrawsEveryFrameAsAfresh) {
+  const auto drawn = [](const std::shared_ptr<const Image>& picture, double at) {
+    auto c = canvas(100, 80, 2);
+    c->setFillColor(Color{0.9, 0.1, 0.4, 0.45});
+    c->fillRect(Rect::make(0, 0, 100, 80));
+    c->drawImage(picture, Rect::make(at, at / 2, 61, 37));
+    return c->image().value();
+  };
+  const auto picture = std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up));
+  for (int frame = 0; frame < 16; ++frame) {
+    const double at = std::min(frame, 11) * 1.25;
+    const Image afresh = drawn(std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up)), at);
+    EXPECT_EQ(differingPixels(drawn(picture, at), afresh), 0u) << "frame " << frame;
+  }
+}
+
 }  // namespace

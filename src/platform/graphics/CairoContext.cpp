@@ -1,6 +1,7 @@
 #include "platform/graphics/CairoContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -686,8 +687,7 @@ Surface clearSurface(int width, int height) {
 // cost most of a frame. The pixels are those of the very drawing (same
 // transform, clips and bitmap size, onto clear pixels), so painting them
 // over what lies below gives the pixels drawing the image afresh would.
-// One drawing is kept an image, made the second time the image is drawn
-// the same way, and goes with the image's surface.
+// The drawings kept go with the image's surface.
 struct DrawnKey {
   AffineTransform ctm;
   std::vector<ClipPath> clips;
@@ -704,8 +704,12 @@ struct KeptDrawing {
   Surface pixels;  // null when the drawing left nothing
   int x = 0, y = 0;
   size_t bytes = 0;
-  uint64_t used = 0;  // when last painted
+  uint64_t used = 0;     // when last painted
+  bool painted = false;  // from its pixels, after the drawing that made them
+  uint64_t madeIn = 0;   // the bitmap drawn into when made
 };
+
+std::atomic<uint64_t> nextBitmap{1};
 
 // Every kept drawing, so what they hold stays bounded: past the bound the
 // ones painted longest ago give their pixels up (and are made again if
@@ -729,6 +733,7 @@ struct KeptDrawings {
     kept.bytes = 0;
     kept.pixels.reset();
     kept.made = false;
+    kept.painted = false;
   }
 
   // With the mutex held: `kept` has just been made.
@@ -746,16 +751,23 @@ struct KeptDrawings {
   }
 };
 
-const cairo_user_data_key_t kKeptDrawing{};
+// The ways one image is drawn: a photo shown large and as thumbnails is
+// drawn several ways each frame.
+struct KeptImage {
+  std::array<KeptDrawing, 6> ways;
+  bool moves = false;  // drawn another way in a later bitmap, leaving a way made in vain
+};
+
+const cairo_user_data_key_t kKeptImage{};
 
 // When the image's surface goes: never with the mutex held, as the surface
 // drawn from is held until the mutex is let go.
-void dropKeptDrawing(void* p) {
-  auto* kept = static_cast<KeptDrawing*>(p);
+void dropKeptImage(void* p) {
+  auto* kept = static_cast<KeptImage*>(p);
   KeptDrawings& all = KeptDrawings::shared();
   {
     std::lock_guard lock(all.mutex);
-    all.forget(*kept);
+    for (KeptDrawing& way : kept->ways) all.forget(way);
   }
   delete kept;
 }
@@ -778,58 +790,74 @@ KeptDrawing makeKeptDrawing(DrawnKey key, const DrawOperation& op, cairo_surface
   kept.key = std::move(key);
   kept.made = true;
   const int width = kept.key.width, height = kept.key.height;
+  const double scale = kept.key.scale;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-  std::vector<uint32_t> buffer(static_cast<size_t>(stride / 4) * height, 0);
-  {
-    // Memory Cairo does not know to be clear, as the bitmap it stands for
-    // has been drawn on: Cairo composites the same way onto both.
-    Surface full(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()),
-                                                     CAIRO_FORMAT_ARGB32, width, height, stride));
-    cairo_surface_set_device_scale(full.get(), kept.key.scale, kept.key.scale);
-    Cairo cr(cairo_create(full.get()));
-    applyClips(cr.get(), op.state);
-    setMatrix(cr.get(), op.state.ctm);
-    drawPixels(cr.get(), source, op.image->orientation(), op.rect);
-    cr.reset();
-    cairo_surface_finish(full.get());
-  }
   const size_t words = static_cast<size_t>(stride / 4);
-  int left = width, right = -1, top = height, bottom = -1;
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* row = buffer.data() + y * words;
-    int x = 0;
-    while (x < width && row[x] == 0) ++x;
-    if (x == width) continue;
-    int last = width - 1;
-    while (row[last] == 0) --last;
-    left = std::min(left, x);
-    right = std::max(right, last);
-    top = std::min(top, y);
-    bottom = y;
+  // The bitmap is the target's size, so the image is resampled exactly as
+  // there; only the pixels the drawing can reach are cleared and read. The
+  // thread keeps its buffer: the rest of it is never read.
+  thread_local std::vector<uint32_t> buffer;
+  if (buffer.size() < words * height) buffer.resize(words * height);
+  // Memory Cairo does not know to be clear, as the bitmap it stands for
+  // has been drawn on: Cairo composites the same way onto both.
+  Surface full(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()), CAIRO_FORMAT_ARGB32,
+                                                   width, height, stride));
+  cairo_surface_set_device_scale(full.get(), scale, scale);
+  Cairo cr(cairo_create(full.get()));
+  applyClips(cr.get(), op.state);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr.get(), &cx0, &cy0, &cx1, &cy1);
+  double left = cx0, top = cy0, right = cx1, bottom = cy1;
+  {
+    const Rect& r = op.rect;
+    double x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
+    for (Point corner :
+         {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()}, Point{r.maxX(), r.maxY()}}) {
+      const Point p = op.state.ctm.apply(corner);
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    left = std::max(left, x0);
+    top = std::max(top, y0);
+    right = std::min(right, x1);
+    bottom = std::min(bottom, y1);
   }
-  if (right < left) return kept;
-  const int w = right - left + 1, h = bottom - top + 1;
+  // In pixels, two wider all round than the area.
+  const int rx0 = std::max(0, static_cast<int>(std::floor(left * scale)) - 2);
+  const int ry0 = std::max(0, static_cast<int>(std::floor(top * scale)) - 2);
+  const int rx1 = std::min(width, static_cast<int>(std::ceil(right * scale)) + 2);
+  const int ry1 = std::min(height, static_cast<int>(std::ceil(bottom * scale)) + 2);
+  if (rx1 <= rx0 || ry1 <= ry0) return kept;
+  for (int y = ry0; y < ry1; ++y) std::fill_n(buffer.data() + y * words + rx0, rx1 - rx0, 0u);
+  cairo_surface_mark_dirty(full.get());
+  setMatrix(cr.get(), op.state.ctm);
+  drawPixels(cr.get(), source, op.image->orientation(), op.rect);
+  cr.reset();
+  cairo_surface_flush(full.get());
+  // Pixels left clear in the area paint nothing.
+  const int x0 = rx0, y0 = ry0, w = rx1 - rx0, h = ry1 - ry0;
   Surface pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
   if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return kept;
   cairo_surface_flush(pixels.get());
   unsigned char* to = cairo_image_surface_get_data(pixels.get());
   const int toStride = cairo_image_surface_get_stride(pixels.get());
   for (int y = 0; y < h; ++y) {
-    std::memcpy(to + static_cast<size_t>(y) * toStride, buffer.data() + (top + y) * words + left,
+    std::memcpy(to + static_cast<size_t>(y) * toStride, buffer.data() + (y0 + y) * words + x0,
                 static_cast<size_t>(w) * 4);
   }
   cairo_surface_mark_dirty(pixels.get());
   kept.pixels = std::move(pixels);
-  kept.x = left;
-  kept.y = top;
+  kept.x = x0;
+  kept.y = y0;
   kept.bytes = static_cast<size_t>(toStride) * h;
   return kept;
 }
 
-// Draws the image operation from its kept drawing, making that the second
-// time it is drawn the same way; false (nothing drawn) when it is drawn
-// afresh. `cr` has the operation's clips; `target` is its bitmap.
-bool drawKept(cairo_t* cr, cairo_surface_t* target, double scale, const DrawOperation& op) {
+// Draws the image operation from its kept drawing, making that when it is
+// due; false (nothing drawn) when it is to be drawn afresh. `cr` has the operation's clips; `target` is its bitmap.
+bool drawKept(cairo_t* cr, cairo_surface_t* target, uint64_t bitmap, double scale, const DrawOperation& op) {
   const Image& image = *op.image;
   if (!coversArea(op.rect) || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return false;
   Surface source = detail::ImagePixels::surfaceOf(image);
@@ -850,23 +878,41 @@ bool drawKept(cairo_t* cr, cairo_surface_t* target, double scale, const DrawOper
   {
     KeptDrawings& all = KeptDrawings::shared();
     std::unique_lock lock(all.mutex);
-    auto* kept = static_cast<KeptDrawing*>(cairo_surface_get_user_data(source.get(), &kKeptDrawing));
-    if (kept == nullptr || !(kept->key == key)) {
-      // The first time it is drawn this way: drawn afresh, the way noted.
-      if (kept == nullptr) {
-        kept = new KeptDrawing;
-        if (cairo_surface_set_user_data(source.get(), &kKeptDrawing, kept, dropKeptDrawing) != CAIRO_STATUS_SUCCESS) {
-          delete kept;
-          return false;
-        }
+    auto* ways = static_cast<KeptImage*>(cairo_surface_get_user_data(source.get(), &kKeptImage));
+    if (ways == nullptr) {
+      ways = new KeptImage;
+      if (cairo_surface_set_user_data(source.get(), &kKeptImage, ways, dropKeptImage) != CAIRO_STATUS_SUCCESS) {
+        delete ways;
+        return false;
       }
+    }
+    KeptDrawing* kept = nullptr;
+    for (KeptDrawing& way : ways->ways) {
+      if (way.key == key) kept = &way;
+    }
+    if (kept == nullptr) {
+      // The first time it is drawn this way: noted in place of the way used
+      // longest ago, and kept from this drawing, so a photo or a frame that
+      // arrives on a shown screen costs one slow frame. An image that moves
+      // would waste what is made each frame: once drawn another way in a
+      // later bitmap while a way made was never painted again, a way of it
+      // is only kept once it is drawn twice.
+      for (const KeptDrawing& way : ways->ways) {
+        if (way.made && !way.painted && way.madeIn != bitmap) ways->moves = true;
+      }
+      kept = &*std::min_element(ways->ways.begin(), ways->ways.end(),
+                                [](const KeptDrawing& a, const KeptDrawing& b) { return a.used < b.used; });
       all.forget(*kept);
-      kept->key = std::move(key);
-      return false;
+      kept->key = key;
+      kept->used = ++all.clock;
+      if (ways->moves) return false;
+    } else if (kept->made) {
+      kept->painted = true;
     }
     if (!kept->made) {
       lock.unlock();
       KeptDrawing made = makeKeptDrawing(std::move(key), op, source.get());
+      made.madeIn = bitmap;
       lock.lock();
       // Another thread may have drawn it another way, or made it, meanwhile.
       if (!(kept->key == made.key)) return false;
@@ -898,6 +944,7 @@ struct CairoContext::Impl {
   Surface surface;
   Cairo cr;
   double scale = 1;
+  uint64_t bitmap = nextBitmap++;  // tells one frame's bitmap from the next's
 
   void draw(const DrawOperation& op, cairo_surface_t* pixels);
 };
@@ -1002,7 +1049,7 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.alpha);
   } else if (op.kind != DrawOperation::Kind::image || pixels != nullptr || !op.image ||
-             !drawKept(cr, surface.get(), scale, op)) {
+             !drawKept(cr, surface.get(), bitmap, scale, op)) {
     render(cr, op, pixels);
   }
   cairo_restore(cr);
