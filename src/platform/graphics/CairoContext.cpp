@@ -759,6 +759,7 @@ struct KeptImage {
 };
 
 const cairo_user_data_key_t kKeptImage{};
+constexpr double kLargePixels = 1 << 17;
 
 // When the image's surface goes: never with the mutex held, as the surface
 // drawn from is held until the mutex is let go.
@@ -873,6 +874,10 @@ bool drawKept(cairo_t* cr, cairo_surface_t* target, uint64_t bitmap, double scal
                cairo_image_surface_get_width(target),
                cairo_image_surface_get_height(target),
                scale};
+  // Resampling costs about the larger of the pixels read and those covered.
+  const AffineTransform& m = op.state.ctm;
+  const double covered = std::abs(m.a * m.d - m.b * m.c) * op.rect.size.width * op.rect.size.height * scale * scale;
+  const bool costly = std::max(covered, static_cast<double>(image.pixelWidth()) * image.pixelHeight()) >= kLargePixels;
   Surface pixels;
   int x = 0, y = 0;
   {
@@ -892,11 +897,12 @@ bool drawKept(cairo_t* cr, cairo_surface_t* target, uint64_t bitmap, double scal
     }
     if (kept == nullptr) {
       // The first time it is drawn this way: noted in place of the way used
-      // longest ago, and kept from this drawing, so a photo or a frame that
-      // arrives on a shown screen costs one slow frame. An image that moves
+      // longest ago. A large drawing is kept from this one, so a photo or a
+      // frame that arrives on a shown screen costs one slow frame; a small
+      // one, whose keeping would cost about what drawing it does, is kept
+      // once drawn twice. So is every way of an image that moves, which
       // would waste what is made each frame: once drawn another way in a
-      // later bitmap while a way made was never painted again, a way of it
-      // is only kept once it is drawn twice.
+      // later bitmap while a way made was never painted again.
       for (const KeptDrawing& way : ways->ways) {
         if (way.made && !way.painted && way.madeIn != bitmap) ways->moves = true;
       }
@@ -905,7 +911,7 @@ bool drawKept(cairo_t* cr, cairo_surface_t* target, uint64_t bitmap, double scal
       all.forget(*kept);
       kept->key = key;
       kept->used = ++all.clock;
-      if (ways->moves) return false;
+      if (ways->moves || !costly) return false;
     } else if (kept->made) {
       kept->painted = true;
     }
