@@ -523,4 +523,160 @@ TEST(GraphicsContextTest, BackdropBlurGivesTheSamePixelsAsPlainSumsAndDivisions)
   }
 }
 
+// A photo of every colour and alpha, each pixel its own.
+Image speckled(int width, int height, Image::Orientation orientation) {
+  Image picture = Image::blank(width, height).value();
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525 + 1013904223;
+      picture.setPixel(x, y,
+                       Rgba{static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16),
+                            static_cast<uint8_t>(seed >> 8), static_cast<uint8_t>(x % 5 == 0 ? 255 : seed)});
+    }
+  }
+  picture.setOrientation(orientation);
+  return picture;
+}
+
+size_t differingPixels(const Image& a, const Image& b) {
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return SIZE_MAX;
+  size_t differ = 0;
+  const size_t n = static_cast<size_t>(a.pixelWidth()) * a.pixelHeight();
+  for (size_t i = 0; i < n; ++i)
+    differ += !std::equal(a.rgbaBytes() + 4 * i, a.rgbaBytes() + 4 * i + 4, b.rgbaBytes() + 4 * i);
+  return differ;
+}
+
+// An image drawn scaled or turned the same way again is painted from the
+// pixels its drawing left: every frame must come out as the image drawn
+// afresh would, over clear, opaque and see-through pixels, through every
+// kind of clip, and again once it is drawn another way.
+TEST(GraphicsContextTest, AnImageDrawnAgainTheSameWayGivesThePixelsOfDrawingItAfresh) {
+  enum class Clip { none, whole, fractional, rounded };
+  enum class Under { clear, opaque, seeThrough };
+  struct Case {
+    const char* name;
+    double scale;
+    AffineTransform ctm;
+    Rect rect;
+    Clip clip;
+    Under under;
+    Image::Orientation orientation;
+  } cases[] = {
+      {"enlarged", 2, AffineTransform::translation(3, 4), Rect::make(0, 0, 90, 51), Clip::none, Under::opaque,
+       Image::Orientation::up},
+      {"reduced off whole points", 2, AffineTransform::translation(1.3, 2.7), Rect::make(0.2, 0.4, 11.3, 7.9),
+       Clip::fractional, Under::seeThrough, Image::Orientation::up},
+      {"turned a quarter, clipped", 2, AffineTransform::translation(0.5, 0.25), Rect::make(-20, 5, 120, 70),
+       Clip::whole, Under::opaque, Image::Orientation::right},
+      {"turned a little, rounded", 2,
+       AffineTransform::rotation(0.3).concatenating(AffineTransform::translation(40, 10)), Rect::make(0, 0, 50, 30),
+       Clip::rounded, Under::seeThrough, Image::Orientation::up},
+      {"mirrored over clear", 3, AffineTransform::scaling(1.5, 0.75), Rect::make(2, 3, 40, 60), Clip::none,
+       Under::clear, Image::Orientation::leftMirrored},
+      {"past the bitmap", 1, AffineTransform::translation(-30.5, 60.25), Rect::make(0, 0, 150, 90), Clip::fractional,
+       Under::opaque, Image::Orientation::down},
+  };
+  for (const Case& k : cases) {
+    const auto drawn = [&](const std::shared_ptr<const Image>& picture, double shift) {
+      auto c = canvas(100, 80, k.scale);
+      if (k.under != Under::clear) {
+        c->setFillColor(k.under == Under::opaque ? Color{0.2, 0.6, 0.3, 1} : Color{0.9, 0.1, 0.4, 0.45});
+        c->fillRect(Rect::make(0, 0, 100, 80));
+        c->setFillColor(Color{0.1, 0.1, 0.8, 0.7});
+        c->fillPath(Path::ellipseInRect(Rect::make(20.5, 10.25, 55, 41)));
+      }
+      c->saveGState();
+      switch (k.clip) {
+        case Clip::none:
+          break;
+        case Clip::whole:
+          c->clipToRect(Rect::make(10, 5, 70, 60));
+          break;
+        case Clip::fractional:
+          c->clipToRect(Rect::make(10.3, 5.6, 70.2, 60.9));
+          break;
+        case Clip::rounded:
+          c->clipToPath(Path::roundedRect(Rect::make(35.2, 15, 40, 30), 12.5));
+          break;
+      }
+      c->concatCTM(AffineTransform::translation(shift, shift));
+      c->concatCTM(k.ctm);
+      c->drawImage(picture, k.rect);
+      c->restoreGState();
+      return c->image().value();
+    };
+    const auto fresh = [&](double shift) {
+      return drawn(std::make_shared<Image>(speckled(37, 23, k.orientation)), shift);
+    };
+    auto picture = std::make_shared<const Image>(speckled(37, 23, k.orientation));
+    const Image afresh = fresh(0);
+    for (int frame = 0; frame < 3; ++frame)
+      EXPECT_EQ(differingPixels(drawn(picture, 0), afresh), 0u) << k.name << ", frame " << frame;
+    EXPECT_EQ(differingPixels(drawn(picture, 0.5), fresh(0.5)), 0u) << k.name << ", moved";
+    EXPECT_EQ(differingPixels(drawn(picture, 0), afresh), 0u) << k.name << ", moved back";
+  }
+}
+
+// Kept drawings are bounded: screen-sized ones past the bound give up their
+// pixels, and one drawn again after that still comes out whole.
+TEST(GraphicsContextTest, AKeptDrawingGivenUpForLaterOnesIsDrawnAgainWhole) {
+  const auto drawn = [](const std::shared_ptr<const Image>& picture) {
+    auto c = canvas(1000, 750, 2);
+    c->setFillColor(Color{0.2, 0.6, 0.3, 1});
+    c->fillRect(Rect::make(0, 0, 1000, 750));
+    c->drawImage(picture, Rect::make(0.25, 0.5, 999, 749));
+    return c->image().value();
+  };
+  std::vector<std::shared_ptr<const Image>> pictures;
+  for (int i = 0; i < 7; ++i)
+    pictures.push_back(std::make_shared<const Image>(speckled(30 + i, 20, Image::Orientation::up)));
+  for (const auto& picture : pictures) {
+    drawn(picture);
+    drawn(picture);
+  }
+  const Image afresh = drawn(std::make_shared<const Image>(speckled(30, 20, Image::Orientation::up)));
+  for (int frame = 0; frame < 2; ++frame)
+    EXPECT_EQ(differingPixels(drawn(pictures[0]), afresh), 0u) << "frame " << frame;
+}
+
+// A photo shown large and as thumbnails is drawn several ways each frame:
+// each way keeps its own pixels.
+TEST(GraphicsContextTest, AnImageDrawnSeveralWaysAFrameGivesEachWaysPixels) {
+  const Rect ways[] = {Rect::make(0, 0, 100, 60), Rect::make(5.5, 62, 20, 12), Rect::make(30, 62.25, 20, 12),
+                       Rect::make(55.75, 62, 20, 12)};
+  const auto drawn = [&](const std::vector<std::shared_ptr<const Image>>& pictures) {
+    auto c = canvas(100, 80, 2);
+    c->setFillColor(Color{0.2, 0.6, 0.3, 1});
+    c->fillRect(Rect::make(0, 0, 100, 80));
+    for (size_t i = 0; i < std::size(ways); ++i) c->drawImage(pictures[i % pictures.size()], ways[i]);
+    return c->image().value();
+  };
+  std::vector<std::shared_ptr<const Image>> fresh;
+  for (size_t i = 0; i < std::size(ways); ++i)
+    fresh.push_back(std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up)));
+  const Image afresh = drawn(fresh);
+  const auto picture = std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up));
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(differingPixels(drawn({picture}), afresh), 0u) << "frame " << frame;
+}
+
+// An image that moves a little each frame and then rests: every frame, the
+// moving ones and the still ones after, comes out as drawn afresh.
+TEST(GraphicsContextTest, AnImageThatMovesAndThenRestsDrawsEveryFrameAsAfresh) {
+  const auto drawn = [](const std::shared_ptr<const Image>& picture, double at) {
+    auto c = canvas(100, 80, 2);
+    c->setFillColor(Color{0.9, 0.1, 0.4, 0.45});
+    c->fillRect(Rect::make(0, 0, 100, 80));
+    c->drawImage(picture, Rect::make(at, at / 2, 61, 37));
+    return c->image().value();
+  };
+  const auto picture = std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up));
+  for (int frame = 0; frame < 16; ++frame) {
+    const double at = std::min(frame, 11) * 1.25;
+    const Image afresh = drawn(std::make_shared<const Image>(speckled(37, 23, Image::Orientation::up)), at);
+    EXPECT_EQ(differingPixels(drawn(picture, at), afresh), 0u) << "frame " << frame;
+  }
+}
+
 }  // namespace

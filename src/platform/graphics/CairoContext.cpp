@@ -1,10 +1,13 @@
 #include "platform/graphics/CairoContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/FontRegistry.h"
@@ -706,12 +709,275 @@ Surface clearSurface(int width, int height) {
   return surface;
 }
 
+// An image drawn scaled or turned, kept as the pixels it left: a screen
+// redraws every frame, and resampling a photo or a movie frame each time
+// cost most of a frame. The pixels are those of the very drawing (same
+// transform, clips and bitmap size, onto clear pixels), so painting them
+// over what lies below gives the pixels drawing the image afresh would.
+// The drawings kept go with the image's surface.
+struct DrawnKey {
+  AffineTransform ctm;
+  std::vector<ClipPath> clips;
+  Rect rect;
+  Image::Orientation orientation = Image::Orientation::up;
+  int width = 0, height = 0;  // the bitmap drawn into
+  double scale = 1;
+  bool operator==(const DrawnKey&) const = default;
+};
+
+struct KeptDrawing {
+  DrawnKey key;
+  bool made = false;
+  Surface pixels;  // null when the drawing left nothing
+  int x = 0, y = 0;
+  size_t bytes = 0;
+  uint64_t used = 0;     // when last painted
+  bool painted = false;  // from its pixels, after the drawing that made them
+  uint64_t madeIn = 0;   // the bitmap drawn into when made
+};
+
+std::atomic<uint64_t> nextBitmap{1};
+
+// Every kept drawing, so what they hold stays bounded: past the bound the
+// ones painted longest ago give their pixels up (and are made again if
+// drawn again).
+struct KeptDrawings {
+  static constexpr size_t kBytes = size_t{64} << 20;
+  std::mutex mutex;
+  std::unordered_set<KeptDrawing*> holding;
+  size_t bytes = 0;
+  uint64_t clock = 0;
+
+  static KeptDrawings& shared() {
+    static KeptDrawings* all = new KeptDrawings;
+    return *all;
+  }
+
+  // With the mutex held.
+  void forget(KeptDrawing& kept) {
+    holding.erase(&kept);
+    bytes -= kept.bytes;
+    kept.bytes = 0;
+    kept.pixels.reset();
+    kept.made = false;
+    kept.painted = false;
+  }
+
+  // With the mutex held: `kept` has just been made.
+  void hold(KeptDrawing& kept) {
+    kept.used = ++clock;
+    holding.insert(&kept);
+    bytes += kept.bytes;
+    while (bytes > kBytes && holding.size() > 1) {
+      KeptDrawing* oldest = nullptr;
+      for (KeptDrawing* k : holding) {
+        if (k != &kept && (oldest == nullptr || k->used < oldest->used)) oldest = k;
+      }
+      forget(*oldest);
+    }
+  }
+};
+
+// The ways one image is drawn: a photo shown large and as thumbnails is
+// drawn several ways each frame.
+struct KeptImage {
+  std::array<KeptDrawing, 6> ways;
+  bool moves = false;  // drawn another way in a later bitmap, leaving a way made in vain
+};
+
+const cairo_user_data_key_t kKeptImage{};
+constexpr double kLargePixels = 1 << 17;
+
+// When the image's surface goes: never with the mutex held, as the surface
+// drawn from is held until the mutex is let go.
+void dropKeptImage(void* p) {
+  auto* kept = static_cast<KeptImage*>(p);
+  KeptDrawings& all = KeptDrawings::shared();
+  {
+    std::lock_guard lock(all.mutex);
+    for (KeptDrawing& way : kept->ways) all.forget(way);
+  }
+  delete kept;
+}
+
+// Whether the drawing only moves the image's pixels by whole pixels: then
+// there is nothing to keep.
+bool copiesPixels(const DrawOperation& op, int width, int height, double scale) {
+  const AffineTransform& m = op.state.ctm;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+  return m.b == 0 && m.c == 0 && op.image->orientation() == Image::Orientation::up &&
+         std::abs(m.a * op.rect.size.width * scale - width) < 1e-9 &&
+         std::abs(m.d * op.rect.size.height * scale - height) < 1e-9 &&
+         whole((m.a * op.rect.origin.x + m.tx) * scale) && whole((m.d * op.rect.origin.y + m.ty) * scale);
+}
+
+// The operation drawn as render() draws it, onto clear pixels the size of
+// `target`, cut down to the pixels it touched.
+KeptDrawing makeKeptDrawing(DrawnKey key, const DrawOperation& op, cairo_surface_t* source) {
+  KeptDrawing kept;
+  kept.key = std::move(key);
+  kept.made = true;
+  const int width = kept.key.width, height = kept.key.height;
+  const double scale = kept.key.scale;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t words = static_cast<size_t>(stride / 4);
+  // The bitmap is the target's size, so the image is resampled exactly as
+  // there; only the pixels the drawing can reach are cleared and read. The
+  // thread keeps its buffer: the rest of it is never read.
+  thread_local std::vector<uint32_t> buffer;
+  if (buffer.size() < words * height) buffer.resize(words * height);
+  // Memory Cairo does not know to be clear, as the bitmap it stands for
+  // has been drawn on: Cairo composites the same way onto both.
+  Surface full(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()), CAIRO_FORMAT_ARGB32,
+                                                   width, height, stride));
+  cairo_surface_set_device_scale(full.get(), scale, scale);
+  Cairo cr(cairo_create(full.get()));
+  applyClips(cr.get(), op.state);
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr.get(), &cx0, &cy0, &cx1, &cy1);
+  double left = cx0, top = cy0, right = cx1, bottom = cy1;
+  {
+    const Rect& r = op.rect;
+    double x0 = kFar, y0 = kFar, x1 = -kFar, y1 = -kFar;
+    for (Point corner :
+         {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()}, Point{r.maxX(), r.maxY()}}) {
+      const Point p = op.state.ctm.apply(corner);
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    left = std::max(left, x0);
+    top = std::max(top, y0);
+    right = std::min(right, x1);
+    bottom = std::min(bottom, y1);
+  }
+  // In pixels, two wider all round than the area.
+  const int rx0 = std::max(0, static_cast<int>(std::floor(left * scale)) - 2);
+  const int ry0 = std::max(0, static_cast<int>(std::floor(top * scale)) - 2);
+  const int rx1 = std::min(width, static_cast<int>(std::ceil(right * scale)) + 2);
+  const int ry1 = std::min(height, static_cast<int>(std::ceil(bottom * scale)) + 2);
+  if (rx1 <= rx0 || ry1 <= ry0) return kept;
+  for (int y = ry0; y < ry1; ++y) std::fill_n(buffer.data() + y * words + rx0, rx1 - rx0, 0u);
+  cairo_surface_mark_dirty(full.get());
+  setMatrix(cr.get(), op.state.ctm);
+  drawPixels(cr.get(), source, op.image->orientation(), op.rect);
+  cr.reset();
+  cairo_surface_flush(full.get());
+  // Pixels left clear in the area paint nothing.
+  const int x0 = rx0, y0 = ry0, w = rx1 - rx0, h = ry1 - ry0;
+  Surface pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return kept;
+  cairo_surface_flush(pixels.get());
+  unsigned char* to = cairo_image_surface_get_data(pixels.get());
+  const int toStride = cairo_image_surface_get_stride(pixels.get());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(to + static_cast<size_t>(y) * toStride, buffer.data() + (y0 + y) * words + x0,
+                static_cast<size_t>(w) * 4);
+  }
+  cairo_surface_mark_dirty(pixels.get());
+  kept.pixels = std::move(pixels);
+  kept.x = x0;
+  kept.y = y0;
+  kept.bytes = static_cast<size_t>(toStride) * h;
+  return kept;
+}
+
+// Draws the image operation from its kept drawing, making that when it is
+// due; false (nothing drawn) when it is to be drawn afresh. `cr` has the operation's clips; `target` is its bitmap.
+bool drawKept(cairo_t* cr, cairo_surface_t* target, uint64_t bitmap, double scale, const DrawOperation& op) {
+  const Image& image = *op.image;
+  if (!coversArea(op.rect) || image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return false;
+  Surface source = detail::ImagePixels::surfaceOf(image);
+  if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return false;
+  if (copiesPixels(op, cairo_image_surface_get_width(source.get()), cairo_image_surface_get_height(source.get()),
+                   scale)) {
+    return false;
+  }
+  DrawnKey key{op.state.ctm,
+               op.state.clips,
+               op.rect,
+               image.orientation(),
+               cairo_image_surface_get_width(target),
+               cairo_image_surface_get_height(target),
+               scale};
+  // Resampling costs about the larger of the pixels read and those covered.
+  const AffineTransform& m = op.state.ctm;
+  const double covered = std::abs(m.a * m.d - m.b * m.c) * op.rect.size.width * op.rect.size.height * scale * scale;
+  const bool costly = std::max(covered, static_cast<double>(image.pixelWidth()) * image.pixelHeight()) >= kLargePixels;
+  Surface pixels;
+  int x = 0, y = 0;
+  {
+    KeptDrawings& all = KeptDrawings::shared();
+    std::unique_lock lock(all.mutex);
+    auto* ways = static_cast<KeptImage*>(cairo_surface_get_user_data(source.get(), &kKeptImage));
+    if (ways == nullptr) {
+      ways = new KeptImage;
+      if (cairo_surface_set_user_data(source.get(), &kKeptImage, ways, dropKeptImage) != CAIRO_STATUS_SUCCESS) {
+        delete ways;
+        return false;
+      }
+    }
+    KeptDrawing* kept = nullptr;
+    for (KeptDrawing& way : ways->ways) {
+      if (way.key == key) kept = &way;
+    }
+    if (kept == nullptr) {
+      // The first time it is drawn this way: noted in place of the way used
+      // longest ago. A large drawing is kept from this one, so a photo or a
+      // frame that arrives on a shown screen costs one slow frame; a small
+      // one, whose keeping would cost about what drawing it does, is kept
+      // once drawn twice. So is every way of an image that moves, which
+      // would waste what is made each frame: once drawn another way in a
+      // later bitmap while a way made was never painted again.
+      for (const KeptDrawing& way : ways->ways) {
+        if (way.made && !way.painted && way.madeIn != bitmap) ways->moves = true;
+      }
+      kept = &*std::min_element(ways->ways.begin(), ways->ways.end(),
+                                [](const KeptDrawing& a, const KeptDrawing& b) { return a.used < b.used; });
+      all.forget(*kept);
+      kept->key = key;
+      kept->used = ++all.clock;
+      if (ways->moves || !costly) return false;
+    } else if (kept->made) {
+      kept->painted = true;
+    }
+    if (!kept->made) {
+      lock.unlock();
+      KeptDrawing made = makeKeptDrawing(std::move(key), op, source.get());
+      made.madeIn = bitmap;
+      lock.lock();
+      // Another thread may have drawn it another way, or made it, meanwhile.
+      if (!(kept->key == made.key)) return false;
+      all.forget(*kept);
+      *kept = std::move(made);
+      all.hold(*kept);
+    }
+    kept->used = ++all.clock;
+    if (!kept->pixels) return true;
+    pixels.reset(cairo_surface_reference(kept->pixels.get()));
+    x = kept->x;
+    y = kept->y;
+  }
+  // The kept pixels already hold the clips' and the edges' coverage.
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_scale(cr, 1 / scale, 1 / scale);
+  cairo_set_source_surface(cr, pixels.get(), x, y);
+  cairo_rectangle(cr, x, y, cairo_image_surface_get_width(pixels.get()), cairo_image_surface_get_height(pixels.get()));
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 }  // namespace
 
 struct CairoContext::Impl {
   Surface surface;
   Cairo cr;
   double scale = 1;
+  uint64_t bitmap = nextBitmap++;  // tells one frame's bitmap from the next's
 
   void draw(const DrawOperation& op, cairo_surface_t* pixels);
 };
@@ -815,7 +1081,8 @@ void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) 
     render(cr, op, pixels);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, s.alpha);
-  } else {
+  } else if (op.kind != DrawOperation::Kind::image || pixels != nullptr || !op.image ||
+             !drawKept(cr, surface.get(), bitmap, scale, op)) {
     render(cr, op, pixels);
   }
   cairo_restore(cr);
