@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "ReferenceCard.h"
 #include "activity/KVDayModel.h"
+#include "base/Format.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Window.h"
@@ -70,8 +72,15 @@ void DayShareCardPicture(benchmark::State& state) {
     state.counters["frame_ms"] = frame / n * 1e3;
     state.counters["picture_ms"] = picture / n * 1e3;
     state.counters["ratio"] = ratio;
-    if (ratio > kTargetRatio) state.SkipWithError("the shared picture took more than three on-screen frames");
-    if (picture / n > kFrameSeconds) state.SkipWithError("the shared picture took more than one 60 Hz frame");
+    // An error hides the counters, so it gives the figures itself.
+    const std::string figures =
+        base::stringWithFormat(" (picture %.2f ms, frame %.2f ms)", picture / n * 1e3, frame / n * 1e3);
+    if (ratio > kTargetRatio) {
+      state.SkipWithError(("the shared picture took more than three on-screen frames" + figures).c_str());
+    }
+    if (picture / n > kFrameSeconds) {
+      state.SkipWithError(("the shared picture took more than one 60 Hz frame" + figures).c_str());
+    }
   }
   platform::ui::DeviceProfile::install(previous);
 }

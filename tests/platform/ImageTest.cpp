@@ -407,4 +407,36 @@ TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
   }
 }
 
+// A drawn picture is encoded from its surface a row at a time: the same
+// bytes as from its RGBA pixels, translucent, opaque or with a clear pixel.
+TEST(ImagePngEncodingTest, APictureEncodedFromItsSurfaceGivesTheBytesOfItsPixels) {
+  using platform::graphics::detail::ImagePixels;
+  Image everyAlpha = Image::blank(256, 256).value();
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      everyAlpha.setPixel(c, a,
+                          {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2),
+                           static_cast<uint8_t>(a)});
+    }
+  }
+  Image oneClear = quadrants(3);
+  oneClear.setPixel(1, 4, kClear);
+  const struct {
+    const char* name;
+    Image image;
+  } cases[] = {{"every alpha", everyAlpha}, {"opaque", quadrants(5)}, {"one clear", oneClear}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto drawn = ImagePixels::imageOf(ImagePixels::surfaceOf(c.image).get(), 1);
+    ASSERT_TRUE(drawn.ok());
+    Image read = drawn.value();
+    ASSERT_NE(ImagePixels::rgbaOf(static_cast<const Image&>(read)), nullptr);
+    auto fromSurface = drawn.value().pngData(Image::PngEncoding::fast);
+    auto fromPixels = read.pngData(Image::PngEncoding::fast);
+    ASSERT_TRUE(fromSurface.ok()) << fromSurface.error().toString();
+    ASSERT_TRUE(fromPixels.ok()) << fromPixels.error().toString();
+    EXPECT_EQ(fromSurface.value(), fromPixels.value());
+  }
+}
+
 }  // namespace

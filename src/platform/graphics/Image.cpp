@@ -247,34 +247,40 @@ namespace {
 #endif
 
 // Cairo keeps premultiplied native-endian ARGB words.
-TARLIN_PIXEL_LOOP void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int width, int height) {
-  cairo_surface_flush(surface);
+TARLIN_PIXEL_LOOP void rgbaOfSurfaceRow(const uint32_t* row, int width, uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 4) {
+    const uint32_t word = row[x];
+    const uint32_t a = word >> 24;
+    // Clear and opaque pixels, most of a picture, need no division.
+    if (a == 0) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      continue;
+    }
+    if (a == 255) {
+      out[0] = static_cast<uint8_t>(word >> 16);
+      out[1] = static_cast<uint8_t>(word >> 8);
+      out[2] = static_cast<uint8_t>(word);
+      out[3] = 255;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
+      out[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
+    }
+    out[3] = static_cast<uint8_t>(a);
+  }
+}
+
+const uint32_t* surfaceRow(cairo_surface_t* surface, int y) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  uint8_t* out = rgba.data();
+  return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+}
+
+void copyFromSurface(cairo_surface_t* surface, std::vector<uint8_t>& rgba, int width, int height) {
+  cairo_surface_flush(surface);
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x, out += 4) {
-      const uint32_t word = row[x];
-      const uint32_t a = word >> 24;
-      // Clear and opaque pixels, most of a picture, need no division.
-      if (a == 0) {
-        out[0] = out[1] = out[2] = out[3] = 0;
-        continue;
-      }
-      if (a == 255) {
-        out[0] = static_cast<uint8_t>(word >> 16);
-        out[1] = static_cast<uint8_t>(word >> 8);
-        out[2] = static_cast<uint8_t>(word);
-        out[3] = 255;
-        continue;
-      }
-      for (int c = 0; c < 3; ++c) {
-        const uint32_t premultiplied = (word >> (16 - 8 * c)) & 0xFF;
-        out[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a));
-      }
-      out[3] = static_cast<uint8_t>(a);
-    }
+    rgbaOfSurfaceRow(surfaceRow(surface, y), width, &rgba[static_cast<size_t>(y) * width * 4]);
   }
 }
 
@@ -420,11 +426,30 @@ TARLIN_PIXEL_LOOP bool allOpaque(const std::vector<uint8_t>& rgba) {
   return all == 255;
 }
 
+TARLIN_PIXEL_LOOP bool allOpaque(cairo_surface_t* surface, int width, int height) {
+  uint32_t all = 0xFF000000U;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = surfaceRow(surface, y);
+    for (int x = 0; x < width; ++x) all &= row[x];
+  }
+  return (all & 0xFF000000U) == 0xFF000000U;
+}
+
+// Where the encoder takes its rows from: an image's RGBA pixels, or the
+// surface of one that has no RGBA pixels yet, a row at a time, so that a
+// picture encoded once never makes a whole RGBA copy of itself.
+struct PngRows {
+  const std::vector<uint8_t>* rgba = nullptr;
+  cairo_surface_t* surface = nullptr;
+};
+
 // libpng reports errors by longjmp: every object with a destructor is made
 // before setjmp. Empty on success, else libpng's reason.
-std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height, PngSink& sink) {
-  const bool opaque = allOpaque(rgba);
+std::string encodePng(PngRows rows, int width, int height, PngSink& sink) {
+  if (rows.surface) cairo_surface_flush(rows.surface);
+  const bool opaque = rows.surface ? allOpaque(rows.surface, width, height) : allOpaque(*rows.rgba);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+  std::vector<uint8_t> surfaceRgba(rows.surface ? static_cast<size_t>(width) * 4 : 0);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngWriteError, onPngWarning);
   if (png == nullptr) return "libpng could not start";
   png_infop info = png_create_info_struct(png);
@@ -446,7 +471,13 @@ std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height, P
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    pngRow(&rgba[static_cast<size_t>(y) * width * 4], width, opaque, row.data());
+    const uint8_t* rgba = surfaceRgba.data();
+    if (rows.surface) {
+      rgbaOfSurfaceRow(surfaceRow(rows.surface, y), width, surfaceRgba.data());
+    } else {
+      rgba = &(*rows.rgba)[static_cast<size_t>(y) * width * 4];
+    }
+    pngRow(rgba, width, opaque, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
@@ -476,7 +507,16 @@ base::Result<std::string> Image::pngData(PngEncoding encoding) const {
     return png;
   }
   PngSink sink;
-  std::string problem = encodePng(pixels(), width_, height_, sink);
+  PngRows rows;
+  // The kept surface stays alive while another thread makes the pixels.
+  std::shared_ptr<detail::PixelSurface> surface;
+  if (onlySurface_.load(std::memory_order_acquire)) surface = keptSurface(surface_);
+  if (surface) {
+    rows.surface = surface->surface.get();
+  } else {
+    rows.rgba = &pixels();
+  }
+  std::string problem = encodePng(rows, width_, height_, sink);
   if (!problem.empty()) return error(kErrorDrawing, "the image cannot be encoded as PNG: " + problem);
   return std::move(sink.bytes);
 }
