@@ -32,63 +32,17 @@ std::string objectText(const std::optional<T>& object) {
   return object ? object->localJson() : std::string();
 }
 
-// The minutes and summary texts last written for each day, with the values
-// they were written from. A run saves its days up to three times and the
-// upload compares them with the stored rows; a value unchanged since it was
-// last written is not written out again. Looked up by content, so a changed
-// value is simply written anew.
-class WrittenTexts {
+// Each day's minutes and summary with the texts they go with, for a year's
+// backlog and a month more; past that they are dropped and made again as
+// needed. Rows are saved and read from any thread.
+class HeldDays {
  public:
-  std::string minutes(const std::string& day, const std::optional<KVBandData>& minutes) {
-    if (!minutes) return {};
-    std::lock_guard lock(mutex_);
-    Day& held = dayOf(day);
-    if (!held.minutes || held.minutes->raw() != minutes->raw()) {
-      held.minutesText = minutes->localJson();
-      held.minutes = *minutes;
-    }
-    return held.minutesText;
-  }
-  std::string summary(const std::string& day, const std::optional<KVBandSummary>& summary) {
-    if (!summary) return {};
-    std::lock_guard lock(mutex_);
-    Day& held = dayOf(day);
-    if (!held.summary || !(*held.summary == *summary)) {
-      held.summaryText = summary->localJson();
-      held.summary = *summary;
-    }
-    return held.summaryText;
-  }
-  // Whether `stored` is the text minutes() or summary() makes of the value,
-  // without a copy of it.
-  bool minutesTextIs(const std::string& day, const std::optional<KVBandData>& minutes, std::string_view stored) {
-    if (!minutes) return stored.empty();
-    std::lock_guard lock(mutex_);
-    Day& held = dayOf(day);
-    if (!held.minutes || held.minutes->raw() != minutes->raw()) {
-      held.minutesText = minutes->localJson();
-      held.minutes = *minutes;
-    }
-    return held.minutesText == stored;
-  }
-  bool summaryTextIs(const std::string& day, const std::optional<KVBandSummary>& summary, std::string_view stored) {
-    if (!summary) return stored.empty();
-    std::lock_guard lock(mutex_);
-    Day& held = dayOf(day);
-    if (!held.summary || !(*held.summary == *summary)) {
-      held.summaryText = summary->localJson();
-      held.summary = *summary;
-    }
-    return held.summaryText == stored;
-  }
   void clear() {
     std::lock_guard lock(mutex_);
     days_.clear();
   }
 
- private:
-  // A year's backlog and a month more; past that the texts are dropped and
-  // made again as needed.
+ protected:
   static constexpr size_t kDaysKept = 400;
 
   struct Day {
@@ -97,6 +51,7 @@ class WrittenTexts {
     std::optional<KVBandSummary> summary;
     std::string summaryText;
   };
+  // With the mutex held.
   Day& dayOf(const std::string& day) {
     if (days_.size() >= kDaysKept && days_.find(day) == days_.end()) days_.clear();
     return days_[day];
@@ -104,6 +59,56 @@ class WrittenTexts {
 
   std::mutex mutex_;  // guards days_
   std::unordered_map<std::string, Day> days_;
+};
+
+// The minutes and summary texts last written for each day, with the values
+// they were written from. A run saves its days up to three times and the
+// upload compares them with the stored rows; a value unchanged since it was
+// last written is not written out again. Looked up by content, so a changed
+// value is simply written anew.
+class WrittenTexts : public HeldDays {
+ public:
+  std::string minutes(const std::string& day, const std::optional<KVBandData>& minutes) {
+    if (!minutes) return {};
+    std::lock_guard lock(mutex_);
+    return minutesOf(day, *minutes).minutesText;
+  }
+  std::string summary(const std::string& day, const std::optional<KVBandSummary>& summary) {
+    if (!summary) return {};
+    std::lock_guard lock(mutex_);
+    return summaryOf(day, *summary).summaryText;
+  }
+  // Whether `stored` is the text minutes() or summary() makes of the value,
+  // without a copy of it.
+  bool minutesTextIs(const std::string& day, const std::optional<KVBandData>& minutes, std::string_view stored) {
+    if (!minutes) return stored.empty();
+    std::lock_guard lock(mutex_);
+    return minutesOf(day, *minutes).minutesText == stored;
+  }
+  bool summaryTextIs(const std::string& day, const std::optional<KVBandSummary>& summary, std::string_view stored) {
+    if (!summary) return stored.empty();
+    std::lock_guard lock(mutex_);
+    return summaryOf(day, *summary).summaryText == stored;
+  }
+
+ private:
+  // With the mutex held: the day, its text made anew if the value changed.
+  Day& minutesOf(const std::string& day, const KVBandData& minutes) {
+    Day& held = dayOf(day);
+    if (!held.minutes || held.minutes->raw() != minutes.raw()) {
+      held.minutesText = minutes.localJson();
+      held.minutes = minutes;
+    }
+    return held;
+  }
+  Day& summaryOf(const std::string& day, const KVBandSummary& summary) {
+    Day& held = dayOf(day);
+    if (!held.summary || !(*held.summary == summary)) {
+      held.summaryText = summary.localJson();
+      held.summary = summary;
+    }
+    return held;
+  }
 };
 
 WrittenTexts& writtenTexts() {
@@ -116,7 +121,7 @@ WrittenTexts& writtenTexts() {
 // day and every day of a goal streak) and parsing them costs more than a
 // frame; a stored text that is the one last read gives the value read then.
 // Looked up by content, so a text changed by any writer is parsed anew.
-class ReadValues {
+class ReadValues : public HeldDays {
  public:
   std::optional<KVBandData> minutes(const std::string& day, const std::string& text) {
     std::lock_guard lock(mutex_);
@@ -142,27 +147,6 @@ class ReadValues {
     held.summaryText = text;
     held.summary = summary;
   }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    days_.clear();
-  }
-
- private:
-  static constexpr size_t kDaysKept = 400;
-
-  struct Day {
-    std::optional<KVBandData> minutes;
-    std::string minutesText;
-    std::optional<KVBandSummary> summary;
-    std::string summaryText;
-  };
-  Day& dayOf(const std::string& day) {
-    if (days_.size() >= kDaysKept && days_.find(day) == days_.end()) days_.clear();
-    return days_[day];
-  }
-
-  std::mutex mutex_;  // guards days_
-  std::unordered_map<std::string, Day> days_;
 };
 
 ReadValues& readValues() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/graphics/detail/CairoImage.h"
@@ -366,10 +367,14 @@ TEST(ImagePixelsTest, EveryValueAtEveryAlphaRoundTripsByTheRule) {
 
 namespace {
 
-// Every channel value at every alpha, in the opaque picture of quadrants and
-// with one clear pixel among opaque ones: the fast encoding decodes to the
-// compact one's pixels, and the opaque picture to its own.
-TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
+// Every channel value at every alpha, the opaque picture of quadrants, and
+// one clear pixel among opaque ones.
+struct PngCase {
+  const char* name;
+  Image image;
+};
+
+std::vector<PngCase> pngCases() {
   Image everyAlpha = Image::blank(256, 256).value();
   for (int a = 0; a < 256; ++a) {
     for (int c = 0; c < 256; ++c) {
@@ -380,11 +385,13 @@ TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
   }
   Image oneClear = quadrants(3);
   oneClear.setPixel(1, 4, kClear);
-  const struct {
-    const char* name;
-    Image image;
-  } cases[] = {{"every alpha", everyAlpha}, {"opaque", quadrants(5)}, {"one clear", oneClear}};
-  for (const auto& c : cases) {
+  return {{"every alpha", everyAlpha}, {"opaque", quadrants(5)}, {"one clear", oneClear}};
+}
+
+// The fast encoding decodes to the compact one's pixels, and the opaque
+// picture to its own.
+TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
+  for (const PngCase& c : pngCases()) {
     SCOPED_TRACE(c.name);
     auto fast = c.image.pngData(Image::PngEncoding::fast);
     auto compact = c.image.pngData(Image::PngEncoding::compact);
@@ -408,24 +415,10 @@ TEST(ImagePngEncodingTest, FastAndCompactDecodeToTheSamePixels) {
 }
 
 // A drawn picture is encoded from its surface a row at a time: the same
-// bytes as from its RGBA pixels, translucent, opaque or with a clear pixel.
+// bytes as from its RGBA pixels.
 TEST(ImagePngEncodingTest, APictureEncodedFromItsSurfaceGivesTheBytesOfItsPixels) {
   using platform::graphics::detail::ImagePixels;
-  Image everyAlpha = Image::blank(256, 256).value();
-  for (int a = 0; a < 256; ++a) {
-    for (int c = 0; c < 256; ++c) {
-      everyAlpha.setPixel(c, a,
-                          {static_cast<uint8_t>(c), static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2),
-                           static_cast<uint8_t>(a)});
-    }
-  }
-  Image oneClear = quadrants(3);
-  oneClear.setPixel(1, 4, kClear);
-  const struct {
-    const char* name;
-    Image image;
-  } cases[] = {{"every alpha", everyAlpha}, {"opaque", quadrants(5)}, {"one clear", oneClear}};
-  for (const auto& c : cases) {
+  for (const PngCase& c : pngCases()) {
     SCOPED_TRACE(c.name);
     auto drawn = ImagePixels::imageOf(ImagePixels::surfaceOf(c.image).get(), 1);
     ASSERT_TRUE(drawn.ok());
