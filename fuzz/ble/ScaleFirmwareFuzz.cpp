@@ -126,9 +126,11 @@ class FirmwareScale final : public platform::ble::ScriptedPeripheral {
       case 1:
         return {Control::kAnswerMark, op, static_cast<uint8_t>(2 + (choice >> 2) % 7)};
       default: {
-        // Arbitrary bytes may spell the right answer too.
+        // Arbitrary bytes may begin with the right answer too: an answer is
+        // read from its first three bytes.
         base::Bytes bytes = script_.take((choice >> 2) % 6);
-        seen.answeredRight = bytes == base::Bytes{Control::kAnswerMark, op, Control::kStatusSuccess};
+        const base::Bytes right{Control::kAnswerMark, op, Control::kStatusSuccess};
+        seen.answeredRight = bytes.size() >= right.size() && std::equal(right.begin(), right.end(), bytes.begin());
         return bytes;
       }
     }
