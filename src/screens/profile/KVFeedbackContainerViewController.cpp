@@ -22,8 +22,7 @@ void KVFeedbackContainerViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                           screens::profile::detail::titleBarLook(base::localized("public_commit")));
+  auto bar = screens::profile::detail::titleBar(screen.size.width, base::localized("public_commit"));
   navigationLabel_ = bar.title;
   commitButton_ = bar.right;
   backButton_ = bar.back;

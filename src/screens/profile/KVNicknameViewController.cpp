@@ -29,8 +29,7 @@ void KVNicknameViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                           screens::profile::detail::titleBarLook(base::localized("public_save")));
+  auto bar = screens::profile::detail::titleBar(screen.size.width, base::localized("public_save"));
   btnBack_ = bar.back;
   btnSave_ = bar.right;
   btnSave_->setAccessibilityIdentifier(kSaveId);

@@ -77,9 +77,7 @@ void KVProfileDetailViewController::loadView() {
   const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar =
-      KVNavigationBarView::titleBar(width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                    screens::profile::detail::titleBarLook(base::localized("profileDetail_finish")));
+  auto bar = screens::profile::detail::titleBar(width, base::localized("profileDetail_finish"));
   btnBack_ = bar.back;
   btnFinished_ = bar.right;
   btnFinished_->setAccessibilityIdentifier(kFinishId);

@@ -143,8 +143,7 @@ void KVProfileTargetVC::loadView() {
   const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = KVNavigationBarView::titleBar(width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                           screens::profile::detail::titleBarLook({}));
+  auto bar = screens::profile::detail::titleBar(width);
   navigationTitle_ = bar.title;
   auto weak = weakSelfAs<KVProfileTargetVC>();
   bar.back->addAction([weak] {

@@ -101,8 +101,7 @@ void KVThirdAppViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                           screens::profile::detail::titleBarLook({}));
+  auto bar = screens::profile::detail::titleBar(screen.size.width);
   navigationLabel_ = bar.title;
   auto weak = weakSelfAs<KVThirdAppViewController>();
   bar.back->addAction([weak] {

@@ -51,8 +51,7 @@ void KVUnitChooseViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto bar = KVNavigationBarView::titleBar(screen.size.width, "", {.back = screens::profile::detail::kTitleBarBackId},
-                                           screens::profile::detail::titleBarLook(base::localized("btn_save")));
+  auto bar = screens::profile::detail::titleBar(screen.size.width, base::localized("btn_save"));
   backBtn_ = bar.back;
   doneBtn_ = bar.right;
   titleLbl_ = bar.title;

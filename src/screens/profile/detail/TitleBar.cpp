@@ -11,7 +11,7 @@ constexpr double kSideWidth = 64;
 
 }  // namespace
 
-KVNavigationBarView::Look titleBarLook(const std::string& rightTitle) {
+KVNavigationBarView::TitleBar titleBar(double width, const std::string& rightTitle) {
   KVNavigationBarView::Look look{.flat = true,
                                  .background = platform::ui::Color::white(),
                                  .back = {.image = "profile_back"},
@@ -23,7 +23,7 @@ KVNavigationBarView::Look titleBarLook(const std::string& rightTitle) {
                                                  .font = KVAppFonts::systemFontOfSize(16),
                                                  .width = kSideWidth};
   }
-  return look;
+  return KVNavigationBarView::titleBar(width, "", {.back = kTitleBarBackId}, look);
 }
 
 }  // namespace screens::profile::detail
