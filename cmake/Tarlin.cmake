@@ -161,6 +161,12 @@ function(tarlin_test_pch)
   tarlin_pch_code(tarlin_test_pch)
 endfunction()
 
+# What every test runs with. A thread that ends after GLib's slice allocator
+# has cleaned up its memory for the thread makes that memory again as the
+# thread's other GLib data is freed, and the leak checker reports it when the
+# process ends meanwhile; the allocator's malloc mode keeps no such memory.
+set(TARLIN_TEST_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;G_SLICE=always-malloc")
+
 # tarlin_test(<name> SOURCES ... [DEPS ...] [NO_MAIN] [NO_REGISTER])
 # One GoogleTest executable, registered with CTest as a whole (unless
 # NO_REGISTER: the caller registers parts of it). Links
@@ -183,7 +189,7 @@ function(tarlin_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
+    ENVIRONMENT "${TARLIN_TEST_ENVIRONMENT}"
     TIMEOUT 900)
 endfunction()
 
