@@ -1,6 +1,7 @@
 // Every screen the gallery registers, opened on the development world (the
 // demo user's synchronised week) on both phones: the first frame of each, cold
-// (a fresh window: the build, its layout and a render at 2x), and a steady
+// (a fresh window: the build, its layout and a render at 2x; the data the
+// entry sets up beforehand is not timed), and a steady
 // frame once it has settled (a scroll step of its tallest scrolling view, or
 // an animation step of 1/60 s when nothing scrolls; the middle of three).
 //
@@ -127,6 +128,8 @@ Census& census() {
       platform::ui::DeviceProfile::install(phone.device);
       for (const ui::GalleryEntry& entry : gallery.entries()) {
         platform::runFor(2);  // what the entry before left running ends
+        std::shared_ptr<void> data = entry.setUp ? entry.setUp() : nullptr;
+        settle();
         auto start = std::chrono::steady_clock::now();
         auto window = platform::ui::Window::create();
         window->setBackgroundColor(platform::ui::Color::white());
@@ -149,6 +152,7 @@ Census& census() {
         subject.reset();
         window->setHidden(true);
         window.reset();
+        data.reset();
         platform::runFor(platform::ui::Keyboard::kAnimationDuration);
         settle();
       }

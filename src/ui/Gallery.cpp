@@ -217,6 +217,7 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
       platform::ui::DeviceProfile::install(profile.device);
       startOnWholeSecond();
       clock->setNow(base::Date{kGalleryWallDate});
+      std::shared_ptr<void> data = entry.setUp ? entry.setUp() : nullptr;
       auto window = platform::ui::Window::create();
       window->setBackgroundColor(platform::ui::Color::white());
       window->makeKeyAndVisible();
@@ -255,6 +256,7 @@ base::Result<std::vector<GalleryShot>> Gallery::render(const std::string& folder
       subject.reset();
       window->setHidden(true);
       window.reset();
+      data.reset();
       platform::runFor(platform::ui::Keyboard::kAnimationDuration);
       settle();
       if (!failed.ok()) break;

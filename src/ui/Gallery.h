@@ -30,6 +30,11 @@ struct GalleryEntry {
   // Drawn once the development world is in place (the demo user signed in,
   // the synchronised week): see RenderOptions::startDataWorld.
   bool opensOnDataWorld = false;
+  // Puts in place the data the subject shows, as a person has it before the
+  // screen opens (members, weighings), ahead of the window and the build, so
+  // that a screen's first frame does not count writing it. What it returns
+  // is kept until the entry's window has gone; optional.
+  std::function<std::shared_ptr<void>()> setUp;
   // Puts the subject into `window` (shown, key, white, of the profile's
   // screen size). What it returns is kept alive until the entry's last
   // picture is taken.

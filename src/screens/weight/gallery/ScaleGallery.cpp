@@ -100,18 +100,19 @@ struct MemberScope {
 
 ui::GalleryEntry editorEntry(std::string name, std::string state, bool member,
                              std::function<void(KVFamilyProfileViewController&)> put) {
-  return dataEntry(std::move(name), "member-editor", std::move(state),
-                   [member, put](const WindowPtr& window) -> std::shared_ptr<void> {
-                     auto scope = member ? std::make_shared<MemberScope>() : nullptr;
-                     auto editor = KVFamilyProfileViewController::initWithMemberInfo(
-                         member ? KVFamilyMemberHandler::familyMemberWithMemberId(kGalleryMember) : std::nullopt);
-                     auto navigation = ui::showInNavigation(window, editor);
-                     window->layoutIfNeeded();
-                     put(*editor);
-                     window->layoutIfNeeded();
-                     return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(navigation,
-                                                                                                      scope);
-                   });
+  ui::GalleryEntry entry =
+      dataEntry(std::move(name), "member-editor", std::move(state),
+                [member, put](const WindowPtr& window) -> std::shared_ptr<void> {
+                  auto editor = KVFamilyProfileViewController::initWithMemberInfo(
+                      member ? KVFamilyMemberHandler::familyMemberWithMemberId(kGalleryMember) : std::nullopt);
+                  auto navigation = ui::showInNavigation(window, editor);
+                  window->layoutIfNeeded();
+                  put(*editor);
+                  window->layoutIfNeeded();
+                  return navigation;
+                });
+  if (member) entry.setUp = [] { return std::static_pointer_cast<void>(std::make_shared<MemberScope>()); };
+  return entry;
 }
 
 }  // namespace

@@ -101,7 +101,6 @@ std::vector<GalleryMember> family(size_t count) {
 struct Kept {
   std::shared_ptr<void> subject;
   std::shared_ptr<UnitScope> unit;
-  std::shared_ptr<MembersScope> members;
 };
 
 // Takes the weighing's views off the window after the last picture.
@@ -162,12 +161,8 @@ ui::GalleryEntry membersEntry(const char* name, const char* screen, const char* 
   entry.screen = screen;
   entry.state = state;
   entry.opensOnDataWorld = true;
-  entry.build = [members, show = std::move(show)](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto kept = std::make_shared<Kept>();
-    kept->members = std::make_shared<MembersScope>(family(members));
-    kept->subject = show(window);
-    return kept;
-  };
+  entry.setUp = [members]() -> std::shared_ptr<void> { return std::make_shared<MembersScope>(family(members)); };
+  entry.build = std::move(show);
   entry.tearDown = [] {
     removeWeighingViews();
     ZRProgressHUD::sharedView()->clearAll();
