@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
@@ -91,6 +93,47 @@ TEST(GalleryTest, DrawsEachInstantOnEachPhoneAndTearsDown) {
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "/" + ui::Gallery::kIndexFile));
   EXPECT_EQ(platform::ui::DeviceProfile::current(), world.profile()) << "the profile is restored";
+}
+
+// An entry's data is set up once per phone before its build and kept while
+// its pictures are taken: the build and the tear-down find it, and it goes
+// only once the entry's window has.
+TEST(GalleryTest, AnEntrysDataIsSetUpBeforeItsBuildAndGoesAfterItsWindow) {
+  tarlin::test::UiWorld world;
+  struct Data {
+    int& alive;
+    std::weak_ptr<Window>& window;
+    std::vector<bool>& windowGoneFirst;
+    Data(int& a, std::weak_ptr<Window>& w, std::vector<bool>& gone) : alive(a), window(w), windowGoneFirst(gone) {
+      ++alive;
+    }
+    ~Data() {
+      --alive;
+      windowGoneFirst.push_back(window.expired());
+    }
+  };
+  int alive = 0;
+  std::weak_ptr<Window> built;
+  std::vector<bool> windowGoneFirst;
+  std::vector<int> seenByBuild, seenByTearDown;
+  ui::GalleryEntry withData = entry("with-data");
+  withData.setUp = [&] {
+    return std::static_pointer_cast<void>(std::make_shared<Data>(alive, built, windowGoneFirst));
+  };
+  withData.build = [&](const std::shared_ptr<Window>& window) -> std::shared_ptr<void> {
+    seenByBuild.push_back(alive);
+    built = window;
+    return nullptr;
+  };
+  withData.tearDown = [&] { seenByTearDown.push_back(alive); };
+  ui::Gallery gallery;
+  ASSERT_TRUE(gallery.add(std::move(withData)).ok());
+  auto shots = gallery.render(platform::Files::tmpDirectory() + "/gallery-data");
+  ASSERT_TRUE(shots.ok()) << shots.error().message;
+  EXPECT_EQ(seenByBuild, (std::vector<int>{1, 1}));
+  EXPECT_EQ(seenByTearDown, (std::vector<int>{1, 1}));
+  EXPECT_EQ(windowGoneFirst, (std::vector<bool>{true, true}));
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(GalleryTest, AStepAfterSettlingFollowsTheWorkTheBuildBegan) {
