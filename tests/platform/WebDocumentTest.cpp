@@ -239,6 +239,41 @@ TEST(WebDocumentTest, ALinkIsFoundUnderAPointWithItsAbsoluteAddress) {
   EXPECT_EQ(document->linkAt({5, 5000}), std::nullopt);
 }
 
+// A link laid out as a block is pressed anywhere on its box, its padding
+// and border too, as a card drawn around its text looks; the margin outside
+// it and the text beside an inline link are not the link.
+TEST(WebDocumentTest, ABlockLinkIsFoundAnywhereOnItsBox) {
+  auto document = parsed(
+      "<base href=\"https://pages.example/help/\">"
+      "<a href=\"card.html\" style=\"display: block; padding: 12px 20px; border: 2px solid #ccc; margin: 10px\">"
+      "Card</a><p>after</p>");
+  ASSERT_TRUE(document);
+  document->layout(kPhone);
+  std::map<std::string, graphics::Rect> frames;
+  for (const auto& block : document->textBlocks()) frames.emplace(block.text, block.frame);
+  ASSERT_TRUE(frames.contains("Card"));
+  const graphics::Rect text = frames["Card"];
+  const WebDocument::Link card{"https://pages.example/help/card.html", false};
+  const struct {
+    const char* where;
+    graphics::Point point;
+    bool onLink;
+  } cases[] = {
+      {"the text", {text.origin.x + 5, text.midY()}, true},
+      {"the padding right of the text", {kPhone.width / 2, text.midY()}, true},
+      {"the padding above", {text.origin.x + 5, text.origin.y - 6}, true},
+      {"the border", {text.origin.x - 21, text.midY()}, true},
+      {"the margin", {text.origin.x - 26, text.midY()}, false},
+  };
+  for (const auto& c : cases) {
+    if (c.onLink) {
+      EXPECT_EQ(document->linkAt(c.point), card) << c.where;
+    } else {
+      EXPECT_EQ(document->linkAt(c.point), std::nullopt) << c.where;
+    }
+  }
+}
+
 TEST(WebDocumentTest, TextBlocksAreWhatAPersonReadsInOrder) {
   auto document = parsed(
       "<h2>Syncing  your\nband</h2><p>First paragraph.</p>"

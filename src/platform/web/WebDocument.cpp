@@ -75,11 +75,15 @@ bool isTag(const litehtml::element& el, const char* name) {
 
 graphics::Rect rectOf(const litehtml::position& p) { return graphics::Rect::make(p.x, p.y, p.width, p.height); }
 
+bool isInline(const litehtml::element& el) {
+  const litehtml::style_display display = el.get_display();
+  return display == litehtml::display_inline || display == litehtml::display_inline_text;
+}
+
 // Where an element shows on the page. The engine places an inline element
 // only through what it holds: the union of its words' boxes.
 std::optional<graphics::Rect> frameOf(litehtml::element& el) {
-  const litehtml::style_display display = el.get_display();
-  if (display != litehtml::display_inline && display != litehtml::display_inline_text) {
+  if (!isInline(el)) {
     const litehtml::position p = el.get_placement();
     if (p.width <= 0 || p.height <= 0) return std::nullopt;
     return rectOf(p);
@@ -123,6 +127,19 @@ std::vector<graphics::Rect> lineBoxes(litehtml::element& el) {
     return true;
   });
   return lines;
+}
+
+// Where a press reaches the element: an inline one's lines, a block's whole
+// box with its padding and border (a card drawn around a link's text is the link).
+std::vector<graphics::Rect> pressedBoxes(litehtml::element& el) {
+  if (isInline(el)) return lineBoxes(el);
+  const litehtml::position p = el.get_placement();
+  const litehtml::margins padding = el.get_paddings(), border = el.get_borders();
+  const double left = p.x - padding.left - border.left, top = p.y - padding.top - border.top;
+  const double width = p.width + padding.left + padding.right + border.left + border.right;
+  const double height = p.height + padding.top + padding.bottom + border.top + border.bottom;
+  if (width <= 0 || height <= 0) return {};
+  return {graphics::Rect::make(left, top, width, height)};
 }
 
 }  // namespace
@@ -244,13 +261,13 @@ std::optional<WebDocument::Link> WebDocument::linkAt(const graphics::Point& poin
   const Impl& d = *impl_;
   std::optional<Link> found;
   if (d.layouts == 0) return found;
-  // The innermost link with a line that holds the point: later links in the
-  // walk are nested in earlier ones.
+  // The innermost link pressed at the point: later links in the walk are
+  // nested in earlier ones.
   walk(d.document->root(), [&](litehtml::element& el) {
     if (!isTag(el, "a") || el.get_display() == litehtml::display_none) return true;
     const char* href = el.get_attr("href");
     if (href == nullptr || *href == '\0') return true;
-    for (const graphics::Rect& box : lineBoxes(el)) {
+    for (const graphics::Rect& box : pressedBoxes(el)) {
       if (!box.contains(point)) continue;
       const char* target = el.get_attr("target");
       found = Link{d.container->resolve(href), target != nullptr && litehtml::t_strcasecmp(target, "_blank") == 0};
