@@ -29,7 +29,9 @@ p { margin: 6px 0; }
 .note { color: #999999; font-size: 13px; }
 a { color: #2499c2; text-decoration: none; }
 ul.links { list-style-type: none; padding: 0; margin: 4px 0; }
-ul.links li { padding: 10px 12px; margin: 6px 0; background: #f5f7fa; border-radius: 6px; }
+/* A card is its link, but for the item's pixel above and below, which keeps the cards' margins apart. */
+ul.links li { padding: 1px 0; margin: 6px 0; background: #f5f7fa; border-radius: 6px; }
+ul.links a { display: block; padding: 9px 12px; }
 ol li { margin: 4px 0; }
 table.rules { border-collapse: collapse; width: 100%; margin: 8px 0; }
 table.rules td, table.rules th { border: 1px solid #dddddd; padding: 6px 8px; font-size: 14px; }
