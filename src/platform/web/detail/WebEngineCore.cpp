@@ -269,11 +269,14 @@ std::optional<base::Error> WebEngineCore::showDocument(const std::string& html, 
   return std::nullopt;
 }
 
+bool WebEngineCore::holdsStyleSheetOf(const WebDocument& document) const {
+  return std::any_of(document.styleSheetURLs().begin(), document.styleSheetURLs().end(),
+                     [this](const std::string& sheet) { return styleSheets_.contains(sheet); });
+}
+
 bool WebEngineCore::refreshShownDocument() {
   if (!document_) return true;
-  const bool withStyleSheets = std::any_of(document_->styleSheetURLs().begin(), document_->styleSheetURLs().end(),
-                                           [this](const std::string& sheet) { return styleSheets_.contains(sheet); });
-  if (withStyleSheets && page_.html) {
+  if (holdsStyleSheetOf(*document_) && page_.html) {
     if (auto refused = showDocument(*page_.html, document_->url())) {
       fail(*refused, false);
       return false;
@@ -295,10 +298,7 @@ void WebEngineCore::arrive(const std::string& html, const std::string& url) {
     const bool sheetsWanted =
         std::any_of(wanted.begin(), wanted.end(), [](const Subresource& part) { return part.second; });
     core.loadSubresources(wanted, [first = std::move(first.document), sheetsWanted](WebEngineCore& loaded) mutable {
-      const bool withStyleSheets =
-          sheetsWanted &&
-          std::any_of(first->styleSheetURLs().begin(), first->styleSheetURLs().end(),
-                      [&loaded](const std::string& sheet) { return loaded.styleSheets_.contains(sheet); });
+      const bool withStyleSheets = sheetsWanted && loaded.holdsStyleSheetOf(*first);
       // The page parsed without its style sheets: again with them; else its
       // pictures give it their sizes.
       const std::string again = withStyleSheets && loaded.page_.html ? *loaded.page_.html : std::string();

@@ -153,6 +153,8 @@ class WebEngineCore : public std::enable_shared_from_this<WebEngineCore> {
   // sheets, or laid out again with the pictures. False when refused (the
   // load has failed).
   bool refreshShownDocument();
+  // Whether `document` refers to a style sheet fetched since it was parsed.
+  bool holdsStyleSheetOf(const WebDocument& document) const;
   // Runs `work` on a later turn unless a newer load has begun by then.
   void later(std::function<void(WebEngineCore&)> work);
 
