@@ -306,11 +306,12 @@ bool FilePreferences::setObjectsForKeys(const base::json& values) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ensureLoaded();
-  bool changes = false;
+  // An earlier write that failed is tried again.
+  bool changes = dirty_;
   for (const auto& [key, value] : values.items()) {
     changes = changes || (value.is_null() ? values_->contains(key) : !holdsAlready(key, value));
   }
-  if (!changes) return !dirty_;
+  if (!changes) return true;
   for (const auto& [key, value] : values.items()) {
     if (value.is_null()) {
       values_->erase(key);
