@@ -241,15 +241,37 @@ TEST(GraphicsContextTest, ABlurredShadowIsThreeBoxPassesOfTheShape) {
 }
 
 // A see-through drawing is blended from a group of its own: every pixel an
-// opaque one inks (the tip of a sharp mitred corner, the soft edges of a
-// box off the pixel grid, the edge of a turned shape) is blended, and no
-// other pixel changes.
+// opaque one inks (the tip of a sharp mitred corner, a closed outline's
+// corner at its start, an arc, the soft edges of a box off the pixel grid,
+// the edge of a turned shape, a scaled image, text raised, underlined or
+// running past its box) is blended, and no other pixel changes.
 TEST(GraphicsContextTest, ASeeThroughDrawingLandsWhereTheOpaqueOneDoes) {
   const auto draw = [](double alpha) {
-    auto c = canvas(80, 60, 2);
+    auto c = canvas(160, 60, 2);
     c->setFillColor(Color{0.9, 0.95, 1, 1});
-    c->fillRect(Rect::make(0, 0, 80, 60));
+    c->fillRect(Rect::make(0, 0, 160, 60));
     c->setAlpha(alpha);
+    c->setStrokeColor(kBlue);
+    c->setLineJoin(LineJoin::miter);
+    c->setMiterLimit(10);
+    c->setLineWidth(3);
+    Path triangle;
+    triangle.moveTo({90.2, 8});
+    triangle.lineTo({96.4, 40});
+    triangle.lineTo({84.1, 40});
+    triangle.closeSubpath();
+    c->strokePath(triangle);
+    Path arc;
+    arc.addArc({120.3, 20.6}, 12.2, 0.3, 2.1, false);
+    c->setLineWidth(6);
+    c->strokePath(arc);
+    Image picture = Image::blank(4, 3).value();
+    for (int x = 0; x < 4; ++x) picture.setPixel(x, 1, kRedPixel);
+    c->drawImage(std::make_shared<Image>(picture), Rect::make(100.3, 40.6, 13.7, 9.2));
+    AttributedString text("Wide words overrun", {.font = Font::systemFontOfSize(9), .foregroundColor = kRed});
+    EXPECT_TRUE(text.addAttributes({.underlineStyle = UnderlineStyle::single}, {0, 4}).ok());
+    EXPECT_TRUE(text.addAttributes({.baselineOffset = 4}, {5, 5}).ok());
+    c->drawText(text, Rect::make(118.2, 36.4, 30, 20));
     Path corner;
     corner.moveTo({25.3, 50});
     corner.lineTo({40, 12.2});
@@ -268,9 +290,9 @@ TEST(GraphicsContextTest, ASeeThroughDrawingLandsWhereTheOpaqueOneDoes) {
     return c->image().value();
   };
   const Image background = [] {
-    auto c = canvas(80, 60, 2);
+    auto c = canvas(160, 60, 2);
     c->setFillColor(Color{0.9, 0.95, 1, 1});
-    c->fillRect(Rect::make(0, 0, 80, 60));
+    c->fillRect(Rect::make(0, 0, 160, 60));
     return c->image().value();
   }();
   const Image opaque = draw(1), seeThrough = draw(0.5);

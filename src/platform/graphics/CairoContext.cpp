@@ -241,28 +241,67 @@ void multiplyAlpha(cairo_surface_t* content, cairo_surface_t* mask) {
   cairo_surface_mark_dirty(content);
 }
 
+// Where a line of a text drawn in `rect` starts, by its alignment.
+double lineStart(const Rect& rect, const detail::PangoTextLayout::Line& line) {
+  double x = rect.origin.x;
+  const double boxWidth = rect.size.width;
+  if (boxWidth > 0 && std::isfinite(boxWidth)) {
+    if (line.alignment == TextAlignment::center) x += (boxWidth - line.box.width) / 2;
+    if (line.alignment == TextAlignment::right) x += boxWidth - line.box.width;
+  }
+  return x;
+}
+
+Rect attachmentRect(const DrawOperation& op, const detail::PangoTextLayout::Line& line, double x,
+                    const detail::PangoTextLayout::Placed& placed) {
+  const Rect& b = placed.attachment.bounds;
+  const double top = op.rect.origin.y + line.baseline - (b.origin.y + b.size.height);
+  return Rect::make(x + placed.x + b.origin.x, top, b.size.width, b.size.height);
+}
+
+// The box, in user units, that a text's glyphs and attachments can touch.
+Rect textInk(const DrawOperation& op) {
+  const FontRegistry& registry = FontRegistry::shared();
+  std::lock_guard lock(detail::textMutex());
+  const std::shared_ptr<const detail::PangoTextLayout> layout =
+      detail::cachedLayout(registry, op.text, op.rect.size.width);
+  double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+  const auto add = [&](const Rect& r) {
+    left = std::min(left, r.minX());
+    top = std::min(top, r.minY());
+    right = std::max(right, r.maxX());
+    bottom = std::max(bottom, r.maxY());
+  };
+  for (const auto& line : layout->lines()) {
+    const double x = lineStart(op.rect, line);
+    PangoRectangle ink, logical;
+    pango_layout_line_get_extents(line.line, &ink, &logical);
+    for (const PangoRectangle& r : {ink, logical}) {
+      add(Rect::make(x + static_cast<double>(r.x) / PANGO_SCALE,
+                     op.rect.origin.y + line.baseline + static_cast<double>(r.y) / PANGO_SCALE,
+                     static_cast<double>(r.width) / PANGO_SCALE, static_cast<double>(r.height) / PANGO_SCALE));
+    }
+    for (const auto& placed : layout->attachmentsOn(line)) add(attachmentRect(op, line, x, placed));
+  }
+  if (right < left || bottom < top) return Rect{};
+  return Rect::make(left, top, right - left, bottom - top);
+}
+
 void drawText(cairo_t* cr, const DrawOperation& op) {
   const FontRegistry& registry = FontRegistry::shared();
   std::lock_guard lock(detail::textMutex());
   const std::shared_ptr<const detail::PangoTextLayout> layout =
       detail::cachedLayout(registry, op.text, op.rect.size.width);
-  const double boxWidth = op.rect.size.width;
   for (const auto& line : layout->lines()) {
-    double x = op.rect.origin.x;
-    if (boxWidth > 0 && std::isfinite(boxWidth)) {
-      if (line.alignment == TextAlignment::center) x += (boxWidth - line.box.width) / 2;
-      if (line.alignment == TextAlignment::right) x += boxWidth - line.box.width;
-    }
+    const double x = lineStart(op.rect, line);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_move_to(cr, x, op.rect.origin.y + line.baseline);
     pango_cairo_show_layout_line(cr, line.line);
     for (const auto& placed : layout->attachmentsOn(line)) {
-      const Rect& b = placed.attachment.bounds;
       if (!placed.attachment.image) continue;
       DrawOperation image;
       image.image = placed.attachment.image;
-      const double top = op.rect.origin.y + line.baseline - (b.origin.y + b.size.height);
-      image.rect = Rect::make(x + placed.x + b.origin.x, top, b.size.width, b.size.height);
+      image.rect = attachmentRect(op, line, x, placed);
       cairo_save(cr);
       drawImage(cr, image);
       cairo_restore(cr);
@@ -290,6 +329,83 @@ double strokeReach(const GraphicsState& s) {
   return reach;
 }
 
+// How far a stroke's ink reaches from its path, from the corners it has: a
+// mitred corner's tip reaches 1 / cos(turn / 2) half widths (bevelled past the
+// mitre limit), a smooth join or a path of one segment no further than half
+// its width, so a see-through arc's group is its neighbourhood, not the
+// mitre limit's ten half widths all round.
+double strokeInkReach(const Path& path, const GraphicsState& s) {
+  const double half = s.lineWidth / 2;
+  double reach = half * (s.lineCap == LineCap::square ? std::sqrt(2.0) : 1.0);
+  if (s.lineJoin != LineJoin::miter) return reach;
+  using Type = Path::ElementType;
+  double worst = 1;
+  std::optional<Point> current, start, firstOut, lastIn;
+  const auto direction = [](Point from, std::initializer_list<Point> to) -> std::optional<Point> {
+    for (Point p : to) {
+      const double dx = p.x - from.x, dy = p.y - from.y, length = std::hypot(dx, dy);
+      if (length > 1e-9) return Point{dx / length, dy / length};
+    }
+    return std::nullopt;
+  };
+  const auto join = [&](std::optional<Point> in, std::optional<Point> out) {
+    if (!in || !out) return;
+    const double turn = std::clamp(in->x * out->x + in->y * out->y, -1.0, 1.0);
+    const double ratio = 1 / std::sqrt(std::max((1 + turn) / 2, 1e-12));
+    // Past the limit the corner is bevelled; a hair over it counts as mitred,
+    // in case the engine rounds the other way.
+    if (ratio <= s.miterLimit * (1 + 1e-6)) worst = std::max(worst, ratio);
+  };
+  // One segment from the current point: its directions at both ends.
+  const auto segment = [&](std::optional<Point> out, std::optional<Point> in, Point end) {
+    if (out) {
+      join(lastIn, out);
+      if (!firstOut) firstOut = out;
+      lastIn = in;
+    }
+    current = end;
+  };
+  for (const Path::Element& e : path.elements()) {
+    // A segment with no current point starts one at its first point.
+    if (!current && e.type != Type::moveTo && e.type != Type::closeSubpath) current = start = e.points[0];
+    const Point from = current.value_or(e.points[0]);
+    switch (e.type) {
+      case Type::moveTo:
+        current = start = e.points[0];
+        firstOut = lastIn = std::nullopt;
+        break;
+      case Type::lineTo: {
+        const auto d = direction(from, {e.points[0]});
+        segment(d, d, e.points[0]);
+        break;
+      }
+      case Type::quadCurveTo: {
+        const Point control = e.points[0], end = e.points[1];
+        auto in = direction(control, {end});
+        if (!in) in = direction(from, {end});
+        segment(direction(from, {control, end}), in, end);
+        break;
+      }
+      case Type::curveTo: {
+        const Point c1 = e.points[0], c2 = e.points[1], end = e.points[2];
+        auto in = direction(c2, {end});
+        if (!in) in = direction(c1, {end});
+        if (!in) in = direction(from, {end});
+        segment(direction(from, {c1, c2, end}), in, end);
+        break;
+      }
+      case Type::closeSubpath:
+        if (start) {
+          segment(direction(from, {*start}), direction(from, {*start}), *start);
+          join(lastIn, firstOut);
+        }
+        firstOut = lastIn = std::nullopt;
+        break;
+    }
+  }
+  return std::max(reach, half * worst);
+}
+
 // The path a fill or a stroke hands the engine. A long one is cut to what
 // the clip can show (a chart of years scrolled to a week): the engine walks
 // every segment of a path, shown or not. A dashed stroke keeps its whole
@@ -310,27 +426,50 @@ const Path& drawnPath(cairo_t* cr, const DrawOperation& op, std::optional<Path>&
   return part ? *part : op.path;
 }
 
-// Clips to the whole pixels a fill or a stroke can touch, and one more all
-// round: a see-through drawing goes through a group of what is clipped, and
-// a group of the whole surface for one small shape cost most of a frame.
-// The group's pixels outside the shape are clear and leave the surface as it
-// was, so the clip changes no pixel. Other operations are left unclipped.
+// Clips to the whole pixels a fill, a stroke, an image or a text can touch,
+// and one more all round: a see-through drawing goes through a group of what
+// is clipped, and a group of the whole surface for one small shape or one
+// faded label cost most of a frame. The group's pixels outside the ink are
+// clear and leave the surface as it was, so the clip changes no pixel.
+// Gradients are left unclipped.
 void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
-  const bool fill = op.kind == DrawOperation::Kind::fillPath;
-  if (!fill && op.kind != DrawOperation::Kind::strokePath) return;
-  setMatrix(cr, op.state.ctm);
-  addPath(cr, op.path);
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-  if (!fill) {
-    // The engine's own stroke extents leave out the tips of sharp mitres.
-    const double reach = strokeReach(op.state);
-    x0 -= reach;
-    y0 -= reach;
-    x1 += reach;
-    y1 += reach;
+  // A scaled image's pixels depend on where its group starts (the engine's
+  // fixed-point sampling), so an image's group keeps its start and loses only
+  // what lies right of and below the image.
+  const bool farSidesOnly = op.kind == DrawOperation::Kind::image;
+  setMatrix(cr, op.state.ctm);
+  switch (op.kind) {
+    case DrawOperation::Kind::fillPath:
+    case DrawOperation::Kind::strokePath: {
+      addPath(cr, op.path);
+      cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+      cairo_new_path(cr);
+      if (op.kind == DrawOperation::Kind::strokePath) {
+        // The engine's own stroke extents leave out the tips of sharp mitres.
+        const double reach = strokeInkReach(op.path, op.state);
+        x0 -= reach;
+        y0 -= reach;
+        x1 += reach;
+        y1 += reach;
+      }
+      break;
+    }
+    case DrawOperation::Kind::image:
+    case DrawOperation::Kind::text: {
+      // A point more all round: glyphs reach past what their font says of them.
+      const Rect box = op.kind == DrawOperation::Kind::image ? op.rect : textInk(op);
+      if (box.isEmpty()) break;
+      x0 = box.minX() - 1;
+      y0 = box.minY() - 1;
+      x1 = box.maxX() + 1;
+      y1 = box.maxY() + 1;
+      break;
+    }
+    default:
+      cairo_identity_matrix(cr);
+      return;
   }
-  cairo_new_path(cr);
   double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
   for (Point corner : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
     cairo_user_to_device(cr, &corner.x, &corner.y);
@@ -343,7 +482,8 @@ void clipToInk(cairo_t* cr, const DrawOperation& op, double scale) {
   cairo_identity_matrix(cr);
   cairo_scale(cr, 1 / scale, 1 / scale);
   if (right > left && bottom > top) {
-    const double l = std::floor(left * scale) - 1, t = std::floor(top * scale) - 1;
+    const double l = farSidesOnly ? -kFar : std::floor(left * scale) - 1;
+    const double t = farSidesOnly ? -kFar : std::floor(top * scale) - 1;
     cairo_rectangle(cr, l, t, std::ceil(right * scale) + 1 - l, std::ceil(bottom * scale) + 1 - t);
   }
   cairo_clip(cr);
