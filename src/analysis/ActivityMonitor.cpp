@@ -259,93 +259,96 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
   if (person == nullptr || person->height < 1) return;
   height_ = person->height;
 
-  // The hourly records sum today's minutes outside the night as they are
-  // counted. A minute adds its basal to the rest figure unless its steps
-  // counted (their calories are then above zero); one whose steps did not
-  // count adds nothing else.
-  struct Hour {
-    int64_t steps = 0;
-    double distance = 0, calories = 0, activeBasal = 0, restBasal = 0;
-    int64_t activeSeconds = 0;
-  };
-  const int32_t size = bucket > 0 ? bucket : kDefaultBucket;
-  double cadence = kStartCadence;  // carried across the whole day
-  int32_t hour = -1;
-  int32_t hourEnds = today;  // the first minute of the next hour
-  bool invalid = false;
-  Hour sums;
-  auto close = [&]() {
-    if (sums.steps == int64_t{size} * kMaxMinuteSteps) {
-      status = kStatusInvalidData;
-      return false;
-    }
-    const int64_t active = sums.activeSeconds == 0                   ? 0
-                           : sums.activeSeconds <= kSecondsPerMinute ? 1
-                                                                     : sums.activeSeconds / kSecondsPerMinute;
-    activeMinutes += static_cast<int32_t>(active);
-    // A bucket that does not divide the day leaves a tail without a record.
-    if (static_cast<size_t>(hour) < hourly.size()) {
-      HourlyActivity& record = hourly[hour];
-      record.hour = hour;
-      record.steps = static_cast<int32_t>(sums.steps);
-      record.distance = hourly_figure(sums.distance);
-      record.calories = hourly_figure(sums.calories);
-      record.activeBasal = hourly_figure(sums.activeBasal);
-      record.restBasal = hourly_figure(sums.restBasal);
-      record.activeMinutes = static_cast<int32_t>(active);
-    }
-    return true;
-  };
-
   // Minutes of last night's sleep before midnight are classified but not counted.
   const int32_t scanStart = noYesterday ? 0 : std::clamp(windowStart, 0, today);
   try {
     clear_isolated_levels(minutes, scanStart, end);
-    // The day's figures are summed in locals: a store to a minute (bytes)
-    // would otherwise make every member be read and written again.
-    struct Totals {
-      int32_t steps = 0, allSteps = 0;
-      double distance = 0, runDistance = 0, activityCalories = 0, activeBasal = 0, restBasal = 0, runCalories = 0,
-             walkCalories = 0;
-    } totals;
-    const double basal = basal_;
-    const double sleepBasal = kSleepBasalShare * basal;
-    int32_t runStart = scanStart;
-    for (int32_t i = scanStart; i < end; ++i) {
-      MinuteRecord& minute = minutes[i];
+    classify_and_list_runs(minutes, scanStart, end);
+    if (!count_today(minutes, windowStart, windowEnd, end)) return;
+
+    apply_mode_runs(minutes);
+    separators = find_separators(minutes, scanStart, today, end);
+    for (const MinuteSpan& span : candidate_spans(minutes, separators, end)) {
+      if (const auto segment = accept_span(minutes, span)) add_segment(minutes, *segment);
+    }
+  } catch (const std::bad_alloc&) {
+    status = kStatusNoMemory;
+  }
+}
+
+void ActivityMonitor::classify_and_list_runs(std::span<MinuteRecord> minutes, int32_t scanStart, int32_t end) {
+  if (end <= scanStart) return;
+  int32_t runStart = scanStart;
+  uint8_t previous = 0;
+  for (int32_t i = scanStart; i < end; ++i) {
+    const uint8_t classified = classify_minute(minutes[i].mode, minutes[i].steps);
+    minutes[i].mode = classified;
+    if (i > scanStart && classified != previous) {
+      modeRuns.push_back({runStart, i - 1, previous});
+      runStart = i;
+    }
+    previous = classified;
+  }
+  modeRuns.push_back({runStart, end - 1, previous});
+}
+
+// The classification keeps what the counting reads of a mode: whether it
+// counts and whether it is a sleep mode. The hourly records sum today's
+// minutes outside the night, an hour at a time. A minute adds its basal to
+// the rest figure unless its steps counted (their calories are then above
+// zero); one whose steps did not count adds nothing else.
+bool ActivityMonitor::count_today(std::span<const MinuteRecord> minutes, int32_t windowStart, int32_t windowEnd,
+                                  int32_t end) {
+  // Every step count of today is looked up before the pass, so the pass makes
+  // no call and its sums stay in registers.
+  for (int32_t i = todayStart_; i < end; ++i) {
+    if (minutes[i].steps != 0) step_energy(minutes[i].steps);
+  }
+  // The day's figures are summed in locals: a store to a minute (bytes)
+  // would otherwise make every member be read and written again.
+  struct Totals {
+    int32_t steps = 0, allSteps = 0;
+    double distance = 0, runDistance = 0, activityCalories = 0, activeBasal = 0, restBasal = 0, runCalories = 0,
+           walkCalories = 0;
+  } totals;
+  const double basal = basal_;
+  const double sleepBasal = kSleepBasalShare * basal;
+  const StepEnergy* energy = stepEnergy_.data();
+  Counted* counted = counted_.data();
+  const int32_t size = bucket > 0 ? bucket : kDefaultBucket;
+  double cadence = kStartCadence;  // carried across the whole day
+  bool refused = false;            // an hour was refused: the day's figures go on
+  int32_t hour = 0;
+  // 64 bits: a bucket may be as long as an int allows.
+  for (int64_t first = todayStart_; first < end; first += size, ++hour) {
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(first + size, end));
+    int64_t hourSteps = 0, activeSeconds = 0;
+    double hourDistance = 0, calories = 0, hourActiveBasal = 0, hourRestBasal = 0;
+    for (int32_t i = static_cast<int32_t>(first); i < last; ++i) {
+      const MinuteRecord minute = minutes[i];
       const uint8_t mode = minute.mode;
       const int s = minute.steps;
-      const uint8_t classified = classify_minute(mode, s);
-      minute.mode = classified;
-      if (i > scanStart && classified != minutes[i - 1].mode) {
-        modeRuns.push_back({runStart, i - 1, minutes[runStart].mode});
-        runStart = i;
-      }
-      if (i < today) continue;
-
       const bool sleeping = windowStart <= i && i <= windowEnd && is_sleep_mode(mode);
-      Counted counted = Counted::kRest;
-      const StepEnergy* e = nullptr;
+      // Most minutes have no steps: they add a basal share and count as rest
+      // (a sleep mode always counts).
+      if (s == 0) {
+        totals.restBasal += sleeping ? sleepBasal : basal;
+        counted[i - todayStart_] = sleeping ? Counted::kSleepRest : Counted::kRest;
+        if (!refused && !sleeping) hourRestBasal += basal;
+        continue;
+      }
+      Counted made = Counted::kRest;
       if (!is_counted(mode)) {
         totals.restBasal += basal;
       } else if (sleeping) {
         // Steps while asleep cost calories but are no walking.
-        if (s == 0) {
-          totals.restBasal += sleepBasal;
-          counted = Counted::kSleepRest;
-        } else {
-          e = &step_energy(s);
-          totals.allSteps += s;
-          totals.activityCalories += e->calories;
-          totals.activeBasal += basal;
-          counted = Counted::kSleepSteps;
-        }
-      } else if (s == 0) {
-        totals.restBasal += basal;
+        totals.allSteps += s;
+        totals.activityCalories += energy[s].calories;
+        totals.activeBasal += basal;
+        made = Counted::kSleepSteps;
       } else {
-        e = &step_energy(s);
-        const double d = e->distance;
-        const double c = e->calories;
+        const double d = energy[s].distance;
+        const double c = energy[s].calories;
         totals.steps += s;
         totals.allSteps += s;
         totals.distance += d;
@@ -359,57 +362,59 @@ void ActivityMonitor::analyze(std::span<MinuteRecord> minutes, const PersonInfo*
         totals.walkCalories += c - minuteRun;
         totals.activityCalories += c;
         totals.activeBasal += basal;
-        counted = Counted::kSteps;
+        made = Counted::kSteps;
       }
-      counted_[i - today] = counted;
+      counted[i - todayStart_] = made;
 
-      if (invalid) continue;
-      if (i == hourEnds) {
-        if (hour >= 0 && !close()) {
-          invalid = true;
-          continue;
-        }
-        ++hour;
-        hourEnds += size;
-        sums = Hour{};
-      }
-      if (sleeping) continue;
-      sums.steps += s;
-      if (counted == Counted::kSteps) {
-        sums.distance += e->distance;
-        sums.calories += e->calories;
+      if (refused || sleeping) continue;
+      hourSteps += s;
+      if (made == Counted::kSteps) {
+        hourDistance += energy[s].distance;
+        calories += energy[s].calories;
         const double runBasal = minute.level != 0 ? run_share(minute.level) * basal : 0;
-        sums.activeBasal += runBasal + (basal - runBasal);
+        hourActiveBasal += runBasal + (basal - runBasal);
       } else {
-        sums.restBasal += basal;
+        hourRestBasal += basal;
       }
       if (s > kSecondsPerMinute) {
-        sums.activeSeconds += kSecondsPerMinute;
+        activeSeconds += kSecondsPerMinute;
         cadence = (cadence + s / kSecondsPerMinute) / 2;
-      } else if (s > 0) {
-        sums.activeSeconds += static_cast<int64_t>(s / cadence);
+      } else {
+        activeSeconds += static_cast<int64_t>(s / cadence);
       }
     }
-    if (end > scanStart) modeRuns.push_back({runStart, end - 1, minutes[runStart].mode});
-    steps = totals.steps;
-    allSteps = totals.allSteps;
-    distance = totals.distance;
-    runDistance = totals.runDistance;
-    activityCalories = totals.activityCalories;
-    activeBasal = totals.activeBasal;
-    restBasal = totals.restBasal;
-    runCalories = totals.runCalories;
-    walkCalories = totals.walkCalories;
-    if (invalid || (hour >= 0 && !close())) return;
-
-    apply_mode_runs(minutes);
-    separators = find_separators(minutes, scanStart, today, end);
-    for (const MinuteSpan& span : candidate_spans(minutes, separators, end)) {
-      if (const auto segment = accept_span(minutes, span)) add_segment(minutes, *segment);
+    if (refused) continue;
+    if (hourSteps == int64_t{size} * kMaxMinuteSteps) {
+      status = kStatusInvalidData;
+      refused = true;
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    status = kStatusNoMemory;
+    const int64_t active = activeSeconds == 0                   ? 0
+                           : activeSeconds <= kSecondsPerMinute ? 1
+                                                                : activeSeconds / kSecondsPerMinute;
+    activeMinutes += static_cast<int32_t>(active);
+    // A bucket that does not divide the day leaves a tail without a record.
+    if (static_cast<size_t>(hour) < hourly.size()) {
+      HourlyActivity& record = hourly[hour];
+      record.hour = hour;
+      record.steps = static_cast<int32_t>(hourSteps);
+      record.distance = hourly_figure(hourDistance);
+      record.calories = hourly_figure(calories);
+      record.activeBasal = hourly_figure(hourActiveBasal);
+      record.restBasal = hourly_figure(hourRestBasal);
+      record.activeMinutes = static_cast<int32_t>(active);
+    }
   }
+  steps = totals.steps;
+  allSteps = totals.allSteps;
+  distance = totals.distance;
+  runDistance = totals.runDistance;
+  activityCalories = totals.activityCalories;
+  activeBasal = totals.activeBasal;
+  restBasal = totals.restBasal;
+  runCalories = totals.runCalories;
+  walkCalories = totals.walkCalories;
+  return !refused;
 }
 
 const ActivityMonitor::StepEnergy& ActivityMonitor::step_energy(int steps) {

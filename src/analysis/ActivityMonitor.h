@@ -104,6 +104,11 @@ struct ActivityMonitor {
   };
 
   const StepEnergy& step_energy(int steps);
+  // The passes of analyze: classify [scanStart, end) and list its mode runs;
+  // then sum today's figures and its hourly records, noting what each minute
+  // gave (false when an hour is refused as invalid data).
+  void classify_and_list_runs(std::span<MinuteRecord> minutes, int32_t scanStart, int32_t end);
+  bool count_today(std::span<const MinuteRecord> minutes, int32_t windowStart, int32_t windowEnd, int32_t end);
   void apply_mode_runs(std::span<MinuteRecord> minutes);
   void add_segment(std::span<const MinuteRecord> minutes, MinuteSpan segment);
 

@@ -1,6 +1,7 @@
 #include "analysis/BandMonitor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 
@@ -11,6 +12,13 @@ namespace {
 using analysis::detail::round_half_up;
 
 constexpr int32_t kSecondsPerMinute = 60;
+
+// Three days of minutes without data, the array every analysis starts from.
+constexpr std::array<MinuteRecord, 3 * kMinutesPerDay> kWithoutData = [] {
+  std::array<MinuteRecord, 3 * kMinutesPerDay> records;
+  records.fill(MinuteRecord{MinuteMode::kNoData});
+  return records;
+}();
 
 }  // namespace
 
@@ -36,7 +44,13 @@ void BandMonitor::set_data(const PersonInfo* person, int32_t bucket, std::span<c
   const size_t todayMinutes = today.size() / kSampleBytes;
   const size_t count = (yesterday.size() + today.size() + tomorrow.size()) / kSampleBytes;
   try {
-    minutes_.assign(count, MinuteRecord{MinuteMode::kNoData});
+    // A copy of a ready block is one memmove; a fill of four-byte records
+    // goes a record at a time.
+    if (count <= kWithoutData.size()) {
+      minutes_.assign(kWithoutData.begin(), kWithoutData.begin() + count);
+    } else {
+      minutes_.assign(count, MinuteRecord{MinuteMode::kNoData});
+    }
     flags_.assign(count, 0);
   } catch (const std::bad_alloc&) {
     minutes_.clear();

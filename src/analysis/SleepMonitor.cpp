@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "analysis/SleepStager.h"
@@ -63,72 +64,105 @@ bool inside(const SleepCandidate& c, std::span<const MinuteRecord> minutes) {
 }
 
 // What the quiet marks read, over the first n minutes in their own order:
-// prefix sums of the contributions and of the still minutes, and the quiet
-// run (intensity 15 or less) that ends at each minute. The quiet run that
-// starts at a minute is counted by the backward scan that marks. The marks
-// only ever turn minutes not worn and none reads a mode, so they may run in
-// any order. The sums stay far below 2^31: two bytes a minute over three days.
+// prefix sums of the contributions and of the still minutes, the quiet run
+// (intensity 15 or less) that ends before each minute, and the busy windows
+// (the first minutes of 20 whose sum reaches the drop). The quiet run that
+// starts at a minute is counted by the scan that marks. The marks only ever
+// turn minutes not worn and none reads a mode, so they may run in any order.
+// The sums stay far below 2^31: two bytes a minute over three days.
 struct QuietScan {
+  // The figures of the minutes before minute k, kept side by side: the
+  // forward pass then writes through one pointer.
+  struct Point {
+    int32_t sum;
+    int32_t zeros;
+    int32_t runTo;  // the quiet run ending at minute k - 1
+  };
   int n = 0;
-  std::vector<int32_t> sum, zeros;  // n + 1 entries, [0] = 0
-  std::vector<int32_t> runTo;       // n entries
+  // n + 1 entries, left unset but the first: each pass writes every other
+  // before reading it, and setting them twice cost a fifth of the scan.
+  std::unique_ptr<Point[]> at;
+  std::vector<int32_t> busy;  // ascending
 
-  explicit QuietScan(int count) : n(std::max(count, 0)), sum(n + 1), zeros(n + 1), runTo(n) {}
+  explicit QuietScan(int count) : n(std::max(count, 0)), at(new Point[n + 1]) { at[0] = {0, 0, 0}; }
 
   QuietScan(const std::vector<int>& mode, const std::vector<int>& intensity, const std::vector<int>& steps, int count)
       : QuietScan(std::min<int>(count, static_cast<int>(mode.size()))) {
     for (int m = 0; m < n; ++m) add(m, intensity[m], steps[m]);
+    find_busy();
   }
 
   // Minutes are added in order from 0.
   void add(int m, int intensity, int steps) {
-    sum[m + 1] = sum[m] + contribution(intensity, steps);
-    zeros[m + 1] = zeros[m] + (intensity == 0 ? 1 : 0);
-    runTo[m] = intensity <= kQuietIntensity ? (m > 0 ? runTo[m - 1] : 0) + 1 : 0;
+    at[m + 1].sum = at[m].sum + contribution(intensity, steps);
+    at[m + 1].zeros = at[m].zeros + (intensity == 0 ? 1 : 0);
+    at[m + 1].runTo = intensity <= kQuietIntensity ? at[m].runTo + 1 : 0;
+  }
+
+  // Once every minute is added. Each window is written to the next slot and
+  // kept only when busy, so the scan takes no branch on it.
+  void find_busy() {
+    busy.resize(std::max(n - kBusyMinutes + 1, 0));
+    size_t count = 0;
+    for (int i = 0; i + kBusyMinutes <= n; ++i) {
+      busy[count] = i;
+      count += at[i + kBusyMinutes].sum - at[i].sum >= kBusyDrop;
+    }
+    busy.resize(count);
   }
 
   // The 20 busy minutes [i, i + 20): the quiet stretch after them, of `quietAfter`
   // minutes from i + 20, and the one before them, ending at i - 1.
   void mark_around(int i, int quietAfter, std::vector<int>& mode, bool after, bool before) const {
-    const int32_t busy = sum[i + kBusyMinutes] - sum[i];
+    const int32_t busy = at[i + kBusyMinutes].sum - at[i].sum;
     if (busy < kBusyDrop) return;  // a quiet sum is never negative
     if (after && i + kQuietAfterBusy < n && quietAfter >= kFewestQuietMinutes) {
       const int from = i + kBusyMinutes;
-      const int32_t quietSum = sum[from + quietAfter] - sum[from];
-      const int quietZeros = zeros[from + quietAfter] - zeros[from];
+      const int32_t quietSum = at[from + quietAfter].sum - at[from].sum;
+      const int quietZeros = at[from + quietAfter].zeros - at[from].zeros;
       if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietAfterZeroPercent * quietAfter) {
         std::fill(mode.begin() + from, mode.begin() + from + quietAfter, kNotWorn);
       }
     }
     // The busy minutes end at i + 20, at least 31 minutes into the range.
     if (before && i + kBusyMinutes - kQuietAfterBusy > 0) {
-      const int quiet = runTo[i - 1];
+      const int quiet = at[i].runTo;
       if (quiet < kFewestQuietMinutes) return;
-      const int32_t quietSum = sum[i] - sum[i - quiet];
-      const int quietZeros = zeros[i] - zeros[i - quiet];
+      const int32_t quietSum = at[i].sum - at[i - quiet].sum;
+      const int quietZeros = at[i].zeros - at[i - quiet].zeros;
       if (busy - quietSum >= kBusyDrop && quietZeros * 100 >= kQuietBeforeZeroPercent * quiet) {
         std::fill(mode.begin() + (i - quiet), mode.begin() + i, kNotWorn);
       }
     }
   }
 
-  // One backward scan over every window of 20 busy minutes, counting the
-  // quiet run that starts at each minute as it goes.
+  // The busy windows from the last, each with the quiet run that starts after
+  // it. A run's scan stops where the window after it started, whose run is
+  // known, so all the scans together read each minute at most once.
   void mark(const std::vector<int>& intensity, std::vector<int>& mode, bool after, bool before) const {
-    int quietFrom = 0;  // the quiet run from minute m on
-    for (int m = n; m >= kBusyMinutes; --m) {
-      if (m < n) quietFrom = intensity[m] <= kQuietIntensity ? quietFrom + 1 : 0;
-      mark_around(m - kBusyMinutes, quietFrom, mode, after, before);
+    int known = n, knownEnd = n;  // the quiet run from `known` on ends at knownEnd
+    for (auto window = busy.rbegin(); window != busy.rend(); ++window) {
+      const int from = *window + kBusyMinutes;
+      int j = from;
+      while (j < known && intensity[j] <= kQuietIntensity) ++j;
+      knownEnd = j == known ? knownEnd : j;
+      known = from;
+      mark_around(*window, knownEnd - from, mode, after, before);
     }
   }
 };
 
-void stamp_not_worn(const SleepMonitor::Copy& copy, std::span<MinuteRecord> minutes, int32_t rangeStart) {
+// Returns how many minutes of the copy are not worn.
+size_t stamp_not_worn(const SleepMonitor::Copy& copy, std::span<MinuteRecord> minutes, int32_t rangeStart) {
   const int* mode = copy.mode.data();
   MinuteRecord* range = minutes.data() + rangeStart;
+  size_t notWorn = 0;
   for (size_t k = 0; k < copy.mode.size(); ++k) {
-    if (mode[k] == kNotWorn) range[k].mode = MinuteMode::kNotWorn;
+    if (mode[k] != kNotWorn) continue;
+    range[k].mode = MinuteMode::kNotWorn;
+    ++notWorn;
   }
+  return notWorn;
 }
 
 // Merges each candidate into the one before it while `joins` holds.
@@ -204,45 +238,53 @@ int SleepMonitor::copy_and_mark_not_worn(std::span<const MinuteRecord> range, Co
   int* intensity = copy.intensity.data();
   int* steps = copy.steps.data();
   int* mode = copy.mode.data();
-  QuietScan quiet(n);
-  // The running figures stay in locals: a store through an int pointer could
-  // otherwise be any vector's and make each be read again.
-  int32_t* sum = quiet.sum.data();
-  int32_t* zeros = quiet.zeros.data();
-  int32_t* runTo = quiet.runTo.data();
-  int32_t runningSum = 0, runningZeros = 0, run = 0;
-  // The still window [m - 79, m] as it passes, and the first minute it has
-  // not marked yet.
-  int stillSum = 0, stillZeros = 0, unmarked = 0;
   for (int m = 0; m < n; ++m) {
-    const MinuteRecord minute = range[m];
-    const int value = minute.intensity;
-    intensity[m] = value;
-    steps[m] = minute.steps;
-    mode[m] = minute.mode == kNoData ? kNotWorn : minute.mode;
-    runningSum += contribution(value, minute.steps);
-    runningZeros += value == 0;
-    run = value <= kQuietIntensity ? run + 1 : 0;
-    sum[m + 1] = runningSum;
-    zeros[m + 1] = runningZeros;
-    runTo[m] = run;
-    stillSum += value;
-    stillZeros += value == 0;
-    if (m >= kStillWindow) {
-      const int leaving = range[m - kStillWindow].intensity;
-      stillSum -= leaving;
-      stillZeros -= leaving == 0;
-    }
-    if (m + 1 >= kStillWindow && stillSum * 10 < kStillWindow && stillZeros * 100 > kStillZeroPercent * kStillWindow) {
-      std::fill(mode + std::max(unmarked, m + 1 - kStillWindow), mode + m + 1, kNotWorn);
-      unmarked = m + 1;
-    }
+    intensity[m] = range[m].intensity;
+    steps[m] = range[m].steps;
+    mode[m] = range[m].mode == kNoData ? kNotWorn : range[m].mode;
   }
   for (int m = n; m < length; ++m) {
     intensity[m] = range[m].intensity;
     steps[m] = range[m].steps;
     mode[m] = range[m].mode;
   }
+  // The scan reads the copies, apart from the copying: one loop doing both
+  // holds more figures than there are registers.
+  QuietScan quiet(n);
+  // The running figures stay in locals: a store through an int pointer could
+  // otherwise be any vector's and make each be read again.
+  QuietScan::Point* at = quiet.at.get();
+  int32_t runningSum = 0, runningZeros = 0, run = 0;
+  // The still window [m - 79, m] as it passes, and the first minute it has
+  // not marked yet.
+  int stillSum = 0, stillZeros = 0, unmarked = 0;
+  auto add = [&](int m) {
+    const int value = intensity[m];
+    runningSum += contribution(value, steps[m]);
+    runningZeros += value == 0;
+    run = value <= kQuietIntensity ? run + 1 : 0;
+    at[m + 1] = {runningSum, runningZeros, run};
+    stillSum += value;
+    stillZeros += value == 0;
+  };
+  auto markStill = [&](int m) {
+    if (stillSum * 10 < kStillWindow && stillZeros * 100 > kStillZeroPercent * kStillWindow) {
+      std::fill(mode + std::max(unmarked, m + 1 - kStillWindow), mode + m + 1, kNotWorn);
+      unmarked = m + 1;
+    }
+  };
+  // The first full window ends at minute 79; from there one minute leaves it
+  // as each enters.
+  for (int m = 0; m < std::min(n, kStillWindow); ++m) add(m);
+  if (n >= kStillWindow) markStill(kStillWindow - 1);
+  for (int m = kStillWindow; m < n; ++m) {
+    add(m);
+    const int leaving = intensity[m - kStillWindow];
+    stillSum -= leaving;
+    stillZeros -= leaving == 0;
+    markStill(m);
+  }
+  quiet.find_busy();
   quiet.mark(copy.intensity, copy.mode, true, true);
   return n;
 }
@@ -282,6 +324,13 @@ void SleepMonitor::filter_noise(Copy& copy) {
     high -= highOf(intensity[j]);
     bursts -= burstAt(j);
   };
+  // Zeroing a minute that is zero already changes no count, so the zeroing
+  // loop takes no branch on each minute's value.
+  auto zero = [&](int j) {
+    high -= highOf(intensity[j]);
+    bursts -= burstAt(j);
+    intensity[j] = 0;
+  };
   auto rewrite = [&](int j, int value) {
     high -= highOf(intensity[j]);
     bursts -= burstAt(j);
@@ -307,12 +356,10 @@ void SleepMonitor::filter_noise(Copy& copy) {
         int j = i;
         if (zeroedFrom >= 0) {
           j = std::max(zeroedFrom, i);
-          if (intensity[last] != 0) rewrite(last, 0);
+          zero(last);
         } else {
           while (intensity[j] > 0) ++j;
-          for (int k = j; k <= last; ++k) {
-            if (intensity[k] != 0) rewrite(k, 0);
-          }
+          for (int k = j; k <= last; ++k) zero(k);
         }
         zeroedFrom = j;
         zeroed = true;
@@ -478,8 +525,8 @@ void SleepMonitor::analyze(std::span<MinuteRecord> minutes) {
       Copy copy;
       const size_t length = static_cast<size_t>(rangeEnd - rangeStart + 1);
       const int n = copy_and_mark_not_worn(minutes.subspan(rangeStart, length), copy);
-      stamp_not_worn(copy, minutes, rangeStart);
-      close_gaps(copy);
+      // A gap is closed between two minutes not worn: most days have none.
+      if (stamp_not_worn(copy, minutes, rangeStart) >= 2) close_gaps(copy);
       filter_noise(copy);
       if (n >= 2) candidates = find_candidates(copy.intensity, n, rangeStart, offset());
     }

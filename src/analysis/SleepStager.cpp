@@ -71,12 +71,17 @@ std::vector<float> SleepStager::moving_means_of_prefix(std::span<const int64_t> 
   std::vector<float> means(std::max(n, 0));
   if (n <= 0 || window < 1) return means;
   const int width = std::min(window, n);
-  for (int i = 0; i < n; ++i) {
-    // Centred where possible, shifted to stay inside the candidate.
-    const int first = std::min(std::max(i - window / 2, 0), n - width);
-    const int64_t sum = prefix[first + width] - prefix[first];
-    means[i] = static_cast<float>(sum) / static_cast<float>(width);
-  }
+  // Centred where possible, shifted to stay inside the candidate: the window
+  // starts at 0 up to `centred` and at n - width from `shifted` on.
+  const int half = window / 2;
+  const int centred = std::min(half, n);
+  const int shifted = std::max(n - width + half + 1, centred);
+  auto mean = [&](int first) {
+    return static_cast<float>(prefix[first + width] - prefix[first]) / static_cast<float>(width);
+  };
+  for (int i = 0; i < centred; ++i) means[i] = mean(0);
+  for (int i = centred; i < std::min(shifted, n); ++i) means[i] = mean(i - half);
+  for (int i = shifted; i < n; ++i) means[i] = mean(n - width);
   return means;
 }
 
@@ -125,7 +130,10 @@ void SleepStager::mark_first() {
   const std::vector<float>& mean = moving_mean(window_);
   for (size_t i = 0; i < modes_.size(); ++i) {
     if (modes_[i] == kAwake) continue;
-    const bool deep = intensity_[i] < kDeepIntensityBelow && mean[i] <= threshold_;
+    // Both tests without a jump between them: in a night either comes out
+    // either way from minute to minute.
+    const bool deep =
+        (static_cast<int>(intensity_[i] < kDeepIntensityBelow) & static_cast<int>(mean[i] <= threshold_)) != 0;
     modes_[i] = deep ? kDeep : kLight;
   }
 }
