@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/training/KVTrainingRestController.h"
 #include "screens/training/detail/TrainingViews.h"
+#include "screens/training/detail/TrainingNavigation.h"
 #include "sport/KVSportAudioSession.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/views/UIViewZRAction.h"
@@ -695,7 +696,7 @@ void KVTrainingPlayController::alertViewClickedButtonAtIndex(KVAlertView& /*aler
   }
   // Held through the pop, which releases the screen.
   auto keep = selfAs<KVTrainingPlayController>();
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  screens::training::detail::popBack(*this);
   platform::ui::Orientation::forceInterfaceOrientation(platform::ui::InterfaceOrientation::portrait);
   KVSportAudioSession::deactiveAudioSession();
   manageUnFinishTrainingData();
