@@ -216,9 +216,7 @@ void KVTrainingPlayController::playNextAudioItem() {
   }
   if (trainingStatus == countdown) showCountNumberWithValue(currentAudioIndex);
   if (!audioPlayer) return;
-  audioPlayer->replaceCurrentItemWithPlayerItem(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
-  ++promptGeneration_;
-  audioPlayer->play();
+  playPrompt(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
   observePromptEnd();
 }
 
@@ -245,6 +243,10 @@ void KVTrainingPlayController::observePromptEnd() {
 void KVTrainingPlayController::playSingleClip(KVTrainingPlayerItemManager::Item clip) {
   if (!audioPlayer) return;
   promptEnd_.stop();
+  playPrompt(std::move(clip));
+}
+
+void KVTrainingPlayController::playPrompt(KVTrainingPlayerItemManager::Item clip) {
   audioPlayer->replaceCurrentItemWithPlayerItem(std::move(clip));
   ++promptGeneration_;
   audioPlayer->play();
@@ -295,9 +297,7 @@ void KVTrainingPlayController::countDownTick() {
   if (currentAudioIndex >= static_cast<int64_t>(currentAudioItems.size())) return;
   showCountNumberWithValue(currentAudioIndex);
   if (!audioPlayer) return;
-  audioPlayer->replaceCurrentItemWithPlayerItem(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
-  ++promptGeneration_;
-  audioPlayer->play();
+  playPrompt(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
   if (currentAudioIndex == 3) {
     // "go": the action starts when it has been said.
     if (countDownTimer) countDownTimer->invalidate();
