@@ -8,7 +8,6 @@
 
 using platform::ui::Color;
 using platform::ui::Rect;
-using platform::ui::View;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
 
@@ -16,14 +15,6 @@ namespace {
 const Color kOrange{250 / 255.0, 93 / 255.0, 37 / 255.0, 1};
 const Color kText = Color::fromWhite(0, 0.87);
 }  // namespace
-
-std::shared_ptr<View> KVChooseListCell::buildLayout() {
-  return screens::training::detail::cellNibLayout<KVChooseListCell>();
-}
-
-std::shared_ptr<KVChooseListCell> KVChooseListCell::fromNib() {
-  return screens::training::detail::firstViewOfNib<KVChooseListCell>(kNibName);
-}
 
 void KVChooseListCell::build() {
   TableViewCell::build();

@@ -17,26 +17,20 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Button;
 using platform::ui::Color;
 using platform::ui::IndexPath;
 using platform::ui::Label;
-using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::View;
-using screens::training::detail::namedImage;
 
 KVHotTopicsViewController::~KVHotTopicsViewController() { screens::training::detail::releaseTable(tableView); }
 
 std::shared_ptr<View> KVHotTopicsViewController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width;
-  auto root = View::create(screen);
-  root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  screens::training::detail::addTopBar(*root, kBackId, 56)->setAccessibilityIdentifier(kTitleId);
-  screens::training::detail::addTable(*root, Rect::make(0, 64, w, screen.size.height - 64), kTableId,
-                                      KVAppColor::kvLightWhiteBackgroundColor());
-  return root;
+  const Color background = KVAppColor::kvLightWhiteBackgroundColor();
+  const auto page = screens::training::detail::makePage(background, kBackId, 56);
+  page.title->setAccessibilityIdentifier(kTitleId);
+  screens::training::detail::addTable(*page.root, page.below(64), kTableId, background);
+  return page.root;
 }
 
 std::string KVHotTopicsViewController::cacheKey() const {
@@ -80,9 +74,7 @@ void KVHotTopicsViewController::viewDidLoad() {
   auto weak = weakSelfAs<KVHotTopicsViewController>();
   screens::training::detail::connectButtons<KVHotTopicsViewController>(
       root, weak, {{kBackId, &KVHotTopicsViewController::backClick}});
-  if (!table) return;
-  screens::training::detail::registerCellNib<KVTrainingCenterTableViewCell>(*table);
-  screens::training::detail::serveTable(*table, *this);
+  screens::training::detail::serveCells<KVTrainingCenterTableViewCell>(table, *this);
 }
 
 void KVHotTopicsViewController::viewWillAppear(bool animated) {
@@ -94,27 +86,14 @@ void KVHotTopicsViewController::viewWillAppear(bool animated) {
   }
 }
 
-void KVHotTopicsViewController::backClick() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+void KVHotTopicsViewController::backClick() { screens::training::detail::popBack(*this); }
+
+void KVHotTopicsViewController::fillCell(KVTrainingCenterTableViewCell& cell, const IndexPath& indexPath) const {
+  cell.setEmpty(false);
+  cell.setCellType(2);
+  if (indexPath.row < dataArray.size()) cell.setTrainingCenterModel(dataArray[indexPath.row]);
 }
 
-size_t KVHotTopicsViewController::tableViewNumberOfRowsInSection(TableView&, size_t) { return dataArray.size(); }
-
-std::shared_ptr<platform::ui::TableViewCell> KVHotTopicsViewController::tableViewCellForRowAtIndexPath(
-    TableView& table, const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<KVTrainingCenterTableViewCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVTrainingCenterTableViewCell::kIdentifier, indexPath));
-  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
-  cell->setEmpty(false);
-  cell->setCellType(2);
-  if (indexPath.row < dataArray.size()) cell->setTrainingCenterModel(dataArray[indexPath.row]);
-  return cell;
-}
-
-void KVHotTopicsViewController::tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row >= dataArray.size()) return;
-  const std::string id = base::stringWithFormat("%lld", static_cast<long long>(dataArray[indexPath.row].id));
-  screens::training::detail::pushScreen<KVTrainingDetailScreen>(
-      *this, KVTrainingDetailScreen::kClassName, [&id](KVTrainingDetailScreen& detail) { detail.setTrainingID(id); });
+void KVHotTopicsViewController::openRow(size_t row) {
+  screens::training::detail::openTrainingDetail(*this, dataArray[row].id);
 }

@@ -7,7 +7,9 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "screens/training/KVTrainingCenterTableViewCell.h"
 #include "screens/training/KVTrainingScreenInputs.h"
+#include "screens/training/detail/CellListPage.h"
 #include "training/KVTrainingCenterModel.h"
 #include "ui/navigation/KVBaseViewController.h"
 
@@ -17,10 +19,9 @@
 // (before the view exists) and only with a network; its table reload is
 // posted to the main queue. A row opens the training's detail. From the
 // interface file "KVHotTopicsViewController". Main thread.
-class KVHotTopicsViewController : public KVBaseViewController,
-                                  public platform::ui::TableViewDataSource,
-                                  public platform::ui::TableViewDelegate,
-                                  public KVHotTopicsScreen {
+class KVHotTopicsViewController
+    : public screens::training::detail::CellListPage<KVHotTopicsViewController, KVTrainingCenterTableViewCell>,
+      public KVHotTopicsScreen {
  public:
   UI_CONTROLLER_CLASS(KVHotTopicsViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVHotTopicsViewController";
@@ -29,7 +30,7 @@ class KVHotTopicsViewController : public KVBaseViewController,
   static constexpr const char* kBackId = "hotTopics.back";
   static constexpr double kRowHeight = 125;
 
-  KVHotTopicsViewController() : KVBaseViewController(kNibName) {}
+  KVHotTopicsViewController() : CellListPage(kNibName) {}
   ~KVHotTopicsViewController() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -42,19 +43,15 @@ class KVHotTopicsViewController : public KVBaseViewController,
   void viewWillAppear(bool animated) override;
   void backClick();
 
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kRowHeight;
-  }
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
-                                        const platform::ui::IndexPath& indexPath) override;
-
   std::string nameTitle;
   std::string trainingId;
   std::vector<KVTrainingCenterModel> dataArray;
   std::weak_ptr<platform::ui::Label> titleLabel;
   std::weak_ptr<platform::ui::TableView> tableView;
+
+ private:
+  friend CellListPage;
+  size_t rowCount() const { return dataArray.size(); }
+  void fillCell(KVTrainingCenterTableViewCell& cell, const platform::ui::IndexPath& indexPath) const;
+  void openRow(size_t row);
 };

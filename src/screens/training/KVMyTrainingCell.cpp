@@ -7,11 +7,8 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Color;
-using platform::ui::ImageView;
 using platform::ui::Label;
 using platform::ui::Rect;
-using platform::ui::View;
 using screens::training::detail::addWhiteLabel;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
@@ -22,22 +19,13 @@ constexpr double kColumn = 96;
 
 }  // namespace
 
-std::shared_ptr<View> KVMyTrainingCell::buildLayout() {
-  return screens::training::detail::cellNibLayout<KVMyTrainingCell>();
-}
-
-std::shared_ptr<KVMyTrainingCell> KVMyTrainingCell::fromNib() {
-  return screens::training::detail::firstViewOfNib<KVMyTrainingCell>(kNibName);
-}
-
 void KVMyTrainingCell::build() {
   TableViewCell::build();
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
   const auto& content = contentView();
-  auto [picture, shade] = screens::training::detail::addShadedPicture(*content, "myTraining.picture", 0.35);
-  backgroundImageview = picture;
-  shade_ = shade;
-  nameLabel = screens::training::detail::addWhiteTitle(*content, "myTraining.name");
+  card_ = screens::training::detail::PictureCard::add(*content, "myTraining.picture", "myTraining.name");
+  backgroundImageview = card_.picture;
+  nameLabel = card_.title;
   const char* values[] = {"myTraining.time", "myTraining.consume", "myTraining.number"};
   const char* units[] = {"分钟", "大卡", "次"};
   std::weak_ptr<Label>* outlets[] = {&timeLabel, &consumeLabel, &numberLabel};
@@ -54,9 +42,7 @@ void KVMyTrainingCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const Rect bounds = contentView()->bounds();
   const double w = bounds.size.width, h = bounds.size.height;
-  with<ImageView>(backgroundImageview, [&](ImageView& v) { v.setFrame(bounds); });
-  shade_->setFrame(bounds);
-  with<Label>(nameLabel, [&](Label& v) { v.setFrame(Rect::make(16, 18, w - 32, 26)); });
+  card_.layout(bounds, w - 32);
   const std::weak_ptr<Label>* outlets[] = {&timeLabel, &consumeLabel, &numberLabel};
   for (int i = 0; i < 3; ++i) {
     const double left = 16 + i * kColumn;

@@ -7,20 +7,18 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "training/KVMyTrainingModel.h"
+#include "screens/training/detail/NibCell.h"
+#include "screens/training/detail/PictureCard.h"
 
 // One of the user's trainings over its list picture: name, minutes,
 // calories and how often it was finished, the texts as they are (the units
 // are the cell's own captions). From the interface file "KVMyTrainingCell"
 // (its reuse identifier too). Main thread.
-class KVMyTrainingCell : public platform::ui::TableViewCell {
+class KVMyTrainingCell : public screens::training::detail::NibCell<KVMyTrainingCell> {
  public:
   UI_VIEW_CLASS(KVMyTrainingCell, TableViewCell)
   static constexpr const char* kNibName = "KVMyTrainingCell";
   static constexpr const char* kIdentifier = "KVMyTrainingCell";
-
-  KVMyTrainingCell() : TableViewCell(platform::ui::TableViewCellStyle::plain, kIdentifier) {}
-  static std::shared_ptr<platform::ui::View> buildLayout();
-  static std::shared_ptr<KVMyTrainingCell> fromNib();
 
   const std::optional<KVMyTrainingModel>& model() const { return model_; }
   void setModel(const KVMyTrainingModel& model);
@@ -34,6 +32,6 @@ class KVMyTrainingCell : public platform::ui::TableViewCell {
 
  private:
   std::optional<KVMyTrainingModel> model_;
-  std::shared_ptr<platform::ui::View> shade_;
+  screens::training::detail::PictureCard card_;
   std::shared_ptr<platform::ui::Label> captions_[3];
 };

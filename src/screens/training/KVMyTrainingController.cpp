@@ -19,29 +19,21 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Button;
 using platform::ui::Color;
 using platform::ui::IndexPath;
-using platform::ui::Label;
-using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::View;
-using screens::training::detail::namedImage;
 
 KVMyTrainingController::~KVMyTrainingController() { screens::training::detail::releaseTable(tableView); }
 
 std::shared_ptr<View> KVMyTrainingController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width, h = screen.size.height;
-  auto root = View::create(screen);
-  root->setBackgroundColor(Color::white());
-  screens::training::detail::addTopBar(*root, kBackId)->setText("我的训练");
+  const auto page = screens::training::detail::makePage(Color::white(), kBackId);
+  page.title->setText("我的训练");
   // The table's top inset of -20 takes its first row up to here: nothing hides
   // under the bar.
-  const double top = 64 - kTopInset;
-  screens::training::detail::addTable(*root, Rect::make(0, top, w, h - top), kTableId, Color::white());
-  screens::training::detail::addEmptyNotice(*root, Rect::make(0, 64, w, h - 64), kNoCellId, "没有任何训练");
-  return root;
+  screens::training::detail::addTable(*page.root, page.below(64 - kTopInset), kTableId, Color::white());
+  screens::training::detail::addEmptyNotice(*page.root, page.below(64), kNoCellId, "没有任何训练");
+  return page.root;
 }
 
 void KVMyTrainingController::viewDidLoad() {
@@ -57,9 +49,8 @@ void KVMyTrainingController::viewDidLoad() {
   if (table) {
     table->setContentInset(platform::ui::EdgeInsets{kTopInset, 0, 0, 0});
     table->setTableHeaderView(nullptr);
-    screens::training::detail::registerCellNib<KVMyTrainingCell>(*table);
-    screens::training::detail::serveTable(*table, *this);
   }
+  screens::training::detail::serveCells<KVMyTrainingCell>(table, *this);
   if (auto none = noCellView.lock()) none->setHidden(true);
   loadData();
 }
@@ -77,19 +68,10 @@ void KVMyTrainingController::loadData() {
   if (auto table = tableView.lock()) table->reloadData();
 }
 
-void KVMyTrainingController::backButtonClicked() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void KVMyTrainingController::backButtonClicked() { screens::training::detail::popBack(*this); }
 
-size_t KVMyTrainingController::tableViewNumberOfRowsInSection(TableView&, size_t) { return cells ? cells->size() : 0; }
-
-std::shared_ptr<platform::ui::TableViewCell> KVMyTrainingController::tableViewCellForRowAtIndexPath(
-    TableView& table, const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<KVMyTrainingCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVMyTrainingCell::kIdentifier, indexPath));
-  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
-  if (cells && indexPath.row < cells->size()) cell->setModel((*cells)[indexPath.row]);
-  return cell;
+void KVMyTrainingController::fillCell(KVMyTrainingCell& cell, const IndexPath& indexPath) const {
+  if (indexPath.row < rowCount()) cell.setModel((*cells)[indexPath.row]);
 }
 
 void KVMyTrainingController::tableViewCommitEditingStyleForRowAtIndexPath(TableView&,
@@ -124,11 +106,6 @@ void KVMyTrainingController::tableViewCommitEditingStyleForRowAtIndexPath(TableV
       });
 }
 
-void KVMyTrainingController::tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (!cells || indexPath.row >= cells->size()) return;
-  const std::string id = (*cells)[indexPath.row].trainingId;
-  screens::training::detail::pushScreen<KVTrainingDetailScreen>(
-      *this, KVTrainingDetailScreen::kClassName, [&id](KVTrainingDetailScreen& detail) { detail.setTrainingID(id); },
-      true);
+void KVMyTrainingController::openRow(size_t row) {
+  screens::training::detail::openTrainingDetail(*this, (*cells)[row].trainingId, true);
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/ui/TableView.h"
+#include "screens/training/KVMyTrainingCell.h"
 #include "screens/training/KVTrainingScreenInputs.h"
+#include "screens/training/detail/CellListPage.h"
 #include "training/KVMyTrainingModel.h"
 #include "training/KVTrainingCenterModel.h"
 #include "ui/navigation/KVBaseViewController.h"
@@ -15,9 +17,7 @@
 // hides it from the user's history first, then the row goes; the last one
 // leaves the no-cell view. From the interface file "KVMyTrainingController".
 // Main thread.
-class KVMyTrainingController : public KVBaseViewController,
-                               public platform::ui::TableViewDataSource,
-                               public platform::ui::TableViewDelegate,
+class KVMyTrainingController : public screens::training::detail::CellListPage<KVMyTrainingController, KVMyTrainingCell>,
                                public KVMyTrainingScreen {
  public:
   UI_CONTROLLER_CLASS(KVMyTrainingController, KVBaseViewController)
@@ -28,7 +28,7 @@ class KVMyTrainingController : public KVBaseViewController,
   static constexpr double kRowHeight = 125;
   static constexpr double kTopInset = -20;
 
-  KVMyTrainingController() : KVBaseViewController(kNibName) {}
+  KVMyTrainingController() : CellListPage(kNibName) {}
   ~KVMyTrainingController() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -39,13 +39,6 @@ class KVMyTrainingController : public KVBaseViewController,
   void loadData();
   void backButtonClicked();
 
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kRowHeight;
-  }
   std::optional<double> tableViewHeightForHeaderInSection(platform::ui::TableView&, size_t) override { return 0; }
   std::optional<double> tableViewHeightForFooterInSection(platform::ui::TableView&, size_t) override { return 0; }
   std::optional<platform::ui::TableViewCellEditingStyle> tableViewEditingStyleForRowAtIndexPath(
@@ -56,12 +49,16 @@ class KVMyTrainingController : public KVBaseViewController,
                                                     platform::ui::TableViewCellEditingStyle style,
                                                     const platform::ui::IndexPath& indexPath) override;
   bool implementsCommitEditingStyle() const override { return true; }
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
-                                        const platform::ui::IndexPath& indexPath) override;
 
   std::vector<KVTrainingCenterModel> cellArray;
   // Made once from cellArray.
   std::optional<std::vector<KVMyTrainingModel>> cells;
   std::weak_ptr<platform::ui::TableView> tableView;
   std::weak_ptr<platform::ui::View> noCellView;
+
+ private:
+  friend CellListPage;
+  size_t rowCount() const { return cells ? cells->size() : 0; }
+  void fillCell(KVMyTrainingCell& cell, const platform::ui::IndexPath& indexPath) const;
+  void openRow(size_t row);
 };

@@ -8,11 +8,9 @@
 #include "training/TrainingValues.h"
 #include "ui/style/KVAppColor.h"
 
-using platform::ui::Color;
 using platform::ui::ImageView;
 using platform::ui::Label;
 using platform::ui::Rect;
-using platform::ui::View;
 using screens::training::detail::addWhiteLabel;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
@@ -25,26 +23,14 @@ std::string partText(const base::json& location, size_t index) {
 
 }  // namespace
 
-std::shared_ptr<View> KVTotalTrainingCell::buildLayout() {
-  return screens::training::detail::cellNibLayout<KVTotalTrainingCell>();
-}
-
-std::shared_ptr<KVTotalTrainingCell> KVTotalTrainingCell::fromNib() {
-  return screens::training::detail::firstViewOfNib<KVTotalTrainingCell>(kNibName);
-}
-
 void KVTotalTrainingCell::build() {
   TableViewCell::build();
   setSelectionStyle(platform::ui::TableViewCellSelectionStyle::none);
   const auto& content = contentView();
-  auto [picture, shade] = screens::training::detail::addShadedPicture(*content, "totalTraining.picture", 0.35);
-  trainingImage = picture;
-  shade_ = shade;
-  trainingTitle = screens::training::detail::addWhiteTitle(*content, "totalTraining.title");
-  auto stars = ImageView::create();
-  stars->setAccessibilityIdentifier("totalTraining.stars");
-  content->addSubview(stars);
-  diffcultStar = stars;
+  card_ = screens::training::detail::PictureCard::add(*content, "totalTraining.picture", "totalTraining.title");
+  trainingImage = card_.picture;
+  trainingTitle = card_.title;
+  diffcultStar = screens::training::detail::addPart<ImageView>(*content, "totalTraining.stars");
   trainingType = addWhiteLabel(*content, "totalTraining.type", 13);
   trainingTime = addWhiteLabel(*content, "totalTraining.time", 12);
   calorie = addWhiteLabel(*content, "totalTraining.calorie", 12);
@@ -57,9 +43,7 @@ void KVTotalTrainingCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const Rect bounds = contentView()->bounds();
   const double w = bounds.size.width, h = bounds.size.height;
-  with<ImageView>(trainingImage, [&](ImageView& v) { v.setFrame(bounds); });
-  shade_->setFrame(bounds);
-  with<Label>(trainingTitle, [&](Label& v) { v.setFrame(Rect::make(16, 18, w - 32, 26)); });
+  card_.layout(bounds, w - 32);
   double starsWidth = 0;
   with<ImageView>(diffcultStar, [&](ImageView& v) {
     const auto image = v.image();
@@ -75,7 +59,7 @@ void KVTotalTrainingCell::layoutSubviews() {
 
 const char* KVTotalTrainingCell::starImageName(const base::json& difficulty) {
   const int64_t level = training::integerValue(difficulty);
-  return level == 1 ? "star_grade1" : level == 2 ? "star_grade2" : "star_grade3";
+  return screens::training::detail::starsImageName(level == 1 || level == 2 ? level : 3);
 }
 
 std::string KVTotalTrainingCell::typeText(const KVTrainingModel& model) {

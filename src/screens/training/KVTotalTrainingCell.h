@@ -7,20 +7,18 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "training/KVTrainingModel.h"
+#include "screens/training/detail/NibCell.h"
+#include "screens/training/detail/PictureCard.h"
 
 // One training of the all-trainings list over its list picture: name,
 // difficulty stars, body parts with purpose and equipment, minutes,
 // calories and participants. From the interface file "KVTotalTrainingCell"
 // (its reuse identifier too). Main thread.
-class KVTotalTrainingCell : public platform::ui::TableViewCell {
+class KVTotalTrainingCell : public screens::training::detail::NibCell<KVTotalTrainingCell> {
  public:
   UI_VIEW_CLASS(KVTotalTrainingCell, TableViewCell)
   static constexpr const char* kNibName = "KVTotalTrainingCell";
   static constexpr const char* kIdentifier = "KVTotalTrainingCell";
-
-  KVTotalTrainingCell() : TableViewCell(platform::ui::TableViewCellStyle::plain, kIdentifier) {}
-  static std::shared_ptr<platform::ui::View> buildLayout();
-  static std::shared_ptr<KVTotalTrainingCell> fromNib();
 
   // "star_grade1" for difficulty 1, "star_grade2" for 2, "star_grade3" for
   // anything else.
@@ -44,5 +42,5 @@ class KVTotalTrainingCell : public platform::ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
-  std::shared_ptr<platform::ui::View> shade_;
+  screens::training::detail::PictureCard card_;
 };

@@ -23,14 +23,11 @@
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 
-using platform::ui::Button;
 using platform::ui::Color;
 using platform::ui::IndexPath;
-using platform::ui::Label;
 using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::View;
-using screens::training::detail::namedImage;
 
 namespace {
 
@@ -69,16 +66,12 @@ KVTotalTrainingViewController::~KVTotalTrainingViewController() {
 }
 
 std::shared_ptr<View> KVTotalTrainingViewController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width, h = screen.size.height;
-  auto root = View::create(screen);
-  root->setBackgroundColor(Color::white());
-  screens::training::detail::addTopBar(*root, kBackId)->setText("全部训练");
-  const double top = kBarTop + kBarHeight + 4;
-  screens::training::detail::addTable(*root, Rect::make(0, top, w, h - top), kTableId, Color::white());
-  screens::training::detail::addEmptyNotice(*root, Rect::make(0, top, w, h - top), kNoResultId,
-                                            "没有找到符合条件的训练");
-  return root;
+  const auto page = screens::training::detail::makePage(Color::white(), kBackId);
+  page.title->setText("全部训练");
+  const Rect list = page.below(kBarTop + kBarHeight + 4);
+  screens::training::detail::addTable(*page.root, list, kTableId, Color::white());
+  screens::training::detail::addEmptyNotice(*page.root, list, kNoResultId, "没有找到符合条件的训练");
+  return page.root;
 }
 
 void KVTotalTrainingViewController::viewDidLoad() {
@@ -117,9 +110,7 @@ void KVTotalTrainingViewController::createUI() {
   auto weak = weakSelfAs<KVTotalTrainingViewController>();
   screens::training::detail::connectButtons<KVTotalTrainingViewController>(
       root, weak, {{kBackId, &KVTotalTrainingViewController::backBtnClicked}});
-  if (!table) return;
-  screens::training::detail::registerCellNib<KVTotalTrainingCell>(*table);
-  screens::training::detail::serveTable(*table, *this);
+  screens::training::detail::serveCells<KVTotalTrainingCell>(table, *this);
 }
 
 void KVTotalTrainingViewController::setUpArray() {
@@ -184,29 +175,13 @@ void KVTotalTrainingViewController::updateResultDataSource() {
   if (auto table = trainingTabView.lock()) table->reloadData();
 }
 
-void KVTotalTrainingViewController::backBtnClicked() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void KVTotalTrainingViewController::backBtnClicked() { screens::training::detail::popBack(*this); }
 
-size_t KVTotalTrainingViewController::tableViewNumberOfRowsInSection(TableView&, size_t) {
-  return resultDataArray.size();
-}
-
-std::shared_ptr<platform::ui::TableViewCell> KVTotalTrainingViewController::tableViewCellForRowAtIndexPath(
-    TableView& table, const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<KVTotalTrainingCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVTotalTrainingCell::kIdentifier, indexPath));
-  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
+void KVTotalTrainingViewController::fillCell(KVTotalTrainingCell& cell, const IndexPath& indexPath) const {
   if (indexPath.row < resultDataArray.size())
-    cell->refreshWithModelWithIndexPath(resultDataArray[indexPath.row], indexPath);
-  return cell;
+    cell.refreshWithModelWithIndexPath(resultDataArray[indexPath.row], indexPath);
 }
 
-void KVTotalTrainingViewController::tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
-  table.deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row >= resultDataArray.size()) return;
-  const std::string id =
-      base::stringWithFormat("%lld", static_cast<long long>(training::integerValue(resultDataArray[indexPath.row].id)));
-  screens::training::detail::pushScreen<KVTrainingDetailScreen>(
-      *this, KVTrainingDetailScreen::kClassName, [&id](KVTrainingDetailScreen& detail) { detail.setTrainingID(id); });
+void KVTotalTrainingViewController::openRow(size_t row) {
+  screens::training::detail::openTrainingDetail(*this, training::integerValue(resultDataArray[row].id));
 }

@@ -7,7 +7,9 @@
 
 #include "base/NotificationCenter.h"
 #include "platform/ui/TableView.h"
+#include "screens/training/KVTotalTrainingCell.h"
 #include "screens/training/KVTrainingSelectView.h"
+#include "screens/training/detail/CellListPage.h"
 #include "training/KVTrainingModel.h"
 #include "ui/navigation/KVBaseViewController.h"
 
@@ -19,9 +21,8 @@
 // the three "不限" filters and forgets the remembered rows. A row opens the
 // training's detail. From the interface file "KVTotalTrainingViewController".
 // Main thread.
-class KVTotalTrainingViewController : public KVBaseViewController,
-                                      public platform::ui::TableViewDataSource,
-                                      public platform::ui::TableViewDelegate {
+class KVTotalTrainingViewController
+    : public screens::training::detail::CellListPage<KVTotalTrainingViewController, KVTotalTrainingCell> {
  public:
   UI_CONTROLLER_CLASS(KVTotalTrainingViewController, KVBaseViewController)
   static constexpr const char* kNibName = "KVTotalTrainingViewController";
@@ -38,7 +39,7 @@ class KVTotalTrainingViewController : public KVBaseViewController,
   // "不限" restricts nothing).
   static bool passes(const KVTrainingModel& model, const std::vector<std::string>& titles);
 
-  KVTotalTrainingViewController() : KVBaseViewController(kNibName) {}
+  KVTotalTrainingViewController() : CellListPage(kNibName) {}
   ~KVTotalTrainingViewController() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -50,16 +51,6 @@ class KVTotalTrainingViewController : public KVBaseViewController,
   void updateResultDataSource();
   void backBtnClicked();
 
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& tableView, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                         const platform::ui::IndexPath&) override {
-    return kRowHeight;
-  }
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& tableView,
-                                        const platform::ui::IndexPath& indexPath) override;
-
   // The catalogue of the load of this visit (empty until it landed).
   std::vector<KVTrainingModel> dataArray;
   // The filtered list the table shows.
@@ -70,6 +61,10 @@ class KVTotalTrainingViewController : public KVBaseViewController,
   std::vector<std::vector<std::string>> menuArray;
 
  private:
+  friend CellListPage;
+  size_t rowCount() const { return resultDataArray.size(); }
+  void fillCell(KVTotalTrainingCell& cell, const platform::ui::IndexPath& indexPath) const;
+  void openRow(size_t row);
   // What the filters work on: the loaded catalogue, else the cached one.
   const std::vector<KVTrainingModel>& catalogue() const { return loaded_ ? dataArray : cached_; }
   std::vector<std::string> titles() const;

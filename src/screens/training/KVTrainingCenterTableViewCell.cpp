@@ -16,6 +16,7 @@ using platform::ui::Label;
 using platform::ui::Rect;
 using platform::ui::View;
 
+using screens::training::detail::addPart;
 using screens::training::detail::addWhiteLabel;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
@@ -25,22 +26,7 @@ namespace {
 constexpr double kInset = 16;
 constexpr double kFinishWidth = 90;
 
-std::shared_ptr<View> part(View& parent, const char* identifier) {
-  auto made = View::create();
-  made->setAccessibilityIdentifier(identifier);
-  parent.addSubview(made);
-  return made;
-}
-
 }  // namespace
-
-std::shared_ptr<View> KVTrainingCenterTableViewCell::buildLayout() {
-  return screens::training::detail::cellNibLayout<KVTrainingCenterTableViewCell>();
-}
-
-std::shared_ptr<KVTrainingCenterTableViewCell> KVTrainingCenterTableViewCell::fromNib() {
-  return screens::training::detail::firstViewOfNib<KVTrainingCenterTableViewCell>(kNibName);
-}
 
 void KVTrainingCenterTableViewCell::build() {
   TableViewCell::build();
@@ -48,28 +34,23 @@ void KVTrainingCenterTableViewCell::build() {
   setBackgroundColor(Color::white());
   const auto& content = contentView();
 
-  auto training = part(*content, "trainingCenter.training");
+  auto training = addPart<View>(*content, "trainingCenter.training");
   trainingView = training;
-  auto [picture, shade] = screens::training::detail::addShadedPicture(*training, "trainingCenter.picture", 0.35);
-  backgroundImageView = picture;
-  shade_ = shade;
-  shade_->setAccessibilityIdentifier("trainingCenter.shade");
-
-  trainingTitleLabel = screens::training::detail::addWhiteTitle(*training, "trainingCenter.title");
-  auto center = part(*training, "trainingCenter.center");
+  card_ = screens::training::detail::PictureCard::add(*training, "trainingCenter.picture", "trainingCenter.title");
+  backgroundImageView = card_.picture;
+  card_.shade->setAccessibilityIdentifier("trainingCenter.shade");
+  trainingTitleLabel = card_.title;
+  auto center = addPart<View>(*training, "trainingCenter.center");
   centerView = center;
   auto subtitle = addWhiteLabel(*center, "trainingCenter.subtitle", 13, 0.87);
   subtitle->setNumberOfLines(2);
   trainingSubTitleLabel = subtitle;
-  auto stars = part(*center, "trainingCenter.stars");
+  auto stars = addPart<View>(*center, "trainingCenter.stars");
   starsView = stars;
-  auto starsImage = ImageView::create();
-  starsImage->setAccessibilityIdentifier("trainingCenter.starsImage");
-  stars->addSubview(starsImage);
-  starsImageView = starsImage;
+  starsImageView = addPart<ImageView>(*stars, "trainingCenter.starsImage");
   starsTitleLabel = addWhiteLabel(*stars, "trainingCenter.starsTitle", 13, 0.87);
 
-  auto finish = part(*training, "trainingCenter.finishTimes");
+  auto finish = addPart<View>(*training, "trainingCenter.finishTimes");
   finishTimesView = finish;
   auto finishCount = addWhiteLabel(*finish, "trainingCenter.finishTimesContent", 24);
   finishCount->setTextAlignment(platform::ui::TextAlignment::right);
@@ -78,7 +59,7 @@ void KVTrainingCenterTableViewCell::build() {
   finishCaption_->setText("完成次数");
   finishCaption_->setTextAlignment(platform::ui::TextAlignment::right);
 
-  auto bottom = part(*training, "trainingCenter.bottom");
+  auto bottom = addPart<View>(*training, "trainingCenter.bottom");
   bottomView = bottom;
   minutesLabel = addWhiteLabel(*bottom, "trainingCenter.minutes", 12);
   consumeLabel = addWhiteLabel(*bottom, "trainingCenter.consume", 12);
@@ -86,7 +67,7 @@ void KVTrainingCenterTableViewCell::build() {
   join->setTextAlignment(platform::ui::TextAlignment::right);
   jionNumbersLabel = join;
 
-  auto emptyPart = part(*content, "trainingCenter.empty");
+  auto emptyPart = addPart<View>(*content, "trainingCenter.empty");
   emptyPart->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   emptyPart->setHidden(true);
   emptyView = emptyPart;
@@ -109,9 +90,7 @@ void KVTrainingCenterTableViewCell::layoutSubviews() {
   const double w = bounds.size.width, h = bounds.size.height;
   const double textWidth = std::max(0.0, w - 2 * kInset - kFinishWidth);
   with<View>(trainingView, [&](View& v) { v.setFrame(bounds); });
-  with<ImageView>(backgroundImageView, [&](ImageView& v) { v.setFrame(bounds); });
-  shade_->setFrame(bounds);
-  with<Label>(trainingTitleLabel, [&](Label& v) { v.setFrame(Rect::make(kInset, 18, textWidth, 26)); });
+  card_.layout(bounds, textWidth);
   with<View>(centerView, [&](View& v) { v.setFrame(Rect::make(kInset, 48, textWidth, 40)); });
   with<Label>(trainingSubTitleLabel, [&](Label& v) { v.setFrame(Rect::make(0, 0, textWidth, 36)); });
   with<View>(starsView, [&](View& v) { v.setFrame(Rect::make(0, 0, textWidth, 20)); });
@@ -139,16 +118,8 @@ void KVTrainingCenterTableViewCell::layoutSubviews() {
 }
 
 std::shared_ptr<const platform::graphics::Image> KVTrainingCenterTableViewCell::getStarsImage(int64_t difficulty) {
-  switch (difficulty) {
-    case 1:
-      return namedImage("star_grade1");
-    case 2:
-      return namedImage("star_grade2");
-    case 3:
-      return namedImage("star_grade3");
-    default:
-      return nullptr;
-  }
+  const char* name = screens::training::detail::starsImageName(difficulty);
+  return name ? namedImage(name) : nullptr;
 }
 
 void KVTrainingCenterTableViewCell::setEmpty(bool empty) {

@@ -9,6 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "training/KVTrainingCenterModel.h"
+#include "screens/training/detail/NibCell.h"
+#include "screens/training/detail/PictureCard.h"
 
 // One item of the training centre's lists (and of a hot topic's): a
 // training the user did (type 1: how often finished, minutes, calories), a
@@ -20,17 +22,13 @@
 // setTrainingCenterModel; any other type makes setTrainingCenterModel change
 // nothing. From the interface file "KVTrainingCenterTableViewCell" (its
 // reuse identifier too). Main thread.
-class KVTrainingCenterTableViewCell : public platform::ui::TableViewCell {
+class KVTrainingCenterTableViewCell : public screens::training::detail::NibCell<KVTrainingCenterTableViewCell> {
  public:
   UI_VIEW_CLASS(KVTrainingCenterTableViewCell, TableViewCell)
   static constexpr const char* kNibName = "KVTrainingCenterTableViewCell";
   static constexpr const char* kIdentifier = "KVTrainingCenterTableViewCell";
   static constexpr const char* kEmptyYourTrainingText = "没有任何训练";
   static constexpr const char* kEmptyRecommendText = "暂无推荐，去热门专题看看吧。";
-
-  KVTrainingCenterTableViewCell() : TableViewCell(platform::ui::TableViewCellStyle::plain, kIdentifier) {}
-  static std::shared_ptr<platform::ui::View> buildLayout();
-  static std::shared_ptr<KVTrainingCenterTableViewCell> fromNib();
 
   bool empty() const { return empty_; }
   void setEmpty(bool empty);
@@ -69,6 +67,6 @@ class KVTrainingCenterTableViewCell : public platform::ui::TableViewCell {
   bool empty_ = false;
   int64_t cellType_ = 0;
   std::optional<KVTrainingCenterModel> model_;
-  std::shared_ptr<platform::ui::View> shade_;
+  screens::training::detail::PictureCard card_;
   std::shared_ptr<platform::ui::Label> finishCaption_;
 };

@@ -50,22 +50,16 @@ namespace {
 constexpr int64_t kBMIType = BodyIndexItemTypeBMI;
 constexpr const char* kProfileClassName = ui::screen::KVProfileDetailViewController;
 
+// The statistics' figures and captions stand centred in their columns.
 std::shared_ptr<Label> makeLabel(View& parent, const Rect& frame, const char* identifier, double size,
                                  const Color& colour) {
-  auto label = Label::create(frame);
-  label->setAccessibilityIdentifier(identifier);
-  label->setFont(KVAppFonts::systemFontOfSize(size));
-  label->setTextColor(colour);
+  auto label = screens::training::detail::addLabel(parent, identifier, size, colour, frame);
   label->setTextAlignment(platform::ui::TextAlignment::center);
-  parent.addSubview(label);
   return label;
 }
 
 std::shared_ptr<Button> makeButton(View& parent, const Rect& frame, const char* identifier) {
-  auto button = Button::create(frame);
-  button->setAccessibilityIdentifier(identifier);
-  parent.addSubview(button);
-  return button;
+  return screens::training::detail::addPart<Button>(parent, identifier, frame);
 }
 
 bool reachable() { return platform::Reachability::sharedManager().isReachable(); }
@@ -202,10 +196,7 @@ void KVTrainingCenterViewController::viewDidLoad() {
   setUpConstraints();
   setUpDataArray();
   loadNetworkData();
-  if (table) {
-    screens::training::detail::registerCellNib<KVTrainingCenterTableViewCell>(*table);
-    screens::training::detail::serveTable(*table, *this);
-  }
+  screens::training::detail::serveCells<KVTrainingCenterTableViewCell>(table, *this);
   networkStatusChange();
 }
 
@@ -360,9 +351,7 @@ void KVTrainingCenterViewController::networkStatusChange() {
   manager->networkStatusChange();
 }
 
-void KVTrainingCenterViewController::backClick() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void KVTrainingCenterViewController::backClick() { screens::training::detail::popBack(*this); }
 
 void KVTrainingCenterViewController::allTrainingClick() {
   screens::training::detail::pushScreen(*this, kTotalTrainingClassName);
@@ -423,19 +412,18 @@ size_t KVTrainingCenterViewController::tableViewNumberOfRowsInSection(TableView&
 
 std::shared_ptr<platform::ui::TableViewCell> KVTrainingCenterViewController::tableViewCellForRowAtIndexPath(
     TableView& table, const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<KVTrainingCenterTableViewCell>(
-      table.dequeueReusableCellWithIdentifierForIndexPath(KVTrainingCenterTableViewCell::kIdentifier, indexPath));
-  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
-  const Section kind = sectionKind(indexPath.section);
-  const auto& list = listOf(kind);
-  cell->setEmpty(false);
-  cell->setCellType(kind == Section::yourTrainings ? 1 : kind == Section::recommended ? 2 : 3);
-  if (list.empty()) {
-    cell->setEmpty(true);
-  } else if (indexPath.row < list.size()) {
-    cell->setTrainingCenterModel(list[indexPath.row]);
-  }
-  return cell;
+  return screens::training::detail::dequeueCell<KVTrainingCenterTableViewCell>(
+      table, indexPath, [&](KVTrainingCenterTableViewCell& cell) {
+        const Section kind = sectionKind(indexPath.section);
+        const auto& list = listOf(kind);
+        cell.setEmpty(false);
+        cell.setCellType(kind == Section::yourTrainings ? 1 : kind == Section::recommended ? 2 : 3);
+        if (list.empty()) {
+          cell.setEmpty(true);
+        } else if (indexPath.row < list.size()) {
+          cell.setTrainingCenterModel(list[indexPath.row]);
+        }
+      });
 }
 
 std::optional<double> KVTrainingCenterViewController::tableViewHeightForRowAtIndexPath(TableView&,
@@ -494,9 +482,7 @@ void KVTrainingCenterViewController::tableViewDidSelectRowAtIndexPath(TableView&
 }
 
 void KVTrainingCenterViewController::openDetail(int64_t trainingId) {
-  const std::string id = base::stringWithFormat("%lld", static_cast<long long>(trainingId));
-  screens::training::detail::pushScreen<KVTrainingDetailScreen>(
-      *this, KVTrainingDetailScreen::kClassName, [&id](KVTrainingDetailScreen& detail) { detail.setTrainingID(id); });
+  screens::training::detail::openTrainingDetail(*this, trainingId);
 }
 
 void KVTrainingCenterViewController::openTopic(const KVTrainingCenterModel& topic) {

@@ -32,6 +32,8 @@ using platform::ui::Label;
 using platform::ui::Rect;
 using platform::ui::TableView;
 using platform::ui::View;
+using screens::training::detail::addLabel;
+using screens::training::detail::addPart;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
 
@@ -64,16 +66,6 @@ MediaFile videoOf(const KVTrainingDetailModel& action) {
 // Only a file with a name and a positive declared size is part of the sums.
 bool counts(const MediaFile& file) { return file.name && file.path && file.size > 0; }
 
-std::shared_ptr<Label> makeLabel(View& parent, const Rect& frame, const char* identifier, double size,
-                                 const Color& colour) {
-  auto label = Label::create(frame);
-  label->setAccessibilityIdentifier(identifier);
-  label->setFont(KVAppFonts::systemFontOfSize(size));
-  label->setTextColor(colour);
-  parent.addSubview(label);
-  return label;
-}
-
 bool reachable() { return platform::Reachability::sharedManager().isReachable(); }
 
 const char* const kRoundTitles[] = {"第一轮", "第二轮", "第三轮", "第四轮", "第五轮", "第六轮", "第七轮"};
@@ -89,36 +81,30 @@ std::shared_ptr<View> KVTrainingDetailController::buildLayout() {
   auto root = View::create(screen);
   root->setBackgroundColor(white);
 
-  auto picture = ImageView::create(Rect::make(0, 0, w, kPictureHeight));
-  picture->setAccessibilityIdentifier(kPictureId);
-  picture->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  root->addSubview(picture);
+  addPart<ImageView>(*root, kPictureId, Rect::make(0, 0, w, kPictureHeight))
+      ->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
   auto shade = View::create(Rect::make(0, 0, w, kPictureHeight));
   shade->setBackgroundColor(Color::fromWhite(0, 0.35));
   root->addSubview(shade);
-  auto back = Button::create(Rect::make(4, 20, 44, 44));
-  back->setAccessibilityIdentifier(kBackId);
-  back->setImage(namedImage("run_detail_back_icon"), platform::ui::ControlState::normal);
-  root->addSubview(back);
-  auto name = makeLabel(*root, Rect::make(16, 84, w - 32, 32), kNameId, 22, white);
+  addPart<Button>(*root, kBackId, Rect::make(4, 20, 44, 44))
+      ->setImage(namedImage("run_detail_back_icon"), platform::ui::ControlState::normal);
+  auto name = addLabel(*root, kNameId, 22, white, Rect::make(16, 84, w - 32, 32));
   name->setFont(KVAppFonts::boldSystemFontOfSize(22));
-  makeLabel(*root, Rect::make(16, 122, 40, 20), kLevelId, 14, white);
-  auto stars = ImageView::create(Rect::make(58, 125, 42, 14));
-  stars->setAccessibilityIdentifier(kStarsId);
-  root->addSubview(stars);
+  addLabel(*root, kLevelId, 14, white, Rect::make(16, 122, 40, 20));
+  addPart<ImageView>(*root, kStarsId, Rect::make(58, 125, 42, 14));
   auto introduction =
-      makeLabel(*root, Rect::make(16, 148, w - 32, 44), kIntroductionId, 13, KVAppColor::kvLightWhiteTextColor());
+      addLabel(*root, kIntroductionId, 13, KVAppColor::kvLightWhiteTextColor(), Rect::make(16, 148, w - 32, 44));
   introduction->setNumberOfLines(2);
 
   const char* values[] = {kTimeId, kConsumeId};
   const char* units[] = {"分钟", "大卡"};
   for (int i = 0; i < 2; ++i) {
-    auto value = makeLabel(*root, Rect::make(i * w / 2, kPictureHeight + 6, w / 2, 30), values[i], 24,
-                           KVAppColor::kvDarkTextColor());
+    auto value = addLabel(*root, values[i], 24, KVAppColor::kvDarkTextColor(),
+                          Rect::make(i * w / 2, kPictureHeight + 6, w / 2, 30));
     value->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(24));
     value->setTextAlignment(platform::ui::TextAlignment::center);
-    auto unit = makeLabel(*root, Rect::make(i * w / 2, kPictureHeight + 36, w / 2, 18), "trainingDetail.unit", 12,
-                          KVAppColor::kvLightGrayTextColor());
+    auto unit = addLabel(*root, "trainingDetail.unit", 12, KVAppColor::kvLightGrayTextColor(),
+                         Rect::make(i * w / 2, kPictureHeight + 36, w / 2, 18));
     unit->setTextAlignment(platform::ui::TextAlignment::center);
     unit->setText(units[i]);
   }
@@ -130,25 +116,19 @@ std::shared_ptr<View> KVTrainingDetailController::buildLayout() {
   auto bottom = View::create(Rect::make(0, h - kBottomHeight, w, kBottomHeight));
   bottom->setBackgroundColor(white);
   root->addSubview(bottom);
-  auto start = Button::create(Rect::make(16, 10, w - 32, 44));
-  start->setAccessibilityIdentifier(kStartId);
+  auto start = addPart<Button>(*bottom, kStartId, Rect::make(16, 10, w - 32, 44));
   start->setBackgroundColor(KVAppColor::weekStepsColor());
   start->setTitle("开始训练", platform::ui::ControlState::normal);
   start->setTitleColor(white, platform::ui::ControlState::normal);
   start->layer()->setCornerRadius(22);
   start->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  bottom->addSubview(start);
-  auto progress = platform::ui::ProgressView::create(Rect::make(16, 20, w - 112, 4));
-  progress->setAccessibilityIdentifier(kProgressId);
-  bottom->addSubview(progress);
-  makeLabel(*bottom, Rect::make(16, 30, w - 112, 20), kDescribeId, 12, KVAppColor::kvLightGrayTextColor())
+  addPart<platform::ui::ProgressView>(*bottom, kProgressId, Rect::make(16, 20, w - 112, 4));
+  addLabel(*bottom, kDescribeId, 12, KVAppColor::kvLightGrayTextColor(), Rect::make(16, 30, w - 112, 20))
       ->setText("正在下载训练视频和语音…");
-  auto cancel = Button::create(Rect::make(w - 80, 10, 64, 44));
-  cancel->setAccessibilityIdentifier(kCancelId);
+  auto cancel = addPart<Button>(*bottom, kCancelId, Rect::make(w - 80, 10, 64, 44));
   cancel->setTitle("取消", platform::ui::ControlState::normal);
   cancel->setTitleColor(KVAppColor::weekStepsColor(), platform::ui::ControlState::normal);
   cancel->titleLabel()->setTextAlignment(platform::ui::TextAlignment::center);
-  bottom->addSubview(cancel);
   return root;
 }
 
@@ -189,10 +169,7 @@ void KVTrainingDetailController::viewDidLoad() {
   downloadCancelFlag = false;
   showIdleBottom(true);
   titleList.assign(std::begin(kRoundTitles), std::end(kRoundTitles));
-  if (table) {
-    screens::training::detail::registerCellNib<KVTrainingDetailTableViewCell>(*table);
-    screens::training::detail::serveTable(*table, *this);
-  }
+  screens::training::detail::serveCells<KVTrainingDetailTableViewCell>(table, *this);
 
   // 3. The server's record.
   if (!reachable()) return;
@@ -266,7 +243,7 @@ void KVTrainingDetailController::fillHeader() {
   if (level >= 1 && level <= 3) {
     with<Label>(levelLabel, [level](Label& v) { v.setText(kLevels[level - 1]); });
     with<ImageView>(starImageView, [level](ImageView& v) {
-      v.setImage(namedImage(level == 1 ? "star_grade1" : level == 2 ? "star_grade2" : "star_grade3"));
+      v.setImage(namedImage(screens::training::detail::starsImageName(level)));
       // The rows of stars differ in width; a fixed frame would stretch them.
       if (auto image = v.image()) {
         const Rect frame = v.frame();
@@ -465,9 +442,7 @@ void KVTrainingDetailController::startTraining() {
       true);
 }
 
-void KVTrainingDetailController::backButtonClicked() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void KVTrainingDetailController::backButtonClicked() { screens::training::detail::popBack(*this); }
 
 // --- table
 

@@ -11,17 +11,8 @@
 using platform::ui::ImageView;
 using platform::ui::Label;
 using platform::ui::Rect;
-using platform::ui::View;
 using screens::training::detail::namedImage;
 using screens::training::detail::with;
-
-std::shared_ptr<View> KVTrainingDetailTableViewCell::buildLayout() {
-  return screens::training::detail::cellNibLayout<KVTrainingDetailTableViewCell>();
-}
-
-std::shared_ptr<KVTrainingDetailTableViewCell> KVTrainingDetailTableViewCell::fromNib() {
-  return screens::training::detail::firstViewOfNib<KVTrainingDetailTableViewCell>(kNibName);
-}
 
 void KVTrainingDetailTableViewCell::build() {
   KVMDTableViewCell::build();

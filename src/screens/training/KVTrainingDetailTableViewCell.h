@@ -7,20 +7,18 @@
 #include "platform/ui/Label.h"
 #include "training/KVTrainingDetailModel.h"
 #include "ui/lists/KVMDTableViewCell.h"
+#include "screens/training/detail/NibCell.h"
 
 // One action of a training's detail: the video's picture, the action's name,
 // and its repetitions or seconds with their unit. From the interface file
 // "KVTrainingDetailTableViewCell" (its reuse identifier too). Main thread.
-class KVTrainingDetailTableViewCell : public KVMDTableViewCell {
+class KVTrainingDetailTableViewCell
+    : public screens::training::detail::NibCell<KVTrainingDetailTableViewCell, KVMDTableViewCell> {
  public:
   UI_VIEW_CLASS(KVTrainingDetailTableViewCell, KVMDTableViewCell)
   static constexpr const char* kNibName = "KVTrainingDetailTableViewCell";
   static constexpr const char* kIdentifier = "KVTrainingDetailTableViewCell";
   static constexpr double kHeight = 80;
-
-  KVTrainingDetailTableViewCell() : KVMDTableViewCell(platform::ui::TableViewCellStyle::plain, kIdentifier) {}
-  static std::shared_ptr<platform::ui::View> buildLayout();
-  static std::shared_ptr<KVTrainingDetailTableViewCell> fromNib();
 
   const std::optional<KVTrainingDetailModel>& model() const { return model_; }
   void setModel(const KVTrainingDetailModel& model);

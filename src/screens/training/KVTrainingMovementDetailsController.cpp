@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/training/KVTrainingPlayerItemManager.h"
 #include "screens/training/detail/TrainingViews.h"
+#include "screens/training/detail/TrainingNavigation.h"
 #include "training/TrainingMediaTransfers.h"
 #include "training/TrainingValues.h"
 #include "ui/hud/ZRProgressHUD.h"
@@ -26,7 +27,7 @@ using platform::ui::Color;
 using platform::ui::Label;
 using platform::ui::Rect;
 using platform::ui::View;
-using screens::training::detail::namedImage;
+using screens::training::detail::addLabel;
 using screens::training::detail::with;
 
 namespace {
@@ -45,15 +46,6 @@ bool fileExists(const std::string& path) {
 
 double layerHeight() { return platform::ui::Screen::main().bounds().size.width == 320 ? 180 : 211; }
 
-std::shared_ptr<Label> makeLabel(View& parent, const char* identifier, double size, const Color& colour) {
-  auto label = Label::create();
-  label->setAccessibilityIdentifier(identifier);
-  label->setFont(KVAppFonts::systemFontOfSize(size));
-  label->setTextColor(colour);
-  parent.addSubview(label);
-  return label;
-}
-
 }  // namespace
 
 KVTrainingMovementDetailsController::~KVTrainingMovementDetailsController() {
@@ -64,25 +56,23 @@ KVTrainingMovementDetailsController::~KVTrainingMovementDetailsController() {
 void KVTrainingMovementDetailsController::resetNoNetworkNoticeForTesting() { noNetworkShown() = false; }
 
 std::shared_ptr<View> KVTrainingMovementDetailsController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width, h = screen.size.height;
-  auto root = View::create(screen);
-  root->setBackgroundColor(Color::white());
-  auto heading = screens::training::detail::addTopBar(*root, kBackId);
-  heading->setAccessibilityIdentifier("movement.heading");
-  heading->setText("动作详情");
+  const auto page = screens::training::detail::makePage(Color::white(), kBackId);
+  const auto& root = page.root;
+  const double w = page.width(), h = root->bounds().size.height;
+  page.title->setAccessibilityIdentifier("movement.heading");
+  page.title->setText("动作详情");
 
   auto video = View::create(Rect::make(0, kBarHeight, w, w));
   video->setAccessibilityIdentifier(kVideoId);
   video->setBackgroundColor(Color::white());
   root->addSubview(video);
   const double top = kBarHeight + layerHeight() + 16;
-  auto title = makeLabel(*root, kTitleId, 20, KVAppColor::kvDarkTextColor());
+  auto title = addLabel(*root, kTitleId, 20, KVAppColor::kvDarkTextColor());
   title->setFrame(Rect::make(16, top, w - 32, 28));
   title->setFont(KVAppFonts::boldSystemFontOfSize(20));
-  auto level = makeLabel(*root, kLevelId, 13, KVAppColor::weekStepsColor());
+  auto level = addLabel(*root, kLevelId, 13, KVAppColor::weekStepsColor());
   level->setFrame(Rect::make(16, top + 32, w - 32, 20));
-  auto content = makeLabel(*root, kContentId, 14, KVAppColor::kvLightGrayTextColor());
+  auto content = addLabel(*root, kContentId, 14, KVAppColor::kvLightGrayTextColor());
   content->setNumberOfLines(0);
   content->setFrame(Rect::make(16, top + 62, w - 32, h - top - 62 - 72));
 
@@ -280,9 +270,7 @@ void KVTrainingMovementDetailsController::nextVideoButtonAction() {
   setButtons();
 }
 
-void KVTrainingMovementDetailsController::back() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void KVTrainingMovementDetailsController::back() { screens::training::detail::popBack(*this); }
 
 void KVTrainingMovementDetailsController::updateNetworkState() {
   if (index >= dataArray.size()) return;

@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "screens/training/KVTrainingRestController.h"
 #include "screens/training/detail/TrainingViews.h"
+#include "screens/training/detail/TrainingNavigation.h"
 #include "sport/KVSportAudioSession.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/views/UIViewZRAction.h"
@@ -215,9 +216,7 @@ void KVTrainingPlayController::playNextAudioItem() {
   }
   if (trainingStatus == countdown) showCountNumberWithValue(currentAudioIndex);
   if (!audioPlayer) return;
-  audioPlayer->replaceCurrentItemWithPlayerItem(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
-  ++promptGeneration_;
-  audioPlayer->play();
+  playPrompt(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
   observePromptEnd();
 }
 
@@ -244,6 +243,10 @@ void KVTrainingPlayController::observePromptEnd() {
 void KVTrainingPlayController::playSingleClip(KVTrainingPlayerItemManager::Item clip) {
   if (!audioPlayer) return;
   promptEnd_.stop();
+  playPrompt(std::move(clip));
+}
+
+void KVTrainingPlayController::playPrompt(KVTrainingPlayerItemManager::Item clip) {
   audioPlayer->replaceCurrentItemWithPlayerItem(std::move(clip));
   ++promptGeneration_;
   audioPlayer->play();
@@ -294,9 +297,7 @@ void KVTrainingPlayController::countDownTick() {
   if (currentAudioIndex >= static_cast<int64_t>(currentAudioItems.size())) return;
   showCountNumberWithValue(currentAudioIndex);
   if (!audioPlayer) return;
-  audioPlayer->replaceCurrentItemWithPlayerItem(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
-  ++promptGeneration_;
-  audioPlayer->play();
+  playPrompt(currentAudioItems[static_cast<size_t>(currentAudioIndex)]);
   if (currentAudioIndex == 3) {
     // "go": the action starts when it has been said.
     if (countDownTimer) countDownTimer->invalidate();
@@ -695,7 +696,7 @@ void KVTrainingPlayController::alertViewClickedButtonAtIndex(KVAlertView& /*aler
   }
   // Held through the pop, which releases the screen.
   auto keep = selfAs<KVTrainingPlayController>();
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  screens::training::detail::popBack(*this);
   platform::ui::Orientation::forceInterfaceOrientation(platform::ui::InterfaceOrientation::portrait);
   KVSportAudioSession::deactiveAudioSession();
   manageUnFinishTrainingData();

@@ -214,6 +214,9 @@ class KVTrainingPlayController : public KVBaseViewController,
   platform::ui::InterfaceOrientation landscapeOrientation() const;
   void setQueue(Items items);
   void playSingleClip(KVTrainingPlayerItemManager::Item clip);
+  // Puts `clip` on the prompt player and plays it; a failed clip before it
+  // no longer counts as ended.
+  void playPrompt(KVTrainingPlayerItemManager::Item clip);
   void observePromptEnd();
   void observeVideoEnd();
   void restartVideoLoop();

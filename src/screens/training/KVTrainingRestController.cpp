@@ -7,6 +7,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "screens/training/detail/TrainingNavigation.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -212,7 +213,7 @@ void KVTrainingRestController::tapRestViewGestureRecognizerAction() {
   // Held through the pop, which releases the page.
   auto keep = selfAs<KVTrainingRestController>();
   if (std::function<void()> completion = dismissBlock) completion();
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  screens::training::detail::popBack(*this);
 }
 
 void KVTrainingRestController::enterBackground() {

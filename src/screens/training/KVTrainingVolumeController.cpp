@@ -13,6 +13,7 @@
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
 #include "screens/training/detail/TrainingViews.h"
+#include "screens/training/detail/TrainingNavigation.h"
 #include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
@@ -68,12 +69,10 @@ void showSliderEnabled(platform::ui::Slider& slider, bool enabled) {
 }  // namespace
 
 std::shared_ptr<View> KVTrainingVolumeController::buildLayout() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  const double w = screen.size.width;
-  auto root = View::create(screen);
-  root->setBackgroundColor(Color::white());
-  auto title = screens::training::detail::addTopBar(*root, kBackId);
-  title->setText("背景音乐");
+  const auto page = screens::training::detail::makePage(Color::white(), kBackId);
+  const auto& root = page.root;
+  const double w = page.width();
+  page.title->setText("背景音乐");
   hairline(*root, 64);
   rowLabel(*root, Rect::make(16, 84, w - 100, 44), "背景音乐");
   auto toggle =
@@ -194,7 +193,7 @@ void KVTrainingVolumeController::sliderAction() {
 void KVTrainingVolumeController::backButtonAction() {
   // Held through the pop, which releases the page.
   auto keep = selfAs<KVTrainingVolumeController>();
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+  screens::training::detail::popBack(*this);
   if (auto told = delegate.lock(); told && told->answers(Delegate::Call::volumePopFinished)) {
     told->volumePopFinished();
   }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "base/Format.h"
 #include "foundation/KVLogger.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/ViewController.h"
+#include "screens/training/KVTrainingScreenInputs.h"
 #include "ui/navigation/OpenScreen.h"
 
 namespace screens::training::detail {
@@ -34,6 +37,23 @@ inline std::shared_ptr<platform::ui::ViewController> pushScreen(platform::ui::Vi
                                                                 const std::string& className,
                                                                 bool hidesBottomBar = false) {
   return pushScreen<platform::ui::ViewController>(from, className, {}, hidesBottomBar);
+}
+
+// The page of one training, given the decimal text of its identifier (or
+// the identifier text the opener holds).
+inline void openTrainingDetail(platform::ui::ViewController& from, const std::string& trainingId,
+                               bool hidesBottomBar = false) {
+  pushScreen<KVTrainingDetailScreen>(
+      from, KVTrainingDetailScreen::kClassName,
+      [&trainingId](KVTrainingDetailScreen& detail) { detail.setTrainingID(trainingId); }, hidesBottomBar);
+}
+inline void openTrainingDetail(platform::ui::ViewController& from, int64_t trainingId) {
+  openTrainingDetail(from, base::stringWithFormat("%lld", static_cast<long long>(trainingId)));
+}
+
+// Takes `from` off its navigation stack, animated (the back buttons).
+inline void popBack(platform::ui::ViewController& from) {
+  if (auto navigation = from.navigationController()) navigation->popViewControllerAnimated(true);
 }
 
 }  // namespace screens::training::detail

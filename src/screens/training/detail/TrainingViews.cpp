@@ -24,6 +24,17 @@ std::shared_ptr<Label> addTopBar(View& parent, const char* backIdentifier, doubl
       .title;
 }
 
+Rect Page::below(double top) const {
+  const Rect bounds = root->bounds();
+  return Rect::make(0, top, bounds.size.width, bounds.size.height - top);
+}
+
+Page makePage(const Color& background, const char* backIdentifier, double titleInset) {
+  auto root = View::create(platform::ui::Screen::main().bounds());
+  root->setBackgroundColor(background);
+  return {root, addTopBar(*root, backIdentifier, titleInset)};
+}
+
 void addEmptyNotice(View& parent, const Rect& frame, const char* identifier, const std::string& text) {
   auto notice = View::create(frame);
   notice->setAccessibilityIdentifier(identifier);
@@ -37,13 +48,21 @@ void addEmptyNotice(View& parent, const Rect& frame, const char* identifier, con
   parent.addSubview(notice);
 }
 
-std::shared_ptr<Label> addWhiteLabel(View& parent, const char* identifier, double size, double alpha) {
-  auto made = Label::create();
-  made->setAccessibilityIdentifier(identifier);
+const char* starsImageName(int64_t difficulty) {
+  static const char* const kNames[] = {"star_grade1", "star_grade2", "star_grade3"};
+  return difficulty >= 1 && difficulty <= 3 ? kNames[difficulty - 1] : nullptr;
+}
+
+std::shared_ptr<Label> addLabel(View& parent, const char* identifier, double size, const Color& colour,
+                                const Rect& frame) {
+  auto made = addPart<Label>(parent, identifier, frame);
   made->setFont(KVAppFonts::systemFontOfSize(size));
-  made->setTextColor(Color::fromWhite(1, alpha));
-  parent.addSubview(made);
+  made->setTextColor(colour);
   return made;
+}
+
+std::shared_ptr<Label> addWhiteLabel(View& parent, const char* identifier, double size, double alpha) {
+  return addLabel(parent, identifier, size, Color::fromWhite(1, alpha));
 }
 
 std::shared_ptr<Label> addWhiteTitle(View& parent, const char* identifier) {
@@ -54,25 +73,9 @@ std::shared_ptr<Label> addWhiteTitle(View& parent, const char* identifier) {
 
 std::shared_ptr<platform::ui::TableView> addTable(View& parent, const Rect& frame, const char* identifier,
                                                   const Color& background) {
-  auto table = platform::ui::TableView::create(frame);
-  table->setAccessibilityIdentifier(identifier);
+  auto table = addPart<platform::ui::TableView>(parent, identifier, frame);
   table->setBackgroundColor(background);
-  parent.addSubview(table);
   return table;
-}
-
-ShadedPicture addShadedPicture(View& parent, const char* identifier, double shadeAlpha) {
-  ShadedPicture made;
-  made.picture = platform::ui::ImageView::create();
-  made.picture->setAccessibilityIdentifier(identifier);
-  made.picture->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  made.picture->setClipsToBounds(true);
-  parent.addSubview(made.picture);
-  made.shade = View::create();
-  made.shade->setBackgroundColor(Color::fromWhite(0, shadeAlpha));
-  made.shade->setUserInteractionEnabled(false);
-  parent.addSubview(made.shade);
-  return made;
 }
 
 }  // namespace screens::training::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "screens/training/detail/NibCell.h"
 
 namespace screens::training::detail {
 
@@ -28,29 +30,6 @@ void with(const std::weak_ptr<T>& outlet, const std::function<void(T&)>& change)
 // A named image of the bundle for the main screen's scale.
 inline std::shared_ptr<const platform::graphics::Image> namedImage(const char* name) {
   return platform::graphics::ImageCatalog::shared().named(name, platform::ui::Screen::main().scale());
-}
-
-// The view a nib holds as a T, taken out of its holder; null (the reason
-// logged) when the nib is missing or holds something else.
-template <class T>
-std::shared_ptr<T> firstViewOfNib(const char* nibName) {
-  auto loaded = platform::ui::NibRegistry::shared().loadNibNamed(nibName);
-  if (!loaded.ok()) {
-    KVERR(loaded.error().message);
-    return nullptr;
-  }
-  if (loaded.value()->subviews().empty()) return nullptr;
-  auto view = std::dynamic_pointer_cast<T>(loaded.value()->subviews().front());
-  if (view) view->removeFromSuperview();
-  return view;
-}
-
-// A cell nib's layout: a holder around one built cell of kind T.
-template <class T>
-std::shared_ptr<platform::ui::View> cellNibLayout() {
-  auto holder = platform::ui::View::create();
-  holder->addSubview(platform::ui::TableViewCell::make<T>());
-  return holder;
 }
 
 // Registers the cells of nib kind T under their reuse identifier.
@@ -69,6 +48,28 @@ void serveTable(platform::ui::TableView& table, C& controller) {
   table.dataSource = self;
 }
 void releaseTable(const std::weak_ptr<platform::ui::TableView>& table);
+
+// registerCellNib and serveTable for a list of Cell rows; nothing without
+// a table.
+template <class Cell, class C>
+void serveCells(const std::shared_ptr<platform::ui::TableView>& table, C& controller) {
+  if (!table) return;
+  registerCellNib<Cell>(*table);
+  serveTable(*table, controller);
+}
+
+// The row's cell of kind Cell, handed to `fill`; a plain cell when the table
+// gives none of that kind.
+template <class Cell>
+std::shared_ptr<platform::ui::TableViewCell> dequeueCell(platform::ui::TableView& table,
+                                                         const platform::ui::IndexPath& indexPath,
+                                                         const std::function<void(Cell&)>& fill) {
+  auto cell = std::dynamic_pointer_cast<Cell>(
+      table.dequeueReusableCellWithIdentifierForIndexPath(Cell::kIdentifier, indexPath));
+  if (!cell) return std::make_shared<platform::ui::TableViewCell>();
+  fill(*cell);
+  return cell;
+}
 
 // Ties the buttons of `root` found by identifier to members of the
 // controller, held weakly.
@@ -89,10 +90,37 @@ void connectButtons(const std::shared_ptr<platform::ui::View>& root, const std::
 std::shared_ptr<platform::ui::Label> addTopBar(platform::ui::View& parent, const char* backIdentifier,
                                                double titleInset = 88);
 
+// A training page over the whole screen on `background`, with the top bar
+// of addTopBar.
+struct Page {
+  std::shared_ptr<platform::ui::View> root;
+  std::shared_ptr<platform::ui::Label> title;
+  double width() const { return root->bounds().size.width; }
+  // The page's room from `top` down to its bottom.
+  platform::ui::Rect below(double top) const;
+};
+Page makePage(const platform::ui::Color& background, const char* backIdentifier, double titleInset = 88);
+
 // A grey view over a list with one line of centred text, for an empty list.
 void addEmptyNotice(platform::ui::View& parent, const platform::ui::Rect& frame, const char* identifier,
                     const std::string& text);
 
+// A view of kind V named `identifier`, added to `parent`.
+template <class V>
+std::shared_ptr<V> addPart(platform::ui::View& parent, const char* identifier, const platform::ui::Rect& frame = {}) {
+  auto made = V::create(frame);
+  made->setAccessibilityIdentifier(identifier);
+  parent.addSubview(made);
+  return made;
+}
+
+// The row of stars of a difficulty from 1 to 3 ("star_grade1" to
+// "star_grade3"); null for any other value.
+const char* starsImageName(int64_t difficulty);
+
+// A label of the system font.
+std::shared_ptr<platform::ui::Label> addLabel(platform::ui::View& parent, const char* identifier, double size,
+                                              const platform::ui::Color& colour, const platform::ui::Rect& frame = {});
 // A white label of the system font on the cells' pictures.
 std::shared_ptr<platform::ui::Label> addWhiteLabel(platform::ui::View& parent, const char* identifier, double size,
                                                    double alpha = 1);
@@ -102,12 +130,5 @@ std::shared_ptr<platform::ui::Label> addWhiteTitle(platform::ui::View& parent, c
 // The list of a training page, on `background`.
 std::shared_ptr<platform::ui::TableView> addTable(platform::ui::View& parent, const platform::ui::Rect& frame,
                                                   const char* identifier, const platform::ui::Color& background);
-
-// A cell's picture filling its room and a dark shade over it for the texts.
-struct ShadedPicture {
-  std::shared_ptr<platform::ui::ImageView> picture;
-  std::shared_ptr<platform::ui::View> shade;
-};
-ShadedPicture addShadedPicture(platform::ui::View& parent, const char* identifier, double shadeAlpha);
 
 }  // namespace screens::training::detail
