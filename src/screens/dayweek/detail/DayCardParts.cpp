@@ -116,8 +116,8 @@ void layoutTips(double width, double top, View& container, double height) {
   container.setFrame({{0, top}, {width, std::max(height, 0.0)}});
 }
 
-std::shared_ptr<Label> addEmptyLabel(View& card) {
-  auto label = makeLabel("emptyLabel", KVAppFonts::systemFontOfSize(14), KVAppColor::kvLightGrayTextColor(),
+std::shared_ptr<Label> addEmptyLabel(View& card, const char* identifier) {
+  auto label = makeLabel(identifier, KVAppFonts::systemFontOfSize(14), KVAppColor::kvLightGrayTextColor(),
                          platform::ui::TextAlignment::center);
   label->setNumberOfLines(0);
   if (auto cell = dynamic_cast<platform::ui::TableViewCell*>(&card)) {
