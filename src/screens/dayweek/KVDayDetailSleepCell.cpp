@@ -12,7 +12,6 @@
 #include "activity/KVDayDetailSleepModel.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Format.h"
-#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -38,7 +37,7 @@ constexpr double kTotalTop = 318;
 constexpr double kStagesTop = 364;
 constexpr double kMarkSide = 14;
 
-std::string text(const char* key) { return base::localized(key, "Localizable"); }
+using parts::text;
 
 // The whole minutes of a figure's text; 0 for one that is no number.
 int64_t minutesOf(const std::string& figure) {

@@ -13,7 +13,6 @@
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Format.h"
-#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -41,8 +40,6 @@ constexpr double kFigureRowTop = 126;
 constexpr double kFigureRowHeight = 70;
 constexpr double kStepCurveTop = 130;
 constexpr double kConsumeCurveTop = 200;
-
-std::string stepCellText(const char* key) { return base::localized(key, "Localizable"); }
 
 constexpr screens::dayweek::cards::CardTexts kStepTexts = {
     "day_detail_steps_title",
@@ -218,10 +215,10 @@ void KVDayDetailCousumeCell::setupTextFont() {
 
 void KVDayDetailCousumeCell::setupLocalization() {
   localizeCard(headerConsumeLabel.get(), headerKcalLabel.get(), headerConsumeExceedPercentLabel.get(), kConsumeTexts);
-  const std::string kcal = stepCellText(kConsumeTexts.unit);
-  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(stepCellText("day_detail_consume_base"));
+  const std::string kcal = parts::text(kConsumeTexts.unit);
+  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(parts::text("day_detail_consume_base"));
   if (baseConsumeKcalLabel) baseConsumeKcalLabel->setText(kcal);
-  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(stepCellText("day_detail_consume_active"));
+  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(parts::text("day_detail_consume_active"));
   if (activeConsumeKcalLabel) activeConsumeKcalLabel->setText(kcal);
 }
 

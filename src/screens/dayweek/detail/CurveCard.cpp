@@ -5,7 +5,6 @@
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Format.h"
-#include "base/Localization.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "ui/style/KVAppColor.h"
@@ -16,8 +15,6 @@ namespace screens::dayweek::cards {
 namespace {
 
 constexpr double kTipFrameWidth = 200;
-
-std::string text(const char* key) { return base::localized(key, "Localizable"); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "activity/KVDayDetailHelper.h"
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVDayDetailTipsView.h"
+#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -33,6 +34,8 @@ constexpr double kBadgeSide = 44;
 constexpr const char* kAxisId = "coordinateAxisView";
 
 }  // namespace
+
+std::string text(const char* key) { return base::localized(key, "Localizable"); }
 
 Header buildHeader(View& parent, const char* title, const char* unit, const char* number, const char* sentence) {
   Header header;

@@ -27,6 +27,9 @@ inline constexpr const char* kCardBackground = "FAFAFA";
 inline constexpr double kHeaderHeight = 126;
 inline constexpr const char* kGoalBadge = "dailydetail_achieve_goal_icon";
 
+// A text of the cards' table ("Localizable").
+std::string text(const char* key);
+
 struct Header {
   std::shared_ptr<platform::ui::View> container;
   std::shared_ptr<platform::ui::Label> title, unit, number, sentence;

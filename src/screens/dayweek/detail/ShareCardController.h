@@ -5,16 +5,12 @@
 
 #include "base/Bytes.h"
 #include "platform/graphics/AttributedString.h"
+#include "screens/dayweek/ShareCardScheme.h"
 #include "ui/navigation/KVBaseViewController.h"
 
 namespace platform::ui {
 class Button;
-class ImageView;
-class Label;
-class LayoutConstraint;
-class ScrollView;
-class View;
-}  // namespace platform::ui
+}
 
 namespace screens::dayweek {
 
