@@ -12,7 +12,6 @@
 #include "activity/KVDayDetailSleepModel.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Format.h"
-#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -38,7 +37,7 @@ constexpr double kTotalTop = 318;
 constexpr double kStagesTop = 364;
 constexpr double kMarkSide = 14;
 
-std::string text(const char* key) { return base::localized(key, "Localizable"); }
+using parts::text;
 
 // The whole minutes of a figure's text; 0 for one that is no number.
 int64_t minutesOf(const std::string& figure) {
@@ -65,80 +64,73 @@ std::optional<float> KVDayDetailSleepCell::scoreOf(const std::string& figure) {
 }
 
 std::shared_ptr<View> KVDayDetailSleepCell::buildLayout() {
-  auto holder = View::create();
-  auto card = TableViewCell::make<KVDayDetailSleepCell>(platform::ui::TableViewCellStyle::plain, kIdentifier);
-  card->setFrame({{0, 0}, {screens::dayweek::screenWidth(), kCardHeight}});
-  View& content = *card->contentView();
-  const auto label = [&](const char* id, double size, const platform::ui::Color& color) {
-    auto made = screens::dayweek::makeLabel(id, KVAppFonts::systemFontOfSize(size), color);
-    content.addSubview(made);
-    return made;
-  };
-  const platform::ui::Color dark = KVAppColor::kvDarkTextColor();
-  const platform::ui::Color grey = KVAppColor::kvLightGrayTextColor();
-  card->sleepQualityLabel = label("sleepQualityLabel", 15, dark);
-  card->sleepScoreLabel = label("sleepScoreLabel", 45, dark);
-  card->sleepUnitLabel = label("sleepUnitLabel", 13, dark);
-  card->sleepExceedPercentLabel = label("sleepExceedPercentLabel", 14, dark);
-  card->sleepStartTimeLabel = label("sleepStartTimeLabel", 12, grey);
-  card->sleepStartTimeLabel->setText(text("day_detail_sleep_start"));
-  card->sleepStartTimeContentLabel = label("sleepStartTimeContentLabel", 20, dark);
-  card->sleepStopTimeLabel = label("sleepStopTimeLabel", 12, grey);
-  card->sleepStopTimeLabel->setText(text("day_detail_sleep_stop"));
-  card->sleepStopTimeContentLabel = label("sleepStopTimeContentLabel", 20, dark);
-  for (const std::shared_ptr<Label>& time : {card->sleepStartTimeContentLabel, card->sleepStopTimeContentLabel}) {
-    time->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(20));
-  }
-  card->sleepChartView = screens::dayweek::makeView("sleepChartView");
-  content.addSubview(card->sleepChartView);
-  card->line2 = screens::dayweek::makeView("line2");
-  card->line2->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
-  content.addSubview(card->line2);
-  card->sleepAllTimeLabel = label("sleepAllTimeLabel", 12, grey);
-  card->sleepAllTimeContentLabel = label("sleepAllTimeContentLabel", 12, dark);
-  card->sleepTipsLabel = label("sleepTipsLabel", 12, grey);
-  card->deepSleepLabel = label("deepSleepLabel", 12, grey);
-  card->deepSleepContentLabel = label("deepSleepContentLabel", 12, dark);
-  card->lightSleepLabel = label("lightSleepLabel", 12, grey);
-  card->lightSleepContentLabel = label("lightSleepContentLabel", 12, dark);
-  card->awakeSleepLabel = label("awakeSleepLabel", 12, grey);
-  card->awakeSleepContentLabel = label("awakeSleepContentLabel", 12, dark);
-  const auto badView = [&](const char* id) {
-    auto made = platform::ui::ImageView::create();
-    made->setAccessibilityIdentifier(id);
-    made->setImage(platform::graphics::ImageCatalog::shared().named(kBadMark, platform::ui::Screen::main().scale()));
-    made->setHidden(true);
-    content.addSubview(made);
-    return made;
-  };
-  card->sleepAllTimeBadView = badView("sleepAllTimeBadView");
-  card->deepSleepBadView = badView("deepSleepBadView");
-  card->awakeSleepBadView = badView("awakeSleepBadView");
-  card->lightSleepBadView = badView("lightSleepBadView");
-  const auto separator = [&](const char* id, const char* constraint) {
-    auto line = screens::dayweek::makeView(id);
-    line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
-    content.addSubview(line);
-    auto width = platform::ui::LayoutConstraint::fixed(line, platform::ui::LayoutConstraint::Attribute::width, 1);
-    width->identifier = constraint;
-    content.addConstraint(width);
-    return std::make_pair(line, width);
-  };
-  std::tie(card->lineBeforeLight, card->lineBeforelightWidthConstraint) =
-      separator("lineBeforeLight", "lineBeforelightWidthConstraint");
-  std::tie(card->lineBeforeAwake, card->lineBeforeAwakeWidthConstraint) =
-      separator("lineBeforeAwake", "lineBeforeAwakeWidthConstraint");
-  card->sleepTipsView = screens::dayweek::makeView("sleepTipsView");
-  content.addSubview(card->sleepTipsView);
-  card->awakeFromNib();
-  holder->addSubview(card);
-
-  auto empty = TableViewCell::make<KVDayDetailSleepCell>(platform::ui::TableViewCellStyle::plain, "");
-  empty->noSleepDataLabel = parts::addEmptyLabel(*empty);
-  empty->noSleepDataLabel->setAccessibilityIdentifier("noSleepDataLabel");
-  empty->awakeFromNib();
-  holder->addSubview(empty);
-  return holder;
+  return parts::buildCardFile<KVDayDetailSleepCell>(
+      kIdentifier, kCardHeight, &KVDayDetailSleepCell::noSleepDataLabel, "noSleepDataLabel",
+      [](KVDayDetailSleepCell& card) {
+        View& content = *card.contentView();
+        const auto label = [&](const char* id, double size, const platform::ui::Color& color) {
+          auto made = screens::dayweek::makeLabel(id, KVAppFonts::systemFontOfSize(size), color);
+          content.addSubview(made);
+          return made;
+        };
+        const platform::ui::Color dark = KVAppColor::kvDarkTextColor();
+        const platform::ui::Color grey = KVAppColor::kvLightGrayTextColor();
+        card.sleepQualityLabel = label("sleepQualityLabel", 15, dark);
+        card.sleepScoreLabel = label("sleepScoreLabel", 45, dark);
+        card.sleepUnitLabel = label("sleepUnitLabel", 13, dark);
+        card.sleepExceedPercentLabel = label("sleepExceedPercentLabel", 14, dark);
+        card.sleepStartTimeLabel = label("sleepStartTimeLabel", 12, grey);
+        card.sleepStartTimeLabel->setText(text("day_detail_sleep_start"));
+        card.sleepStartTimeContentLabel = label("sleepStartTimeContentLabel", 20, dark);
+        card.sleepStopTimeLabel = label("sleepStopTimeLabel", 12, grey);
+        card.sleepStopTimeLabel->setText(text("day_detail_sleep_stop"));
+        card.sleepStopTimeContentLabel = label("sleepStopTimeContentLabel", 20, dark);
+        for (const std::shared_ptr<Label>& time : {card.sleepStartTimeContentLabel, card.sleepStopTimeContentLabel}) {
+          time->setFont(KVAppFonts::avenirNextCondensedDemiBoldOfSize(20));
+        }
+        card.sleepChartView = screens::dayweek::makeView("sleepChartView");
+        content.addSubview(card.sleepChartView);
+        card.line2 = screens::dayweek::makeView("line2");
+        card.line2->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
+        content.addSubview(card.line2);
+        card.sleepAllTimeLabel = label("sleepAllTimeLabel", 12, grey);
+        card.sleepAllTimeContentLabel = label("sleepAllTimeContentLabel", 12, dark);
+        card.sleepTipsLabel = label("sleepTipsLabel", 12, grey);
+        card.deepSleepLabel = label("deepSleepLabel", 12, grey);
+        card.deepSleepContentLabel = label("deepSleepContentLabel", 12, dark);
+        card.lightSleepLabel = label("lightSleepLabel", 12, grey);
+        card.lightSleepContentLabel = label("lightSleepContentLabel", 12, dark);
+        card.awakeSleepLabel = label("awakeSleepLabel", 12, grey);
+        card.awakeSleepContentLabel = label("awakeSleepContentLabel", 12, dark);
+        const auto badView = [&](const char* id) {
+          auto made = platform::ui::ImageView::create();
+          made->setAccessibilityIdentifier(id);
+          made->setImage(
+              platform::graphics::ImageCatalog::shared().named(kBadMark, platform::ui::Screen::main().scale()));
+          made->setHidden(true);
+          content.addSubview(made);
+          return made;
+        };
+        card.sleepAllTimeBadView = badView("sleepAllTimeBadView");
+        card.deepSleepBadView = badView("deepSleepBadView");
+        card.awakeSleepBadView = badView("awakeSleepBadView");
+        card.lightSleepBadView = badView("lightSleepBadView");
+        const auto separator = [&](const char* id, const char* constraint) {
+          auto line = screens::dayweek::makeView(id);
+          line->setBackgroundColor(KVAppColor::kvLightSeperatorColor());
+          content.addSubview(line);
+          auto width = platform::ui::LayoutConstraint::fixed(line, platform::ui::LayoutConstraint::Attribute::width, 1);
+          width->identifier = constraint;
+          content.addConstraint(width);
+          return std::make_pair(line, width);
+        };
+        std::tie(card.lineBeforeLight, card.lineBeforelightWidthConstraint) =
+            separator("lineBeforeLight", "lineBeforelightWidthConstraint");
+        std::tie(card.lineBeforeAwake, card.lineBeforeAwakeWidthConstraint) =
+            separator("lineBeforeAwake", "lineBeforeAwakeWidthConstraint");
+        card.sleepTipsView = screens::dayweek::makeView("sleepTipsView");
+        content.addSubview(card.sleepTipsView);
+      });
 }
 
 void KVDayDetailSleepCell::awakeFromNib() {

@@ -13,7 +13,6 @@
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVDayDetailTipsView.h"
 #include "base/Format.h"
-#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -37,43 +36,47 @@ constexpr const char* kStepTipIcon = "dailydetail_walk_icon";
 constexpr const char* kConsumeTipIcon = "dailydetail_expend_icon";
 constexpr const char* kStepTipColor = "2D62F5";
 constexpr const char* kConsumeTipColor = "F86D39";
-constexpr double kTipFrameWidth = 200;
 constexpr double kFigureRowTop = 126;
 constexpr double kFigureRowHeight = 70;
 constexpr double kStepCurveTop = 130;
 constexpr double kConsumeCurveTop = 200;
 
-std::string stepCellText(const char* key) { return base::localized(key, "Localizable"); }
+constexpr screens::dayweek::cards::CardTexts kStepTexts = {
+    "day_detail_steps_title",
+    "reachStepGoal",
+    "day_detail_step_title",
+    "day_detail_steps_exceed_percent",
+    "day_detail_steps_exceed_percent_left",
+    "day_detail_steps_exceed_percent_right",
+    "day_detail_steps_empty",
+};
+constexpr screens::dayweek::cards::CardTexts kConsumeTexts = {
+    "day_detail_consume",
+    "day_detail_reach_burn_goal",
+    "day_detail_consume_kcal",
+    "day_detail_consume_exceed_percent",
+    "day_detail_consume_exceed_percent_left",
+    "day_detail_consume_exceed_percent_right",
+    "day_detail_consume_empty",
+};
 
 }  // namespace
 
 // --- step card
 
 std::shared_ptr<View> KVDayDetailStepCell::buildLayout() {
-  auto holder = View::create();
-  auto card = TableViewCell::make<KVDayDetailStepCell>(platform::ui::TableViewCellStyle::plain, kIdentifier);
-  card->setFrame({{0, 0}, {screens::dayweek::screenWidth(), kCardHeight}});
-  parts::Header header = parts::buildHeader(*card->contentView(), "headerStepTitleLabel", "headerStepSubleLabel",
-                                            "headerStepNumberLabel", "headerExceedPercentLabel");
-  card->headerViewContainer = header.container;
-  card->headerStepTitleLabel = header.title;
-  card->headerStepSubleLabel = header.unit;
-  card->headerStepNumberLabel = header.number;
-  card->headerExceedPercentLabel = header.sentence;
-  card->achieveGoalImageView = header.badge;
-  card->lineView = parts::addGrid(*card->contentView(), "lineView");
-  card->contentLineView = parts::addGrid(*card->contentView(), "contentLineView");
-  card->curveGraphView = parts::addCurve(*card->contentView());
-  parts::addAxis(*card->contentView());
-  card->tipsViewContainer = parts::addTipsContainer(*card->contentView());
-  card->awakeFromNib();
-  holder->addSubview(card);
-
-  auto empty = TableViewCell::make<KVDayDetailStepCell>(platform::ui::TableViewCellStyle::plain, "");
-  empty->emptyLabel = parts::addEmptyLabel(*empty);
-  empty->awakeFromNib();
-  holder->addSubview(empty);
-  return holder;
+  return parts::buildCardFile<KVDayDetailStepCell>(
+      kIdentifier, kCardHeight, &KVDayDetailStepCell::emptyLabel, "emptyLabel", [](KVDayDetailStepCell& card) {
+        parts::Header header = card.addHeader("headerStepTitleLabel", "headerStepSubleLabel", "headerStepNumberLabel",
+                                              "headerExceedPercentLabel");
+        card.headerStepTitleLabel = header.title;
+        card.headerStepSubleLabel = header.unit;
+        card.headerStepNumberLabel = header.number;
+        card.headerExceedPercentLabel = header.sentence;
+        card.lineView = parts::addGrid(*card.contentView(), "lineView");
+        card.contentLineView = parts::addGrid(*card.contentView(), "contentLineView");
+        card.addCurveAndTips();
+      });
 }
 
 void KVDayDetailStepCell::awakeFromNib() {
@@ -83,14 +86,11 @@ void KVDayDetailStepCell::awakeFromNib() {
 }
 
 void KVDayDetailStepCell::setupColors() {
-  setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
-  contentView()->setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
+  setupCardColors();
   for (const auto& label :
        {headerStepTitleLabel, headerStepSubleLabel, headerStepNumberLabel, headerExceedPercentLabel}) {
     if (label) label->setTextColor(KVAppColor::kvDarkTextColor());
   }
-  if (emptyLabel) emptyLabel->setTextColor(KVAppColor::kvLightGrayTextColor());
-  if (lineView) lineView->setLineColor(UIColorExtension::colorWithHEXStrAlpha("000000", 0.03));
   if (contentLineView) contentLineView->setLineColor(UIColorExtension::colorWithHEXStrAlpha("2D62F5", 0.12));
 }
 
@@ -99,109 +99,78 @@ void KVDayDetailStepCell::setupTextFont() {
 }
 
 void KVDayDetailStepCell::setupLocalization() {
-  if (headerStepSubleLabel)
-    headerStepSubleLabel->setText(base::stringWithFormat("(%@)", stepCellText("day_detail_step_title")));
-  if (headerStepTitleLabel) headerStepTitleLabel->setText(stepCellText("day_detail_steps_title"));
-  if (headerExceedPercentLabel) {
-    headerExceedPercentLabel->setText(base::stringWithFormat(stepCellText("day_detail_steps_exceed_percent"), 65));
-  }
-  if (emptyLabel) emptyLabel->setText(stepCellText("day_detail_steps_empty"));
+  localizeCard(headerStepTitleLabel.get(), headerStepSubleLabel.get(), headerExceedPercentLabel.get(), kStepTexts);
 }
 
 void KVDayDetailStepCell::setStepModel(std::shared_ptr<const KVDayDetailStepModel> model) {
   if (!model || !headerStepNumberLabel) return;
   stepModel = std::move(model);
   setStepsArray(stepModel->stepsArray);
-  headerStepNumberLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(stepModel->totalSteps)));
-  headerExceedPercentLabel->setHidden(false);
-  headerExceedPercentLabel->setAttributedText(
-      KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
-          stepCellText("day_detail_steps_exceed_percent_left"), stepModel->exceedPercent(),
-          stepCellText("day_detail_steps_exceed_percent_right")));
+  showHeader(*headerStepTitleLabel, *headerStepNumberLabel, *headerExceedPercentLabel, stepModel->totalSteps,
+             stepModel->exceedPercent(), stepModel->achieveGoal(), kStepTexts);
   addStepsTipsView();
-  parts::showGoal(*headerStepTitleLabel, *achieveGoalImageView, stepModel->achieveGoal(), stepCellText("reachStepGoal"),
-                  stepCellText("day_detail_steps_title"));
   setNeedsLayout();
 }
 
-void KVDayDetailStepCell::setStepsArray(const base::json& stepsArray) {
-  if (!stepsArray.is_array() || !curveGraphView) return;
-  curveGraphView = parts::drawCurve(curveGraphView, stepsArray, false);
-}
+void KVDayDetailStepCell::setStepsArray(const base::json& stepsArray) { drawEntries(stepsArray, false); }
 
 void KVDayDetailStepCell::addStepsTipsView() {
-  tipsView = parts::replaceTip(*tipsViewContainer, tipsView,
-                               stepModel && stepModel->showSuggestion() ? stepModel->suggestion() : std::nullopt,
-                               kStepTipIcon, kStepTipColor, kTipFrameWidth, tipsViewHeight);
+  showTip(stepModel && stepModel->showSuggestion() ? stepModel->suggestion() : std::nullopt, kStepTipIcon,
+          kStepTipColor);
 }
 
 void KVDayDetailStepCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
-  const double width = bounds().size.width;
-  if (emptyLabel) emptyLabel->setFrame(contentView()->bounds());
-  if (!headerViewContainer) return;
-  parts::layoutHeader(width, *headerViewContainer, *headerStepTitleLabel, *headerStepNumberLabel, *headerStepSubleLabel,
-                      *headerExceedPercentLabel, *achieveGoalImageView);
-  parts::layoutCurve(width, kStepCurveTop, *curveGraphView, *lineView);
+  if (!layoutEmptyText()) return;
+  layoutCard(*headerStepTitleLabel, *headerStepNumberLabel, *headerStepSubleLabel, *headerExceedPercentLabel,
+             kStepCurveTop, kCardHeight);
   // The second grid halves the spaces of the first.
   contentLineView->setFrame({{0, lineView->frame().minY() + lineView->frame().size.height / 6},
-                             {width, lineView->frame().size.height * 2 / 3}});
-  parts::layoutTips(width, kCardHeight, *tipsViewContainer, tipsViewHeight);
+                             {bounds().size.width, lineView->frame().size.height * 2 / 3}});
 }
 
 // --- calorie card
 
 std::shared_ptr<View> KVDayDetailCousumeCell::buildLayout() {
-  auto holder = View::create();
-  auto card = TableViewCell::make<KVDayDetailCousumeCell>(platform::ui::TableViewCellStyle::plain, kIdentifier);
-  card->setFrame({{0, 0}, {screens::dayweek::screenWidth(), kCardHeight}});
-  parts::Header header = parts::buildHeader(*card->contentView(), "headerConsumeLabel", "headerKcalLabel",
-                                            "headerConsumeNumberLabel", "headerConsumeExceedPercentLabel");
-  card->headerViewContainer = header.container;
-  card->headerConsumeLabel = header.title;
-  card->headerKcalLabel = header.unit;
-  card->headerConsumeNumberLabel = header.number;
-  card->headerConsumeExceedPercentLabel = header.sentence;
-  card->achieveGoalImageView = header.badge;
+  return parts::buildCardFile<KVDayDetailCousumeCell>(
+      kIdentifier, kCardHeight, &KVDayDetailCousumeCell::emptyLabel, "emptyLabel", [](KVDayDetailCousumeCell& card) {
+        parts::Header header = card.addHeader("headerConsumeLabel", "headerKcalLabel", "headerConsumeNumberLabel",
+                                              "headerConsumeExceedPercentLabel");
+        card.headerConsumeLabel = header.title;
+        card.headerKcalLabel = header.unit;
+        card.headerConsumeNumberLabel = header.number;
+        card.headerConsumeExceedPercentLabel = header.sentence;
 
-  card->consumeViewContainer = screens::dayweek::makeView("consumeViewContainer");
-  card->contentView()->addSubview(card->consumeViewContainer);
-  const auto figure = [&](const char* id, double size) {
-    auto label = screens::dayweek::makeLabel(id, KVAppFonts::systemFontOfSize(size), KVAppColor::kvDarkTextColor());
-    card->consumeViewContainer->addSubview(label);
-    return label;
-  };
-  card->baseConsumeTitleLabel = figure("baseConsumeTitleLabel", 13);
-  card->baseConsumeContentLabel = figure("baseConsumeContentLabel", 24);
-  card->baseConsumeKcalLabel = figure("baseConsumeKcalLabel", 12);
-  card->activeConsumeTitleLabel = figure("activeConsumeTitleLabel", 13);
-  card->activeConsumeContentLabel = figure("activeConsumeContentLabel", 24);
-  card->activeConsumeKcalLabel = figure("activeConsumeKcalLabel", 12);
-  card->baseConsumeButton = platform::ui::Button::create();
-  card->baseConsumeButton->setAccessibilityIdentifier("baseConsumeButton");
-  card->baseConsumeButton->setImage(platform::graphics::ImageCatalog::shared().named(
-                                        "dailydetail_explain_icon", platform::ui::Screen::main().scale()),
-                                    platform::ui::ControlState::normal);
-  card->consumeViewContainer->addSubview(card->baseConsumeButton);
-  card->sepratorView = screens::dayweek::makeView("sepratorView");
-  card->consumeViewContainer->addSubview(card->sepratorView);
-  card->sepratorLineWidth =
-      platform::ui::LayoutConstraint::fixed(card->sepratorView, platform::ui::LayoutConstraint::Attribute::width, 1);
-  card->sepratorLineWidth->identifier = "sepratorLineWidth";
-  card->consumeViewContainer->addConstraint(card->sepratorLineWidth);
+        card.consumeViewContainer = screens::dayweek::makeView("consumeViewContainer");
+        card.contentView()->addSubview(card.consumeViewContainer);
+        const auto figure = [&](const char* id, double size) {
+          auto label =
+              screens::dayweek::makeLabel(id, KVAppFonts::systemFontOfSize(size), KVAppColor::kvDarkTextColor());
+          card.consumeViewContainer->addSubview(label);
+          return label;
+        };
+        card.baseConsumeTitleLabel = figure("baseConsumeTitleLabel", 13);
+        card.baseConsumeContentLabel = figure("baseConsumeContentLabel", 24);
+        card.baseConsumeKcalLabel = figure("baseConsumeKcalLabel", 12);
+        card.activeConsumeTitleLabel = figure("activeConsumeTitleLabel", 13);
+        card.activeConsumeContentLabel = figure("activeConsumeContentLabel", 24);
+        card.activeConsumeKcalLabel = figure("activeConsumeKcalLabel", 12);
+        card.baseConsumeButton = platform::ui::Button::create();
+        card.baseConsumeButton->setAccessibilityIdentifier("baseConsumeButton");
+        card.baseConsumeButton->setImage(platform::graphics::ImageCatalog::shared().named(
+                                             "dailydetail_explain_icon", platform::ui::Screen::main().scale()),
+                                         platform::ui::ControlState::normal);
+        card.consumeViewContainer->addSubview(card.baseConsumeButton);
+        card.sepratorView = screens::dayweek::makeView("sepratorView");
+        card.consumeViewContainer->addSubview(card.sepratorView);
+        card.sepratorLineWidth = platform::ui::LayoutConstraint::fixed(
+            card.sepratorView, platform::ui::LayoutConstraint::Attribute::width, 1);
+        card.sepratorLineWidth->identifier = "sepratorLineWidth";
+        card.consumeViewContainer->addConstraint(card.sepratorLineWidth);
 
-  card->lineView = parts::addGrid(*card->contentView(), "lineView");
-  card->curveGraphView = parts::addCurve(*card->contentView());
-  parts::addAxis(*card->contentView());
-  card->tipsViewContainer = parts::addTipsContainer(*card->contentView());
-  card->awakeFromNib();
-  holder->addSubview(card);
-
-  auto empty = TableViewCell::make<KVDayDetailCousumeCell>(platform::ui::TableViewCellStyle::plain, "");
-  empty->emptyLabel = parts::addEmptyLabel(*empty);
-  empty->awakeFromNib();
-  holder->addSubview(empty);
-  return holder;
+        card.lineView = parts::addGrid(*card.contentView(), "lineView");
+        card.addCurveAndTips();
+      });
 }
 
 void KVDayDetailCousumeCell::awakeFromNib() {
@@ -225,18 +194,16 @@ void KVDayDetailCousumeCell::setupBBE() {
 }
 
 void KVDayDetailCousumeCell::setupColors() {
-  setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
-  contentView()->setBackgroundColor(UIColorExtension::colorWithHEXStr(parts::kCardBackground));
+  setupCardColors();
   for (const auto& label : {headerConsumeLabel, headerKcalLabel, headerConsumeNumberLabel,
                             headerConsumeExceedPercentLabel, baseConsumeContentLabel, activeConsumeContentLabel}) {
     if (label) label->setTextColor(KVAppColor::kvDarkTextColor());
   }
   for (const auto& label :
-       {baseConsumeTitleLabel, baseConsumeKcalLabel, activeConsumeTitleLabel, activeConsumeKcalLabel, emptyLabel}) {
+       {baseConsumeTitleLabel, baseConsumeKcalLabel, activeConsumeTitleLabel, activeConsumeKcalLabel}) {
     if (label) label->setTextColor(KVAppColor::kvLightGrayTextColor());
   }
   if (sepratorView) sepratorView->setBackgroundColor(UIColorExtension::colorWithHEXStrAlpha("000000", 0.12));
-  if (lineView) lineView->setLineColor(UIColorExtension::colorWithHEXStrAlpha("000000", 0.03));
 }
 
 void KVDayDetailCousumeCell::setupTextFont() {
@@ -247,18 +214,12 @@ void KVDayDetailCousumeCell::setupTextFont() {
 }
 
 void KVDayDetailCousumeCell::setupLocalization() {
-  const std::string kcal = stepCellText("day_detail_consume_kcal");
-  if (headerKcalLabel) headerKcalLabel->setText(base::stringWithFormat("(%@)", kcal));
-  if (headerConsumeLabel) headerConsumeLabel->setText(stepCellText("day_detail_consume"));
-  if (headerConsumeExceedPercentLabel) {
-    headerConsumeExceedPercentLabel->setText(
-        base::stringWithFormat(stepCellText("day_detail_consume_exceed_percent"), 65));
-  }
-  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(stepCellText("day_detail_consume_base"));
+  localizeCard(headerConsumeLabel.get(), headerKcalLabel.get(), headerConsumeExceedPercentLabel.get(), kConsumeTexts);
+  const std::string kcal = parts::text(kConsumeTexts.unit);
+  if (baseConsumeTitleLabel) baseConsumeTitleLabel->setText(parts::text("day_detail_consume_base"));
   if (baseConsumeKcalLabel) baseConsumeKcalLabel->setText(kcal);
-  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(stepCellText("day_detail_consume_active"));
+  if (activeConsumeTitleLabel) activeConsumeTitleLabel->setText(parts::text("day_detail_consume_active"));
   if (activeConsumeKcalLabel) activeConsumeKcalLabel->setText(kcal);
-  if (emptyLabel) emptyLabel->setText(stepCellText("day_detail_consume_empty"));
 }
 
 void KVDayDetailCousumeCell::setupConstraints() {
@@ -269,30 +230,19 @@ void KVDayDetailCousumeCell::setConsumeModel(std::shared_ptr<const KVDayDetailCo
   if (!model || !headerConsumeNumberLabel) return;
   consumeModel = std::move(model);
   setConsumeArray(consumeModel->consumeArray);
-  headerConsumeNumberLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(consumeModel->totalConsume)));
+  showHeader(*headerConsumeLabel, *headerConsumeNumberLabel, *headerConsumeExceedPercentLabel,
+             consumeModel->totalConsume, consumeModel->exceedPercent(), consumeModel->achieveGoal(), kConsumeTexts);
   baseConsumeContentLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(consumeModel->baseConsume)));
   activeConsumeContentLabel->setText(base::stringWithFormat("%.f", parts::shownNumber(consumeModel->activeConsume)));
-  headerConsumeExceedPercentLabel->setHidden(false);
-  headerConsumeExceedPercentLabel->setAttributedText(
-      KVDayDetailHelper::betterThanAttributedStringWithLeftTextWithMiddleTextWithRightText(
-          stepCellText("day_detail_consume_exceed_percent_left"), consumeModel->exceedPercent(),
-          stepCellText("day_detail_consume_exceed_percent_right")));
   addConsumeTipsView();
-  parts::showGoal(*headerConsumeLabel, *achieveGoalImageView, consumeModel->achieveGoal(),
-                  stepCellText("day_detail_reach_burn_goal"), stepCellText("day_detail_consume"));
   setNeedsLayout();
 }
 
-void KVDayDetailCousumeCell::setConsumeArray(const base::json& consumeArray) {
-  if (!consumeArray.is_array() || !curveGraphView) return;
-  curveGraphView = parts::drawCurve(curveGraphView, consumeArray, true);
-}
+void KVDayDetailCousumeCell::setConsumeArray(const base::json& consumeArray) { drawEntries(consumeArray, true); }
 
 void KVDayDetailCousumeCell::addConsumeTipsView() {
-  tipsView =
-      parts::replaceTip(*tipsViewContainer, tipsView,
-                        consumeModel && consumeModel->showSuggestion() ? consumeModel->suggestion() : std::nullopt,
-                        kConsumeTipIcon, kConsumeTipColor, kTipFrameWidth, tipsViewHeight);
+  showTip(consumeModel && consumeModel->showSuggestion() ? consumeModel->suggestion() : std::nullopt, kConsumeTipIcon,
+          kConsumeTipColor);
 }
 
 void KVDayDetailCousumeCell::baseConsumeButtonClicked() {
@@ -301,11 +251,10 @@ void KVDayDetailCousumeCell::baseConsumeButtonClicked() {
 
 void KVDayDetailCousumeCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
+  if (!layoutEmptyText()) return;
+  layoutCard(*headerConsumeLabel, *headerConsumeNumberLabel, *headerKcalLabel, *headerConsumeExceedPercentLabel,
+             kConsumeCurveTop, kCardHeight);
   const double width = bounds().size.width;
-  if (emptyLabel) emptyLabel->setFrame(contentView()->bounds());
-  if (!headerViewContainer) return;
-  parts::layoutHeader(width, *headerViewContainer, *headerConsumeLabel, *headerConsumeNumberLabel, *headerKcalLabel,
-                      *headerConsumeExceedPercentLabel, *achieveGoalImageView);
   consumeViewContainer->setFrame({{0, kFigureRowTop}, {width, kFigureRowHeight}});
   consumeViewContainer->layoutIfNeeded();
   // Basal on the left, active on the right, each a title over its figure and unit.
@@ -322,6 +271,4 @@ void KVDayDetailCousumeCell::layoutSubviews() {
   baseConsumeButton->setFrame({{16 + titleWidth, 2}, {34, 34}});
   const double line = sepratorView->frame().size.width;
   sepratorView->setFrame({{half - line / 2, 15}, {line, kFigureRowHeight - 30}});
-  parts::layoutCurve(width, kConsumeCurveTop, *curveGraphView, *lineView);
-  parts::layoutTips(width, kCardHeight, *tipsViewContainer, tipsViewHeight);
 }

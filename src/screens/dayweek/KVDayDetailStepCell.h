@@ -3,18 +3,13 @@
 #include <memory>
 
 #include "base/Json.h"
-#include "platform/ui/TableViewCell.h"
+#include "screens/dayweek/detail/CurveCard.h"
 
 class KVDayDetailBaseConsumePopView;
 class KVDayDetailConsumeModel;
-class KVDayDetailCurveGraphView;
-class KVDayDetailLineView;
 class KVDayDetailStepModel;
-class KVDayDetailTipsView;
 namespace platform::ui {
 class Button;
-class ImageView;
-class Label;
 class LayoutConstraint;
 }  // namespace platform::ui
 
@@ -29,12 +24,13 @@ class LayoutConstraint;
 // identifier, only emptyLabel). Giving the card a model first removes the
 // chart and the tip card of the day it showed before, so a reused card
 // never shows another day's. Main thread.
-class KVDayDetailStepCell : public platform::ui::TableViewCell {
+class KVDayDetailStepCell : public screens::dayweek::cards::CurveCard {
  public:
+  // The class chain runs on through TableViewCell: the card base adds no class name.
   UI_VIEW_CLASS(KVDayDetailStepCell, TableViewCell)
   static constexpr const char* kIdentifier = "KVDayDetailStepCell";
   static constexpr double kCardHeight = 338;
-  using TableViewCell::TableViewCell;
+  using CurveCard::CurveCard;
 
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -44,15 +40,10 @@ class KVDayDetailStepCell : public platform::ui::TableViewCell {
   void addStepsTipsView();
   void updateConstraints() {}
 
-  std::shared_ptr<platform::ui::View> headerViewContainer, tipsViewContainer;
   std::shared_ptr<platform::ui::Label> headerStepTitleLabel, headerStepSubleLabel, headerStepNumberLabel,
-      headerExceedPercentLabel, emptyLabel;
-  std::shared_ptr<platform::ui::ImageView> achieveGoalImageView;
-  std::shared_ptr<KVDayDetailCurveGraphView> curveGraphView;
-  std::shared_ptr<KVDayDetailLineView> lineView, contentLineView;
-  std::shared_ptr<KVDayDetailTipsView> tipsView;
+      headerExceedPercentLabel;
+  std::shared_ptr<KVDayDetailLineView> contentLineView;
   std::shared_ptr<const KVDayDetailStepModel> stepModel;
-  double tipsViewHeight = 0;
 
  protected:
   void layoutSubviews() override;
@@ -70,12 +61,12 @@ class KVDayDetailStepCell : public platform::ui::TableViewCell {
 // "F86D39") under its 408 points, and a button over the basal figure that
 // shows the basal-energy explanation over the key window (made once, when
 // the card loads). Interface file "KVDayDetailCousumeCell".
-class KVDayDetailCousumeCell : public platform::ui::TableViewCell {
+class KVDayDetailCousumeCell : public screens::dayweek::cards::CurveCard {
  public:
   UI_VIEW_CLASS(KVDayDetailCousumeCell, TableViewCell)
   static constexpr const char* kIdentifier = "KVDayDetailCousumeCell";
   static constexpr double kCardHeight = 408;
-  using TableViewCell::TableViewCell;
+  using CurveCard::CurveCard;
 
   static std::shared_ptr<platform::ui::View> buildLayout();
 
@@ -88,19 +79,14 @@ class KVDayDetailCousumeCell : public platform::ui::TableViewCell {
   void baseConsumeButtonClicked();
   void setupBBE();
 
-  std::shared_ptr<platform::ui::View> headerViewContainer, consumeViewContainer, sepratorView, tipsViewContainer;
+  std::shared_ptr<platform::ui::View> consumeViewContainer, sepratorView;
   std::shared_ptr<platform::ui::Label> headerConsumeLabel, headerKcalLabel, headerConsumeNumberLabel,
       headerConsumeExceedPercentLabel, baseConsumeTitleLabel, baseConsumeContentLabel, baseConsumeKcalLabel,
-      activeConsumeTitleLabel, activeConsumeContentLabel, activeConsumeKcalLabel, emptyLabel;
+      activeConsumeTitleLabel, activeConsumeContentLabel, activeConsumeKcalLabel;
   std::shared_ptr<platform::ui::Button> baseConsumeButton;
   std::shared_ptr<platform::ui::LayoutConstraint> sepratorLineWidth;
-  std::shared_ptr<platform::ui::ImageView> achieveGoalImageView;
-  std::shared_ptr<KVDayDetailCurveGraphView> curveGraphView;
-  std::shared_ptr<KVDayDetailLineView> lineView;
-  std::shared_ptr<KVDayDetailTipsView> tipsView;
   std::shared_ptr<const KVDayDetailConsumeModel> consumeModel;
   std::shared_ptr<KVDayDetailBaseConsumePopView> popView;
-  double tipsViewHeight = 0;
 
  protected:
   void layoutSubviews() override;

@@ -14,20 +14,15 @@
 #include "base/Localization.h"
 #include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
 #include "platform/Preferences.h"
 #include "platform/graphics/ImageCatalog.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/calendar/CalendarContentView.h"
 #include "scale/KVDayDetailSuggestPercentDispose.h"
 #include "screens/dayweek/KVCalendarDayProgressCache.h"
 #include "screens/dayweek/KVCalendarDayView.h"
@@ -42,32 +37,18 @@
 #include "social/ZRStat.h"
 #include "ui/navigation/KVAppStatusbar.h"
 #include "ui/navigation/KVNavigationBarView.h"
-#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 
 namespace {
 
 using base::Calendar;
 using base::Date;
-using platform::ui::Button;
 using platform::ui::View;
 namespace parts = screens::dayweek::screenparts;
 
-base::Date today() { return Calendar::startOfDay(platform::Clock::current().now()); }
-
 }  // namespace
 
-KVDayDetailColLayOut::KVDayDetailColLayOut() {
-  const platform::ui::Size screen = platform::ui::Screen::main().bounds().size;
-  itemSize = {screen.width, screen.height - 134};
-  scrollDirection = platform::ui::CollectionViewScrollDirection::horizontal;
-  minimumLineSpacing = 0;
-  minimumInteritemSpacing = 0;
-}
-
-KVDayDetailVC::KVDayDetailVC() : KVBaseViewController(kNibName) {}
-
-KVDayDetailVC::~KVDayDetailVC() = default;
+KVDayDetailVC::KVDayDetailVC() : DetailScreen(kNibName, "DayDetailOpenMonthSelector") {}
 
 std::shared_ptr<View> KVDayDetailVC::buildLayout() {
   parts::Header header = parts::buildHeader(true);
@@ -93,9 +74,8 @@ void KVDayDetailVC::setCurrentDate(Date date) {
 }
 
 void KVDayDetailVC::runLoadView() {
-  maxDate = today();
+  takeAccountDays();
   KVAppStatusbar::setBarStyleWithAnimation(platform::ui::StatusBarStyle::darkContent, true);
-  minDate = parts::accountFirstDay(maxDate);
   if (dateNavLabel) dateNavLabel->setText(dateToDateString(currentDate));
   if (allDataArray.empty()) initNullModel();
   isFixOffset = false;
@@ -111,24 +91,18 @@ void KVDayDetailVC::runLoadView() {
 // --- loading the view
 
 void KVDayDetailVC::connectOutlets() {
-  using platform::ui::outlet;
+  connectCalendarOutlets();
   const auto& root = view();
-  naviContainer = outlet<View>(root, "naviContainer");
-  dateNavLabel = outlet<platform::ui::Label>(root, "dateNavLabel");
-  calendarContentView = outlet<platform::ui::CalendarContentView>(root, "calendarContentView");
-  calendarContentViewHeight = platform::ui::constraintOutlet(*root, "calendarContentViewHeight");
-  calendarBtn = outlet<screens::dayweek::HighlightImageView>(root, "calendarBtn");
+  dateNavLabel = platform::ui::outlet<platform::ui::Label>(root, "dateNavLabel");
   std::weak_ptr<KVDayDetailVC> weak = weakSelfAs<KVDayDetailVC>();
-  parts::connectAction(root, "backButton", weak, &KVDayDetailVC::backTouch);
   parts::connectAction(root, "weekButton", weak, &KVDayDetailVC::weekDetailTouch);
   parts::connectAction(root, "shareButton", weak, &KVDayDetailVC::shareButtonTouch);
-  parts::connectTap(calendarBtn, weak, &KVDayDetailVC::calendarBtnClicked);
 }
 
 void KVDayDetailVC::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   connectOutlets();
-  if (!naviContainer || !dateNavLabel || !calendarContentView || !calendarContentViewHeight || !calendarBtn) {
+  if (!calendarOutletsConnected() || !dateNavLabel) {
     KVERR("KVDayDetailVC: the interface file lacks an outlet");
     return;
   }
@@ -138,11 +112,7 @@ void KVDayDetailVC::viewDidLoad() {
   const platform::ui::Size screen = platform::ui::Screen::main().bounds().size;
   dayCollectionView = platform::ui::CollectionView::create({{0, kPagerTop}, {screen.width, screen.height - kPagerTop}},
                                                            std::make_shared<KVDayDetailColLayOut>());
-  dayCollectionView->registerCellForReuseIdentifier(KVDayDetailCollectionCell::kIdentifier, [](const std::string&) {
-    auto page = std::dynamic_pointer_cast<platform::ui::CollectionViewCell>(
-        platform::ui::NibRegistry::shared().loadNibNamed(KVDayDetailCollectionCell::kIdentifier).valueOr(nullptr));
-    return page ? page : platform::ui::CollectionViewCell::make<platform::ui::CollectionViewCell>();
-  });
+  registerPage(*dayCollectionView, KVDayDetailCollectionCell::kIdentifier);
   auto self = selfAs<KVDayDetailVC>();
   dayCollectionView->dataSource = self;
   dayCollectionView->delegate = std::static_pointer_cast<platform::ui::CollectionViewDelegateFlowLayout>(self);
@@ -160,13 +130,6 @@ void KVDayDetailVC::viewDidLoad() {
   bottomLineView = parts::addHeaderBackground(*view(), naviContainer);
   setUpCalendar();
   requestProgressOnDay();
-}
-
-void KVDayDetailVC::viewWillAppear(bool animated) {
-  KVBaseViewController::viewWillAppear(animated);
-  ui::hidePlatformBar(*this, animated);
-  KVAppStatusbar::setBarStyleWithAnimation(platform::ui::StatusBarStyle::darkContent, animated);
-  KVAppStatusbar::setBarShowWithAnimation(platform::ui::StatusBarAnimation::slide);
 }
 
 // --- pages
@@ -196,18 +159,13 @@ Date KVDayDetailVC::preDaysFromMinDay(int64_t index) const {
 
 int64_t KVDayDetailVC::allDaysNumber() const { return std::max<int64_t>(Calendar::daysBetween(minDate, maxDate), 0); }
 
-double KVDayDetailVC::pageWidth() const { return platform::ui::Screen::main().bounds().size.width; }
-
 bool KVDayDetailVC::placeholderAt(int64_t index) const {
   return index >= 0 && index < static_cast<int64_t>(allDataArray.size()) &&
          allDataArray[static_cast<size_t>(index)]->type == KVDetailModelTypeLoading;
 }
 
 size_t KVDayDetailVC::collectionViewNumberOfItemsInSection(platform::ui::CollectionView& collectionView, size_t) {
-  if (!isFixOffset) {
-    isFixOffset = true;
-    collectionView.setContentOffset({pageWidth() * static_cast<double>(firstOffset), 0});
-  }
+  goToFirstPageOnce(collectionView);
   return allDataArray.size();
 }
 
@@ -234,8 +192,7 @@ std::shared_ptr<platform::ui::CollectionViewCell> KVDayDetailVC::collectionViewC
 
 void KVDayDetailVC::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
   if (scrollView.tag() != kPagerTag || pageWidth() <= 0) return;
-  const auto page = static_cast<int64_t>(std::trunc(scrollView.contentOffset().x / pageWidth()));
-  preOffSet = std::min(preOffSet, page);
+  preOffSet = std::min(preOffSet, shownPage(scrollView));
 }
 
 void KVDayDetailVC::scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) {
@@ -244,7 +201,7 @@ void KVDayDetailVC::scrollViewWillBeginDragging(platform::ui::ScrollView& scroll
 
 void KVDayDetailVC::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
   if (scrollView.tag() != kPagerTag || pageWidth() <= 0) return;
-  displayPage(static_cast<int64_t>(std::trunc(scrollView.contentOffset().x / pageWidth())));
+  displayPage(shownPage(scrollView));
 }
 
 void KVDayDetailVC::displayPage(int64_t index) {
@@ -325,7 +282,7 @@ void KVDayDetailVC::redrawNearPage(Date date, int64_t index) {
       dayCollectionView->cellForItemAtIndexPath({0, static_cast<size_t>(index)}));
   if (!page) return;
   page->dayModel = allDataArray[static_cast<size_t>(index)];
-  const auto shown = static_cast<int64_t>(std::trunc(dayCollectionView->contentOffset().x / pageWidth()));
+  const int64_t shown = shownPage(*dayCollectionView);
   if (shown >= 0 && shown < static_cast<int64_t>(allDataArray.size())) {
     middleDayModel = allDataArray[static_cast<size_t>(shown)];
   }
@@ -336,36 +293,13 @@ void KVDayDetailVC::requestProgressOnDay() { KVBandDataManager::shared()->queryP
 
 // --- calendar
 
-std::shared_ptr<platform::ui::CalendarManager> KVDayDetailVC::calendarManager() const {
-  return calendar_ ? calendar_->manager() : nullptr;
-}
-
-std::shared_ptr<Button> KVDayDetailVC::calendarMaskView() const { return calendar_ ? calendar_->mask() : nullptr; }
-
 void KVDayDetailVC::setUpCalendar() {
   auto screen = screens::dayweek::detailCalendarScreen<KVDayDetailVC>(
       *this, &KVDayDetailVC::currentDate, &KVDayDetailVC::dateNavLabel,
       [](const KVDayDetailVC& self) { return self.dateToDateString(self.currentDate); },
       [](const KVDayDetailVC& self, Date date) { return self.dateToMonthString(date); });
-  calendar_ = std::make_unique<screens::dayweek::DetailCalendar>();
-  calendar_->setUp(std::move(screen), currentDate);
+  startCalendar(std::move(screen), currentDate);
 }
-
-void KVDayDetailVC::calendarBtnClicked() {
-  if (calendar_) calendar_->buttonTouched("DayDetailOpenMonthSelector");
-}
-
-void KVDayDetailVC::calendarMaskBtnClicked() { switchWeekMode(false); }
-
-void KVDayDetailVC::switchWeekMode(bool picked) {
-  if (calendar_) calendar_->switchWeekMode(picked);
-}
-
-void KVDayDetailVC::resizeCalendarContentView() {
-  if (calendar_) calendar_->resizeCalendarContentView();
-}
-
-bool KVDayDetailVC::dateIsNearMinDate(Date date) const { return calendar_ && calendar_->dateIsNearMinDate(date); }
 
 void KVDayDetailVC::calendarPrepareDayView(platform::ui::CalendarManager& calendar,
                                            platform::ui::CalendarDayView& dayView) {
@@ -398,14 +332,6 @@ void KVDayDetailVC::calendarDidTouchDayView(platform::ui::CalendarManager& calen
   });
 }
 
-void KVDayDetailVC::calendarDidLoadPage(platform::ui::CalendarManager&) {
-  if (calendar_) calendar_->calendarDidLoadPage();
-}
-
-bool KVDayDetailVC::calendarCanDisplayPageWithDate(platform::ui::CalendarManager&, Date date) {
-  return calendar_ && calendar_->canDisplayPageWithDate(date);
-}
-
 void KVDayDetailVC::didTouchDate(Date date) {
   if (!calendar_ || !calendar_->isWithinDays(date)) return;
   currentDate = Calendar::startOfDay(date);
@@ -426,7 +352,7 @@ std::string KVDayDetailVC::dateToMonthString(Date date) const { return parts::da
 
 void KVDayDetailVC::backTouch() {
   platform::globalAsync([] { KVDayDetailSuggestPercentDispose::saveArrayDataToDB(); });
-  if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
+  DetailScreen::backTouch();
 }
 
 void KVDayDetailVC::shareButtonTouch() {

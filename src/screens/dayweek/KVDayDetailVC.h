@@ -8,30 +8,18 @@
 
 #include "activity/KVDayDetailOpening.h"
 #include "base/Date.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/CollectionViewFlowLayout.h"
-#include "platform/ui/calendar/CalendarManager.h"
-#include "ui/navigation/KVBaseViewController.h"
+#include "screens/dayweek/detail/DetailScreen.h"
 
 class KVDayModel;
-class KVNavigationBarView;
 class KVWeekModel;
 namespace platform::ui {
-class Button;
-class CalendarContentView;
 class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-namespace screens::dayweek {
-class DetailCalendar;
-class HighlightImageView;
-}  // namespace screens::dayweek
+}
 
-// The pager's layout: items screen width x (screen height - 134), sideways,
-// no spacing.
-class KVDayDetailColLayOut : public platform::ui::CollectionViewFlowLayout {
+// The pager's layout: items screen width x (screen height - 134).
+class KVDayDetailColLayOut : public screens::dayweek::DetailPagerLayout {
  public:
-  KVDayDetailColLayOut();
+  KVDayDetailColLayOut() : DetailPagerLayout(134) {}
 };
 
 // The day detail screen: a pager of one day page per calendar day from the
@@ -54,21 +42,15 @@ class KVDayDetailColLayOut : public platform::ui::CollectionViewFlowLayout {
 // "DayDetailSubtraction" ("Result=%lu", pages minus the page) when a page
 // is shown that lies below every page reached before. Interface file
 // "KVDayDetailVC". Main thread.
-class KVDayDetailVC : public KVBaseViewController,
-                      public KVDayDetailOpening,
-                      public platform::ui::CollectionViewDataSource,
-                      public platform::ui::CollectionViewDelegateFlowLayout,
-                      public platform::ui::CalendarDelegate {
+class KVDayDetailVC : public screens::dayweek::DetailScreen, public KVDayDetailOpening {
  public:
+  // The class chain runs on through KVBaseViewController: the screen base adds no class name.
   UI_CONTROLLER_CLASS(KVDayDetailVC, KVBaseViewController)
   static constexpr const char* kNibName = "KVDayDetailVC";
   static constexpr long kPagerTag = 10021;
-  static constexpr double kPagerTop = 150;
-  static constexpr double kTouchDelay = 0.1;
   static constexpr int64_t kStaleSummaryVersion = 7;
 
   KVDayDetailVC();
-  ~KVDayDetailVC() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   // Opening.
@@ -83,11 +65,9 @@ class KVDayDetailVC : public KVBaseViewController,
   void runLoadView();
 
   // Actions.
-  void backTouch();
+  void backTouch() override;
   void weekDetailTouch();
   void shareButtonTouch();
-  void calendarBtnClicked();
-  void calendarMaskBtnClicked();
 
   // Pager.
   size_t collectionViewNumberOfItemsInSection(platform::ui::CollectionView& collectionView, size_t section) override;
@@ -101,8 +81,6 @@ class KVDayDetailVC : public KVBaseViewController,
   void calendarPrepareDayView(platform::ui::CalendarManager& calendar, platform::ui::CalendarDayView& dayView) override;
   void calendarDidTouchDayView(platform::ui::CalendarManager& calendar,
                                platform::ui::CalendarDayView& dayView) override;
-  void calendarDidLoadPage(platform::ui::CalendarManager& calendar) override;
-  bool calendarCanDisplayPageWithDate(platform::ui::CalendarManager& calendar, base::Date date) override;
 
   // Pages and loading.
   void initNullModel();
@@ -121,46 +99,30 @@ class KVDayDetailVC : public KVBaseViewController,
 
   // Calendar operations.
   void setUpCalendar();
-  void switchWeekMode(bool picked);
-  void resizeCalendarContentView();
-  bool dateIsNearMinDate(base::Date date) const;
   void didTouchDate(base::Date date);
   std::string dateToDateString(base::Date date) const;
   std::string dateToMonthString(base::Date date) const;
   std::shared_ptr<KVWeekModel> getWeekModelWithDate(base::Date date) const;
 
-  base::Date minDate, maxDate, currentDate, currentMonthDate;
+  base::Date currentDate;
   std::vector<std::shared_ptr<const KVDayModel>> allDataArray;
   std::shared_ptr<const KVDayModel> leftDayModel, middleDayModel, rightDayModel;
   int64_t preDisplayType = 0;
-  int64_t firstOffset = 0;
-  int64_t preOffSet = 0;
-  bool isFixOffset = false;
   bool isAnimated = false;
   std::shared_ptr<platform::ui::CollectionView> dayCollectionView;
-  std::shared_ptr<platform::ui::CalendarManager> calendarManager() const;
-  std::shared_ptr<platform::ui::Button> calendarMaskView() const;
-  std::shared_ptr<KVNavigationBarView> bottomLineView;
 
-  // Outlets.
-  std::shared_ptr<platform::ui::View> naviContainer;
+  // Outlets besides the calendar's.
   std::shared_ptr<platform::ui::Label> dateNavLabel;
-  std::shared_ptr<platform::ui::CalendarContentView> calendarContentView;
-  std::shared_ptr<platform::ui::LayoutConstraint> calendarContentViewHeight;
-  std::shared_ptr<screens::dayweek::HighlightImageView> calendarBtn;
 
  protected:
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
 
  private:
   void connectOutlets();
-  double pageWidth() const;
   bool placeholderAt(int64_t index) const;
   // The date's page redrawn with its model, when it is the day shown or a neighbour.
   void redrawNearPage(base::Date date, int64_t index);
 
-  std::unique_ptr<screens::dayweek::DetailCalendar> calendar_;
   // preOffSet when the drag that is settling began.
   int64_t preOffSetBeforeMove_ = 0;
 };

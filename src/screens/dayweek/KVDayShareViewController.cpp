@@ -9,26 +9,20 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "base/Localization.h"
-#include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/BundleInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
 #include "screens/dayweek/ShareCardScheme.h"
 #include "social/KVShareButton.h"
 #include "social/ZRSocialShareHandler.h"
 #include "social/ZRStat.h"
 #include "ui/hud/ZRProgressHUD.h"
-#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVMDStyleHelper.h"
@@ -37,8 +31,10 @@
 namespace {
 
 using platform::ui::Button;
+using platform::ui::constraintOutlet;
 using platform::ui::ImageView;
 using platform::ui::Label;
+using platform::ui::outlet;
 using platform::ui::View;
 using platform::ui::constraints::Attribute;
 namespace constraints = platform::ui::constraints;
@@ -110,37 +106,18 @@ std::shared_ptr<View> KVDayShareViewController::buildLayout() {
 
   auto bar = View::create();
   bar->setAccessibilityIdentifier("shareButtonsView");
-  scheme::addBottomBar(card.root, bar, kButtonBarHeight);
+  scheme::finishCard(card.root, bar, kButtonBarHeight);
   for (const ShareButton& button : kButtons) {
     auto made = Button::create({{0, 0}, {kButtonSide, kButtonSide}});
     made->setAccessibilityIdentifier(button.identifier);
     bar->addSubview(made);
   }
-  scheme::addCloseButton(card.root, kButtonSide);
   return card.root;
 }
 
-void KVDayShareViewController::loadView() {
-  if (auto loaded = scheme::loadCardView(kNibName)) {
-    setView(loaded);
-  } else {
-    ViewController::loadView();
-  }
-}
-
 void KVDayShareViewController::connectOutlets() {
-  using platform::ui::constraintOutlet;
-  using platform::ui::outlet;
   const auto& root = view();
-  scrollView = outlet<platform::ui::ScrollView>(root, "scrollView");
-  contentView = outlet<View>(root, "contentView");
-  histogramView = outlet<View>(root, "histogramView");
-  QRView = outlet<View>(root, "QRView");
-  userImageView = outlet<ImageView>(root, "userImageView");
   QRImageVIew = outlet<ImageView>(root, "QRImageVIew");
-  userNameAndTimeLabel = outlet<Label>(root, "userNameAndTimeLabel");
-  firstTitleLabel = outlet<Label>(root, "firstTitleLabel");
-  secondTitleLabel = outlet<Label>(root, "secondTitleLabel");
   stepsNumLabel = outlet<Label>(root, "stepsNumLabel");
   percentLabel = outlet<Label>(root, "percentLabel");
   sleepTimeLabel = outlet<Label>(root, "sleepTimeLabel");
@@ -151,28 +128,15 @@ void KVDayShareViewController::connectOutlets() {
   WBShareButton = outlet<Button>(root, "WBShareButton");
   QQShareButton = outlet<Button>(root, "QQShareButton");
   QZShareButton = outlet<Button>(root, "QZShareButton");
-  closeButton = outlet<Button>(root, "closeButton");
-  contentViewHeightConstraint = constraintOutlet(*root, "contentViewHeightConstraint");
-  HeadImageViewConstraint = constraintOutlet(*root, "HeadImageViewConstraint");
   HeadImageBGViewConstraint = constraintOutlet(*root, "HeadImageBGViewConstraint");
-  userNameLabelConstraint = constraintOutlet(*root, "userNameLabelConstraint");
-  firstLabelConstraint = constraintOutlet(*root, "firstLabelConstraint");
-  seperateViewConstraint = constraintOutlet(*root, "seperateViewConstraint");
-  cellViewConstraint = constraintOutlet(*root, "cellViewConstraint");
-  histogramVIewConstraint = constraintOutlet(*root, "histogramVIewConstraint");
-  scrollViewBottomConstraint = constraintOutlet(*root, "scrollViewBottomConstraint");
 }
 
-void KVDayShareViewController::viewDidLoad() {
-  KVBaseViewController::viewDidLoad();
-  connectOutlets();
-  if (!scrollView || !contentView || !QRView || !contentViewHeightConstraint || !userNameAndTimeLabel ||
-      !firstTitleLabel || !stepsNumLabel || !percentLabel || !sleepTimeLabel || !sleepDurationLabel ||
-      !QRRemindTitleLable || !QRImageVIew || !histogramView || !WXShareButton || !WXFriendShareButton ||
-      !WBShareButton || !QQShareButton || !QZShareButton || !closeButton) {
-    KVERR("KVDayShareViewController: the interface file lacks an outlet");
-    return;
-  }
+bool KVDayShareViewController::outletsConnected() const {
+  return stepsNumLabel && percentLabel && sleepTimeLabel && sleepDurationLabel && QRRemindTitleLable && QRImageVIew &&
+         WXShareButton && WXFriendShareButton && WBShareButton && QQShareButton && QZShareButton;
+}
+
+void KVDayShareViewController::connectActions() {
   std::weak_ptr<KVDayShareViewController> weak = selfAs<KVDayShareViewController>();
   auto action = [weak](void (KVDayShareViewController::*touch)()) {
     return [weak, touch] {
@@ -184,24 +148,11 @@ void KVDayShareViewController::viewDidLoad() {
   WBShareButton->addAction(action(&KVDayShareViewController::WBShareButtonTouch));
   QQShareButton->addAction(action(&KVDayShareViewController::QQShareButtonTouch));
   QZShareButton->addAction(action(&KVDayShareViewController::QQSpaceShareButtonTouch));
-  closeButton->addAction(action(&KVDayShareViewController::closeButtonTouch));
-  fillCard();
-}
-
-void KVDayShareViewController::viewWillAppear(bool animated) {
-  KVBaseViewController::viewWillAppear(animated);
-  ui::hidePlatformBar(*this, animated);
-}
-
-void KVDayShareViewController::viewWillDisappear(bool animated) {
-  KVBaseViewController::viewWillDisappear(animated);
-  ui::showPlatformBar(*this, animated);
 }
 
 void KVDayShareViewController::viewDidLayoutSubviews() {
+  ShareCardController::viewDidLayoutSubviews();
   const double width = view()->bounds().size.width;
-  if (closeButton) closeButton->setFrame({{width - 10 - kButtonSide, 10}, {kButtonSide, kButtonSide}});
-  // The buttons spread evenly over the bar.
   const std::array<std::shared_ptr<Button>, 5> buttons = {WXShareButton, WXFriendShareButton, WBShareButton,
                                                           QQShareButton, QZShareButton};
   const double slot = width / static_cast<double>(buttons.size());
@@ -210,12 +161,10 @@ void KVDayShareViewController::viewDidLayoutSubviews() {
     const double x = slot * static_cast<double>(i) + (slot - kButtonSide) / 2;
     buttons[i]->setFrame({{x, (kButtonBarHeight - kButtonSide) / 2}, {kButtonSide, kButtonSide}});
   }
-  if (scrollView && contentView) scrollView->setContentSize(contentView->frame().size);
 }
 
 void KVDayShareViewController::fillCard() {
-  scheme::prepareCard(*scrollView, userImageView);
-  scrollEnable();
+  prepareCard();
   isInstallSocial();
 
   auto background =
@@ -252,18 +201,13 @@ void KVDayShareViewController::fillCard() {
                                                      KVMDStyleHelper::timeStringWithTimeMinutes(start),
                                                      KVMDStyleHelper::timeStringWithTimeMinutes(stop)));
 
-  QRImageVIew->setImage(scheme::shareQRImage(scheme::shareQRText()));
-  QRView->setHidden(true);
+  showQRCode(*QRImageVIew);
 }
 
 void KVDayShareViewController::showPercent(const std::string& percent) {
   if (percentLabel) {
     percentLabel->setText(base::stringWithFormat(base::localized("dayShare_beyondUsers", "Localizable"), percent));
   }
-}
-
-void KVDayShareViewController::scrollEnable() {
-  if (scrollView) scrollView->setScrollEnabled(scheme::scrollEnable());
 }
 
 void KVDayShareViewController::isInstallSocial() {
@@ -284,10 +228,6 @@ void KVDayShareViewController::setTitleLabel() {
       scheme::wholeNumber(dayModel->dayStepsNum), scheme::wholeNumber(dayModel->targetStepsNum),
       scheme::wholeNumber(dayModel->sleepAllTime), scheme::wholeNumber(dayModel->sleepStartTime),
       scheme::wholeNumber(dayModel->sleepStopTime)));
-}
-
-KVDayShareViewController::Text KVDayShareViewController::spaceAttributedString() {
-  return KVMDStyleHelper::spaceAttributedString();
 }
 
 KVDayShareViewController::Text KVDayShareViewController::stepsAttributedString() const {
@@ -331,10 +271,6 @@ void KVDayShareViewController::QQSpaceShareButtonTouch() {
   socialShareWithPlatFormShareScene(ZRSocialPlatformQQ, ZRShareSceneQZone);
 }
 
-void KVDayShareViewController::closeButtonTouch() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
 void KVDayShareViewController::socialShareWithPlatFormShareScene(uint64_t platform, uint64_t scene) {
   using Hub = social::ZRSocialShareHandler;
   if (!Hub::isInstalledPlatform(platform)) {
@@ -357,6 +293,4 @@ std::string KVDayShareViewController::zrShareImageWithTitle() { return scheme::s
 
 std::string KVDayShareViewController::zrShareImageWithWebpageUrl() { return scheme::shareWebAddress(); }
 
-std::optional<base::Bytes> KVDayShareViewController::zrShareImageWithImageData() {
-  return scheme::cardPicture(*view(), contentView, contentViewHeightConstraint, QRView);
-}
+std::optional<base::Bytes> KVDayShareViewController::zrShareImageWithImageData() { return cardPicture(); }

@@ -1,7 +1,6 @@
 #include "screens/dayweek/KVWeekDetailVC.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -11,17 +10,12 @@
 #include "base/Calendar.h"
 #include "base/Format.h"
 #include "foundation/KVLogger.h"
-#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Dispatch.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/calendar/CalendarContentView.h"
 #include "screens/dayweek/KVCalendarDayProgressCache.h"
 #include "screens/dayweek/KVCalendarDayView.h"
 #include "screens/dayweek/KVDayDetailVC.h"
@@ -33,7 +27,6 @@
 #include "social/ZRStat.h"
 #include "ui/navigation/KVAppStatusbar.h"
 #include "ui/navigation/KVNavigationBarView.h"
-#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/UIColorExtension.h"
 
 namespace {
@@ -43,21 +36,9 @@ using base::Date;
 using platform::ui::View;
 namespace parts = screens::dayweek::screenparts;
 
-Date today() { return Calendar::startOfDay(platform::Clock::current().now()); }
-
 }  // namespace
 
-KVWeekDetailColLayout::KVWeekDetailColLayout() {
-  const platform::ui::Size screen = platform::ui::Screen::main().bounds().size;
-  itemSize = {screen.width, screen.height - 129};
-  scrollDirection = platform::ui::CollectionViewScrollDirection::horizontal;
-  minimumLineSpacing = 0;
-  minimumInteritemSpacing = 0;
-}
-
-KVWeekDetailVC::KVWeekDetailVC() : KVBaseViewController(kNibName) {}
-
-KVWeekDetailVC::~KVWeekDetailVC() = default;
+KVWeekDetailVC::KVWeekDetailVC() : DetailScreen(kNibName, "WeekDetailOpenMonthSelector") {}
 
 std::shared_ptr<View> KVWeekDetailVC::buildLayout() {
   parts::Header header = parts::buildHeader(false);
@@ -91,10 +72,6 @@ Date KVWeekDetailVC::preWeeksFromFirst(int64_t index) const {
 
 int64_t KVWeekDetailVC::numberOfPages() const { return std::max<int64_t>(weeksFromFirstDayToDate(maxDate) + 1, 0); }
 
-bool KVWeekDetailVC::dateIsNearMinDate(Date date) const { return calendar_ && calendar_->dateIsNearMinDate(date); }
-
-double KVWeekDetailVC::pageWidth() const { return platform::ui::Screen::main().bounds().size.width; }
-
 bool KVWeekDetailVC::placeholderAt(int64_t index) const {
   return index >= 0 && index < static_cast<int64_t>(weekModelArray.size()) &&
          weekModelArray[static_cast<size_t>(index)]->type == KVDetailModelTypeLoading;
@@ -104,35 +81,28 @@ bool KVWeekDetailVC::placeholderAt(int64_t index) const {
 
 void KVWeekDetailVC::connectOutlets() {
   using platform::ui::outlet;
+  connectCalendarOutlets();
   const auto& root = view();
   weekDetailCollectionView = outlet<platform::ui::CollectionView>(root, "weekDetailCollectionView");
   navLabel = outlet<platform::ui::Label>(root, "navLabel");
   rightTimeLabel = outlet<platform::ui::Label>(root, "rightTimeLabel");
-  naviContainer = outlet<View>(root, "naviContainer");
-  calendarContentView = outlet<platform::ui::CalendarContentView>(root, "calendarContentView");
-  calendarContentViewHeight = platform::ui::constraintOutlet(*root, "calendarContentViewHeight");
-  calendarBtn = outlet<screens::dayweek::HighlightImageView>(root, "calendarBtn");
   std::weak_ptr<KVWeekDetailVC> weak = weakSelfAs<KVWeekDetailVC>();
-  parts::connectAction(root, "backButton", weak, &KVWeekDetailVC::backTouch);
   parts::connectAction(root, "dayButton", weak, &KVWeekDetailVC::dayDetailTouch);
   parts::connectAction(root, "dayButton", weak, &KVWeekDetailVC::dayDetailButtonTouchDown, platform::ui::kTouchDown);
   parts::connectAction(root, "dayButton", weak, &KVWeekDetailVC::dayDetailButtonTouchCancel,
                        platform::ui::kTouchCancel | platform::ui::kTouchUpOutside | platform::ui::kTouchDragOutside);
   parts::connectAction(root, "dayButton", weak, &KVWeekDetailVC::dayDetailButtonDrayINside,
                        platform::ui::kTouchDragInside);
-  parts::connectTap(calendarBtn, weak, &KVWeekDetailVC::calendarBtnClicked);
 }
 
 void KVWeekDetailVC::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
   connectOutlets();
-  if (!weekDetailCollectionView || !navLabel || !rightTimeLabel || !naviContainer || !calendarContentView ||
-      !calendarContentViewHeight || !calendarBtn) {
+  if (!calendarOutletsConnected() || !weekDetailCollectionView || !navLabel || !rightTimeLabel) {
     KVERR("KVWeekDetailVC: the interface file lacks an outlet");
     return;
   }
-  maxDate = today();
-  minDate = parts::accountFirstDay(maxDate);
+  takeAccountDays();
   weekDetailCollectionView->setBackgroundColor(platform::ui::Color::white());
   // Placeholders are alike: one stands on every page.
   placeholder_ = KVWeekModel::initWithDicWithTypeWithDataDate(std::nullopt, KVDetailModelTypeLoading, std::nullopt);
@@ -156,12 +126,7 @@ void KVWeekDetailVC::viewDidLoad() {
   weekDetailCollectionView->showsHorizontalScrollIndicator = false;
   weekDetailCollectionView->showsVerticalScrollIndicator = false;
   weekDetailCollectionView->setBounces(true);
-  weekDetailCollectionView->registerCellForReuseIdentifier(
-      KVWeekDetailCollectionCell::kIdentifier, [](const std::string&) {
-        auto page = std::dynamic_pointer_cast<platform::ui::CollectionViewCell>(
-            platform::ui::NibRegistry::shared().loadNibNamed(KVWeekDetailCollectionCell::kIdentifier).valueOr(nullptr));
-        return page ? page : platform::ui::CollectionViewCell::make<platform::ui::CollectionViewCell>();
-      });
+  registerPage(*weekDetailCollectionView, KVWeekDetailCollectionCell::kIdentifier);
   weekDetailCollectionView->setContentOffset({pageWidth() * static_cast<double>(firstOffset), 0});
   view()->sendSubviewToBack(weekDetailCollectionView);
   // The header background first: the calendar moves it with its height.
@@ -170,11 +135,8 @@ void KVWeekDetailVC::viewDidLoad() {
 }
 
 void KVWeekDetailVC::viewWillAppear(bool appearing) {
-  KVBaseViewController::viewWillAppear(appearing);
-  ui::hidePlatformBar(*this, appearing);
+  DetailScreen::viewWillAppear(appearing);
   if (rightTimeLabel) rightTimeLabel->setTextColor(platform::ui::Color::black());
-  KVAppStatusbar::setBarStyleWithAnimation(platform::ui::StatusBarStyle::darkContent, appearing);
-  KVAppStatusbar::setBarShowWithAnimation(platform::ui::StatusBarAnimation::slide);
 }
 
 void KVWeekDetailVC::setUpCalendar() {
@@ -182,17 +144,13 @@ void KVWeekDetailVC::setUpCalendar() {
       *this, &KVWeekDetailVC::currentWeekDate, &KVWeekDetailVC::navLabel,
       [](const KVWeekDetailVC& self) { return self.weekTitle(self.currentWeekDate); },
       [](const KVWeekDetailVC&, Date date) { return parts::dateText(date, "dayDetail_month"); });
-  calendar_ = std::make_unique<screens::dayweek::DetailCalendar>();
-  calendar_->setUp(std::move(screen), currentWeekDate);
+  startCalendar(std::move(screen), currentWeekDate);
 }
 
 // --- pages
 
 size_t KVWeekDetailVC::collectionViewNumberOfItemsInSection(platform::ui::CollectionView& collectionView, size_t) {
-  if (!isFixOffset) {
-    isFixOffset = true;
-    collectionView.setContentOffset({pageWidth() * static_cast<double>(firstOffset), 0});
-  }
+  goToFirstPageOnce(collectionView);
   return weekModelArray.size();
 }
 
@@ -220,7 +178,7 @@ std::shared_ptr<KVWeekDetailCollectionCell> KVWeekDetailVC::pageAt(int64_t index
 
 void KVWeekDetailVC::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
   if (&scrollView != weekDetailCollectionView.get() || pageWidth() <= 0) return;
-  displayPage(static_cast<int64_t>(std::trunc(scrollView.contentOffset().x / pageWidth())));
+  displayPage(shownPage(scrollView));
 }
 
 void KVWeekDetailVC::displayPage(int64_t index) {
@@ -371,33 +329,7 @@ void KVWeekDetailVC::stepsShareButtonTouch() {
 
 void KVWeekDetailVC::sleepShareButtonTouch() { share(KVWeekShareViewController::kTypeSleep, "WeekDetailSleepShare"); }
 
-void KVWeekDetailVC::backTouch() {
-  if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
-}
-
 // --- calendar
-
-std::shared_ptr<platform::ui::CalendarManager> KVWeekDetailVC::calendarManager() const {
-  return calendar_ ? calendar_->manager() : nullptr;
-}
-
-std::shared_ptr<platform::ui::Button> KVWeekDetailVC::calendarMaskView() const {
-  return calendar_ ? calendar_->mask() : nullptr;
-}
-
-void KVWeekDetailVC::calendarBtnClicked() {
-  if (calendar_) calendar_->buttonTouched("WeekDetailOpenMonthSelector");
-}
-
-void KVWeekDetailVC::calendarMaskBtnClicked() { switchWeekMode(false); }
-
-void KVWeekDetailVC::switchWeekMode(bool picked) {
-  if (calendar_) calendar_->switchWeekMode(picked);
-}
-
-void KVWeekDetailVC::resizeCalendarContentView() {
-  if (calendar_) calendar_->resizeCalendarContentView();
-}
 
 void KVWeekDetailVC::calendarPrepareDayView(platform::ui::CalendarManager& calendar,
                                             platform::ui::CalendarDayView& dayView) {
@@ -428,14 +360,6 @@ void KVWeekDetailVC::calendarDidTouchDayView(platform::ui::CalendarManager& cale
   platform::mainQueue().after(kTouchDelay, [weak, date] {
     if (auto self = weak.lock()) self->didTouchDate(date);
   });
-}
-
-void KVWeekDetailVC::calendarDidLoadPage(platform::ui::CalendarManager&) {
-  if (calendar_) calendar_->calendarDidLoadPage();
-}
-
-bool KVWeekDetailVC::calendarCanDisplayPageWithDate(platform::ui::CalendarManager&, Date date) {
-  return calendar_ && calendar_->canDisplayPageWithDate(date);
 }
 
 void KVWeekDetailVC::didTouchDate(Date date) {

@@ -6,31 +6,19 @@
 #include <vector>
 
 #include "base/Date.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/CollectionViewFlowLayout.h"
-#include "platform/ui/calendar/CalendarManager.h"
 #include "screens/dayweek/KVWeekDetailCollectionCell.h"
-#include "ui/navigation/KVBaseViewController.h"
+#include "screens/dayweek/detail/DetailScreen.h"
 
 class KVDayModel;
-class KVNavigationBarView;
 class KVWeekModel;
 namespace platform::ui {
-class Button;
-class CalendarContentView;
 class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-namespace screens::dayweek {
-class DetailCalendar;
-class HighlightImageView;
-}  // namespace screens::dayweek
+}
 
-// The pager's layout: items screen width x (screen height - 129), sideways,
-// no spacing.
-class KVWeekDetailColLayout : public platform::ui::CollectionViewFlowLayout {
+// The pager's layout: items screen width x (screen height - 129).
+class KVWeekDetailColLayout : public screens::dayweek::DetailPagerLayout {
  public:
-  KVWeekDetailColLayout();
+  KVWeekDetailColLayout() : DetailPagerLayout(129) {}
 };
 
 // The week detail screen: a pager of one week page per Monday-to-Sunday week
@@ -52,20 +40,14 @@ class KVWeekDetailColLayout : public platform::ui::CollectionViewFlowLayout {
 // "WeekDetailOpenMonthSelector", "WeekDetailClickMonthSelector" and
 // "WeekDetailSubtraction" ("Result=%lu"). Interface file "KVWeekDetailVC".
 // Main thread.
-class KVWeekDetailVC : public KVBaseViewController,
-                       public KVWeekCollectionCellDelegate,
-                       public platform::ui::CollectionViewDataSource,
-                       public platform::ui::CollectionViewDelegateFlowLayout,
-                       public platform::ui::CalendarDelegate {
+class KVWeekDetailVC : public screens::dayweek::DetailScreen, public KVWeekCollectionCellDelegate {
  public:
+  // The class chain runs on through KVBaseViewController: the screen base adds no class name.
   UI_CONTROLLER_CLASS(KVWeekDetailVC, KVBaseViewController)
   static constexpr const char* kNibName = "KVWeekDetailVC";
-  static constexpr double kPagerTop = 150;
-  static constexpr double kTouchDelay = 0.1;
   static constexpr const char* kPressedColor = "FA5D25";
 
   KVWeekDetailVC();
-  ~KVWeekDetailVC() override;
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   // Set by the opener before the view loads.
@@ -80,13 +62,10 @@ class KVWeekDetailVC : public KVBaseViewController,
   void sleepShareButtonTouch() override;
 
   // Actions.
-  void backTouch();
   void dayDetailTouch();
   void dayDetailButtonTouchDown();
   void dayDetailButtonTouchCancel();
   void dayDetailButtonDrayINside();
-  void calendarBtnClicked();
-  void calendarMaskBtnClicked();
 
   // Pager.
   size_t collectionViewNumberOfItemsInSection(platform::ui::CollectionView& collectionView, size_t section) override;
@@ -98,8 +77,6 @@ class KVWeekDetailVC : public KVBaseViewController,
   void calendarPrepareDayView(platform::ui::CalendarManager& calendar, platform::ui::CalendarDayView& dayView) override;
   void calendarDidTouchDayView(platform::ui::CalendarManager& calendar,
                                platform::ui::CalendarDayView& dayView) override;
-  void calendarDidLoadPage(platform::ui::CalendarManager& calendar) override;
-  bool calendarCanDisplayPageWithDate(platform::ui::CalendarManager& calendar, base::Date date) override;
 
   // Weeks.
   static base::Date dayStart(base::Date date);
@@ -109,33 +86,20 @@ class KVWeekDetailVC : public KVBaseViewController,
   int64_t weeksFromFirstDayToDate(base::Date date) const;
   base::Date preWeeksFromFirst(int64_t index) const;
   int64_t numberOfPages() const;
-  bool dateIsNearMinDate(base::Date date) const;
   void displayPage(int64_t index);
   void loadWeek(int64_t index);
   void setTitleAndDayNumber(int64_t index);
-  void switchWeekMode(bool picked);
-  void resizeCalendarContentView();
   void didTouchDate(base::Date date);
   std::shared_ptr<const KVDayModel> getDayModelWithDate(base::Date date) const;
 
-  base::Date minDate, maxDate, currentWeekDate, currentMonthDate;
+  base::Date currentWeekDate;
   std::vector<std::shared_ptr<KVWeekModel>> weekModelArray;
   std::shared_ptr<KVWeekModel> currentWeekModel, preWeekModel, nextWeekModel;
-  int64_t firstOffset = 0;
-  int64_t preOffSet = 0;
-  bool isFixOffset = false;
   bool animated = false;
-  std::shared_ptr<platform::ui::CalendarManager> calendarManager() const;
-  std::shared_ptr<platform::ui::Button> calendarMaskView() const;
-  std::shared_ptr<KVNavigationBarView> bottomLineView;
 
-  // Outlets.
+  // Outlets besides the calendar's.
   std::shared_ptr<platform::ui::CollectionView> weekDetailCollectionView;
   std::shared_ptr<platform::ui::Label> navLabel, rightTimeLabel;
-  std::shared_ptr<platform::ui::View> naviContainer;
-  std::shared_ptr<platform::ui::CalendarContentView> calendarContentView;
-  std::shared_ptr<platform::ui::LayoutConstraint> calendarContentViewHeight;
-  std::shared_ptr<screens::dayweek::HighlightImageView> calendarBtn;
 
  protected:
   void viewDidLoad() override;
@@ -144,7 +108,6 @@ class KVWeekDetailVC : public KVBaseViewController,
  private:
   void connectOutlets();
   void setUpCalendar();
-  double pageWidth() const;
   bool placeholderAt(int64_t index) const;
   std::string weekTitle(base::Date monday) const;
   // The answer for the week of `monday`: stored at its index; its page drawn
@@ -155,6 +118,5 @@ class KVWeekDetailVC : public KVBaseViewController,
   std::shared_ptr<KVWeekDetailCollectionCell> pageAt(int64_t index) const;
   void share(int64_t type, const char* event);
 
-  std::unique_ptr<screens::dayweek::DetailCalendar> calendar_;
   std::shared_ptr<KVWeekModel> placeholder_;
 };

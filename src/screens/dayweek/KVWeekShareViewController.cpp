@@ -11,22 +11,16 @@
 #include "base/Format.h"
 #include "base/Localization.h"
 #include "foundation/KVAPPLanguage.h"
-#include "foundation/KVLogger.h"
 #include "foundation/KVUserInfo.h"
-#include "platform/BundleInfo.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraints.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NibRegistry.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
 #include "screens/dayweek/ShareCardScheme.h"
 #include "social/ZRStat.h"
-#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 #include "ui/style/KVAppFonts.h"
 #include "ui/style/KVDeviceHelper.h"
@@ -34,8 +28,10 @@
 
 namespace {
 
+using platform::ui::constraintOutlet;
 using platform::ui::ImageView;
 using platform::ui::Label;
+using platform::ui::outlet;
 using platform::ui::View;
 using platform::ui::constraints::Attribute;
 namespace constraints = platform::ui::constraints;
@@ -99,32 +95,13 @@ std::shared_ptr<View> KVWeekShareViewController::buildLayout() {
 
   auto bar = KVShareButton::initWithFrame({{0, 0}, {card.root->bounds().size.width, kShareBarHeight}});
   bar->setAccessibilityIdentifier("shareBottomView");
-  scheme::addBottomBar(card.root, bar, kShareBarHeight);
-  scheme::addCloseButton(card.root, 44);
+  scheme::finishCard(card.root, bar, kShareBarHeight);
   return card.root;
 }
 
-void KVWeekShareViewController::loadView() {
-  if (auto loaded = scheme::loadCardView(kNibName)) {
-    setView(loaded);
-  } else {
-    ViewController::loadView();
-  }
-}
-
 void KVWeekShareViewController::connectOutlets() {
-  using platform::ui::constraintOutlet;
-  using platform::ui::outlet;
   const auto& root = view();
-  scrollView = outlet<platform::ui::ScrollView>(root, "scrollView");
-  contentView = outlet<View>(root, "contentView");
-  histogramView = outlet<View>(root, "histogramView");
-  QRView = outlet<View>(root, "QRView");
-  userImageView = outlet<ImageView>(root, "userImageView");
   QRImageView = outlet<ImageView>(root, "QRImageView");
-  userNameAndTimeLabel = outlet<Label>(root, "userNameAndTimeLabel");
-  firstTitleLabel = outlet<Label>(root, "firstTitleLabel");
-  secondTitleLabel = outlet<Label>(root, "secondTitleLabel");
   titileNumLabel = outlet<Label>(root, "titileNumLabel");
   titleContentLabel = outlet<Label>(root, "titleContentLabel");
   leftTitleLabel = outlet<Label>(root, "leftTitleLabel");
@@ -135,59 +112,22 @@ void KVWeekShareViewController::connectOutlets() {
   rightContentLabel = outlet<Label>(root, "rightContentLabel");
   QRRemindTitileLabel = outlet<Label>(root, "QRRemindTitileLabel");
   shareBottomView = outlet<KVShareButton>(root, "shareBottomView");
-  closeButton = outlet<platform::ui::Button>(root, "closeButton");
-  contentViewHeightConstraint = constraintOutlet(*root, "contentViewHeightConstraint");
-  scrollViewBottomConstraint = constraintOutlet(*root, "scrollViewBottomConstraint");
   headImageBGViewConstraint = constraintOutlet(*root, "headImageBGViewConstraint");
-  HeadImageViewConstraint = constraintOutlet(*root, "HeadImageViewConstraint");
-  userNameLabelConstraint = constraintOutlet(*root, "userNameLabelConstraint");
-  firstLabelConstraint = constraintOutlet(*root, "firstLabelConstraint");
-  seperateViewConstraint = constraintOutlet(*root, "seperateViewConstraint");
   titleViewConstraint = constraintOutlet(*root, "titleViewConstraint");
-  cellViewConstraint = constraintOutlet(*root, "cellViewConstraint");
-  histogramVIewConstraint = constraintOutlet(*root, "histogramVIewConstraint");
   stepsLabelTopConstraint = constraintOutlet(*root, "stepsLabelTopConstraint");
 }
 
-void KVWeekShareViewController::viewDidLoad() {
-  KVBaseViewController::viewDidLoad();
-  connectOutlets();
-  if (!scrollView || !contentView || !histogramView || !QRView || !QRImageView || !userNameAndTimeLabel ||
-      !firstTitleLabel || !secondTitleLabel || !titileNumLabel || !titleContentLabel || !leftTitleLabel ||
-      !leftContentLabel || !middelTitleLabel || !middleContentLabel || !rightTitleLabel || !rightContentLabel ||
-      !QRRemindTitileLabel || !shareBottomView || !closeButton || !contentViewHeightConstraint ||
-      !headImageBGViewConstraint || !HeadImageViewConstraint || !userNameLabelConstraint || !firstLabelConstraint ||
-      !seperateViewConstraint || !titleViewConstraint || !cellViewConstraint || !histogramVIewConstraint ||
-      !stepsLabelTopConstraint) {
-    KVERR("KVWeekShareViewController: the interface file lacks an outlet");
-    return;
-  }
-  std::weak_ptr<KVWeekShareViewController> weak = selfAs<KVWeekShareViewController>();
-  closeButton->addAction([weak] {
-    if (auto self = weak.lock()) self->closeButtonTouch();
-  });
-  fillCard();
-}
-
-void KVWeekShareViewController::viewWillAppear(bool animated) {
-  KVBaseViewController::viewWillAppear(animated);
-  ui::hidePlatformBar(*this, animated);
-}
-
-void KVWeekShareViewController::viewWillDisappear(bool animated) {
-  KVBaseViewController::viewWillDisappear(animated);
-  ui::showPlatformBar(*this, animated);
-}
-
-void KVWeekShareViewController::viewDidLayoutSubviews() {
-  const double width = view()->bounds().size.width;
-  if (closeButton) closeButton->setFrame({{width - 54, 10}, {44, 44}});
-  if (scrollView && contentView) scrollView->setContentSize(contentView->frame().size);
+// The week's titles move the frame's constraints: they must all be there.
+bool KVWeekShareViewController::outletsConnected() const {
+  return QRImageView && secondTitleLabel && titileNumLabel && titleContentLabel && leftTitleLabel && leftContentLabel &&
+         middelTitleLabel && middleContentLabel && rightTitleLabel && rightContentLabel && QRRemindTitileLabel &&
+         shareBottomView && headImageBGViewConstraint && HeadImageViewConstraint && userNameLabelConstraint &&
+         firstLabelConstraint && seperateViewConstraint && titleViewConstraint && cellViewConstraint &&
+         histogramVIewConstraint && stepsLabelTopConstraint;
 }
 
 void KVWeekShareViewController::fillCard() {
-  scheme::prepareCard(*scrollView, userImageView);
-  scrollEnable();
+  prepareCard();
   setupLabelFont();
 
   const bool sleep = type == kTypeSleep;
@@ -213,8 +153,7 @@ void KVWeekShareViewController::fillCard() {
   setTitleLabel();
   fillFigures(first, last);
 
-  QRImageView->setImage(scheme::shareQRImage(scheme::shareQRText()));
-  QRView->setHidden(true);
+  showQRCode(*QRImageView);
   if (secondTitleLabel->text() != " ") setTwoLineConstraint();
   shareBottomView->delegate =
       std::static_pointer_cast<KVShareButtonViewContentProtocol>(selfAs<KVWeekShareViewController>());
@@ -264,10 +203,6 @@ void KVWeekShareViewController::fillFigures(base::Date first, base::Date last) {
   rightTitleLabel->setText(localized("weekShare_weekDistance"));
   scheme::showFigure(*rightContentLabel, KVMDStyleHelper::dayDistanceAttributedStringWithMinutesFontNum(
                                              number(model.weekDistanceNum), kFigureSize));
-}
-
-void KVWeekShareViewController::scrollEnable() {
-  if (scrollView) scrollView->setScrollEnabled(scheme::scrollEnable());
 }
 
 void KVWeekShareViewController::setupLabelFont() {
@@ -320,10 +255,6 @@ void KVWeekShareViewController::setTwoLineConstraint() {
   if (!sleep) stepsLabelTopConstraint->setConstant(-7);
 }
 
-void KVWeekShareViewController::closeButtonTouch() {
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
 int64_t KVWeekShareViewController::getMaxSteps() const { return weekModel ? largest(weekModel->weekStepsArray) : 0; }
 
 int64_t KVWeekShareViewController::getMaxSleep() const { return weekModel ? largest(weekModel->weekSleepArray) : 0; }
@@ -338,10 +269,6 @@ int64_t KVWeekShareViewController::getTargetDays() const {
     if (goal != 0 && scheme::wholeNumber(steps[i]) >= goal) ++days;
   }
   return days;
-}
-
-KVWeekShareViewController::Text KVWeekShareViewController::spaceAttributedString() {
-  return KVMDStyleHelper::spaceAttributedString();
 }
 
 KVWeekShareViewController::Text KVWeekShareViewController::dayTimePointAttributedStringWithMinutesFontNum(
@@ -373,7 +300,7 @@ std::string KVWeekShareViewController::kvShareButtonViewContentImageWithWebpageU
 }
 
 std::optional<base::Bytes> KVWeekShareViewController::kvShareButtonViewContentImageWithImageData() {
-  return scheme::cardPicture(*view(), contentView, contentViewHeightConstraint, QRView);
+  return cardPicture();
 }
 
 void KVWeekShareViewController::kvShareButtonViewContentQRRemindTitle(const std::string& title) {

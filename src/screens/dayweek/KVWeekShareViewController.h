@@ -6,19 +6,10 @@
 #include <string>
 
 #include "base/Date.h"
-#include "platform/graphics/AttributedString.h"
+#include "screens/dayweek/detail/ShareCardController.h"
 #include "social/KVShareButton.h"
-#include "ui/navigation/KVBaseViewController.h"
 
 class KVWeekModel;
-
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-class ScrollView;
-class View;
-}  // namespace platform::ui
 
 // One week of the week detail as a card to share, the activity card (type 0)
 // or the sleep card (type 1): avatar, nickname and dates, the week's sentence
@@ -28,31 +19,30 @@ class View;
 // with the QR strip while it is taken) and reports its states, which are
 // recorded as usage events. Layout from the interface file named after the
 // class; filled once when the view loads. Main thread.
-class KVWeekShareViewController : public KVBaseViewController, public KVShareButtonViewContentProtocol {
+class KVWeekShareViewController : public screens::dayweek::ShareCardController,
+                                  public KVShareButtonViewContentProtocol {
  public:
+  // The class chain runs on through KVBaseViewController: the card base adds no class name.
   UI_CONTROLLER_CLASS(KVWeekShareViewController, KVBaseViewController)
-  using Text = platform::graphics::AttributedString;
   static constexpr const char* kNibName = "KVWeekShareViewController";
   static constexpr int64_t kTypeActivity = 0;
   static constexpr int64_t kTypeSleep = 1;
   static constexpr double kHistogramHeight = 159;
 
+  KVWeekShareViewController() : ShareCardController(kNibName) {}
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   void setWeekModel(std::shared_ptr<const KVWeekModel> model) { weekModel = std::move(model); }
   void setType(int64_t value) { type = value; }
 
-  void scrollEnable();
   void setupLabelFont();
   void setTitleLabel();
   void setTwoLineConstraint();
-  void closeButtonTouch();
   // The largest day of the week (whole numbers); 0 for an empty week.
   int64_t getMaxSteps() const;
   int64_t getMaxSleep() const;
   // Days whose steps reached a goal that is not 0.
   int64_t getTargetDays() const;
-  static Text spaceAttributedString();
   // "hh: mm" of a minute brought into one day (-30 is 23: 30).
   static Text dayTimePointAttributedStringWithMinutesFontNum(int64_t minutes, int64_t fontNum);
   static Text targetDaysAttributedStringWithDaysFontNum(int64_t days, int64_t fontNum);
@@ -72,29 +62,19 @@ class KVWeekShareViewController : public KVBaseViewController, public KVShareBut
   std::shared_ptr<const KVWeekModel> weekModel;
   int64_t type = kTypeActivity;
 
-  // Outlets.
-  std::shared_ptr<platform::ui::ScrollView> scrollView;
-  std::shared_ptr<platform::ui::View> contentView, histogramView, QRView;
-  std::shared_ptr<platform::ui::ImageView> userImageView, QRImageView;
-  std::shared_ptr<platform::ui::Label> userNameAndTimeLabel, firstTitleLabel, secondTitleLabel, titileNumLabel,
-      titleContentLabel, leftTitleLabel, leftContentLabel, middelTitleLabel, middleContentLabel, rightTitleLabel,
-      rightContentLabel, QRRemindTitileLabel;
+  // Outlets besides the frame's.
+  std::shared_ptr<platform::ui::ImageView> QRImageView;
+  std::shared_ptr<platform::ui::Label> titileNumLabel, titleContentLabel, leftTitleLabel, leftContentLabel,
+      middelTitleLabel, middleContentLabel, rightTitleLabel, rightContentLabel, QRRemindTitileLabel;
   std::shared_ptr<KVShareButton> shareBottomView;
-  std::shared_ptr<platform::ui::Button> closeButton;
-  std::shared_ptr<platform::ui::LayoutConstraint> contentViewHeightConstraint, scrollViewBottomConstraint,
-      headImageBGViewConstraint, HeadImageViewConstraint, userNameLabelConstraint, firstLabelConstraint,
-      seperateViewConstraint, titleViewConstraint, cellViewConstraint, histogramVIewConstraint, stepsLabelTopConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> headImageBGViewConstraint, titleViewConstraint,
+      stepsLabelTopConstraint;
 
  protected:
-  void loadView() override;
-  void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
-  // The card closes with its own button: the navigation bar is hidden while it shows.
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
+  void connectOutlets() override;
+  bool outletsConnected() const override;
+  void fillCard() override;
 
  private:
-  void connectOutlets();
-  void fillCard();
   void fillFigures(base::Date first, base::Date last);
 };

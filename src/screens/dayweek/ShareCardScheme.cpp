@@ -279,16 +279,13 @@ std::shared_ptr<View> addHistogramView(const std::shared_ptr<View>& content, dou
   return histogram;
 }
 
-void addBottomBar(const std::shared_ptr<View>& root, const std::shared_ptr<View>& bar, double height) {
+void finishCard(const std::shared_ptr<View>& root, const std::shared_ptr<View>& bar, double height) {
   bar->setBackgroundColor(platform::ui::Color::white());
   root->addSubview(bar);
   constraints::pinSides(root, bar);
   constraints::pin(root, bar, Attribute::bottom);
   constraints::fix(*root, bar, Attribute::height, height);
-}
-
-void addCloseButton(const std::shared_ptr<View>& root, double side) {
-  auto close = platform::ui::Button::create({{0, 0}, {side, side}});
+  auto close = platform::ui::Button::create({{0, 0}, {kCloseButtonSide, kCloseButtonSide}});
   close->setAccessibilityIdentifier("closeButton");
   close->setTitle("×", platform::ui::ControlState::normal);
   close->setTitleColor(KVAppColor::kvLightGrayTextColor(), platform::ui::ControlState::normal);

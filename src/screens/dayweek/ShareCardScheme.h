@@ -74,11 +74,12 @@ std::shared_ptr<platform::ui::View> addFigureColumn(const std::shared_ptr<platfo
 
 // The card's "histogramView", across the card and `height` high; its top is the caller's.
 std::shared_ptr<platform::ui::View> addHistogramView(const std::shared_ptr<platform::ui::View>& content, double height);
-// `bar` along the bottom of `root`, white and `height` high.
-void addBottomBar(const std::shared_ptr<platform::ui::View>& root, const std::shared_ptr<platform::ui::View>& bar,
-                  double height);
-// The "closeButton" "×" in `root`, `side` square; the controller places it.
-void addCloseButton(const std::shared_ptr<platform::ui::View>& root, double side);
+inline constexpr double kCloseButtonSide = 44;
+// The card's last pieces in `root`: `bar` along the bottom, white and
+// `height` high, then the "closeButton" "×", kCloseButtonSide square (the
+// controller places it).
+void finishCard(const std::shared_ptr<platform::ui::View>& root, const std::shared_ptr<platform::ui::View>& bar,
+                double height);
 
 // The card's view from its interface file; none (logged) when it does not load.
 std::shared_ptr<platform::ui::View> loadCardView(const char* nibName);

@@ -9,6 +9,7 @@
 #include "activity/KVDayDetailHelper.h"
 #include "activity/KVDayDetailPanels.h"
 #include "activity/KVDayDetailTipsView.h"
+#include "base/Localization.h"
 #include "platform/graphics/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -33,6 +34,8 @@ constexpr double kBadgeSide = 44;
 constexpr const char* kAxisId = "coordinateAxisView";
 
 }  // namespace
+
+std::string text(const char* key) { return base::localized(key, "Localizable"); }
 
 Header buildHeader(View& parent, const char* title, const char* unit, const char* number, const char* sentence) {
   Header header;
@@ -116,8 +119,8 @@ void layoutTips(double width, double top, View& container, double height) {
   container.setFrame({{0, top}, {width, std::max(height, 0.0)}});
 }
 
-std::shared_ptr<Label> addEmptyLabel(View& card) {
-  auto label = makeLabel("emptyLabel", KVAppFonts::systemFontOfSize(14), KVAppColor::kvLightGrayTextColor(),
+std::shared_ptr<Label> addEmptyLabel(View& card, const char* identifier) {
+  auto label = makeLabel(identifier, KVAppFonts::systemFontOfSize(14), KVAppColor::kvLightGrayTextColor(),
                          platform::ui::TextAlignment::center);
   label->setNumberOfLines(0);
   if (auto cell = dynamic_cast<platform::ui::TableViewCell*>(&card)) {

@@ -6,6 +6,8 @@
 
 #include "base/Json.h"
 #include "foundation/KVSuggestionLogicModel.h"
+#include "platform/ui/TableViewCell.h"
+#include "screens/dayweek/detail/DetailViews.h"
 
 class KVDayDetailCurveGraphView;
 class KVDayDetailLineView;
@@ -24,6 +26,9 @@ namespace screens::dayweek::cards {
 inline constexpr const char* kCardBackground = "FAFAFA";
 inline constexpr double kHeaderHeight = 126;
 inline constexpr const char* kGoalBadge = "dailydetail_achieve_goal_icon";
+
+// A text of the cards' table ("Localizable").
+std::string text(const char* key);
 
 struct Header {
   std::shared_ptr<platform::ui::View> container;
@@ -47,7 +52,28 @@ void layoutCurve(double width, double top, KVDayDetailCurveGraphView& curve, KVD
 
 std::shared_ptr<platform::ui::View> addTipsContainer(platform::ui::View& parent);
 void layoutTips(double width, double top, platform::ui::View& container, double height);
-std::shared_ptr<platform::ui::Label> addEmptyLabel(platform::ui::View& card);
+std::shared_ptr<platform::ui::Label> addEmptyLabel(platform::ui::View& card, const char* identifier = "emptyLabel");
+
+// A card's interface file: a holder of the data card (reuse identifier
+// `identifier`, screen width x `height`, its views added by `build`) and the
+// empty variant (no reuse identifier, only its text `emptyLabel`, named
+// `emptyIdentifier`), each woken as the file wakes it.
+template <class Card, class Build>
+std::shared_ptr<platform::ui::View> buildCardFile(const char* identifier, double height,
+                                                  std::shared_ptr<platform::ui::Label> Card::*emptyLabel,
+                                                  const char* emptyIdentifier, Build build) {
+  auto holder = platform::ui::View::create();
+  auto card = platform::ui::TableViewCell::make<Card>(platform::ui::TableViewCellStyle::plain, identifier);
+  card->setFrame({{0, 0}, {screenWidth(), height}});
+  build(*card);
+  card->awakeFromNib();
+  holder->addSubview(card);
+  auto empty = platform::ui::TableViewCell::make<Card>(platform::ui::TableViewCellStyle::plain, "");
+  (*empty).*emptyLabel = addEmptyLabel(*empty, emptyIdentifier);
+  empty->awakeFromNib();
+  holder->addSubview(empty);
+  return holder;
+}
 
 // A total as the card shows it: 0 for a value that is negative or not finite.
 double shownNumber(double value);
