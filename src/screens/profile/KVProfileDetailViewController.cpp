@@ -66,7 +66,7 @@ std::string sexText(int64_t gender) { return base::localized(gender == 0 ? "publ
 
 }  // namespace
 
-KVProfileDetailViewController::KVProfileDetailViewController() : yellowColor_(KVAppColor::kvAppTintColor()) {}
+KVProfileDetailViewController::KVProfileDetailViewController() = default;
 
 KVProfileDetailViewController::~KVProfileDetailViewController() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
@@ -80,50 +80,35 @@ void KVProfileDetailViewController::loadView() {
   auto bar = screens::profile::detail::titleBar(width, base::localized("profileDetail_finish"));
   btnBack_ = bar.back;
   btnFinished_ = bar.right;
-  btnFinished_->setAccessibilityIdentifier(kFinishId);
+  bar.right->setAccessibilityIdentifier(kFinishId);
   labelNavigationTitle_ = bar.title;
   auto weak = weakSelfAs<KVProfileDetailViewController>();
-  btnBack_->addAction([weak] {
+  bar.back->addAction([weak] {
     if (auto self = weak.lock()) self->buttonBackTapped();
   });
-  btnFinished_->addAction([weak] {
+  bar.right->addAction([weak] {
     if (auto self = weak.lock()) self->finished();
   });
 
-  tableView_ = platform::ui::TableView::create(
-      Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
-  tableView_->setAccessibilityIdentifier(kTableId);
-  tableHeaderView_ =
-      platform::ui::View::create(Rect::make(0, 0, width, KVProfileForms::headerLength(KVProfileForms::kHeaderHeight)));
-  viewBigIcon_ = platform::ui::View::create();
-  viewBigIcon_->setBackgroundColor(platform::ui::Color::white());
-  imageViewBigIcon_ = platform::ui::ImageView::create();
-  // A camera's photo is not square: it fills the round frame undistorted.
-  imageViewBigIcon_->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  viewBigIcon_->addSubview(imageViewBigIcon_);
-  viewCamera_ = platform::ui::View::create();
-  viewCamera_->setBackgroundColor(platform::ui::Color::white());
-  btnCamera_ = platform::ui::Button::create();
-  btnCamera_->setBackgroundColor(KVAppColor::kvAppTintColor());
-  btnCamera_->setImage(
-      platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
-      platform::ui::ControlState::normal);
-  btnCamera_->setAccessibilityIdentifier(kCameraId);
-  btnCamera_->addAction([weak] {
+  RowsTable rows =
+      makeRowsTable(screen, kTableId, KVProfileForms::headerLength(KVProfileForms::kHeaderHeight), kCameraId);
+  tableView_ = rows.table;
+  tableHeaderView_ = rows.header;
+  viewBigIcon_ = rows.avatarFrame;
+  imageViewBigIcon_ = rows.avatar;
+  viewCamera_ = rows.cameraFrame;
+  btnCamera_ = rows.camera;
+  rows.camera->addAction([weak] {
     if (auto self = weak.lock()) self->changeIcon();
   });
-  viewCamera_->addSubview(btnCamera_);
-  tableHeaderView_->addSubview(viewBigIcon_);
-  tableHeaderView_->addSubview(viewCamera_);
-  tableView_->setTableHeaderView(tableHeaderView_);
-  root->addSubview(tableView_);
+  root->addSubview(rows.table);
   root->addSubview(bar.bar);
   setView(root);
 }
 
 void KVProfileDetailViewController::viewDidLoad() {
   KVBaseViewController::viewDidLoad();
-  labelNavigationTitle_->setText(base::localized("profileDetail_title"));
+  labelNavigationTitle()->setText(base::localized("profileDetail_title"));
   auto weak = weakSelfAs<KVProfileDetailViewController>();
   base::NotificationCenter::defaultCenter().addObserver(
       this, kPhotoNotification, [weak](const base::Notification& notification) {
@@ -135,21 +120,15 @@ void KVProfileDetailViewController::viewDidLoad() {
   yellowColor_ = KVAppColor::kvAppTintColor();
 
   isViewTypeEdit_ = viewType == 0;
-  btnBack_->setHidden(!isViewTypeEdit_);
-  btnFinished_->setHidden(isViewTypeEdit_);
-  btnFinished_->setEnabled(true);
+  btnBack()->setHidden(!isViewTypeEdit_);
+  btnFinished()->setHidden(isViewTypeEdit_);
+  btnFinished()->setEnabled(true);
   configDataSource();
 
-  auto self = selfAs<KVProfileDetailViewController>();
-  KVProfileForms::registerRowCells(*tableView_);
-  tableView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableHeaderView_->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  tableView_->setContentInset(platform::ui::EdgeInsets{-20, 0, 0, 0});
-  tableView_->scrollIndicatorInsets = platform::ui::EdgeInsets{-20, 0, 0, 0};
-  tableView_->dataSource = self;
-  tableView_->delegate = self;
+  setUpRowsTable(*tableView());
 
-  KVProfileForms::layoutAvatarHeader(*tableHeaderView_, *viewBigIcon_, *imageViewBigIcon_, *viewCamera_, *btnCamera_);
+  KVProfileForms::layoutAvatarHeader(*tableHeaderView(), *viewBigIcon(), *imageViewBigIcon(), *viewCamera(),
+                                     *btnCamera());
 
   // So that a form opened without a nickname never starts enabled.
   updateBtnFinishedEnabled();
@@ -162,10 +141,7 @@ void KVProfileDetailViewController::viewWillAppear(bool animated) {
   platform::ui::Application::sharedApplication().setStatusBarStyle(platform::ui::StatusBarStyle::darkContent, animated);
   const std::string nickname = KVUserInfo::defaultUserInfo()->getUserNickName();
   if (!nickname.empty()) {
-    if (auto label = labelNickname()) {
-      label->setText(nickname);
-      label->setTextColor(yellowColor_);
-    }
+    showChosen(KVProfileDetailItemTypeNickname, nickname);
     recordItemType(KVProfileDetailItemTypeNickname);
     updateBtnFinishedEnabled();
   }
@@ -188,53 +164,15 @@ void KVProfileDetailViewController::configDataSource() {
   }
 }
 
-std::shared_ptr<platform::ui::Label> KVProfileDetailViewController::valueLabelForItemType(int64_t itemType) {
-  switch (itemType) {
-    case KVProfileDetailItemTypeBirthday:
-      return labelBirthday();
-    case KVProfileDetailItemTypeHeight:
-      return labelHeight();
-    case KVProfileDetailItemTypeWeight:
-      return labelWeight();
-    case KVProfileDetailItemTypeStepTarget:
-      return labelTarget();
-    case KVProfileDetailItemTypeTargetWeight:
-      return labelTargetWeight();
-    default:
-      return nullptr;
-  }
-}
-
-size_t KVProfileDetailViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
-  return profileModels_.size();
-}
-
-std::optional<double> KVProfileDetailViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                      const IndexPath&) {
-  return kRowHeight;
-}
-
-std::shared_ptr<platform::ui::TableViewCell> KVProfileDetailViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table, const IndexPath& path) {
-  return KVProfileForms::rowCell(table, path, profileModels_,
-                                 std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVProfileDetailViewController>()),
-                                 lastBottomLineView_,
-                                 [this](const KVProfileDetailCellModelPtr& model, KVProfileDetailCell& cell) {
-                                   fillValueLabel(model->itemType, *cell.labelItemDetailName(), cell);
-                                 });
-}
-
-void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::ui::Label& label,
-                                                   KVProfileDetailCell& cell) {
+void KVProfileDetailViewController::showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) {
   auto profile = KVUserInfo::defaultUserInfo();
   const bool given = recordDict_.count(itemType) > 0;
-  const auto shared = std::static_pointer_cast<platform::ui::Label>(label.shared_from_this());
   auto showPlain = [&](const std::string& text, bool coloured, double size) {
     label.setText(text);
     label.setFont(KVAppFonts::systemFontOfSize(size));
     label.setTextColor(coloured ? yellowColor_ : KVAppColor::kvLightGrayTextColor());
   };
-  auto showValue = [&](const std::optional<std::string>& text) {
+  auto showFigure = [&](const std::optional<std::string>& text) {
     if (isViewTypeEdit_ || given) {
       if (text) cell.setCellLabelAttribute(*text);
     } else {
@@ -243,7 +181,6 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
   };
   switch (itemType) {
     case KVProfileDetailItemTypeNickname:
-      labelNickname_ = shared;
       if (isViewTypeEdit_) {
         showPlain(profile->getUserNickName(), true, kEditValueFontSize);
       } else if (given) {
@@ -253,10 +190,9 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
       }
       break;
     case KVProfileDetailItemTypeSex:
-      labelSex_ = shared;
       if (!avatarLoaded_) {
         avatarLoaded_ = true;
-        KVAppAvatar::setImageViewAvatar(imageViewBigIcon_);
+        KVAppAvatar::setImageViewAvatar(imageViewBigIcon());
       }
       if (isViewTypeEdit_ || given) {
         showPlain(sexText(profile->getUserGender()), true, isViewTypeEdit_ ? kEditValueFontSize : kValueFontSize);
@@ -265,42 +201,35 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
       }
       break;
     case KVProfileDetailItemTypeBirthday:
-      labelBirthday_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-      showValue(KVProfileDetailCell::birthdayText(profile->getUserBrithday()));
+      showFigure(KVProfileDetailCell::birthdayText(profile->getUserBrithday()));
       break;
     case KVProfileDetailItemTypeHeight:
-      labelHeight_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-      showValue(KVProfileDetailCell::heightText(static_cast<int64_t>(profile->getUserHeightUnit()),
-                                                profile->getUserHeight(), profile->getUserHeightWithCurrentUnit()));
+      showFigure(KVProfileDetailCell::heightText(static_cast<int64_t>(profile->getUserHeightUnit()),
+                                                 profile->getUserHeight(), profile->getUserHeightWithCurrentUnit()));
       break;
     case KVProfileDetailItemTypeWeight:
-      labelWeight_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-      showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
-                                                profile->getUserWeightWithCurrentUnit()));
+      showFigure(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
+                                                 profile->getUserWeightWithCurrentUnit()));
       break;
     case KVProfileDetailItemTypeTargetWeight: {
-      labelTargetWeight_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
       // The owner's goal as the weight screen measures against it.
       const double kilograms =
           KVWeightModel::weightGoalOfMember(KVFamilyMemberHandler::familyMemberWithMemberId(profile->getUserId()));
-      showValue(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
-                                                KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kilograms)));
+      showFigure(KVProfileDetailCell::weightText(static_cast<int64_t>(profile->getUserWeightUnit()),
+                                                 KVWeightUnitHelper::getVerifyScaleWeightWithKGWeight(kilograms)));
       break;
     }
     case KVProfileDetailItemTypeStepTarget:
-      labelTarget_ = shared;
       label.setFont(KVAppFonts::systemFontOfSize(kValueFontSize));
-      showValue(KVProfileDetailCell::stepText(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
+      showFigure(KVProfileDetailCell::stepText(KVBandInfo::defaultBandInfo()->getCurrentGoal()));
       break;
-    case KVProfileDetailItemTypeCareer: {
-      labelCareer_ = shared;
+    case KVProfileDetailItemTypeCareer:
       showPlain(careerText(profile->getUserCareer()), true, kEditValueFontSize);
       break;
-    }
     case KVProfileDetailItemTypeAccountId:
       cell.setCellLabelAttribute(profile->getUserId());
       break;
@@ -309,47 +238,10 @@ void KVProfileDetailViewController::fillValueLabel(int64_t itemType, platform::u
   }
 }
 
-void KVProfileDetailViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                                                     const IndexPath& path) {
-  if (path.row >= profileModels_.size()) return;
-  const KVProfileDetailCellModelPtr model = profileModels_[path.row];
-  switch (model->itemType) {
-    case KVProfileDetailItemTypeSex:
-      table.deselectRowAtIndexPath(path, false);
-      showSexSheet();
-      break;
-    case KVProfileDetailItemTypeNickname:
-      table.deselectRowAtIndexPath(path, true);
-      if (auto navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<KVNicknameViewController>(), true);
-      }
-      break;
-    case KVProfileDetailItemTypeCareer:
-      table.deselectRowAtIndexPath(path, false);
-      showCareerSheet();
-      break;
-    case KVProfileDetailItemTypeBirthday:
-    case KVProfileDetailItemTypeHeight:
-    case KVProfileDetailItemTypeWeight:
-    case KVProfileDetailItemTypeStepTarget:
-    case KVProfileDetailItemTypeTargetWeight:
-      toggleRulerUnder(path.row);
-      break;
-    default:
-      break;
+void KVProfileDetailViewController::pushNicknameScreen() {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(std::make_shared<KVNicknameViewController>(), true);
   }
-  if (auto line = lastBottomLineView()) {
-    const size_t open = rulerIndexPath_ ? rulerIndexPath_->row : 0;
-    line->setHidden(profileModels_.size() == open + 1);
-  }
-  updateBtnFinishedEnabled();
-}
-
-void KVProfileDetailViewController::toggleRulerUnder(size_t r) {
-  KVProfileForms::toggleRulerUnder(profileModels_, rulerIndexPath_, r, *tableView_);
-  KVProfileForms::scrollToShowRuler(profileModels_, rulerIndexPath_, *tableView_, kRowHeight,
-                                    tableHeaderView_->bounds().size.height,
-                                    view()->bounds().size.height - kNavigationBarHeight);
 }
 
 std::shared_ptr<platform::ui::View> KVProfileDetailViewController::sheetHost() {
@@ -382,13 +274,10 @@ void KVProfileDetailViewController::actionSheetClickedButtonAtIndex(KVActionShee
     // The profile's codes: 0 male, 1 female.
     const int64_t gender = index;
     profile->updateUserGender(gender);
-    if (auto label = labelSex()) {
-      label->setText(sexText(gender));
-      label->setTextColor(yellowColor_);
-    }
+    showChosen(KVProfileDetailItemTypeSex, sexText(gender));
     recordItemType(KVProfileDetailItemTypeSex);
     if (profile->getUserIconURL().empty() && profile->getUserIcon().empty() && !iconHasChanged_) {
-      imageViewBigIcon_->setImage(platform::graphics::ImageCatalog::shared().named(
+      imageViewBigIcon()->setImage(platform::graphics::ImageCatalog::shared().named(
           gender == 0 ? "personal information_man" : "personal information_woman",
           platform::ui::Screen::main().scale()));
     }
@@ -405,7 +294,7 @@ void KVProfileDetailViewController::changeIcon() {
 
 void KVProfileDetailViewController::getPhotoImage(const std::shared_ptr<const platform::graphics::Image>& image) {
   auto source = KVProfileAvatarSource::current();
-  imageViewBigIcon_->setImage(source ? source->fixOrientation(image) : image);
+  imageViewBigIcon()->setImage(source ? source->fixOrientation(image) : image);
   iconHasChanged_ = true;
 }
 
@@ -417,12 +306,12 @@ void KVProfileDetailViewController::updateBtnFinishedEnabled() {
     auto found = recordDict_.find(type);
     all = all && found != recordDict_.end() && found->second != 0;
   }
-  btnFinished_->setEnabled(all);
+  btnFinished()->setEnabled(all);
 }
 
 void KVProfileDetailViewController::finished() {
   ZRStat::logCountEventID("UserInfoAndGoal");
-  auto image = imageViewBigIcon_->image();
+  auto image = imageViewBigIcon()->image();
   if (image && iconHasChanged_) {
     auto source = KVProfileAvatarSource::current();
     if (base::Status saved = source ? source->saveAvatarImage(image) : base::Status(); !saved.ok()) {

@@ -1,22 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
+#include <string>
 
-#include "platform/ui/TableView.h"
-#include "screens/common/KVProfileDetailCellModelFactory.h"
-#include "screens/common/KVProfileDetailForm.h"
+#include "screens/common/KVProfileFormScreen.h"
 #include "screenapi/KVLoginScreens.h"
 #include "ui/dialogs/KVActionSheet.h"
-#include "ui/navigation/KVBaseViewController.h"
-
-namespace platform::ui {
-class Button;
-class ImageView;
-class Label;
-}  // namespace platform::ui
 
 // The profile form under a round avatar: edit mode (view type 0, from the Me
 // page: a back button; sex and nickname saved at once, leaving uploads in the
@@ -27,16 +17,11 @@ class Label;
 // target weight and step target are picked on a ruler row opened under the
 // tapped row (at most one). Gender codes are the profile's (0 male). Main
 // thread.
-class KVProfileDetailViewController : public KVBaseViewController,
-                                      public platform::ui::TableViewDataSource,
-                                      public platform::ui::TableViewDelegate,
-                                      public KVProfileDetailForm,
+class KVProfileDetailViewController : public KVProfileFormScreen,
                                       public KVViewTypeScreen,
                                       public KVActionSheetDelegate {
  public:
-  UI_CONTROLLER_CLASS(KVProfileDetailViewController, KVBaseViewController)
-  static constexpr double kRowHeight = 72;
-  static constexpr double kNavigationBarHeight = 64;
+  UI_CONTROLLER_CLASS(KVProfileDetailViewController, KVProfileFormScreen)
   static constexpr const char* kPhotoNotification = "kNotificationCameraImageGet";
   static constexpr const char* kTableId = "profile.table";
   static constexpr const char* kFinishId = "profile.finish";
@@ -47,34 +32,13 @@ class KVProfileDetailViewController : public KVBaseViewController,
 
   uint64_t viewType = 0;
   void setViewType(uint64_t type) override { viewType = type; }
-  bool isViewTypeEdit() const override { return isViewTypeEdit_; }
 
-  const KVProfileDetailCellModelFactory::Rows& profileModels() const { return profileModels_; }
-  const std::optional<platform::ui::IndexPath>& rulerIndexPath() const { return rulerIndexPath_; }
-  const std::map<int64_t, int>& recordDict() const { return recordDict_; }
-  bool iconHasChanged() const { return iconHasChanged_; }
-  platform::ui::Color yellowColor() const override { return yellowColor_; }
-
-  std::shared_ptr<platform::ui::Label> labelNickname() const { return labelNickname_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelSex() const { return labelSex_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelBirthday() const { return labelBirthday_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelHeight() const { return labelHeight_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelWeight() const { return labelWeight_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelTarget() const { return labelTarget_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelCareer() const { return labelCareer_.lock(); }
+  std::shared_ptr<platform::ui::Label> labelWeight() const { return valueLabel(KVProfileDetailItemTypeWeight); }
+  std::shared_ptr<platform::ui::Label> labelTarget() const { return valueLabel(KVProfileDetailItemTypeStepTarget); }
   // The own target-weight row's label; its picks show only there.
-  std::shared_ptr<platform::ui::Label> labelTargetWeight() const { return labelTargetWeight_.lock(); }
-  std::shared_ptr<platform::ui::View> lastBottomLineView() const { return lastBottomLineView_.lock(); }
-
-  const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
-  const std::shared_ptr<platform::ui::View>& tableHeaderView() const { return tableHeaderView_; }
-  const std::shared_ptr<platform::ui::View>& viewBigIcon() const { return viewBigIcon_; }
-  const std::shared_ptr<platform::ui::ImageView>& imageViewBigIcon() const { return imageViewBigIcon_; }
-  const std::shared_ptr<platform::ui::View>& viewCamera() const { return viewCamera_; }
-  const std::shared_ptr<platform::ui::Button>& btnCamera() const { return btnCamera_; }
-  const std::shared_ptr<platform::ui::Label>& labelNavigationTitle() const { return labelNavigationTitle_; }
-  const std::shared_ptr<platform::ui::Button>& btnBack() const { return btnBack_; }
-  const std::shared_ptr<platform::ui::Button>& btnFinished() const { return btnFinished_; }
+  std::shared_ptr<platform::ui::Label> labelTargetWeight() const {
+    return valueLabel(KVProfileDetailItemTypeTargetWeight);
+  }
 
   // Actions.
   void changeIcon();
@@ -84,17 +48,6 @@ class KVProfileDetailViewController : public KVBaseViewController,
   // The photo of "kNotificationCameraImageGet", upright, in the header.
   void getPhotoImage(const std::shared_ptr<const platform::graphics::Image>& image);
 
-  // KVProfileDetailForm
-  std::shared_ptr<platform::ui::Label> valueLabelForItemType(int64_t itemType) override;
-  void recordItemType(int64_t itemType) override { recordDict_[itemType] = 1; }
-
-  // Table
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& table, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
-                                                         const platform::ui::IndexPath& path) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
   void actionSheetClickedButtonAtIndex(KVActionSheet& sheet, long index) override;
 
  protected:
@@ -102,38 +55,19 @@ class KVProfileDetailViewController : public KVBaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) override;
+  void showSexSheet() override;
+  void showCareerSheet() override;
+  void pushNicknameScreen() override;
+  bool rulerRowTapScrolls() const override { return true; }
 
  private:
   void configDataSource();
-  void fillValueLabel(int64_t itemType, platform::ui::Label& label, class KVProfileDetailCell& cell);
-  void toggleRulerUnder(size_t row);
-  void showSexSheet();
-  void showCareerSheet();
   void updateInfoSucess();
   void uploadFirstCompletion();
   std::shared_ptr<platform::ui::View> sheetHost();
 
-  bool isViewTypeEdit_ = false;
-  KVProfileDetailCellModelFactory::Rows profileModels_;
-  std::optional<platform::ui::IndexPath> rulerIndexPath_;
-  std::map<int64_t, int> recordDict_;
-  platform::ui::Color yellowColor_;
-  bool iconHasChanged_ = false;
   bool avatarLoaded_ = false;
   std::weak_ptr<KVActionSheet> sexSheet_;
   std::weak_ptr<KVActionSheet> careerSheet_;
-
-  std::weak_ptr<platform::ui::Label> labelNickname_, labelSex_, labelBirthday_, labelHeight_, labelWeight_,
-      labelTarget_, labelCareer_, labelTargetWeight_;
-  std::weak_ptr<platform::ui::View> lastBottomLineView_;
-
-  std::shared_ptr<platform::ui::TableView> tableView_;
-  std::shared_ptr<platform::ui::View> tableHeaderView_;
-  std::shared_ptr<platform::ui::View> viewBigIcon_;
-  std::shared_ptr<platform::ui::ImageView> imageViewBigIcon_;
-  std::shared_ptr<platform::ui::View> viewCamera_;
-  std::shared_ptr<platform::ui::Button> btnCamera_;
-  std::shared_ptr<platform::ui::Label> labelNavigationTitle_;
-  std::shared_ptr<platform::ui::Button> btnBack_;
-  std::shared_ptr<platform::ui::Button> btnFinished_;
 };

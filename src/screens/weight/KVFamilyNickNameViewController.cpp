@@ -10,7 +10,6 @@
 #include "platform/ui/TextField.h"
 #include "screens/weight/detail/TitleBar.h"
 #include "ui/navigation/KVNavigationBarView.h"
-#include "ui/navigation/OwnTitleBar.h"
 #include "ui/style/KVAppColor.h"
 
 using platform::ui::IndexPath;
@@ -64,50 +63,15 @@ void KVFamilyNickNameViewController::viewDidLoad() {
     });
   }
   if (title) title->setText(base::localized("nickName_title"));
-  dataSource_ = {{KVNicknameCellModel::initWithIconNameItemName("me_icon_device", base::localized("nickName_title"))}};
   if (!table) return;
   table->registerCellForReuseIdentifier("KVNicknameCellNextStep", [](const std::string& identifier) {
     return platform::ui::TableViewCell::make<KVNicknameCell>(platform::ui::TableViewCellStyle::plain, identifier);
   });
-  KVNicknameCell::setUpTable(*table, kTopInset);
-  auto self = selfAs<KVFamilyNickNameViewController>();
-  table->dataSource = self;
-  table->delegate = self;
-}
-
-void KVFamilyNickNameViewController::viewWillAppear(bool animated) {
-  KVBaseViewController::viewWillAppear(animated);
-  ui::hidePlatformBar(*this, animated);
-}
-
-std::optional<size_t> KVFamilyNickNameViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
-  return dataSource_.size();
-}
-
-size_t KVFamilyNickNameViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t section) {
-  return section < dataSource_.size() ? dataSource_[section].size() : 0;
-}
-
-std::optional<double> KVFamilyNickNameViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                       const IndexPath&) {
-  return kRowHeight;
-}
-
-std::shared_ptr<platform::ui::TableViewCell> KVFamilyNickNameViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table, const IndexPath& path) {
-  auto cell = KVNicknameCell::rowCell(
-      table, path, dataSource_,
-      std::static_pointer_cast<KVNicknameCellController>(selfAs<KVFamilyNickNameViewController>()),
-      nickName_.value_or(""), true);
-  textFieldNickname_ = cell->textFieldNickname();
-  return cell;
+  showNicknameRow(*table, kTopInset);
 }
 
 void KVFamilyNickNameViewController::saveNickname() {
-  if (block_) block_(KVNicknameCell::trimmed(textFieldNickname_ ? textFieldNickname_->text() : std::string()));
-  if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
-
-void KVFamilyNickNameViewController::back() {
+  const auto& field = textFieldNickname();
+  if (block_) block_(KVNicknameCell::trimmed(field ? field->text() : std::string()));
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

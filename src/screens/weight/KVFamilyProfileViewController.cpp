@@ -42,7 +42,6 @@ namespace {
 
 constexpr double kValueFontSize = 17;
 constexpr double kEditValueFontSize = 16;
-constexpr double kTableTopInset = -20;
 using member::careerText;
 using member::kCareerCount;
 using member::sexText;
@@ -67,8 +66,7 @@ std::shared_ptr<KVFamilyProfileViewController> KVFamilyProfileViewController::in
   return editor;
 }
 
-KVFamilyProfileViewController::KVFamilyProfileViewController()
-    : KVBaseViewController(kNibName), yellowColor_(KVAppColor::kvAppTintColor()) {}
+KVFamilyProfileViewController::KVFamilyProfileViewController() : KVProfileFormScreen(kNibName) {}
 
 KVFamilyProfileViewController::~KVFamilyProfileViewController() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
@@ -82,32 +80,10 @@ KVFamilyProfileViewController::~KVFamilyProfileViewController() {
 
 std::shared_ptr<platform::ui::View> KVFamilyProfileViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
-  const double width = screen.size.width;
   auto root = platform::ui::View::create(screen);
   root->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-  auto table = platform::ui::TableView::create(
-      Rect::make(0, kNavigationBarHeight, width, screen.size.height - kNavigationBarHeight));
-  table->setAccessibilityIdentifier(kTableId);
-  auto header = platform::ui::View::create(Rect::make(0, 0, width, KVProfileForms::kHeaderHeight));
-  auto photoFrame = platform::ui::View::create();
-  photoFrame->setBackgroundColor(platform::ui::Color::white());
-  auto photo = platform::ui::ImageView::create();
-  photo->setAccessibilityIdentifier(kPhotoId);
-  photo->setContentMode(platform::ui::ContentsGravity::resizeAspectFill);
-  photoFrame->addSubview(photo);
-  auto cameraFrame = platform::ui::View::create();
-  cameraFrame->setBackgroundColor(platform::ui::Color::white());
-  auto camera = platform::ui::Button::create();
-  camera->setBackgroundColor(KVAppColor::kvAppTintColor());
-  camera->setImage(
-      platform::graphics::ImageCatalog::shared().named("profile_camera", platform::ui::Screen::main().scale()),
-      platform::ui::ControlState::normal);
-  camera->setAccessibilityIdentifier(kCameraId);
-  cameraFrame->addSubview(camera);
-  header->addSubview(photoFrame);
-  header->addSubview(cameraFrame);
-  table->setTableHeaderView(header);
-  root->addSubview(table);
+  // The header takes its height on this phone when the editor lays it out.
+  root->addSubview(makeRowsTable(screen, kTableId, KVProfileForms::kHeaderHeight, kCameraId, kPhotoId).table);
   root->addSubview(KVNavigationBarView::titleBar(root->bounds().size.width, {},
                                                  {.back = kBackId, .title = kTitleId, .right = kFinishId},
                                                  screens::weight::detail::titleBarLookWithButton())
@@ -161,18 +137,11 @@ void KVFamilyProfileViewController::viewDidLoad() {
     });
   }
   if (auto table = tableView()) {
-    KVProfileForms::registerRowCells(*table);
+    setUpRowsTable(*table);
     table->registerCellForReuseIdentifier("KVProfileDetailSexCell", [](const std::string& id) {
       return platform::ui::TableViewCell::make<KVProfileDetailCell>(platform::ui::TableViewCellStyle::plain, id);
     });
-    table->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
-    table->setContentInset(platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0});
-    table->scrollIndicatorInsets = platform::ui::EdgeInsets{kTableTopInset, 0, 0, 0};
-    auto self = selfAs<KVFamilyProfileViewController>();
-    table->dataSource = self;
-    table->delegate = self;
   }
-  if (auto header = tableHeaderView()) header->setBackgroundColor(KVAppColor::kvLightWhiteBackgroundColor());
   layoutHeader();
   showMemberPhoto();
   configureMode();
@@ -252,63 +221,7 @@ bool KVFamilyProfileViewController::given(int64_t itemType) const {
   return recordDict_.count(itemType) > 0 || chosen_.count(itemType) > 0;
 }
 
-std::shared_ptr<platform::ui::Label> KVFamilyProfileViewController::valueLabelForItemType(int64_t itemType) {
-  switch (itemType) {
-    case KVProfileDetailItemTypeBirthday:
-      return labelBirthday();
-    case KVProfileDetailItemTypeHeight:
-      return labelHeight();
-    case KVProfileDetailItemTypeTargetWeight:
-      return labelWeight();
-    default:
-      return nullptr;
-  }
-}
-
-size_t KVFamilyProfileViewController::tableViewNumberOfRowsInSection(platform::ui::TableView&, size_t) {
-  return profileModels_.size();
-}
-
-std::optional<double> KVFamilyProfileViewController::tableViewHeightForRowAtIndexPath(platform::ui::TableView&,
-                                                                                      const IndexPath&) {
-  return kRowHeight;
-}
-
-std::shared_ptr<platform::ui::TableViewCell> KVFamilyProfileViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::TableView& table, const IndexPath& path) {
-  if (path.row >= profileModels_.size()) return std::make_shared<platform::ui::TableViewCell>();
-  return KVProfileForms::rowCell(table, path, profileModels_,
-                                 std::static_pointer_cast<KVProfileDetailForm>(selfAs<KVFamilyProfileViewController>()),
-                                 lastBottomLineView_,
-                                 [this](const KVProfileDetailCellModelPtr& model, KVProfileDetailCell& cell) {
-                                   showValue(model->itemType, *cell.labelItemDetailName(), cell);
-                                 });
-}
-
 void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) {
-  const auto shared = std::static_pointer_cast<platform::ui::Label>(label.shared_from_this());
-  switch (itemType) {
-    case KVProfileDetailItemTypeNickname:
-      labelNickname_ = shared;
-      break;
-    case KVProfileDetailItemTypeSex:
-      labelSex_ = shared;
-      break;
-    case KVProfileDetailItemTypeCareer:
-      labelCareer_ = shared;
-      break;
-    case KVProfileDetailItemTypeBirthday:
-      labelBirthday_ = shared;
-      break;
-    case KVProfileDetailItemTypeHeight:
-      labelHeight_ = shared;
-      break;
-    case KVProfileDetailItemTypeTargetWeight:
-      labelWeight_ = shared;
-      break;
-    default:
-      break;
-  }
   const member::RowValue value =
       member::memberRowValue(itemType, *toServerInfo_, isViewTypeEdit_ ? memberInfo_ : std::nullopt, given(itemType));
   switch (value.look) {
@@ -332,44 +245,14 @@ void KVFamilyProfileViewController::showValue(int64_t itemType, platform::ui::La
   }
 }
 
-void KVFamilyProfileViewController::tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table,
-                                                                     const IndexPath& path) {
-  if (path.row >= profileModels_.size()) return;
-  const KVProfileDetailCellModelPtr model = profileModels_[path.row];
-  switch (model->itemType) {
-    case KVProfileDetailItemTypeSex:
-      table.deselectRowAtIndexPath(path, false);
-      showSheet(kSexSheetTag, {base::localized("public_male"), base::localized("public_female")});
-      break;
-    case KVProfileDetailItemTypeNickname:
-      table.deselectRowAtIndexPath(path, true);
-      pushNicknameScreen();
-      break;
-    case KVProfileDetailItemTypeCareer: {
-      table.deselectRowAtIndexPath(path, false);
-      std::vector<std::string> options;
-      for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
-      showSheet(kCareerSheetTag, options);
-      break;
-    }
-    case KVProfileDetailItemTypeBirthday:
-    case KVProfileDetailItemTypeHeight:
-    case KVProfileDetailItemTypeWeight:
-    case KVProfileDetailItemTypeStepTarget:
-    case KVProfileDetailItemTypeTargetWeight:
-      if (model->accessoryType == KVProfileDetailAccessoryTypeRuler) break;
-      KVProfileForms::toggleRulerUnder(profileModels_, rulerIndexPath_, path.row, table);
-      KVProfileForms::scrollToShowRuler(profileModels_, rulerIndexPath_, table, kRowHeight,
-                                        tableHeaderView() ? tableHeaderView()->bounds().size.height : 0,
-                                        view()->bounds().size.height - kNavigationBarHeight);
-      break;
-    default:
-      break;
-  }
-  if (auto line = lastBottomLineView()) {
-    line->setHidden(rulerIndexPath_ && rulerIndexPath_->row + 1 == profileModels_.size());
-  }
-  updateBtnFinishedEnabled();
+void KVFamilyProfileViewController::showSexSheet() {
+  showSheet(kSexSheetTag, {base::localized("public_male"), base::localized("public_female")});
+}
+
+void KVFamilyProfileViewController::showCareerSheet() {
+  std::vector<std::string> options;
+  for (int64_t career = 0; career < kCareerCount; ++career) options.push_back(careerText(career));
+  showSheet(kCareerSheetTag, options);
 }
 
 void KVFamilyProfileViewController::showSheet(long tag, const std::vector<std::string>& options) {
@@ -390,10 +273,7 @@ void KVFamilyProfileViewController::pushNicknameScreen() {
     if (!self) return;
     self->toServerInfo_->setToServer_nickName(nickname);
     self->chosen_.insert(KVProfileDetailItemTypeNickname);
-    if (auto label = self->labelNickname()) {
-      label->setText(nickname);
-      label->setTextColor(self->yellowColor_);
-    }
+    self->showChosen(KVProfileDetailItemTypeNickname, nickname);
     self->updateBtnFinishedEnabled();
   });
   navigation->pushViewController(screen, true);
@@ -404,10 +284,7 @@ void KVFamilyProfileViewController::actionSheetClickedButtonAtIndex(KVActionShee
     const int64_t gender = index == 0 ? kMale : kFemale;
     toServerInfo_->setToServer_gender(gender);
     chosen_.insert(KVProfileDetailItemTypeSex);
-    if (auto label = labelSex()) {
-      label->setText(sexText(gender));
-      label->setTextColor(yellowColor_);
-    }
+    showChosen(KVProfileDetailItemTypeSex, sexText(gender));
     // Only a member without a photo shows the placeholder, which follows the sex.
     const bool hasPhoto = memberInfo_ && !memberInfo_->photoUrl().empty();
     if (!hasPhoto && !iconHasChanged_) {
@@ -423,10 +300,7 @@ void KVFamilyProfileViewController::actionSheetClickedButtonAtIndex(KVActionShee
     careerType_ = index;
     toServerInfo_->setToServer_career(index);
     chosen_.insert(KVProfileDetailItemTypeCareer);
-    if (auto label = labelCareer()) {
-      label->setText(careerText(index));
-      label->setTextColor(yellowColor_);
-    }
+    showChosen(KVProfileDetailItemTypeCareer, careerText(index));
   }
 }
 

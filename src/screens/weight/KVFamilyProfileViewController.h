@@ -1,33 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
-#include "platform/ui/TableView.h"
 #include "scalecontrol/KVFamilyMember.h"
-#include "screens/common/KVProfileDetailCellModelFactory.h"
-#include "screens/common/KVProfileDetailForm.h"
+#include "screens/common/KVProfileFormScreen.h"
 #include "screens/weight/KVFamilyProfileInputs.h"
 #include "screens/weight/detail/FamilyMemberRequests.h"
 #include "ui/dialogs/KVActionSheet.h"
 #include "ui/dialogs/KVAlertView.h"
-#include "ui/navigation/KVBaseViewController.h"
 
 class KVAvatarPhotoPicker;
 class KVFaimilyMemberToServerInfo;
 namespace platform::graphics {
 class Image;
 }
-namespace platform::ui {
-class Button;
-class ImageView;
-class Label;
-}  // namespace platform::ui
 
 // Adds a family member or edits one, the account owner's own record
 // included: a photo header with a camera button, six rows (nickname, sex,
@@ -47,15 +39,12 @@ class Label;
 // and the request bodies are detail/FamilyMemberEdit's, the rows' values
 // detail/FamilyMemberRows', the requests with their notices and the photo's
 // upload detail/FamilyMemberRequests'.
-class KVFamilyProfileViewController : public KVBaseViewController,
-                                      public platform::ui::TableViewDataSource,
-                                      public platform::ui::TableViewDelegate,
-                                      public KVProfileDetailForm,
+class KVFamilyProfileViewController : public KVProfileFormScreen,
                                       public KVFamilyProfileInputs,
                                       public KVActionSheetDelegate,
                                       public KVAlertViewDelegate {
  public:
-  UI_CONTROLLER_CLASS(KVFamilyProfileViewController, KVBaseViewController)
+  UI_CONTROLLER_CLASS(KVFamilyProfileViewController, KVProfileFormScreen)
   static constexpr const char* kNibName = "KVFamilyProfileViewController";
   static constexpr const char* kTableId = "member.table";
   static constexpr const char* kBackId = "member.back";
@@ -63,8 +52,6 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   static constexpr const char* kFinishId = "member.finish";
   static constexpr const char* kCameraId = "member.camera";
   static constexpr const char* kPhotoId = "member.photo";
-  static constexpr double kRowHeight = 72;
-  static constexpr double kNavigationBarHeight = 64;
   static constexpr long kSexSheetTag = 100;
   static constexpr long kCareerSheetTag = 101;
   static constexpr long kQuitAlertTag = 200;
@@ -101,29 +88,11 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   uint64_t memberType() const { return memberType_; }
   uint64_t viewType() const { return viewType_; }
   uint64_t fromViewControllerType() const { return fromViewControllerType_; }
-  bool iconHasChanged() const { return iconHasChanged_; }
   int64_t careerType() const { return careerType_; }
   const std::shared_ptr<KVFaimilyMemberToServerInfo>& toServerInfo() const { return toServerInfo_; }
-  const KVProfileDetailCellModelFactory::Rows& profileModels() const { return profileModels_; }
-  const std::optional<platform::ui::IndexPath>& rulerIndexPath() const { return rulerIndexPath_; }
-  const std::map<int64_t, int>& recordDict() const { return recordDict_; }
 
-  std::shared_ptr<platform::ui::Label> labelNickname() const { return labelNickname_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelSex() const { return labelSex_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelBirthday() const { return labelBirthday_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelCareer() const { return labelCareer_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelHeight() const { return labelHeight_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelWeight() const { return labelWeight_.lock(); }
-  std::shared_ptr<platform::ui::View> lastBottomLineView() const { return lastBottomLineView_.lock(); }
-  std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_.lock(); }
-  std::shared_ptr<platform::ui::View> tableHeaderView() const { return tableHeaderView_.lock(); }
-  std::shared_ptr<platform::ui::View> viewBigIcon() const { return viewBigIcon_.lock(); }
-  std::shared_ptr<platform::ui::ImageView> imageViewBigIcon() const { return imageViewBigIcon_.lock(); }
-  std::shared_ptr<platform::ui::View> viewCamera() const { return viewCamera_.lock(); }
-  std::shared_ptr<platform::ui::Button> btnCamera() const { return btnCamera_.lock(); }
-  std::shared_ptr<platform::ui::Label> labelNavigationTitle() const { return labelNavigationTitle_.lock(); }
-  std::shared_ptr<platform::ui::Button> btnFinished() const { return btnFinished_.lock(); }
-  std::shared_ptr<platform::ui::Button> btnBack() const { return btnBack_.lock(); }
+  // The target-weight row's label.
+  std::shared_ptr<platform::ui::Label> labelWeight() const { return valueLabel(KVProfileDetailItemTypeTargetWeight); }
 
   // Actions.
   void buttonBackTapped();
@@ -144,10 +113,6 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   base::json updateMemberInfoDic() const;
 
   // KVProfileDetailForm
-  std::shared_ptr<platform::ui::Label> valueLabelForItemType(int64_t itemType) override;
-  void recordItemType(int64_t itemType) override { recordDict_[itemType] = 1; }
-  platform::ui::Color yellowColor() const override { return yellowColor_; }
-  bool isViewTypeEdit() const override { return isViewTypeEdit_; }
   void updateBtnFinishedEnabled() override;
   bool editsFamilyMember() const override { return true; }
   bool memberIsAccountOwner() const override { return memberType_ == kMemberTypeOwner; }
@@ -156,15 +121,14 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  size_t tableViewNumberOfRowsInSection(platform::ui::TableView& table, size_t section) override;
-  std::shared_ptr<platform::ui::TableViewCell> tableViewCellForRowAtIndexPath(
-      platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
-  std::optional<double> tableViewHeightForRowAtIndexPath(platform::ui::TableView& table,
-                                                         const platform::ui::IndexPath& path) override;
-  void tableViewDidSelectRowAtIndexPath(platform::ui::TableView& table, const platform::ui::IndexPath& path) override;
-
   void actionSheetClickedButtonAtIndex(KVActionSheet& sheet, long index) override;
   void alertViewClickedButtonAtIndex(KVAlertView& alertView, long buttonIndex) override;
+
+ protected:
+  void showValue(int64_t itemType, platform::ui::Label& label, KVProfileDetailCell& cell) override;
+  void showSexSheet() override;
+  void showCareerSheet() override;
+  void pushNicknameScreen() override;
 
  private:
   void connectOutlets();
@@ -172,9 +136,7 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   void configureMode();
   void layoutHeader();
   void showMemberPhoto();
-  void showValue(int64_t itemType, platform::ui::Label& label, class KVProfileDetailCell& cell);
   void showSheet(long tag, const std::vector<std::string>& options);
-  void pushNicknameScreen();
   void doAddMemberAction();
   // The update request; then `then` (the back button's closing step), else
   // the finish button's routing. A failure shows an error and keeps the editor.
@@ -192,24 +154,9 @@ class KVFamilyProfileViewController : public KVBaseViewController,
   uint64_t memberType_ = kMemberTypeOther;
   uint64_t viewType_ = kViewTypeAdd;
   uint64_t fromViewControllerType_ = 0;
-  bool isViewTypeEdit_ = false;
-  bool iconHasChanged_ = false;
   int64_t careerType_ = -1;
   std::shared_ptr<KVFaimilyMemberToServerInfo> toServerInfo_;
-  KVProfileDetailCellModelFactory::Rows profileModels_;
-  std::optional<platform::ui::IndexPath> rulerIndexPath_;
-  std::map<int64_t, int> recordDict_;
   // Rows given a value by a sheet or the nickname screen in this editor.
   std::set<int64_t> chosen_;
-  platform::ui::Color yellowColor_;
   std::shared_ptr<KVAvatarPhotoPicker> photoPicker_;
-
-  std::weak_ptr<platform::ui::Label> labelNickname_, labelSex_, labelBirthday_, labelCareer_, labelHeight_,
-      labelWeight_;
-  std::weak_ptr<platform::ui::View> lastBottomLineView_;
-  std::weak_ptr<platform::ui::TableView> tableView_;
-  std::weak_ptr<platform::ui::View> tableHeaderView_, viewBigIcon_, viewCamera_;
-  std::weak_ptr<platform::ui::ImageView> imageViewBigIcon_;
-  std::weak_ptr<platform::ui::Button> btnCamera_, btnFinished_, btnBack_;
-  std::weak_ptr<platform::ui::Label> labelNavigationTitle_;
 };

@@ -142,6 +142,21 @@ TEST_F(KVProfileDetailViewControllerTest, ARulerRowOpensUnderTheTappedRowMovesAn
   EXPECT_EQ(shownText(*form->labelWeight()), "62.25 kg");
 }
 
+// The family member editor leaves the table where it is on this tap.
+TEST_F(KVProfileDetailViewControllerTest, TappingTheOpenRulerRowScrollsItBackIntoView) {
+  KVScaleInfo::defaultScaleInfo()->updateScaleHasBind(false);
+  open(0);
+  tapRow(5);  // weight, the last row
+  ASSERT_EQ(ruler(), 6u);
+  auto table = form->tableView();
+  table->setContentOffset(platform::ui::Point{0, 0});
+  form->tableViewDidSelectRowAtIndexPath(*table, IndexPath{0, 6});
+  world.advance(0.5);
+  EXPECT_EQ(ruler(), 6u);
+  const auto rulerRect = table->rectForRowAtIndexPath(IndexPath{0, 6});
+  EXPECT_NEAR(rulerRect.maxY() - table->contentOffset().y, table->bounds().size.height, 1);
+}
+
 TEST_F(KVProfileDetailViewControllerTest, FinishEnablesOnceEveryRequiredRowIsGiven) {
   open(1);
   EXPECT_FALSE(form->btnFinished()->isEnabled());

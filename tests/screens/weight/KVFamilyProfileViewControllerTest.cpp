@@ -296,6 +296,21 @@ TEST_F(KVFamilyProfileViewControllerTest, EditModeShowsTheMembersValuesAndStored
   EXPECT_EQ(valueOf(kBirthday), "") << "a birthday of one number run shows no value";
 }
 
+// The owner's profile form scrolls the ruler back into view on this tap.
+TEST_F(KVFamilyProfileViewControllerTest, TappingTheOpenRulerRowLeavesTheTableWhereItIs) {
+  open(std::nullopt, KVFamilyProfileInputs::kViewTypeAdd);
+  tapRow(kTarget);  // the last row
+  ASSERT_TRUE(editor->rulerIndexPath());
+  ASSERT_EQ(editor->rulerIndexPath()->row, kTarget + 1);
+  auto table = editor->tableView();
+  table->setContentOffset(platform::ui::Point{0, 0});
+  editor->tableViewDidSelectRowAtIndexPath(*table, IndexPath{0, kTarget + 1});
+  world.advance(0.5);
+  ASSERT_TRUE(editor->rulerIndexPath());
+  EXPECT_EQ(editor->rulerIndexPath()->row, kTarget + 1);
+  EXPECT_EQ(table->contentOffset().y, 0);
+}
+
 TEST_F(KVFamilyProfileViewControllerTest, AddingSendsTheBufferAndAnnouncesTheNewMemberOnce) {
   open(std::nullopt, KVFamilyProfileInputs::kViewTypeAdd);
   for (size_t row = kNickname; row <= kTarget; ++row) EXPECT_EQ(valueOf(row), "Select") << row;
