@@ -48,64 +48,16 @@ void KVUSChangePasswordViewController::loadView() {
 
 void KVUSChangePasswordViewController::viewDidLoad() {
   setTitle(usText("Change Password"));
-  KVUSBaseViewController::viewDidLoad();
-  auto weak = weakSelfAs<KVUSChangePasswordViewController>();
+  BarForm::viewDidLoad();
   navigationRightButton()->setEnabled(false);
-  navigationRightButton()->addAction([weak] {
-    if (auto self = weak.lock()) self->confirmButtonAction();
-  });
   oldPasswordTextField->setPlaceholder(usText("Old Password"));
   changePasswordTextField->setPlaceholder(usText("New Password"));
   confirmPasswordTextField->setPlaceholder(usText("Re_enter Password"));
-  auto self = selfAs<KVUSChangePasswordViewController>();
-  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
-    field->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
-    field->delegate = self;
-    field->returnKeyType =
-        field == confirmPasswordTextField ? platform::ui::ReturnKeyType::done : platform::ui::ReturnKeyType::next;
-    field->addAction(
-        [weak](platform::ui::Control&) {
-          if (auto screen = weak.lock()) screen->textFieldTextDidChange();
-        },
-        platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
-  }
+  wireForm();
 }
 
-void KVUSChangePasswordViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
-  oldPasswordTextField->becomeFirstResponder();
-}
-
-void KVUSChangePasswordViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
-  resignTextFieldFirstResponder();
-}
-
-void KVUSChangePasswordViewController::resignTextFieldFirstResponder() {
-  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
-    if (field->isFirstResponder()) field->resignFirstResponder();
-  }
-}
-
-void KVUSChangePasswordViewController::textFieldTextDidChange() {
-  navigationRightButton()->setEnabled(
-      form::allFilled({oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}));
-}
-
-std::optional<bool> KVUSChangePasswordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
-  return !form::isLoneBlank(replacement);
-}
-
-std::optional<bool> KVUSChangePasswordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  if (&field == oldPasswordTextField.get()) {
-    changePasswordTextField->becomeFirstResponder();
-  } else if (&field == changePasswordTextField.get()) {
-    confirmPasswordTextField->becomeFirstResponder();
-  } else {
-    field.resignFirstResponder();
-  }
-  return true;
+std::vector<std::shared_ptr<platform::ui::TextField>> KVUSChangePasswordViewController::formFields() const {
+  return {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField};
 }
 
 void KVUSChangePasswordViewController::confirmButtonAction() {

@@ -20,8 +20,7 @@ constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
 
 }  // namespace
 
-KVUSForgotPassWordViewController::KVUSForgotPassWordViewController()
-    : KVUSBaseViewController(usText("Reset Password")) {}
+KVUSForgotPassWordViewController::KVUSForgotPassWordViewController() : BarForm(usText("Reset Password")) {}
 
 void KVUSForgotPassWordViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
@@ -39,7 +38,6 @@ void KVUSForgotPassWordViewController::loadView() {
   emailTextField->setAccessibilityIdentifier(kEmailId);
   emailTextField->setPlaceholder(usText("Email"));
   emailTextField->keyboardType = platform::ui::KeyboardType::emailAddress;
-  emailTextField->returnKeyType = platform::ui::ReturnKeyType::done;
   box->addSubview(emailTextField);
   y += kFieldHeight + 8;
   tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
@@ -47,24 +45,15 @@ void KVUSForgotPassWordViewController::loadView() {
 }
 
 void KVUSForgotPassWordViewController::viewDidLoad() {
-  KVUSBaseViewController::viewDidLoad();
+  BarForm::viewDidLoad();
+  wireForm();
   auto weak = weakSelfAs<KVUSForgotPassWordViewController>();
-  navigationRightButton()->addAction([weak] {
-    if (auto self = weak.lock()) self->confirmButtonAction();
-  });
-  emailTextField->addAction(
-      [weak](platform::ui::Control&) {
-        if (auto self = weak.lock()) self->textFieldTextDidChange();
-      },
-      platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
   // On this form the tip goes when the text changes.
   emailTextField->addAction(
       [weak](platform::ui::Control&) {
         if (auto self = weak.lock()) self->dismissErrorTip();
       },
       platform::ui::kEditingChanged);
-  emailTextField->delegate = selfAs<KVUSForgotPassWordViewController>();
-  emailTextField->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
   if (KVUSLoginTool::isValidateEmail(account_)) {
     emailTextField->setText(account_);
     navigationRightButton()->setEnabled(true);
@@ -78,30 +67,6 @@ void KVUSForgotPassWordViewController::viewDidLoad() {
       remind, {.font = platform::ui::Font::systemFontOfSize(13),
                .foregroundColor = platform::ui::Color::black().withAlpha(0.87),
                .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 1.25}}));
-}
-
-void KVUSForgotPassWordViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
-  emailTextField->becomeFirstResponder();
-}
-
-void KVUSForgotPassWordViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
-  emailTextField->resignFirstResponder();
-}
-
-void KVUSForgotPassWordViewController::textFieldTextDidChange() {
-  navigationRightButton()->setEnabled(form::allFilled({emailTextField}));
-}
-
-std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
-  return !form::isLoneBlank(replacement);
-}
-
-std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
 }
 
 void KVUSForgotPassWordViewController::confirmButtonAction() {

@@ -102,19 +102,17 @@ void KVUSLoginViewController::loadView() {
 }
 
 void KVUSLoginViewController::viewDidLoad() {
-  KVUSBaseViewController::viewDidLoad();
+  SplashForm::viewDidLoad();
   auto self = selfAs<KVUSLoginViewController>();
   inputContentView->delegate = self;
   agreementView->delegate = self;
   titleLabel->setText(usText("Hello"));
   signupButton->setTitle(usText("Sign Up"), platform::ui::ControlState::normal);
   forgotPasswordButton->setTitle(usText("Forgot Password"), platform::ui::ControlState::normal);
-  form::fillPrivacyLine(*privacyAgreementLabel);
-  privacyAgreementLabel->delegate = self;
+  fillSplash();
   if (std::optional<std::string> remembered = KVUSLoginTool::accountFromLocal()) {
     inputContentView->accountTextField()->setText(*remembered);
   }
-  form::loadSplash(*backImageView);
   const bool small = form::smallPhone();
   titleTopConstraint->setConstant(small ? 60 : 80);
   inputContentViewBottomConstraint->setConstant(small ? 126 : 188);
@@ -125,7 +123,7 @@ void KVUSLoginViewController::viewDidLoad() {
 }
 
 void KVUSLoginViewController::viewDidLayoutSubviews() {
-  KVUSBaseViewController::viewDidLayoutSubviews();
+  SplashForm::viewDidLayoutSubviews();
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
   const double inner = width - 2 * form::kSplashMargin;
@@ -146,7 +144,7 @@ void KVUSLoginViewController::viewDidLayoutSubviews() {
 }
 
 void KVUSLoginViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
+  SplashForm::viewWillAppear(animated);
   auto weak = weakSelfAs<KVUSLoginViewController>();
   ui::observeKeyboardFrameChanges(this, [weak](const Rect& frame, double duration) {
     if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame, duration);
@@ -157,12 +155,12 @@ void KVUSLoginViewController::viewWillAppear(bool animated) {
 }
 
 void KVUSLoginViewController::viewDidAppear(bool animated) {
-  KVUSBaseViewController::viewDidAppear(animated);
+  SplashForm::viewDidAppear(animated);
   viewDidAppearOnce = true;
 }
 
 void KVUSLoginViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
+  SplashForm::viewWillDisappear(animated);
   base::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -199,18 +197,7 @@ void KVUSLoginViewController::hidenAgreementView() {
 }
 
 void KVUSLoginViewController::keyboardWillChangeFrameNotification(const Rect& keyboardEnd, double duration) {
-  const double screenHeight = platform::ui::Screen::main().bounds().size.height;
-  const double viewHeight = view()->bounds().size.height;
-  const Rect panel = inputContentView->frame();
-  const double top =
-      form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
-  auto moved = inputContentView;
-  platform::ui::View::animate(duration, [moved, top] {
-    Rect frame = moved->frame();
-    frame.origin.y = top;
-    moved->setFrame(frame);
-  });
-  inputContentViewBottomConstraint->setConstant(screenHeight - (top + panel.size.height));
+  followKeyboard(inputContentView, keyboardEnd, duration, restingDistance_);
 }
 
 void KVUSLoginViewController::signupButtonAction() {
@@ -278,7 +265,3 @@ void KVUSLoginViewController::kvusAgreementViewDidLinkToURLTitle(KVUSAgreementVi
 }
 
 void KVUSLoginViewController::kvusAgreementViewDidConfirm(KVUSAgreementView&) { hidenAgreementView(); }
-
-void KVUSLoginViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  form::pushWebPage(*this, url, usText("Privacy & Agreenment"));
-}
