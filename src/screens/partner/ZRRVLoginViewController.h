@@ -9,12 +9,6 @@
 #include "screens/partner/detail/ZRRVFormViewController.h"
 #include "ui/navigation/ScreenNames.h"
 
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-
 // The first screen of a partner sign-in (the root of the handler's modal
 // navigation): account and password (type 0), with a captcha row when the
 // service asks for one (type 1). Validation refuses an empty account, then

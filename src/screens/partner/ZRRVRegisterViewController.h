@@ -9,11 +9,6 @@
 #include "screens/partner/ZRRVRequestHandleScreen.h"
 #include "screens/partner/detail/ZRRVFormViewController.h"
 
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
 class ZRRVAttributedLabel;
 class UIButtonZRHitTestEdgeInsets;
 

@@ -8,11 +8,6 @@
 #include "screens/partner/ZRRVRequestHandle.h"
 #include "screens/partner/detail/ZRRVFormViewController.h"
 
-namespace platform::ui {
-class ImageView;
-class Label;
-}  // namespace platform::ui
-
 // The last screen of a phone registration, pushed once the SMS code is sent:
 // the sentence naming the number (coloured), the code field, a 60 s
 // countdown ("%lds") before "重新发送" may be used, "下一步" and the help link.

@@ -6,12 +6,6 @@
 #include "screens/partner/ZRRVRequestHandle.h"
 #include "screens/partner/detail/ZRRVFormViewController.h"
 
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-
 // The second step of a partner login, for accounts with two-step
 // verification: the dynamic code and the "trust this device" option, checked
 // on the passport client of the password login that asked for it (the

@@ -17,21 +17,14 @@ using platform::ui::Rect;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = form::kKVUSBarFormMargin;
-constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
-
 }  // namespace
 
-void KVUSChangePasswordViewController::loadView() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  auto root = platform::ui::View::create(screen);
-  const double width = screen.size.width - 2 * kMargin;
-  double y = kBarHeight + 20;
-  inputContentView = platform::ui::View::create(Rect::make(0, y, screen.size.width, 3 * kFieldHeight + 2));
+double KVUSChangePasswordViewController::buildFields(platform::ui::View& root, double top, double width) {
+  inputContentView = platform::ui::View::create(Rect::make(0, top, root.bounds().size.width, 3 * kFieldHeight + 2));
   inputContentView->setBackgroundColor(platform::ui::Color::white());
-  root->addSubview(inputContentView);
-  auto field = [&](const char* identifier, double top) {
-    auto made = KVUSTextField::create(Rect::make(kMargin, top, width, kFieldHeight));
+  root.addSubview(inputContentView);
+  auto field = [&](const char* identifier, double y) {
+    auto made = KVUSTextField::create(Rect::make(kMargin, y, width, kFieldHeight));
     made->setAccessibilityIdentifier(identifier);
     made->setSecureTextEntry(true);
     made->setTextColor(platform::ui::Color::black().withAlpha(0.87));
@@ -41,9 +34,7 @@ void KVUSChangePasswordViewController::loadView() {
   oldPasswordTextField = field(kOldId, 0);
   changePasswordTextField = field(kNewId, kFieldHeight + 1);
   confirmPasswordTextField = field(kRepeatId, 2 * (kFieldHeight + 1));
-  y += inputContentView->frame().size.height + 8;
-  tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
-  setView(root);
+  return top + inputContentView->frame().size.height;
 }
 
 void KVUSChangePasswordViewController::viewDidLoad() {

@@ -30,9 +30,9 @@ class KVUSChangePasswordViewController : public screens::profile::detail::BarFor
 
   void confirmButtonAction() override;
 
-  void loadView() override;
   void viewDidLoad() override;
 
  protected:
+  double buildFields(platform::ui::View& root, double top, double width) override;
   std::vector<std::shared_ptr<platform::ui::TextField>> formFields() const override;
 };

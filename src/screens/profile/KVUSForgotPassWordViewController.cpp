@@ -15,33 +15,24 @@ using platform::ui::Rect;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = form::kKVUSBarFormMargin;
-constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
-
 }  // namespace
 
 KVUSForgotPassWordViewController::KVUSForgotPassWordViewController() : BarForm(usText("Reset Password")) {}
 
-void KVUSForgotPassWordViewController::loadView() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  auto root = platform::ui::View::create(screen);
-  const double width = screen.size.width - 2 * kMargin;
-  double y = kBarHeight + 20;
-  remindLabel = platform::ui::Label::create(Rect::make(kMargin, y, width, 54));
+double KVUSForgotPassWordViewController::buildFields(platform::ui::View& root, double top, double width) {
+  remindLabel = platform::ui::Label::create(Rect::make(kMargin, top, width, 54));
   remindLabel->setNumberOfLines(0);
-  root->addSubview(remindLabel);
-  y += 54 + 12;
-  auto box = platform::ui::View::create(Rect::make(0, y, screen.size.width, kFieldHeight));
+  root.addSubview(remindLabel);
+  const double fieldTop = top + 54 + 12;
+  auto box = platform::ui::View::create(Rect::make(0, fieldTop, root.bounds().size.width, kFieldHeight));
   box->setBackgroundColor(platform::ui::Color::white());
-  root->addSubview(box);
+  root.addSubview(box);
   emailTextField = platform::ui::TextField::create(Rect::make(kMargin, 0, width, kFieldHeight));
   emailTextField->setAccessibilityIdentifier(kEmailId);
   emailTextField->setPlaceholder(usText("Email"));
   emailTextField->keyboardType = platform::ui::KeyboardType::emailAddress;
   box->addSubview(emailTextField);
-  y += kFieldHeight + 8;
-  tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
-  setView(root);
+  return fieldTop + kFieldHeight;
 }
 
 void KVUSForgotPassWordViewController::viewDidLoad() {

@@ -32,10 +32,10 @@ class KVUSForgotPassWordViewController : public screens::profile::detail::BarFor
 
   void confirmButtonAction() override;
 
-  void loadView() override;
   void viewDidLoad() override;
 
  protected:
+  double buildFields(platform::ui::View& root, double top, double width) override;
   std::vector<std::shared_ptr<platform::ui::TextField>> formFields() const override { return {emailTextField}; }
 
  private:

@@ -127,16 +127,11 @@ void KVUSLoginViewController::viewDidLayoutSubviews() {
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
   const double inner = width - 2 * form::kSplashMargin;
-  backImageView->setFrame(view()->bounds());
+  layoutSplash(*inputContentView, *privacyagreenmentConstraint);
   titleLabel->setFrame(Rect::make(form::kSplashMargin, titleTopConstraint->constant(), inner, kTitleHeight));
-  const double panelHeight = inputContentView->frame().size.height;
-  inputContentView->setFrame(Rect::make(
-      form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
   const double linkY = height - signupBottomConstraint->constant() - kLinkHeight;
   signupButton->setFrame(Rect::make(form::kSplashMargin, linkY, inner / 2, kLinkHeight));
   forgotPasswordButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, linkY, inner / 2, kLinkHeight));
-  privacyAgreementLabel->setFrame(Rect::make(
-      0, height - privacyagreenmentConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
   const double platformY = height - facebookBottomConstraint->constant() - kPlatformHeight;
   facebookLoginButton->setFrame(Rect::make(form::kSplashMargin, platformY, inner / 2, kPlatformHeight));
   googleLoginButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, platformY, inner / 2, kPlatformHeight));

@@ -90,18 +90,11 @@ void KVUSSignupViewController::viewDidLoad() {
 
 void KVUSSignupViewController::viewDidLayoutSubviews() {
   SplashForm::viewDidLayoutSubviews();
+  layoutSplash(*inputContentView, *privacyAgreementConstraint);
   const double width = view()->bounds().size.width;
-  const double height = view()->bounds().size.height;
-  const double inner = width - 2 * form::kSplashMargin;
-  backImageView->setFrame(view()->bounds());
   titleLabel->setFrame(Rect::make(60, 20, width - 120, 44));
-  welcomeLabel->setFrame(
-      Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
-  const double panelHeight = inputContentView->frame().size.height;
-  inputContentView->setFrame(Rect::make(
-      form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
-  privacyAgreementLabel->setFrame(Rect::make(
-      0, height - privacyAgreementConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
+  welcomeLabel->setFrame(Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(),
+                                    width - 2 * form::kSplashMargin, kLineHeight + 10));
 }
 
 void KVUSSignupViewController::viewWillAppear(bool animated) {

@@ -7,13 +7,16 @@
 
 #include "platform/ui/TextField.h"
 #include "screens/partner/ZRRVBaseViewController.h"
+#include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVRequestHandle.h"
 
+// The views the form screens hold.
 namespace platform::ui {
 class Button;
+class ImageView;
 class Label;
+class LayoutConstraint;
 }  // namespace platform::ui
-class ZRRVCircleIndicator;
 
 namespace screens::partner::detail {
 

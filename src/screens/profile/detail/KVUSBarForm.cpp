@@ -1,6 +1,7 @@
 #include "screens/profile/detail/KVUSBarForm.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
 
 namespace screens::profile::detail {
 
@@ -28,6 +29,16 @@ std::optional<bool> BarForm::textFieldShouldReturn(platform::ui::TextField& fiel
   }
   field.resignFirstResponder();
   return true;
+}
+
+void BarForm::loadView() {
+  const platform::ui::Rect screen = platform::ui::Screen::main().bounds();
+  auto root = platform::ui::View::create(screen);
+  const double inner = screen.size.width - 2 * kMargin;
+  const double top = buildFields(*root, kBarHeight + 20, inner) + 8;
+  tip = ErrorTip::addTo(*root, platform::ui::Rect::make(kMargin, top + 5, 14, 14),
+                        platform::ui::Rect::make(kMargin + 20, top, inner - 20, 40));
+  setView(root);
 }
 
 void BarForm::viewWillAppear(bool animated) {

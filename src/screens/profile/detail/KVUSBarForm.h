@@ -18,6 +18,10 @@ namespace screens::profile::detail {
 // the first field and leaving ends it. Main thread.
 class BarForm : public KVUSBaseViewController, public platform::ui::TextFieldDelegate {
  public:
+  // The side margin and the field height.
+  static constexpr double kMargin = 16;
+  static constexpr double kFieldHeight = 44;
+
   using KVUSBaseViewController::KVUSBaseViewController;
 
   bool shouldHidenNavigationBar() const override { return false; }
@@ -36,11 +40,17 @@ class BarForm : public KVUSBaseViewController, public platform::ui::TextFieldDel
                                                                               const std::string& replacement) override;
   std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
 
+  // The screen under the bar: the form's fields 20 points down, the tip 8
+  // points under them.
+  void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
  protected:
-  // The form's fields in return order, made by loadView.
+  // Adds the form's views to `root` from `top` down, fields `width` wide
+  // between the margins; answers their bottom.
+  virtual double buildFields(platform::ui::View& root, double top, double width) = 0;
+  // The form's fields in return order, made by buildFields.
   virtual std::vector<std::shared_ptr<platform::ui::TextField>> formFields() const = 0;
   // From viewDidLoad, after the base's: the right button's action and, on
   // each field, the orange caret, this delegate, its return key and the

@@ -19,6 +19,18 @@ void SplashForm::fillSplash() {
   loadSplash(*backImageView);
 }
 
+void SplashForm::layoutSplash(platform::ui::View& panel, const platform::ui::LayoutConstraint& privacyBottom) {
+  const platform::ui::Rect bounds = view()->bounds();
+  const double height = bounds.size.height;
+  backImageView->setFrame(bounds);
+  const double panelHeight = panel.frame().size.height;
+  panel.setFrame(platform::ui::Rect::make(kSplashMargin,
+                                          height - inputContentViewBottomConstraint->constant() - panelHeight,
+                                          bounds.size.width - 2 * kSplashMargin, panelHeight));
+  privacyAgreementLabel->setFrame(platform::ui::Rect::make(0, height - privacyBottom.constant() - kPrivacyLineHeight,
+                                                           bounds.size.width, kPrivacyLineHeight));
+}
+
 void SplashForm::followKeyboard(const std::shared_ptr<platform::ui::View>& panel, const platform::ui::Rect& keyboardEnd,
                                 double duration, double restingDistance,
                                 const std::shared_ptr<platform::ui::View>& greeting) {

@@ -34,6 +34,10 @@ class SplashForm : public KVUSBaseViewController, public platform::ui::LinkLabel
   // The privacy line's text and link, this screen its delegate, and the
   // splash picture.
   void fillSplash();
+  // From the layout pass: the background over the whole view, `panel` between
+  // the margins and its bottom constraint above the bottom, the privacy line
+  // `privacyBottom` above it.
+  void layoutSplash(platform::ui::View& panel, const platform::ui::LayoutConstraint& privacyBottom);
   // Moves `panel`, in an animation of `duration`, to 16 points above a
   // keyboard ending at `keyboardEnd`, or back `restingDistance` above the
   // bottom when it leaves, and keeps the bottom constraint in step.
