@@ -5,18 +5,15 @@
 #include <optional>
 #include <string>
 
+// The views the form screens hold.
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TextField.h"
 #include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVCircleIndicator.h"
 #include "screens/partner/ZRRVRequestHandle.h"
-
-// The views the form screens hold.
-namespace platform::ui {
-class Button;
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
 
 namespace screens::partner::detail {
 
