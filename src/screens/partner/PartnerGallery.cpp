@@ -64,15 +64,29 @@ struct ScriptedEngine {
   }
 };
 
+// An entry drawn under `screen` in `state`.
+ui::GalleryEntry listed(std::string name, std::string screen, std::string state) {
+  ui::GalleryEntry entry;
+  entry.name = std::move(name);
+  entry.screen = std::move(screen);
+  entry.state = std::move(state);
+  return entry;
+}
+
+// A plain white screen as the window's root.
+std::shared_ptr<platform::ui::ViewController> whiteHost(const WindowPtr& window) {
+  auto host = platform::ui::ViewController::create();
+  host->view()->setBackgroundColor(platform::ui::Color::white());
+  window->setRootViewController(host);
+  return host;
+}
+
 // The page pushed over a plain screen, its load started and, when
 // `finished`, ended.
 ui::GalleryEntry pageEntry(std::string name, std::string screen, std::string state,
                            std::function<std::shared_ptr<ZRRVWebViewController>()> make, bool finished) {
   auto engine = std::make_shared<ScriptedEngine>();
-  ui::GalleryEntry entry;
-  entry.name = std::move(name);
-  entry.screen = std::move(screen);
-  entry.state = std::move(state);
+  ui::GalleryEntry entry = listed(std::move(name), std::move(screen), std::move(state));
   entry.build = [engine, make = std::move(make), finished](const WindowPtr& window) -> std::shared_ptr<void> {
     engine->take();
     auto opener = platform::ui::ViewController::create();
@@ -122,10 +136,8 @@ std::vector<ui::GalleryEntry> pageEntries() {
   for (const auto& document : {std::tuple{"agreement", "用户协议", ZRRVRegisterViewController::kAgreementPath},
                                std::tuple{"privacy", "隐私政策", ZRRVRegisterViewController::kPrivacyPath}}) {
     const auto [name, title, path] = document;
-    ui::GalleryEntry entry;
-    entry.name = std::string("partner-") + name + "-document";
-    entry.screen = "partner-agreement";
-    entry.state = std::string(title) + " from the partner's document host";
+    ui::GalleryEntry entry = listed(std::string("partner-") + name + "-document", "partner-agreement",
+                                    std::string(title) + " from the partner's document host");
     entry.opensOnDataWorld = true;
     entry.instants = {1.0};
     entry.build = [title = std::string(title),
@@ -145,15 +157,11 @@ std::vector<ui::GalleryEntry> pageEntries() {
 }
 
 ui::GalleryEntry indicatorEntry() {
-  ui::GalleryEntry entry;
-  entry.name = "partner-circle-indicator";
-  entry.screen = "partner-circle-indicator";
-  entry.state = "spinning, an eighth and three eighths of a turn";
+  ui::GalleryEntry entry =
+      listed("partner-circle-indicator", "partner-circle-indicator", "spinning, an eighth and three eighths of a turn");
   entry.instants = {0.125, 0.375};
   entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto host = platform::ui::ViewController::create();
-    host->view()->setBackgroundColor(platform::ui::Color::white());
-    window->setRootViewController(host);
+    auto host = whiteHost(window);
     const Rect bounds = host->view()->bounds();
     auto indicator = ZRRVCircleIndicator::initWithFrame(Rect::make(0, 0, kIndicatorSide, kIndicatorSide));
     indicator->setCenter({bounds.size.width / 2, bounds.size.height / 2});
@@ -168,10 +176,7 @@ ui::GalleryEntry indicatorEntry() {
 // by `fill` once it has appeared.
 template <class Screen>
 ui::GalleryEntry formEntry(std::string name, std::string screen, std::string state, std::function<void(Screen&)> fill) {
-  ui::GalleryEntry entry;
-  entry.name = std::move(name);
-  entry.screen = std::move(screen);
-  entry.state = std::move(state);
+  ui::GalleryEntry entry = listed(std::move(name), std::move(screen), std::move(state));
   entry.build = [fill = std::move(fill)](const WindowPtr& window) -> std::shared_ptr<void> {
     auto form = Screen::initWithRequestHandle(std::make_shared<ZRRVRequestHandle>());
     auto navigation = platform::ui::NavigationController::withRootViewController(form);
@@ -231,10 +236,8 @@ std::vector<ui::GalleryEntry> registrationEntries() {
                                           screen.registerButtonStateChangedWithTextFieldText(nullptr, "");
                                           screen.registerButtonAction();
                                         }));
-  ui::GalleryEntry sms;
-  sms.name = "partner-sms-verify";
-  sms.screen = "partner-sms-verify";
-  sms.state = "60 s to a resend, then the countdown over";
+  ui::GalleryEntry sms =
+      listed("partner-sms-verify", "partner-sms-verify", "60 s to a resend, then the countdown over");
   sms.instants = {0.5, ZRRVSMSVerifyViewController::kCountdownSeconds + 0.5};
   sms.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
     auto handle = std::make_shared<ZRRVRequestHandle>();
@@ -252,10 +255,8 @@ std::vector<ui::GalleryEntry> registrationEntries() {
 // The authorisation page over the login, the partner's page asking the user.
 ui::GalleryEntry authorizationEntry() {
   auto engine = std::make_shared<ScriptedEngine>();
-  ui::GalleryEntry entry;
-  entry.name = "partner-authorization";
-  entry.screen = "partner-authorization";
-  entry.state = "the partner's consent page, indicator spinning";
+  ui::GalleryEntry entry =
+      listed("partner-authorization", "partner-authorization", "the partner's consent page, indicator spinning");
   entry.build = [engine](const WindowPtr& window) -> std::shared_ptr<void> {
     engine->take();
     auto login = ZRRVLoginViewController::initWithRequestHandle(std::make_shared<ZRRVRequestHandle>());
@@ -295,19 +296,29 @@ struct TurnedProfile {
   }
 };
 
+// A passport entry's scripted engine and turned profile, taken for its build
+// and given back in its tear-down.
+struct PassportWorld {
+  ScriptedEngine engine;
+  TurnedProfile profile;
+  void take(bool landscape) {
+    engine.take();
+    profile.turn(landscape);
+  }
+  void giveBack() {
+    profile.back();
+    engine.giveBack();
+  }
+};
+
 std::vector<ui::GalleryEntry> passportPageEntries() {
   std::vector<ui::GalleryEntry> entries;
   for (bool landscape : {false, true}) {
     const std::string turn = landscape ? "landscape" : "portrait";
-    auto engine = std::make_shared<ScriptedEngine>();
-    auto profile = std::make_shared<TurnedProfile>();
-    ui::GalleryEntry page;
-    page.name = "passport-web-page-" + turn;
-    page.screen = "passport-web-page";
-    page.state = turn + ", loading";
-    page.build = [engine, profile, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
-      engine->take();
-      profile->turn(landscape);
+    auto world = std::make_shared<PassportWorld>();
+    ui::GalleryEntry page = listed("passport-web-page-" + turn, "passport-web-page", turn + ", loading");
+    page.build = [world, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
+      world->take(landscape);
       auto host = platform::ui::ViewController::create();
       window->setRootViewController(host);
       social::PassportWebPageRequest request;
@@ -335,24 +346,14 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
       platform::web::WebScript(*shown->webView).start();
       return host;
     };
-    page.tearDown = [engine, profile] {
-      profile->back();
-      engine->giveBack();
-    };
+    page.tearDown = [world] { world->giveBack(); };
     entries.push_back(std::move(page));
 
-    auto dialogEngine = std::make_shared<ScriptedEngine>();
-    auto dialogProfile = std::make_shared<TurnedProfile>();
-    ui::GalleryEntry dialog;
-    dialog.name = "passport-dialog-" + turn;
-    dialog.screen = "passport-dialog";
-    dialog.state = turn + ", page shown";
-    dialog.build = [dialogEngine, dialogProfile, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
-      dialogEngine->take();
-      dialogProfile->turn(landscape);
-      auto host = platform::ui::ViewController::create();
-      host->view()->setBackgroundColor(platform::ui::Color::white());
-      window->setRootViewController(host);
+    auto dialogWorld = std::make_shared<PassportWorld>();
+    ui::GalleryEntry dialog = listed("passport-dialog-" + turn, "passport-dialog", turn + ", page shown");
+    dialog.build = [dialogWorld, landscape](const WindowPtr& window) -> std::shared_ptr<void> {
+      dialogWorld->take(landscape);
+      whiteHost(window);
       auto shown = RPAuthorizeDialog::initWithURLAuthParamsCookiesRedirectURIDelegate(
           social::PartnerNetwork::hosts().account + "/oauth2/authorize", {{"client_id", "5230117402958361047"}}, {},
           "https://tarlin.app/partner/oauth", {});
@@ -362,10 +363,7 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
       script.finish();
       return shown;
     };
-    dialog.tearDown = [dialogEngine, dialogProfile] {
-      dialogProfile->back();
-      dialogEngine->giveBack();
-    };
+    dialog.tearDown = [dialogWorld] { dialogWorld->giveBack(); };
     entries.push_back(std::move(dialog));
   }
   return entries;
@@ -374,10 +372,9 @@ std::vector<ui::GalleryEntry> passportPageEntries() {
 std::vector<ui::GalleryEntry> countryEntries() {
   std::vector<ui::GalleryEntry> entries;
   for (size_t title : {size_t{0}, size_t{3}}) {
-    ui::GalleryEntry entry;
-    entry.name = title == 0 ? "partner-country-list" : "partner-country-list-c";
-    entry.screen = "partner-country-list";
-    entry.state = title == 0 ? "the common group at the top" : "scrolled by the index to C";
+    ui::GalleryEntry entry =
+        listed(title == 0 ? "partner-country-list" : "partner-country-list-c", "partner-country-list",
+               title == 0 ? "the common group at the top" : "scrolled by the index to C");
     entry.build = [title](const WindowPtr& window) -> std::shared_ptr<void> {
       auto list = std::make_shared<ZRRVCountryListViewController>();
       auto navigation = ui::showInNavigation(window, list);
@@ -394,14 +391,9 @@ std::vector<ui::GalleryEntry> countryEntries() {
 
 // The captcha dialog over a plain screen, with a picture and a refusal.
 ui::GalleryEntry captchaEntry() {
-  ui::GalleryEntry entry;
-  entry.name = "partner-captcha-dialog";
-  entry.screen = "partner-captcha-dialog";
-  entry.state = "picture shown, wrong captcha";
+  ui::GalleryEntry entry = listed("partner-captcha-dialog", "partner-captcha-dialog", "picture shown, wrong captcha");
   entry.build = [](const WindowPtr& window) -> std::shared_ptr<void> {
-    auto host = platform::ui::ViewController::create();
-    host->view()->setBackgroundColor(platform::ui::Color::white());
-    window->setRootViewController(host);
+    whiteHost(window);
     auto dialog = ZRRVRegisterCodeView::registerCodeView();
     dialog->show();
     if (auto picture = platform::graphics::ImageCatalog::placeholder("captcha", {100, 44}, 2); picture.ok()) {

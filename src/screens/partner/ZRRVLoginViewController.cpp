@@ -276,12 +276,6 @@ void ZRRVLoginViewController::switchLoginType(uint64_t type) {
   }
 }
 
-void ZRRVLoginViewController::setBusy(bool busy) {
-  if (auto indicator = indicatorView.lock()) busy ? indicator->startAnimation() : indicator->stopAnimation();
-  if (auto login = loginButton.lock()) login->setEnabled(!busy);
-  view()->setUserInteractionEnabled(!busy);
-}
-
 void ZRRVLoginViewController::loginButtonAction() {
   hidenKeyboard();
   if (auto error = errorTipLabel.lock()) form::hideError(*error);
@@ -356,20 +350,14 @@ void ZRRVLoginViewController::changeImageVerificationCodeWithURLString(const std
       });
 }
 
-void ZRRVLoginViewController::displayErrorTipLabelWithText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::showError(*error, text);
-}
-
 void ZRRVLoginViewController::displayAndAutoDisMissErrorTipLabelWithText(const std::string& text) {
   if (auto error = errorTipLabel.lock()) form::showErrorBriefly(error, text);
 }
 
 void ZRRVLoginViewController::loginButtonStateChangedWithTextFieldText(const platform::ui::TextField* field,
                                                                        const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  const bool ready = form::allFilled({accountTextField, passwordTextField}, field, text) &&
-                     (loginType != 1 || form::allFilled({codeTextField}, field, text));
-  if (auto login = loginButton.lock()) login->setEnabled(ready);
+  actionStateChanged(loginButton, form::allFilled({accountTextField, passwordTextField}, field, text) &&
+                                      (loginType != 1 || form::allFilled({codeTextField}, field, text)));
 }
 
 void ZRRVLoginViewController::keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame) {
@@ -385,46 +373,22 @@ void ZRRVLoginViewController::keyboardWillChangeFrameNotification(const platform
   form::moveContent(content, top, contentViewTopConstraint.lock());
 }
 
-void ZRRVLoginViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
-  loginButtonStateChangedWithTextFieldText(&field, field.text());
+void ZRRVLoginViewController::fieldTextWillBe(const platform::ui::TextField& field, const std::string& text) {
+  loginButtonStateChangedWithTextFieldText(&field, text);
 }
 
-std::optional<bool> ZRRVLoginViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
-  if (form::isSingleSpace(string)) return false;
-  loginButtonStateChangedWithTextFieldText(&field, form::textAfterEdit(field.text(), range, string));
-  return true;
-}
-
-std::optional<bool> ZRRVLoginViewController::textFieldShouldClear(platform::ui::TextField& field) {
-  loginButtonStateChangedWithTextFieldText(&field, "");
-  return true;
-}
-
-std::optional<bool> ZRRVLoginViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+std::shared_ptr<platform::ui::TextField> ZRRVLoginViewController::nextField(const platform::ui::TextField& field) {
   auto account = accountTextField.lock();
+  if (account.get() == &field) return passwordTextField.lock();
   auto password = passwordTextField.lock();
-  auto code = codeTextField.lock();
-  if (account.get() == &field && password) {
-    password->becomeFirstResponder();
-  } else if (password.get() == &field && loginType == 1 && code) {
-    code->becomeFirstResponder();
-  } else {
-    field.resignFirstResponder();
-  }
-  return true;
+  if (password.get() == &field && loginType == 1) return codeTextField.lock();
+  return nullptr;
 }
 
-void ZRRVLoginViewController::requestHandleDidSuccess(ZRRVRequestHandle&) {
-  setBusy(false);
-  ZRRVAccountManager::saveUserAccount(form::textOf(accountTextField));
-  base::NotificationCenter::defaultCenter().postNotificationName(kLoginAuthNotification);
-}
+void ZRRVLoginViewController::signedIn() { ZRRVAccountManager::saveUserAccount(form::textOf(accountTextField)); }
 
-void ZRRVLoginViewController::requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle&, uint64_t type,
-                                                                           const std::string& message,
-                                                                           const social::PartnerError& error) {
-  setBusy(false);
+void ZRRVLoginViewController::signInFailed(uint64_t type, const std::string& message,
+                                           const social::PartnerError& error) {
   if (type == ZRRVErrorTypeDynamicCode) return pushToVerifyLoginViewController();
   if (type != ZRRVErrorTypeCaptcha) return displayErrorTipLabelWithText(message);
   std::string text = message;

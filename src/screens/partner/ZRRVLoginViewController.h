@@ -5,17 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/TextField.h"
-#include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVRequestHandle.h"
+#include "screens/partner/detail/ZRRVFormViewController.h"
 #include "ui/navigation/ScreenNames.h"
-
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-class ZRRVCircleIndicator;
 
 // The first screen of a partner sign-in (the root of the handler's modal
 // navigation): account and password (type 0), with a captcha row when the
@@ -30,13 +22,10 @@ class ZRRVCircleIndicator;
 // returns it to type 0. A single typed space is refused. The forgotten-
 // password and register links show only when configured. Views from the
 // interface file "ZRRVLoginViewController". Main thread.
-class ZRRVLoginViewController : public ZRRVBaseViewController,
-                                public platform::ui::TextFieldDelegate,
-                                public ZRRVRequestHandleDelegate {
+class ZRRVLoginViewController : public screens::partner::detail::SignInFormViewController {
  public:
   UI_CONTROLLER_CLASS(ZRRVLoginViewController, ZRRVBaseViewController)
   static constexpr const char* kNibName = "ZRRVLoginViewController";
-  static constexpr const char* kLoginAuthNotification = "ZRRVLoginAuthNotification";
   static constexpr const char* kRegisterClassName = ui::screen::ZRRVRegisterViewController;
   // Outlet identifiers.
   static constexpr const char* kContentViewId = "zrrv.login.content";
@@ -62,7 +51,7 @@ class ZRRVLoginViewController : public ZRRVBaseViewController,
   static constexpr TypeLayout kTypeLayouts[2] = {{381, 112, 8, 0, 8}, {430, 162, 0, -60, 0}};
 
   explicit ZRRVLoginViewController(std::shared_ptr<ZRRVRequestHandle> requestHandle)
-      : ZRRVBaseViewController(kNibName), requestHandle(std::move(requestHandle)) {}
+      : SignInFormViewController(kNibName, std::move(requestHandle)) {}
   static std::shared_ptr<ZRRVLoginViewController> initWithRequestHandle(
       std::shared_ptr<ZRRVRequestHandle> requestHandle) {
     return std::make_shared<ZRRVLoginViewController>(std::move(requestHandle));
@@ -76,15 +65,12 @@ class ZRRVLoginViewController : public ZRRVBaseViewController,
   std::weak_ptr<platform::ui::ImageView> inputbackImageView;
   std::weak_ptr<platform::ui::TextField> accountTextField, passwordTextField, codeTextField;
   std::weak_ptr<platform::ui::ImageView> codeImageView;
-  std::weak_ptr<platform::ui::Label> errorTipLabel;
-  std::weak_ptr<ZRRVCircleIndicator> indicatorView;
   std::weak_ptr<platform::ui::Button> loginButton, forgetPasswordButton, registerButton;
   std::weak_ptr<platform::ui::LayoutConstraint> contentViewTopConstraint, contentViewHeightConstraint,
       inputContentViewHeightConstraint, forgetPasswordTopConstraint, registerHorizontalConstraint,
       registerBottomConstraint;
 
   uint64_t loginType = 0;
-  std::shared_ptr<ZRRVRequestHandle> requestHandle;
   bool showRegister = false;
   bool showForgotPassword = false;
 
@@ -97,7 +83,6 @@ class ZRRVLoginViewController : public ZRRVBaseViewController,
   // A captcha path on the account host, or none for the typed account's.
   void changeImageVerificationCodeWithURLString(const std::optional<std::string>& urlString);
   void pushToVerifyLoginViewController();
-  void displayErrorTipLabelWithText(const std::string& text);
   void displayAndAutoDisMissErrorTipLabelWithText(const std::string& text);
   void loginButtonStateChangedWithTextFieldText(const platform::ui::TextField* field, const std::string& text);
   void keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame);
@@ -106,22 +91,17 @@ class ZRRVLoginViewController : public ZRRVBaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Text field delegate.
-  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& string) override;
-  std::optional<bool> textFieldShouldClear(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-
-  // Request layer delegate.
-  void requestHandleDidSuccess(ZRRVRequestHandle& handle) override;
-  void requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle& handle, uint64_t type,
-                                                    const std::string& message,
-                                                    const social::PartnerError& error) override;
+ protected:
+  // Stores the account.
+  void signedIn() override;
+  // Captcha and two-step answers change the screen; others show their message.
+  void signInFailed(uint64_t type, const std::string& message, const social::PartnerError& error) override;
+  void fieldTextWillBe(const platform::ui::TextField& field, const std::string& text) override;
+  // Account, then password, then (type 1) the captcha.
+  std::shared_ptr<platform::ui::TextField> nextField(const platform::ui::TextField& field) override;
+  std::shared_ptr<platform::ui::Button> busyButton() const override { return loginButton.lock(); }
 
  private:
-  void setBusy(bool busy);
   // Shows `data` decoded; anything that does not decode leaves the grey box.
   void showCaptcha(const std::optional<base::Bytes>& data);
 };

@@ -299,11 +299,6 @@ void ZRRVRegisterViewController::resignFirstTextFieldResponder() {
   }
 }
 
-void ZRRVRegisterViewController::setBusy(bool busy) {
-  if (auto indicator = indicatorView.lock()) busy ? indicator->startAnimation() : indicator->stopAnimation();
-  view()->setUserInteractionEnabled(!busy);
-}
-
 void ZRRVRegisterViewController::showPasswordButtonAction() {
   auto eye = showPasswordButton.lock();
   if (!eye) return;
@@ -340,8 +335,7 @@ void ZRRVRegisterViewController::registerButtonAction() {
   auto code = areaCodeLabel.lock();
   phoneNumberString = phoneNumberStringFor(code ? code->text() : std::string(), form::textOf(phoneTextField));
   if (!requestHandle) return;
-  form::askQuotaThenCaptcha(selfAs<ZRRVRegisterViewController>(), phoneNumberString,
-                            &ZRRVRegisterViewController::setBusy);
+  form::askQuotaThenCaptcha(selfAs<ZRRVRegisterViewController>(), phoneNumberString);
 }
 
 void ZRRVRegisterViewController::changeCodeImage() { form::loadRegisterCaptcha(registerCodeView, phoneNumberString); }
@@ -375,15 +369,9 @@ void ZRRVRegisterViewController::gotoVerifySMSCodeViewController() {
                                  true);
 }
 
-void ZRRVRegisterViewController::displayErrorTipLabelWithText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::showError(*error, text);
-}
-
 void ZRRVRegisterViewController::registerButtonStateChangedWithTextFieldText(const platform::ui::TextField* field,
                                                                              const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  const bool ready = form::allFilled({phoneTextField, passwordTextField}, field, text);
-  if (auto button = registerButton.lock()) button->setEnabled(ready);
+  actionStateChanged(registerButton, form::allFilled({phoneTextField, passwordTextField}, field, text));
 }
 
 void ZRRVRegisterViewController::keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame) {
@@ -400,31 +388,9 @@ void ZRRVRegisterViewController::keyboardWillChangeFrameNotification(const platf
   form::moveContent(content, top, contentViewTopConstraint.lock());
 }
 
-void ZRRVRegisterViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
-  registerButtonStateChangedWithTextFieldText(&field, field.text());
-}
-
-std::optional<bool> ZRRVRegisterViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
-  if (form::isSingleSpace(string)) return false;
-  registerButtonStateChangedWithTextFieldText(&field, form::textAfterEdit(field.text(), range, string));
-  return true;
-}
-
-std::optional<bool> ZRRVRegisterViewController::textFieldShouldReturn(platform::ui::TextField& field) {
+std::shared_ptr<platform::ui::TextField> ZRRVRegisterViewController::nextField(const platform::ui::TextField& field) {
   auto phone = phoneTextField.lock();
-  auto password = passwordTextField.lock();
-  if (phone.get() == &field && password) {
-    password->becomeFirstResponder();
-  } else {
-    field.resignFirstResponder();
-  }
-  return true;
-}
-
-std::optional<bool> ZRRVRegisterViewController::textFieldShouldClear(platform::ui::TextField& field) {
-  registerButtonStateChangedWithTextFieldText(&field, "");
-  return true;
+  return phone.get() == &field ? passwordTextField.lock() : nullptr;
 }
 
 void ZRRVRegisterViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel& label,

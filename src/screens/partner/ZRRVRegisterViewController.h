@@ -4,20 +4,12 @@
 #include <string>
 
 #include "platform/ui/LinkLabel.h"
-#include "platform/ui/TextField.h"
-#include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVCountryListViewController.h"
 #include "screens/partner/ZRRVRegisterCodeView.h"
 #include "screens/partner/ZRRVRequestHandleScreen.h"
+#include "screens/partner/detail/ZRRVFormViewController.h"
 
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
 class ZRRVAttributedLabel;
-class ZRRVCircleIndicator;
-class ZRRVRequestHandle;
 class UIButtonZRHitTestEdgeInsets;
 
 // The first screen of a phone registration: country row (a tap opens the
@@ -31,9 +23,8 @@ class UIButtonZRHitTestEdgeInsets;
 // agreement and the privacy policy. The content follows the keyboard except
 // while the captcha dialog is shown. Views from the interface file
 // "ZRRVRegisterViewController". Main thread.
-class ZRRVRegisterViewController : public ZRRVBaseViewController,
+class ZRRVRegisterViewController : public screens::partner::detail::FormViewController,
                                    public ZRRVRequestHandleScreen,
-                                   public platform::ui::TextFieldDelegate,
                                    public ZRRVRegisterCodeViewDelegate,
                                    public ZRRVCountryListViewControllerDelegate,
                                    public platform::ui::LinkLabelDelegate {
@@ -66,7 +57,7 @@ class ZRRVRegisterViewController : public ZRRVBaseViewController,
   static constexpr const char* kPrivacyPath = "/res/doc/privacy/%@.html";
   static constexpr platform::ui::Color kLinkColor{36 / 255.0, 153 / 255.0, 194 / 255.0, 1};
 
-  ZRRVRegisterViewController() : ZRRVBaseViewController(kNibName) {}
+  ZRRVRegisterViewController() : FormViewController(kNibName) {}
   static std::shared_ptr<ZRRVRegisterViewController> initWithRequestHandle(
       std::shared_ptr<ZRRVRequestHandle> requestHandle);
   static std::shared_ptr<platform::ui::View> buildLayout();
@@ -74,16 +65,14 @@ class ZRRVRegisterViewController : public ZRRVBaseViewController,
   // Outlets.
   std::weak_ptr<platform::ui::View> contentView, countryContentView;
   std::weak_ptr<platform::ui::ImageView> inputBackImageView, moreCountryImageView;
-  std::weak_ptr<platform::ui::Label> areaCodeLabel, countryLabel, phoneTextLabel, passwordTextLabel, errorTipLabel;
+  std::weak_ptr<platform::ui::Label> areaCodeLabel, countryLabel, phoneTextLabel, passwordTextLabel;
   std::weak_ptr<platform::ui::TextField> phoneTextField, passwordTextField;
   std::weak_ptr<UIButtonZRHitTestEdgeInsets> showPasswordButton;
   std::weak_ptr<platform::ui::Button> registerButton;
-  std::weak_ptr<ZRRVCircleIndicator> indicatorView;
   std::weak_ptr<ZRRVRegisterCodeView> registerCodeView;
   std::weak_ptr<ZRRVAttributedLabel> agreementAndPolicyLabel;
   std::weak_ptr<platform::ui::LayoutConstraint> contentViewTopConstraint;
 
-  std::shared_ptr<ZRRVRequestHandle> requestHandle;
   // The number as sent: as typed after "+86"; else the code and the national
   // number (without "+86", "0086" and one leading "0"), percent-encoded.
   std::string phoneNumberString;
@@ -99,19 +88,10 @@ class ZRRVRegisterViewController : public ZRRVBaseViewController,
   void resignFirstTextFieldResponder();
   void changeCodeImage();
   void gotoVerifySMSCodeViewController();
-  void displayErrorTipLabelWithText(const std::string& text);
   void registerButtonStateChangedWithTextFieldText(const platform::ui::TextField* field, const std::string& text);
   void keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame);
   // The number sent for `areaCode` and the typed `number`.
   static std::string phoneNumberStringFor(const std::string& areaCode, const std::string& number);
-
-  // Text fields.
-  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& string) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldClear(platform::ui::TextField& field) override;
 
   // The country list.
   void countryListViewControllerDidSelectedCountryNameCode(const std::string& name, const std::string& code) override;
@@ -122,8 +102,14 @@ class ZRRVRegisterViewController : public ZRRVBaseViewController,
   // The agreement's links.
   void attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel& label, const std::string& url) override;
 
+ protected:
+  void fieldTextWillBe(const platform::ui::TextField& field, const std::string& text) override {
+    registerButtonStateChangedWithTextFieldText(&field, text);
+  }
+  // The number, then the password.
+  std::shared_ptr<platform::ui::TextField> nextField(const platform::ui::TextField& field) override;
+
  private:
-  void setBusy(bool busy);
   void observeKeyboard();
   void setUpAgreement();
 };

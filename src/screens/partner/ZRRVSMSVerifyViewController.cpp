@@ -1,7 +1,6 @@
 #include "screens/partner/ZRRVSMSVerifyViewController.h"
 
 #include "base/Format.h"
-#include "base/NotificationCenter.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/ui/Button.h"
@@ -230,11 +229,6 @@ void ZRRVSMSVerifyViewController::stopCountdown() {
   timerRunning_ = false;
 }
 
-void ZRRVSMSVerifyViewController::setBusy(bool busy) {
-  if (auto indicator = indicatorView.lock()) busy ? indicator->startAnimation() : indicator->stopAnimation();
-  view()->setUserInteractionEnabled(!busy);
-}
-
 void ZRRVSMSVerifyViewController::nextButtonAction() {
   if (!requestHandle) return;
   setBusy(true);
@@ -260,24 +254,20 @@ void ZRRVSMSVerifyViewController::signIn() {
   requestHandle->loginWithAccountPasswordVerifyCode(phoneNumber_, password_, "");
 }
 
-void ZRRVSMSVerifyViewController::requestHandleDidSuccess(ZRRVRequestHandle&) {
-  setBusy(false);
+void ZRRVSMSVerifyViewController::signedIn() {
   if (auto next = nextButton.lock()) next->setEnabled(true);
   ZRRVAccountManager::saveUserAccount(phoneNumber_);
-  base::NotificationCenter::defaultCenter().postNotificationName(kLoginAuthNotification);
 }
 
-void ZRRVSMSVerifyViewController::requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle&, uint64_t,
-                                                                               const std::string& message,
-                                                                               const social::PartnerError&) {
-  setBusy(false);
+void ZRRVSMSVerifyViewController::signInFailed(uint64_t type, const std::string& message,
+                                               const social::PartnerError& error) {
   if (auto next = nextButton.lock()) next->setEnabled(true);
-  displayErrorTipLabelWithText(message);
+  SignInFormViewController::signInFailed(type, message, error);
 }
 
 void ZRRVSMSVerifyViewController::resendButtonAction() {
   if (!requestHandle) return;
-  form::askQuotaThenCaptcha(selfAs<ZRRVSMSVerifyViewController>(), phoneNumber_, &ZRRVSMSVerifyViewController::setBusy);
+  form::askQuotaThenCaptcha(selfAs<ZRRVSMSVerifyViewController>(), phoneNumber_);
 }
 
 void ZRRVSMSVerifyViewController::changeCodeImage() { form::loadRegisterCaptcha(registerCodeView, phoneNumber_); }
@@ -302,31 +292,5 @@ void ZRRVSMSVerifyViewController::helpButtonAction() {
 }
 
 void ZRRVSMSVerifyViewController::nextButtonStateChangedWithTextFieldText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  if (auto next = nextButton.lock()) next->setEnabled(!text.empty());
-}
-
-void ZRRVSMSVerifyViewController::displayErrorTipLabelWithText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::showError(*error, text);
-}
-
-void ZRRVSMSVerifyViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
-  nextButtonStateChangedWithTextFieldText(field.text());
-}
-
-std::optional<bool> ZRRVSMSVerifyViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
-  if (form::isSingleSpace(string)) return false;
-  nextButtonStateChangedWithTextFieldText(form::textAfterEdit(field.text(), range, string));
-  return true;
-}
-
-std::optional<bool> ZRRVSMSVerifyViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
-std::optional<bool> ZRRVSMSVerifyViewController::textFieldShouldClear(platform::ui::TextField&) {
-  nextButtonStateChangedWithTextFieldText("");
-  return true;
+  actionStateChanged(nextButton, !text.empty());
 }

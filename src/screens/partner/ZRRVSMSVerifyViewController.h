@@ -4,16 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/TextField.h"
-#include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVRegisterCodeView.h"
 #include "screens/partner/ZRRVRequestHandle.h"
-
-namespace platform::ui {
-class ImageView;
-class Label;
-}  // namespace platform::ui
-class ZRRVCircleIndicator;
+#include "screens/partner/detail/ZRRVFormViewController.h"
 
 // The last screen of a phone registration, pushed once the SMS code is sent:
 // the sentence naming the number (coloured), the code field, a 60 s
@@ -26,14 +19,11 @@ class ZRRVCircleIndicator;
 // the countdown and sends the phone ticket. The countdown ends when the
 // screen leaves its navigation (back or any other road) or is freed.
 // Views from the interface file "ZRRVSMSVerifyViewController". Main thread.
-class ZRRVSMSVerifyViewController : public ZRRVBaseViewController,
-                                    public platform::ui::TextFieldDelegate,
-                                    public ZRRVRegisterCodeViewDelegate,
-                                    public ZRRVRequestHandleDelegate {
+class ZRRVSMSVerifyViewController : public screens::partner::detail::SignInFormViewController,
+                                    public ZRRVRegisterCodeViewDelegate {
  public:
   UI_CONTROLLER_CLASS(ZRRVSMSVerifyViewController, ZRRVBaseViewController)
   static constexpr const char* kNibName = "ZRRVSMSVerifyViewController";
-  static constexpr const char* kLoginAuthNotification = "ZRRVLoginAuthNotification";
   static constexpr const char* kTitleLabelId = "zrrv.sms.title";
   static constexpr const char* kInputBackId = "zrrv.sms.inputBack";
   static constexpr const char* kCodeFieldId = "zrrv.sms.code";
@@ -48,8 +38,7 @@ class ZRRVSMSVerifyViewController : public ZRRVBaseViewController,
 
   ZRRVSMSVerifyViewController(std::shared_ptr<ZRRVRequestHandle> requestHandle, std::string phoneNumber,
                               std::string password)
-      : ZRRVBaseViewController(kNibName),
-        requestHandle(std::move(requestHandle)),
+      : SignInFormViewController(kNibName, std::move(requestHandle)),
         phoneNumber_(std::move(phoneNumber)),
         password_(std::move(password)) {}
   static std::shared_ptr<ZRRVSMSVerifyViewController> initWithRequestHandlePhoneNumberPassWord(
@@ -57,14 +46,12 @@ class ZRRVSMSVerifyViewController : public ZRRVBaseViewController,
   static std::shared_ptr<platform::ui::View> buildLayout();
 
   // Outlets.
-  std::weak_ptr<platform::ui::Label> titleLabel, countDownLabel, errorTipLabel;
+  std::weak_ptr<platform::ui::Label> titleLabel, countDownLabel;
   std::weak_ptr<platform::ui::ImageView> inputBackImageView;
   std::weak_ptr<platform::ui::TextField> inputTextField;
   std::weak_ptr<platform::ui::Button> resendButton, nextButton, helpButton;
-  std::weak_ptr<ZRRVCircleIndicator> indicatorView;
   std::weak_ptr<ZRRVRegisterCodeView> registerCodeView;
 
-  std::shared_ptr<ZRRVRequestHandle> requestHandle;
   const std::string& phoneNumber() const { return phoneNumber_; }
   int64_t countdownSeconds() const { return countdownSeconds_; }
   // Whether the countdown's timer runs.
@@ -87,25 +74,20 @@ class ZRRVSMSVerifyViewController : public ZRRVBaseViewController,
   void changeCodeImage();
   void hidenKeyboard();
   void nextButtonStateChangedWithTextFieldText(const std::string& text);
-  void displayErrorTipLabelWithText(const std::string& text);
 
-  // Text field.
-  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& string) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldClear(platform::ui::TextField& field) override;
   // The captcha dialog of a resend.
   void registerCodeViewConfirmWithCode(ZRRVRegisterCodeView& view, const std::string& code) override;
-  // The sign-in after the registration.
-  void requestHandleDidSuccess(ZRRVRequestHandle& handle) override;
-  void requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle& handle, uint64_t type,
-                                                    const std::string& message,
-                                                    const social::PartnerError& error) override;
+
+ protected:
+  // The sign-in after the registration: "下一步" may be pressed again, and a
+  // success stores the number as the account.
+  void signedIn() override;
+  void signInFailed(uint64_t type, const std::string& message, const social::PartnerError& error) override;
+  void fieldTextWillBe(const platform::ui::TextField&, const std::string& text) override {
+    nextButtonStateChangedWithTextFieldText(text);
+  }
 
  private:
-  void setBusy(bool busy);
   void signIn();
   void scheduleTick();
 

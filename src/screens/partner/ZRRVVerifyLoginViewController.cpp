@@ -1,6 +1,5 @@
 #include "screens/partner/ZRRVVerifyLoginViewController.h"
 
-#include "base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -143,12 +142,6 @@ void ZRRVVerifyLoginViewController::trustButtonAction() {
   }
 }
 
-void ZRRVVerifyLoginViewController::setBusy(bool busy) {
-  if (auto indicator = indicatorView.lock()) busy ? indicator->startAnimation() : indicator->stopAnimation();
-  if (auto confirm = confirmButton.lock()) confirm->setEnabled(!busy);
-  view()->setUserInteractionEnabled(!busy);
-}
-
 void ZRRVVerifyLoginViewController::confirmButtonAction() {
   setBusy(true);
   auto field = codeTextField.lock();
@@ -156,12 +149,7 @@ void ZRRVVerifyLoginViewController::confirmButtonAction() {
 }
 
 void ZRRVVerifyLoginViewController::confirmButtonStateChangedWithText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::hideError(*error);
-  if (auto confirm = confirmButton.lock()) confirm->setEnabled(!text.empty());
-}
-
-void ZRRVVerifyLoginViewController::displayErrorTipLabelWithText(const std::string& text) {
-  if (auto error = errorTipLabel.lock()) form::showError(*error, text);
+  actionStateChanged(confirmButton, !text.empty());
 }
 
 void ZRRVVerifyLoginViewController::keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame) {
@@ -178,37 +166,4 @@ void ZRRVVerifyLoginViewController::backButtonAction() {
         std::dynamic_pointer_cast<ZRRVRequestHandleDelegate>(navigation->viewControllers().front());
   }
   ZRRVBaseViewController::backButtonAction();
-}
-
-void ZRRVVerifyLoginViewController::textFieldDidBeginEditing(platform::ui::TextField& field) {
-  confirmButtonStateChangedWithText(field.text());
-}
-
-std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField& field, const platform::ui::TextRange& range, const std::string& string) {
-  if (form::isSingleSpace(string)) return false;
-  confirmButtonStateChangedWithText(form::textAfterEdit(field.text(), range, string));
-  return true;
-}
-
-std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldClear(platform::ui::TextField&) {
-  confirmButtonStateChangedWithText("");
-  return true;
-}
-
-std::optional<bool> ZRRVVerifyLoginViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
-void ZRRVVerifyLoginViewController::requestHandleDidSuccess(ZRRVRequestHandle&) {
-  setBusy(false);
-  base::NotificationCenter::defaultCenter().postNotificationName(kLoginAuthNotification);
-}
-
-void ZRRVVerifyLoginViewController::requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle&, uint64_t,
-                                                                                 const std::string& message,
-                                                                                 const social::PartnerError&) {
-  setBusy(false);
-  displayErrorTipLabelWithText(message);
 }

@@ -3,16 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/TextField.h"
-#include "screens/partner/ZRRVBaseViewController.h"
 #include "screens/partner/ZRRVRequestHandle.h"
-
-namespace platform::ui {
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
-class ZRRVCircleIndicator;
+#include "screens/partner/detail/ZRRVFormViewController.h"
 
 // The second step of a partner login, for accounts with two-step
 // verification: the dynamic code and the "trust this device" option, checked
@@ -23,13 +15,10 @@ class ZRRVCircleIndicator;
 // edit. Back makes the screen at the bottom of the stack (the login screen)
 // the request layer's delegate again, then pops. Views from the interface
 // file "ZRRVVerifyLoginViewController". Main thread.
-class ZRRVVerifyLoginViewController : public ZRRVBaseViewController,
-                                      public platform::ui::TextFieldDelegate,
-                                      public ZRRVRequestHandleDelegate {
+class ZRRVVerifyLoginViewController : public screens::partner::detail::SignInFormViewController {
  public:
   UI_CONTROLLER_CLASS(ZRRVVerifyLoginViewController, ZRRVBaseViewController)
   static constexpr const char* kNibName = "ZRRVVerifyLoginViewController";
-  static constexpr const char* kLoginAuthNotification = "ZRRVLoginAuthNotification";
   // Outlet identifiers.
   static constexpr const char* kContentViewId = "zrrv.verify.content";
   static constexpr const char* kTipLabelId = "zrrv.verify.tip";
@@ -44,7 +33,7 @@ class ZRRVVerifyLoginViewController : public ZRRVBaseViewController,
   static constexpr double kContentHeight = 300;
 
   explicit ZRRVVerifyLoginViewController(std::shared_ptr<ZRRVRequestHandle> requestHandle)
-      : ZRRVBaseViewController(kNibName), requestHandle(std::move(requestHandle)) {}
+      : SignInFormViewController(kNibName, std::move(requestHandle)) {}
   static std::shared_ptr<ZRRVVerifyLoginViewController> initWithRequestHandle(
       std::shared_ptr<ZRRVRequestHandle> requestHandle) {
     return std::make_shared<ZRRVVerifyLoginViewController>(std::move(requestHandle));
@@ -59,12 +48,9 @@ class ZRRVVerifyLoginViewController : public ZRRVBaseViewController,
   std::weak_ptr<platform::ui::Label> trustLabel;
   std::weak_ptr<platform::ui::Button> trustButton;
   std::weak_ptr<platform::ui::Button> confirmButton;
-  std::weak_ptr<platform::ui::Label> errorTipLabel;
-  std::weak_ptr<ZRRVCircleIndicator> indicatorView;
   std::weak_ptr<platform::ui::LayoutConstraint> contentTopConstraint;
 
   bool isTrustDevice = false;
-  std::shared_ptr<ZRRVRequestHandle> requestHandle;
 
   bool leftBarAction() const override { return true; }
   void backButtonAction() override;
@@ -72,27 +58,15 @@ class ZRRVVerifyLoginViewController : public ZRRVBaseViewController,
   void trustButtonAction();
   void hidenKeyboard();
   void confirmButtonStateChangedWithText(const std::string& text);
-  void displayErrorTipLabelWithText(const std::string& text);
   void keyboardWillChangeFrameNotification(const platform::ui::Rect& keyboardEndFrame);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Text field delegate.
-  void textFieldDidBeginEditing(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& string) override;
-  std::optional<bool> textFieldShouldClear(platform::ui::TextField& field) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-
-  // Request layer delegate.
-  void requestHandleDidSuccess(ZRRVRequestHandle& handle) override;
-  void requestHandleFailedWithTypeErrorMessageError(ZRRVRequestHandle& handle, uint64_t type,
-                                                    const std::string& message,
-                                                    const social::PartnerError& error) override;
-
- private:
-  void setBusy(bool busy);
+ protected:
+  void fieldTextWillBe(const platform::ui::TextField&, const std::string& text) override {
+    confirmButtonStateChangedWithText(text);
+  }
+  std::shared_ptr<platform::ui::Button> busyButton() const override { return confirmButton.lock(); }
 };

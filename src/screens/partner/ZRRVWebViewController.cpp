@@ -1,10 +1,7 @@
 #include "screens/partner/ZRRVWebViewController.h"
 
-#include <algorithm>
-
 #include "platform/Console.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/DisplayLink.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Outlets.h"
 #include "platform/ui/ProgressView.h"
@@ -15,13 +12,10 @@ namespace {
 using platform::ui::Rect;
 
 constexpr double kTop = platform::ui::NavigationBar::kStatusBarHeight + platform::ui::NavigationBar::kHeight;
-constexpr double kUnfinishedStep = 0.05;
-constexpr double kUnfinishedHold = 0.95;
-constexpr double kFinishedStep = 0.1;
 
 }  // namespace
 
-ZRRVWebViewController::~ZRRVWebViewController() { stopTimer(); }
+ZRRVWebViewController::~ZRRVWebViewController() = default;
 
 std::shared_ptr<platform::ui::View> ZRRVWebViewController::buildLayout() {
   const Rect screen = platform::ui::Screen::main().bounds();
@@ -65,53 +59,10 @@ void ZRRVWebViewController::viewWillAppear(bool animated) {
 
 void ZRRVWebViewController::viewWillDisappear(bool animated) {
   ZRRVBaseViewController::viewWillDisappear(animated);
-  if (auto page = webView.lock()) page->stopLoading();
-  stopTimer();
-  if (auto activity = activityIndicator.lock()) activity->stopAnimating();
+  stopShowingLoad(webView.lock().get());
 }
 
 std::optional<std::string> ZRRVWebViewController::loadWholeURLString() {
   platform::Console::write("子类必须实现loadWholeURLString");
   return std::nullopt;
-}
-
-bool ZRRVWebViewController::shouldStartLoadWithRequest(const platform::web::URLRequest&) { return true; }
-
-std::optional<bool> ZRRVWebViewController::webViewShouldStartLoadWithRequestNavigationType(
-    platform::web::ClassicWebView&, const platform::web::URLRequest& request, platform::web::ClassicNavigationType) {
-  return shouldStartLoadWithRequest(request);
-}
-
-void ZRRVWebViewController::webViewDidStartLoad(platform::web::ClassicWebView&) {
-  stopTimer();
-  std::weak_ptr<ZRRVWebViewController> weak = weakSelfAs<ZRRVWebViewController>();
-  myTimer = platform::ui::Timer::scheduled(kProgressTimerInterval, true, weak, [weak](platform::ui::Timer&) {
-    if (auto self = weak.lock()) self->calculateProgressView();
-  });
-}
-
-void ZRRVWebViewController::webViewDidFinishLoad(platform::web::ClassicWebView&) { didFinishLoad = true; }
-
-void ZRRVWebViewController::webViewDidFailLoadWithError(platform::web::ClassicWebView&, const base::Error&) {
-  didFinishLoad = true;
-}
-
-void ZRRVWebViewController::calculateProgressView() {
-  auto bar = loadProgressView.lock();
-  if (!bar) return;
-  if (!didFinishLoad) {
-    if (bar->progress() < kUnfinishedHold)
-      bar->setProgress(std::min(bar->progress() + kUnfinishedStep, kUnfinishedHold));
-    return;
-  }
-  if (bar->progress() < 1) bar->setProgress(std::min(bar->progress() + kFinishedStep, 1.0));
-  if (bar->progress() >= 1) {
-    bar->setHidden(true);
-    stopTimer();
-  }
-}
-
-void ZRRVWebViewController::stopTimer() {
-  if (myTimer) myTimer->invalidate();
-  myTimer.reset();
 }

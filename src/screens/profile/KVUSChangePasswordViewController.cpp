@@ -17,21 +17,14 @@ using platform::ui::Rect;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = form::kKVUSBarFormMargin;
-constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
-
 }  // namespace
 
-void KVUSChangePasswordViewController::loadView() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  auto root = platform::ui::View::create(screen);
-  const double width = screen.size.width - 2 * kMargin;
-  double y = kBarHeight + 20;
-  inputContentView = platform::ui::View::create(Rect::make(0, y, screen.size.width, 3 * kFieldHeight + 2));
+double KVUSChangePasswordViewController::buildFields(platform::ui::View& root, double top, double width) {
+  inputContentView = platform::ui::View::create(Rect::make(0, top, root.bounds().size.width, 3 * kFieldHeight + 2));
   inputContentView->setBackgroundColor(platform::ui::Color::white());
-  root->addSubview(inputContentView);
-  auto field = [&](const char* identifier, double top) {
-    auto made = KVUSTextField::create(Rect::make(kMargin, top, width, kFieldHeight));
+  root.addSubview(inputContentView);
+  auto field = [&](const char* identifier, double y) {
+    auto made = KVUSTextField::create(Rect::make(kMargin, y, width, kFieldHeight));
     made->setAccessibilityIdentifier(identifier);
     made->setSecureTextEntry(true);
     made->setTextColor(platform::ui::Color::black().withAlpha(0.87));
@@ -41,71 +34,21 @@ void KVUSChangePasswordViewController::loadView() {
   oldPasswordTextField = field(kOldId, 0);
   changePasswordTextField = field(kNewId, kFieldHeight + 1);
   confirmPasswordTextField = field(kRepeatId, 2 * (kFieldHeight + 1));
-  y += inputContentView->frame().size.height + 8;
-  tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
-  setView(root);
+  return top + inputContentView->frame().size.height;
 }
 
 void KVUSChangePasswordViewController::viewDidLoad() {
   setTitle(usText("Change Password"));
-  KVUSBaseViewController::viewDidLoad();
-  auto weak = weakSelfAs<KVUSChangePasswordViewController>();
+  BarForm::viewDidLoad();
   navigationRightButton()->setEnabled(false);
-  navigationRightButton()->addAction([weak] {
-    if (auto self = weak.lock()) self->confirmButtonAction();
-  });
   oldPasswordTextField->setPlaceholder(usText("Old Password"));
   changePasswordTextField->setPlaceholder(usText("New Password"));
   confirmPasswordTextField->setPlaceholder(usText("Re_enter Password"));
-  auto self = selfAs<KVUSChangePasswordViewController>();
-  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
-    field->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
-    field->delegate = self;
-    field->returnKeyType =
-        field == confirmPasswordTextField ? platform::ui::ReturnKeyType::done : platform::ui::ReturnKeyType::next;
-    field->addAction(
-        [weak](platform::ui::Control&) {
-          if (auto screen = weak.lock()) screen->textFieldTextDidChange();
-        },
-        platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
-  }
+  wireForm();
 }
 
-void KVUSChangePasswordViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
-  oldPasswordTextField->becomeFirstResponder();
-}
-
-void KVUSChangePasswordViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
-  resignTextFieldFirstResponder();
-}
-
-void KVUSChangePasswordViewController::resignTextFieldFirstResponder() {
-  for (const auto& field : {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}) {
-    if (field->isFirstResponder()) field->resignFirstResponder();
-  }
-}
-
-void KVUSChangePasswordViewController::textFieldTextDidChange() {
-  navigationRightButton()->setEnabled(
-      form::allFilled({oldPasswordTextField, changePasswordTextField, confirmPasswordTextField}));
-}
-
-std::optional<bool> KVUSChangePasswordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
-  return !form::isLoneBlank(replacement);
-}
-
-std::optional<bool> KVUSChangePasswordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  if (&field == oldPasswordTextField.get()) {
-    changePasswordTextField->becomeFirstResponder();
-  } else if (&field == changePasswordTextField.get()) {
-    confirmPasswordTextField->becomeFirstResponder();
-  } else {
-    field.resignFirstResponder();
-  }
-  return true;
+std::vector<std::shared_ptr<platform::ui::TextField>> KVUSChangePasswordViewController::formFields() const {
+  return {oldPasswordTextField, changePasswordTextField, confirmPasswordTextField};
 }
 
 void KVUSChangePasswordViewController::confirmButtonAction() {

@@ -3,9 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/TextField.h"
-#include "screens/profile/detail/KVUSForm.h"
-#include "screens/profile/KVUSBaseViewController.h"
+#include "screens/profile/detail/KVUSBarForm.h"
 
 class KVUSTextField;
 
@@ -18,7 +16,7 @@ class KVUSTextField;
 // "Changing password" and the request for the signed-in account's address;
 // a failure shows the service's change text, a success "Success" and a pop.
 // A new tip replaces the shown one; none is dismissed otherwise. Main thread.
-class KVUSChangePasswordViewController : public KVUSBaseViewController, public platform::ui::TextFieldDelegate {
+class KVUSChangePasswordViewController : public screens::profile::detail::BarForm {
  public:
   UI_CONTROLLER_CLASS(KVUSChangePasswordViewController, KVUSBaseViewController)
   static constexpr const char* kOldId = "kvus.change.old";
@@ -26,26 +24,15 @@ class KVUSChangePasswordViewController : public KVUSBaseViewController, public p
   static constexpr const char* kRepeatId = "kvus.change.repeat";
 
   KVUSChangePasswordViewController() = default;
-  bool shouldHidenNavigationBar() const override { return false; }
-  bool shouldAddNavigationBarRightItem() const override { return true; }
 
   std::shared_ptr<platform::ui::View> inputContentView;
   std::shared_ptr<KVUSTextField> oldPasswordTextField, changePasswordTextField, confirmPasswordTextField;
-  screens::profile::detail::ErrorTip tip;
 
-  void resignTextFieldFirstResponder();
-  void confirmButtonAction();
-  void showErrorWithMessage(const std::string& message) { tip.show(message); }
-  void dismissErrorTip() { tip.dismiss(); }
-  void textFieldTextDidChange();
+  void confirmButtonAction() override;
 
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& replacement) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-
-  void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
+
+ protected:
+  double buildFields(platform::ui::View& root, double top, double width) override;
+  std::vector<std::shared_ptr<platform::ui::TextField>> formFields() const override;
 };

@@ -15,56 +15,36 @@ using platform::ui::Rect;
 using screens::profile::detail::usText;
 namespace form = screens::profile::detail;
 
-constexpr double kMargin = form::kKVUSBarFormMargin;
-constexpr double kFieldHeight = form::kKVUSBarFormFieldHeight;
-
 }  // namespace
 
-KVUSForgotPassWordViewController::KVUSForgotPassWordViewController()
-    : KVUSBaseViewController(usText("Reset Password")) {}
+KVUSForgotPassWordViewController::KVUSForgotPassWordViewController() : BarForm(usText("Reset Password")) {}
 
-void KVUSForgotPassWordViewController::loadView() {
-  const Rect screen = platform::ui::Screen::main().bounds();
-  auto root = platform::ui::View::create(screen);
-  const double width = screen.size.width - 2 * kMargin;
-  double y = kBarHeight + 20;
-  remindLabel = platform::ui::Label::create(Rect::make(kMargin, y, width, 54));
+double KVUSForgotPassWordViewController::buildFields(platform::ui::View& root, double top, double width) {
+  remindLabel = platform::ui::Label::create(Rect::make(kMargin, top, width, 54));
   remindLabel->setNumberOfLines(0);
-  root->addSubview(remindLabel);
-  y += 54 + 12;
-  auto box = platform::ui::View::create(Rect::make(0, y, screen.size.width, kFieldHeight));
+  root.addSubview(remindLabel);
+  const double fieldTop = top + 54 + 12;
+  auto box = platform::ui::View::create(Rect::make(0, fieldTop, root.bounds().size.width, kFieldHeight));
   box->setBackgroundColor(platform::ui::Color::white());
-  root->addSubview(box);
+  root.addSubview(box);
   emailTextField = platform::ui::TextField::create(Rect::make(kMargin, 0, width, kFieldHeight));
   emailTextField->setAccessibilityIdentifier(kEmailId);
   emailTextField->setPlaceholder(usText("Email"));
   emailTextField->keyboardType = platform::ui::KeyboardType::emailAddress;
-  emailTextField->returnKeyType = platform::ui::ReturnKeyType::done;
   box->addSubview(emailTextField);
-  y += kFieldHeight + 8;
-  tip = form::ErrorTip::addToBarForm(*root, y, screen.size.width);
-  setView(root);
+  return fieldTop + kFieldHeight;
 }
 
 void KVUSForgotPassWordViewController::viewDidLoad() {
-  KVUSBaseViewController::viewDidLoad();
+  BarForm::viewDidLoad();
+  wireForm();
   auto weak = weakSelfAs<KVUSForgotPassWordViewController>();
-  navigationRightButton()->addAction([weak] {
-    if (auto self = weak.lock()) self->confirmButtonAction();
-  });
-  emailTextField->addAction(
-      [weak](platform::ui::Control&) {
-        if (auto self = weak.lock()) self->textFieldTextDidChange();
-      },
-      platform::ui::kEditingChanged | platform::ui::kEditingDidBegin | platform::ui::kEditingDidEnd);
   // On this form the tip goes when the text changes.
   emailTextField->addAction(
       [weak](platform::ui::Control&) {
         if (auto self = weak.lock()) self->dismissErrorTip();
       },
       platform::ui::kEditingChanged);
-  emailTextField->delegate = selfAs<KVUSForgotPassWordViewController>();
-  emailTextField->setCaretColor(form::kKVUSOrange.withAlpha(0.87));
   if (KVUSLoginTool::isValidateEmail(account_)) {
     emailTextField->setText(account_);
     navigationRightButton()->setEnabled(true);
@@ -78,30 +58,6 @@ void KVUSForgotPassWordViewController::viewDidLoad() {
       remind, {.font = platform::ui::Font::systemFontOfSize(13),
                .foregroundColor = platform::ui::Color::black().withAlpha(0.87),
                .paragraphStyle = platform::graphics::ParagraphStyle{.lineSpacing = 1.25}}));
-}
-
-void KVUSForgotPassWordViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
-  emailTextField->becomeFirstResponder();
-}
-
-void KVUSForgotPassWordViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
-  emailTextField->resignFirstResponder();
-}
-
-void KVUSForgotPassWordViewController::textFieldTextDidChange() {
-  navigationRightButton()->setEnabled(form::allFilled({emailTextField}));
-}
-
-std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldChangeCharactersInRangeReplacementString(
-    platform::ui::TextField&, const platform::ui::TextRange&, const std::string& replacement) {
-  return !form::isLoneBlank(replacement);
-}
-
-std::optional<bool> KVUSForgotPassWordViewController::textFieldShouldReturn(platform::ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
 }
 
 void KVUSForgotPassWordViewController::confirmButtonAction() {

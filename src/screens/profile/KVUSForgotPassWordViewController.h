@@ -3,9 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/TextField.h"
-#include "screens/profile/detail/KVUSForm.h"
-#include "screens/profile/KVUSBaseViewController.h"
+#include "screens/profile/detail/KVUSBarForm.h"
 
 namespace platform::ui {
 class ImageView;
@@ -19,36 +17,26 @@ class Label;
 // reset needs a valid address ("Email invalid") and the network ("Fail to
 // send email"); a failure shows the service's reset text, a success an alert
 // naming the address, and the screen pops. Main thread.
-class KVUSForgotPassWordViewController : public KVUSBaseViewController, public platform::ui::TextFieldDelegate {
+class KVUSForgotPassWordViewController : public screens::profile::detail::BarForm {
  public:
   UI_CONTROLLER_CLASS(KVUSForgotPassWordViewController, KVUSBaseViewController)
   static constexpr const char* kEmailId = "kvus.reset.email";
 
   KVUSForgotPassWordViewController();
-  bool shouldHidenNavigationBar() const override { return false; }
-  bool shouldAddNavigationBarRightItem() const override { return true; }
 
   const std::string& account() const { return account_; }
   void setAccount(std::string account) { account_ = std::move(account); }
 
   std::shared_ptr<platform::ui::TextField> emailTextField;
   std::shared_ptr<platform::ui::Label> remindLabel;
-  screens::profile::detail::ErrorTip tip;
 
-  void confirmButtonAction();
-  void showErrorWithMessage(const std::string& message) { tip.show(message); }
-  void dismissErrorTip() { tip.dismiss(); }
-  void textFieldTextDidChange();
+  void confirmButtonAction() override;
 
-  std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(platform::ui::TextField& field,
-                                                                              const platform::ui::TextRange& range,
-                                                                              const std::string& replacement) override;
-  std::optional<bool> textFieldShouldReturn(platform::ui::TextField& field) override;
-
-  void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
+
+ protected:
+  double buildFields(platform::ui::View& root, double top, double width) override;
+  std::vector<std::shared_ptr<platform::ui::TextField>> formFields() const override { return {emailTextField}; }
 
  private:
   std::string account_;

@@ -102,19 +102,17 @@ void KVUSLoginViewController::loadView() {
 }
 
 void KVUSLoginViewController::viewDidLoad() {
-  KVUSBaseViewController::viewDidLoad();
+  SplashForm::viewDidLoad();
   auto self = selfAs<KVUSLoginViewController>();
   inputContentView->delegate = self;
   agreementView->delegate = self;
   titleLabel->setText(usText("Hello"));
   signupButton->setTitle(usText("Sign Up"), platform::ui::ControlState::normal);
   forgotPasswordButton->setTitle(usText("Forgot Password"), platform::ui::ControlState::normal);
-  form::fillPrivacyLine(*privacyAgreementLabel);
-  privacyAgreementLabel->delegate = self;
+  fillSplash();
   if (std::optional<std::string> remembered = KVUSLoginTool::accountFromLocal()) {
     inputContentView->accountTextField()->setText(*remembered);
   }
-  form::loadSplash(*backImageView);
   const bool small = form::smallPhone();
   titleTopConstraint->setConstant(small ? 60 : 80);
   inputContentViewBottomConstraint->setConstant(small ? 126 : 188);
@@ -125,20 +123,15 @@ void KVUSLoginViewController::viewDidLoad() {
 }
 
 void KVUSLoginViewController::viewDidLayoutSubviews() {
-  KVUSBaseViewController::viewDidLayoutSubviews();
+  SplashForm::viewDidLayoutSubviews();
   const double width = view()->bounds().size.width;
   const double height = view()->bounds().size.height;
   const double inner = width - 2 * form::kSplashMargin;
-  backImageView->setFrame(view()->bounds());
+  layoutSplash(*inputContentView, *privacyagreenmentConstraint);
   titleLabel->setFrame(Rect::make(form::kSplashMargin, titleTopConstraint->constant(), inner, kTitleHeight));
-  const double panelHeight = inputContentView->frame().size.height;
-  inputContentView->setFrame(Rect::make(
-      form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
   const double linkY = height - signupBottomConstraint->constant() - kLinkHeight;
   signupButton->setFrame(Rect::make(form::kSplashMargin, linkY, inner / 2, kLinkHeight));
   forgotPasswordButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, linkY, inner / 2, kLinkHeight));
-  privacyAgreementLabel->setFrame(Rect::make(
-      0, height - privacyagreenmentConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
   const double platformY = height - facebookBottomConstraint->constant() - kPlatformHeight;
   facebookLoginButton->setFrame(Rect::make(form::kSplashMargin, platformY, inner / 2, kPlatformHeight));
   googleLoginButton->setFrame(Rect::make(form::kSplashMargin + inner / 2, platformY, inner / 2, kPlatformHeight));
@@ -146,7 +139,7 @@ void KVUSLoginViewController::viewDidLayoutSubviews() {
 }
 
 void KVUSLoginViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
+  SplashForm::viewWillAppear(animated);
   auto weak = weakSelfAs<KVUSLoginViewController>();
   ui::observeKeyboardFrameChanges(this, [weak](const Rect& frame, double duration) {
     if (auto self = weak.lock()) self->keyboardWillChangeFrameNotification(frame, duration);
@@ -157,12 +150,12 @@ void KVUSLoginViewController::viewWillAppear(bool animated) {
 }
 
 void KVUSLoginViewController::viewDidAppear(bool animated) {
-  KVUSBaseViewController::viewDidAppear(animated);
+  SplashForm::viewDidAppear(animated);
   viewDidAppearOnce = true;
 }
 
 void KVUSLoginViewController::viewWillDisappear(bool animated) {
-  KVUSBaseViewController::viewWillDisappear(animated);
+  SplashForm::viewWillDisappear(animated);
   base::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -199,18 +192,7 @@ void KVUSLoginViewController::hidenAgreementView() {
 }
 
 void KVUSLoginViewController::keyboardWillChangeFrameNotification(const Rect& keyboardEnd, double duration) {
-  const double screenHeight = platform::ui::Screen::main().bounds().size.height;
-  const double viewHeight = view()->bounds().size.height;
-  const Rect panel = inputContentView->frame();
-  const double top =
-      form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
-  auto moved = inputContentView;
-  platform::ui::View::animate(duration, [moved, top] {
-    Rect frame = moved->frame();
-    frame.origin.y = top;
-    moved->setFrame(frame);
-  });
-  inputContentViewBottomConstraint->setConstant(screenHeight - (top + panel.size.height));
+  followKeyboard(inputContentView, keyboardEnd, duration, restingDistance_);
 }
 
 void KVUSLoginViewController::signupButtonAction() {
@@ -278,7 +260,3 @@ void KVUSLoginViewController::kvusAgreementViewDidLinkToURLTitle(KVUSAgreementVi
 }
 
 void KVUSLoginViewController::kvusAgreementViewDidConfirm(KVUSAgreementView&) { hidenAgreementView(); }
-
-void KVUSLoginViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  form::pushWebPage(*this, url, usText("Privacy & Agreenment"));
-}

@@ -6,18 +6,9 @@
 #include <string>
 
 #include "base/Json.h"
-#include "platform/ui/LinkLabel.h"
 #include "screens/profile/KVUSAgreementView.h"
-#include "screens/profile/KVUSBaseViewController.h"
 #include "screens/profile/KVUSLoginInputView.h"
-
-class KVUSAttributedLabel;
-namespace platform::ui {
-class Button;
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
+#include "screens/profile/detail/KVUSSplashForm.h"
 
 // The e-mail log-in screen (light status bar, no drawn bar): the splash
 // background, "Hello", the log-in panel, the sign-up and reset links, the
@@ -30,10 +21,9 @@ class LayoutConstraint;
 // points above the keyboard and rests 126 (small phones) or 188 points above
 // the bottom. Nothing in the application opens it but the debug list. Main
 // thread.
-class KVUSLoginViewController : public KVUSBaseViewController,
+class KVUSLoginViewController : public screens::profile::detail::SplashForm,
                                 public KVUSLoginInputViewDelegate,
-                                public KVUSAgreementViewDelegate,
-                                public platform::ui::LinkLabelDelegate {
+                                public KVUSAgreementViewDelegate {
  public:
   UI_CONTROLLER_CLASS(KVUSLoginViewController, KVUSBaseViewController)
   static constexpr const char* kSignupId = "kvus.login.signup";
@@ -45,21 +35,18 @@ class KVUSLoginViewController : public KVUSBaseViewController,
   KVUSLoginViewController();
   ~KVUSLoginViewController() override;
 
-  int64_t statusBarStyle() const override { return 1; }
   // The panel's resting distance from the screen's bottom, written by every
   // loading log-in screen.
   static double restingDistance() { return restingDistance_; }
 
   // Yes from the end of the first appearance on.
   bool viewDidAppearOnce = false;
-  std::shared_ptr<platform::ui::ImageView> backImageView;
   std::shared_ptr<platform::ui::Label> titleLabel;
   std::shared_ptr<KVUSLoginInputView> inputContentView;
-  std::shared_ptr<KVUSAttributedLabel> privacyAgreementLabel;
   std::shared_ptr<platform::ui::Button> signupButton, forgotPasswordButton, facebookLoginButton, googleLoginButton;
   std::shared_ptr<KVUSAgreementView> agreementView;
-  std::shared_ptr<platform::ui::LayoutConstraint> titleTopConstraint, inputContentViewBottomConstraint,
-      signupBottomConstraint, privacyagreenmentConstraint, facebookBottomConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> titleTopConstraint, signupBottomConstraint,
+      privacyagreenmentConstraint, facebookBottomConstraint;
 
   void signupButtonAction();
   void forgotPasswordButtonAction();
@@ -76,7 +63,6 @@ class KVUSLoginViewController : public KVUSBaseViewController,
   void kvusAgreementViewDidLinkToURLTitle(KVUSAgreementView& view, const std::string& url,
                                           const std::string& title) override;
   void kvusAgreementViewDidConfirm(KVUSAgreementView& view) override;
-  void attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel& label, const std::string& url) override;
 
   void loadView() override;
   void viewDidLoad() override;

@@ -71,14 +71,12 @@ void KVUSSignupViewController::loadView() {
 }
 
 void KVUSSignupViewController::viewDidLoad() {
-  KVUSBaseViewController::viewDidLoad();
+  SplashForm::viewDidLoad();
   auto self = selfAs<KVUSSignupViewController>();
   inputContentView->delegate = self;
   titleLabel->setText(usText("Sign Up"));
   welcomeLabel->setText(usText("Welcome"));
-  form::fillPrivacyLine(*privacyAgreementLabel);
-  privacyAgreementLabel->delegate = self;
-  form::loadSplash(*backImageView);
+  fillSplash();
   auto weak = weakSelfAs<KVUSSignupViewController>();
   ui::observeKeyboardFrameChanges(this, [weak](const Rect& frame, double duration) {
     if (auto screen = weak.lock()) screen->keyboardWillChangeFrameNotification(frame, duration);
@@ -91,47 +89,28 @@ void KVUSSignupViewController::viewDidLoad() {
 }
 
 void KVUSSignupViewController::viewDidLayoutSubviews() {
-  KVUSBaseViewController::viewDidLayoutSubviews();
+  SplashForm::viewDidLayoutSubviews();
+  layoutSplash(*inputContentView, *privacyAgreementConstraint);
   const double width = view()->bounds().size.width;
-  const double height = view()->bounds().size.height;
-  const double inner = width - 2 * form::kSplashMargin;
-  backImageView->setFrame(view()->bounds());
   titleLabel->setFrame(Rect::make(60, 20, width - 120, 44));
-  welcomeLabel->setFrame(
-      Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(), inner, kLineHeight + 10));
-  const double panelHeight = inputContentView->frame().size.height;
-  inputContentView->setFrame(Rect::make(
-      form::kSplashMargin, height - inputContentViewBottomConstraint->constant() - panelHeight, inner, panelHeight));
-  privacyAgreementLabel->setFrame(Rect::make(
-      0, height - privacyAgreementConstraint->constant() - form::kPrivacyLineHeight, width, form::kPrivacyLineHeight));
+  welcomeLabel->setFrame(Rect::make(form::kSplashMargin, welcomeLabelTopConstraint->constant(),
+                                    width - 2 * form::kSplashMargin, kLineHeight + 10));
 }
 
 void KVUSSignupViewController::viewWillAppear(bool animated) {
-  KVUSBaseViewController::viewWillAppear(animated);
+  SplashForm::viewWillAppear(animated);
   inputContentView->becomeFirstResponderWithType(0);
 }
 
 void KVUSSignupViewController::backButtonAction() {
   inputContentView->resignInputViewFirstResponder();
-  KVUSBaseViewController::backButtonAction();
+  SplashForm::backButtonAction();
 }
 
 void KVUSSignupViewController::keyboardWillChangeFrameNotification(const Rect& keyboardEnd, double duration) {
-  const double screenHeight = platform::ui::Screen::main().bounds().size.height;
-  const double viewHeight = view()->bounds().size.height;
-  const Rect panel = inputContentView->frame();
-  const bool gone = keyboardEnd.origin.y == viewHeight;
-  const double top =
-      form::panelTopForKeyboard(keyboardEnd.origin.y, viewHeight, screenHeight, restingDistance_, panel.size.height);
-  auto moved = inputContentView;
-  auto greeting = form::smallPhone() ? welcomeLabel : nullptr;
-  platform::ui::View::animate(duration, [moved, top, greeting, gone] {
-    Rect frame = moved->frame();
-    frame.origin.y = top;
-    moved->setFrame(frame);
-    if (greeting) greeting->setAlpha(gone ? 1 : 0);
-  });
-  inputContentViewBottomConstraint->setConstant(screenHeight - (top + panel.size.height));
+  // The small phones have no room for the greeting over the keyboard.
+  followKeyboard(inputContentView, keyboardEnd, duration, restingDistance_,
+                 form::smallPhone() ? welcomeLabel : nullptr);
 }
 
 void KVUSSignupViewController::kvusSignupInputViewDidStartSignupWithNameAccountPassword(KVUSSignupInputView&,
@@ -166,8 +145,4 @@ void KVUSSignupViewController::onLoginState(uint64_t state, const std::string& a
   if (!form::showSignInState(state)) return;
   KVUSLoginTool::saveLoginSource(KVUSLoginTool::kEmailLoginSource);
   form::KVUSSignedInAccount::remember(account);
-}
-
-void KVUSSignupViewController::attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel&, const std::string& url) {
-  form::pushWebPage(*this, url, usText("Privacy & Agreenment"));
 }

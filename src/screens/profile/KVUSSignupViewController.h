@@ -4,17 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/LinkLabel.h"
-#include "screens/profile/KVUSBaseViewController.h"
 #include "screens/profile/KVUSSignupInputView.h"
-
-class KVUSAttributedLabel;
-namespace platform::ui {
-class Button;
-class ImageView;
-class Label;
-class LayoutConstraint;
-}  // namespace platform::ui
+#include "screens/profile/detail/KVUSSplashForm.h"
 
 // The e-mail sign-up screen (light status bar, its own back button): the
 // splash background, "Welcome", the sign-up panel and the privacy line. A
@@ -26,9 +17,7 @@ class LayoutConstraint;
 // phones) or 100 points above the bottom; on small phones the greeting hides
 // while the keyboard shows. Each appearance starts editing the name. Main
 // thread.
-class KVUSSignupViewController : public KVUSBaseViewController,
-                                 public KVUSSignupInputViewDelegate,
-                                 public platform::ui::LinkLabelDelegate {
+class KVUSSignupViewController : public screens::profile::detail::SplashForm, public KVUSSignupInputViewDelegate {
  public:
   UI_CONTROLLER_CLASS(KVUSSignupViewController, KVUSBaseViewController)
   static constexpr const char* kBackButtonId = "kvus.signup.back";
@@ -37,17 +26,12 @@ class KVUSSignupViewController : public KVUSBaseViewController,
   KVUSSignupViewController();
   ~KVUSSignupViewController() override;
 
-  int64_t statusBarStyle() const override { return 1; }
   static double restingDistance() { return restingDistance_; }
 
-  std::shared_ptr<platform::ui::Label> titleLabel;
-  std::shared_ptr<platform::ui::ImageView> backImageView;
-  std::shared_ptr<platform::ui::Label> welcomeLabel;
+  std::shared_ptr<platform::ui::Label> titleLabel, welcomeLabel;
   std::shared_ptr<KVUSSignupInputView> inputContentView;
-  std::shared_ptr<KVUSAttributedLabel> privacyAgreementLabel;
   std::shared_ptr<platform::ui::Button> backButton;
-  std::shared_ptr<platform::ui::LayoutConstraint> welcomeLabelTopConstraint, inputContentViewBottomConstraint,
-      privacyAgreementConstraint;
+  std::shared_ptr<platform::ui::LayoutConstraint> welcomeLabelTopConstraint, privacyAgreementConstraint;
 
   // Ends editing in the panel, then pops.
   void backButtonAction() override;
@@ -56,7 +40,6 @@ class KVUSSignupViewController : public KVUSBaseViewController,
   void kvusSignupInputViewDidStartSignupWithNameAccountPassword(KVUSSignupInputView& view, const std::string& name,
                                                                 const std::string& account,
                                                                 const std::string& password) override;
-  void attributedLabelDidSelectLinkWithURL(platform::ui::LinkLabel& label, const std::string& url) override;
 
   void loadView() override;
   void viewDidLoad() override;

@@ -1,10 +1,7 @@
 #include "screens/profile/KVUSWebViewController.h"
 
-#include <algorithm>
-
 #include "foundation/KVAPPLanguage.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/DisplayLink.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
@@ -15,22 +12,21 @@ namespace {
 using platform::ui::Rect;
 
 constexpr double kProgressHeight = 2;
-constexpr double kLoadingStep = 0.05;
-constexpr double kLoadingHold = 0.95;
-constexpr double kFinishedStep = 0.1;
 // The system's orange.
 constexpr platform::ui::Color kSystemOrange{1, 0.5, 0, 1};
 
 }  // namespace
 
 KVUSWebViewController::KVUSWebViewController(std::string url, std::string title)
-    : KVUSBaseViewController(std::move(title)), url_(std::move(url)) {}
+    : KVUSBaseViewController(std::move(title)),
+      PageLoadProgress({.showWhileLoading = true, .stopAtHold = false, .hideOnReaching = false}),
+      url_(std::move(url)) {}
 
 std::shared_ptr<KVUSWebViewController> KVUSWebViewController::initWithURLTitle(std::string url, std::string title) {
   return std::make_shared<KVUSWebViewController>(std::move(url), std::move(title));
 }
 
-KVUSWebViewController::~KVUSWebViewController() { stopTimer(); }
+KVUSWebViewController::~KVUSWebViewController() = default;
 
 void KVUSWebViewController::loadView() {
   const Rect screen = platform::ui::Screen::main().bounds();
@@ -86,49 +82,5 @@ void KVUSWebViewController::viewWillAppear(bool animated) {
 
 void KVUSWebViewController::viewWillDisappear(bool animated) {
   KVUSBaseViewController::viewWillDisappear(animated);
-  if (auto page = myWebView.lock()) page->stopLoading();
-  stopTimer();
-  if (auto activity = activityIndicator.lock()) activity->stopAnimating();
-}
-
-bool KVUSWebViewController::shouldStartLoadWithRequest(const platform::web::URLRequest&) { return true; }
-
-std::optional<bool> KVUSWebViewController::webViewShouldStartLoadWithRequestNavigationType(
-    platform::web::ClassicWebView&, const platform::web::URLRequest& request, platform::web::ClassicNavigationType) {
-  return shouldStartLoadWithRequest(request);
-}
-
-void KVUSWebViewController::webViewDidStartLoad(platform::web::ClassicWebView&) {
-  stopTimer();
-  std::weak_ptr<KVUSWebViewController> weak = weakSelfAs<KVUSWebViewController>();
-  myTimer = platform::ui::Timer::scheduled(kProgressTimerInterval, true, weak, [weak](platform::ui::Timer&) {
-    if (auto self = weak.lock()) self->calculateProgressView();
-  });
-}
-
-void KVUSWebViewController::webViewDidFinishLoad(platform::web::ClassicWebView&) { didFinishLoad = true; }
-
-void KVUSWebViewController::webViewDidFailLoadWithError(platform::web::ClassicWebView&, const base::Error&) {
-  didFinishLoad = true;
-}
-
-void KVUSWebViewController::calculateProgressView() {
-  auto bar = loadProgressView.lock();
-  if (!bar) return;
-  if (!didFinishLoad) {
-    if (bar->isHidden()) bar->setHidden(false);
-    if (bar->progress() < kLoadingHold) bar->setProgress(std::clamp(bar->progress() + kLoadingStep, 0.0, 1.0));
-    return;
-  }
-  if (bar->progress() >= 1) {
-    bar->setHidden(true);
-    stopTimer();
-    return;
-  }
-  bar->setProgress(std::clamp(bar->progress() + kFinishedStep, 0.0, 1.0));
-}
-
-void KVUSWebViewController::stopTimer() {
-  if (myTimer) myTimer->invalidate();
-  myTimer.reset();
+  stopShowingLoad(myWebView.lock().get());
 }

@@ -19,12 +19,12 @@ namespace screens::partner::detail {
 // loads another. The answer holds the screen until it has run. The screen has
 // a request handle. Main thread.
 template <class Screen>
-void askQuotaThenCaptcha(const std::shared_ptr<Screen>& self, const std::string& phone, void (Screen::*setBusy)(bool)) {
-  ((*self).*setBusy)(true);
+void askQuotaThenCaptcha(const std::shared_ptr<Screen>& self, const std::string& phone) {
+  self->setBusy(true);
   self->requestHandle->checkSMSQuotaWithPhoneNumberCompleteHandler(
-      phone, [self, setBusy](const std::optional<base::json>&, const std::optional<social::PartnerError>& error,
-                             const std::optional<std::string>& message) {
-        ((*self).*setBusy)(false);
+      phone, [self](const std::optional<base::json>&, const std::optional<social::PartnerError>& error,
+                    const std::optional<std::string>& message) {
+        self->setBusy(false);
         if (error) return self->displayErrorTipLabelWithText(message.value_or(""));
         auto dialog = ZRRVRegisterCodeView::registerCodeView();
         self->registerCodeView = dialog;

@@ -76,12 +76,6 @@ ErrorTip ErrorTip::addTo(platform::ui::View& parent, const platform::ui::Rect& i
   return tip;
 }
 
-ErrorTip ErrorTip::addToBarForm(platform::ui::View& parent, double top, double width) {
-  const double inner = width - 2 * kKVUSBarFormMargin;
-  return addTo(parent, platform::ui::Rect::make(kKVUSBarFormMargin, top + 5, 14, 14),
-               platform::ui::Rect::make(kKVUSBarFormMargin + 20, top, inner - 20, 40));
-}
-
 void ErrorTip::show(const std::string& message) const {
   label->setAttributedText(attributed(KVUSLoginTool::errorTipAttributeStringWithString(message)));
   label->setAlpha(1);

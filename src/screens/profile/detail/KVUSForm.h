@@ -47,11 +47,6 @@ bool allFilled(const std::vector<std::shared_ptr<platform::ui::TextField>>& fiel
 // An alert with `title`, `message` and one button.
 void showAlert(const std::string& title, const std::string& message, const std::string& button);
 
-// The forms under the drawn bar (change and reset password): side margin and
-// field height.
-inline constexpr double kKVUSBarFormMargin = 16;
-inline constexpr double kKVUSBarFormFieldHeight = 44;
-
 // The inline tip: icon and label at alpha 0 while none shows.
 struct ErrorTip {
   std::shared_ptr<platform::ui::ImageView> icon;
@@ -60,10 +55,6 @@ struct ErrorTip {
   // out later gives none): the tip icon, a label of two lines.
   static ErrorTip addTo(platform::ui::View& parent, const platform::ui::Rect& iconFrame = {},
                         const platform::ui::Rect& labelFrame = {});
-  // The tip of a form under the drawn bar, at `top` between the margins of a
-  // screen `width` wide: the 14-point icon 5 points down, the label beside it
-  // 40 high.
-  static ErrorTip addToBarForm(platform::ui::View& parent, double top, double width);
   // The text styled as an error tip; icon and label opaque at once.
   void show(const std::string& message) const;
   // Nothing while hidden; else both fade out in 0.25 s and the label empties.
