@@ -240,6 +240,80 @@ TEST(GraphicsContextTest, ABlurredShadowIsThreeBoxPassesOfTheShape) {
   }
 }
 
+// A drawing running past the bitmap's edge shades what lies within it as the
+// same drawing does where the bitmap goes on: its ink beyond the edge still
+// counts in the blur, so the shadow does not fade towards the edge.
+TEST(GraphicsContextTest, AShadowIsAsDarkAtTheBitmapsEdgeAsWhereTheBitmapGoesOn) {
+  const auto draw = [](double width, double height, Point at) {
+    auto c = canvas(width, height, 2);
+    c->setShadow(Shadow{{0, 2}, 3, Color{0, 0, 0, 0.5}});
+    c->setFillColor(Color{1, 1, 1, 1});
+    c->fillRect(Rect::make(at.x, at.y, 40, 30));
+    return c->image().value();
+  };
+  // Past the left and the bottom edge, and the same card 20 points further
+  // right in a bitmap that holds all of it.
+  const Image cut = draw(60, 50, {-10, 30}), whole = draw(100, 100, {10, 30});
+  int shaded = 0;
+  for (int y = 0; y < cut.pixelHeight(); ++y) {
+    for (int x = 0; x < cut.pixelWidth(); ++x) {
+      ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + 40, y)) << "pixel " << x << ", " << y;
+      shaded += cut.pixel(x, y).a > 0 && cut.pixel(x, y).a < 128;
+    }
+  }
+  EXPECT_GT(shaded, 100);
+}
+
+// A shadow's shade is kept for the same drawing made again up to whole
+// pixels: drawn moved, under another clip, in another bitmap, it gives the
+// pixels of the same outline drawn afresh (a path not drawn before: the
+// outline with a last, empty sub-path of its own, which inks nothing).
+TEST(GraphicsContextTest, AShadowDrawnAgainMovedGivesThePixelsOfDrawingItAfresh) {
+  struct Case {
+    const char* name;
+    Point first, again;
+    bool stroke;
+    Rect clip;
+  } cases[] = {
+      {"a card scrolled up by whole points", {10.25, 24.5}, {10.25, 16.5}, false, Rect::make(0, 0, 80, 60)},
+      {"half a point at twice the size, its top cut off", {10.25, 24.5}, {10.75, 4}, false, Rect::make(0, 12, 80, 48)},
+      {"a see-through outline, moved left", {30.5, 20}, {3.5, 20}, true, Rect::make(0, 0, 60, 60)},
+      {"a quarter of a pixel apart", {10.25, 24.5}, {10.375, 24.5}, false, Rect::make(0, 0, 80, 60)},
+  };
+  double unseen = 0;
+  for (const Case& k : cases) {
+    const auto draw = [&](Point at, bool fresh) {
+      auto c = canvas(80, 60, 2);
+      c->clipToPath(Path::rect(k.clip));
+      c->setShadow(Shadow{{3, 4}, 1.5, Color{0, 0, 0, 0.6}});
+      c->translateCTM(at.x, at.y);
+      Path shape;
+      shape.addRoundedRect(Rect::make(0, 0, 30.3, 20), 5);
+      if (fresh) shape.moveTo({7, ++unseen});
+      if (k.stroke) {
+        c->setStrokeColor(Color{0, 0, 1, 0.5});
+        c->setLineWidth(3);
+        c->strokePath(shape);
+      } else {
+        c->setFillColor(kRed);
+        c->fillPath(shape);
+      }
+      return c->image().value();
+    };
+    draw(k.first, false);
+    const Image again = draw(k.again, false), fresh = draw(k.again, true);
+    int differing = 0, shaded = 0;
+    for (int y = 0; y < fresh.pixelHeight(); ++y) {
+      for (int x = 0; x < fresh.pixelWidth(); ++x) {
+        differing += again.pixel(x, y) != fresh.pixel(x, y);
+        shaded += fresh.pixel(x, y).a > 0 && fresh.pixel(x, y).a < 150;
+      }
+    }
+    EXPECT_EQ(differing, 0) << k.name;
+    EXPECT_GT(shaded, 500) << k.name;
+  }
+}
+
 // A see-through drawing is blended from a group of its own: every pixel an
 // opaque one inks (the tip of a sharp mitred corner, a closed outline's
 // corner at its start, an arc, the soft edges of a box off the pixel grid,

@@ -1165,54 +1165,193 @@ void CairoContext::drawMasked(CairoContext& content, const CairoContext& mask, c
   impl_->draw(op, pixels);
 }
 
+// A shadow's shade (its drawing's ink, blurred), kept for the same drawing
+// made again up to whole pixels: a shadowed card scrolled, a toast fading
+// over an animation. A kept shade is the drawing's whole shade, not what one
+// clip showed, so any clip masks with it; the blur of a pixel takes only the
+// ink within its reach, so the pixels are those of a shade made afresh.
+struct ShadeKey {
+  DrawOperation::Kind kind;
+  Path path;
+  FillRule rule;
+  double lineWidth, miterLimit;
+  LineCap lineCap;
+  LineJoin lineJoin;
+  LineDash dash;
+  double inkAlpha;
+  // The transform to pixels: its linear part, and where the origin falls
+  // within its pixel.
+  double a, b, c, d, fx, fy;
+  int radius;
+  double scale;
+  bool operator==(const ShadeKey&) const = default;
+};
+
+class KeptShades {
+ public:
+  // The largest shade made whole and kept, in pixels.
+  static constexpr double kWholePixels = 1500.0 * 1500.0;
+
+  static KeptShades& shared() {
+    static KeptShades* kept = new KeptShades;
+    return *kept;
+  }
+
+  // The shade kept for `key` and its top-left pixel from the drawing's
+  // whole-pixel offset, or null.
+  Surface find(const ShadeKey& key, int& x, int& y) {
+    std::lock_guard lock(mutex_);
+    for (Kept& k : kept_) {
+      if (k.key.radius != key.radius || k.key.kind != key.kind || !(k.key == key)) continue;
+      k.used = ++clock_;
+      x = k.x;
+      y = k.y;
+      return Surface(cairo_surface_reference(k.shade.get()));
+    }
+    return nullptr;
+  }
+
+  void keep(ShadeKey key, cairo_surface_t* shade, int x, int y) {
+    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(shade)) *
+                         static_cast<size_t>(cairo_image_surface_get_height(shade));
+    if (bytes > kBytes / 4) return;
+    std::lock_guard lock(mutex_);
+    kept_.push_back({std::move(key), Surface(cairo_surface_reference(shade)), x, y, bytes, ++clock_});
+    bytes_ += bytes;
+    while (bytes_ > kBytes || kept_.size() > kCount) {
+      auto oldest =
+          std::min_element(kept_.begin(), kept_.end(), [](const Kept& l, const Kept& r) { return l.used < r.used; });
+      bytes_ -= oldest->bytes;
+      kept_.erase(oldest);
+    }
+  }
+
+ private:
+  struct Kept {
+    ShadeKey key;
+    Surface shade;
+    int x, y;
+    size_t bytes;
+    uint64_t used;
+  };
+  static constexpr size_t kBytes = size_t{24} << 20;
+  static constexpr size_t kCount = 32;
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  size_t bytes_ = 0;
+  uint64_t clock_ = 0;
+};
+
+// The key of a fill's or a stroke's shade, and the whole pixels its origin
+// is moved by; none for other drawings.
+std::optional<ShadeKey> shadeKey(const DrawOperation& op, double scale, int radius, int& shiftX, int& shiftY) {
+  const bool fill = op.kind == DrawOperation::Kind::fillPath;
+  if (!fill && op.kind != DrawOperation::Kind::strokePath) return std::nullopt;
+  const GraphicsState& s = op.state;
+  const double px = s.ctm.tx * scale, py = s.ctm.ty * scale;
+  if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e7 || std::abs(py) > 1e7) return std::nullopt;
+  shiftX = static_cast<int>(std::floor(px));
+  shiftY = static_cast<int>(std::floor(py));
+  return ShadeKey{op.kind,
+                  op.path,
+                  fill ? op.rule : FillRule::nonZero,
+                  fill ? 0 : s.lineWidth,
+                  fill ? 0 : s.miterLimit,
+                  fill ? LineCap::butt : s.lineCap,
+                  fill ? LineJoin::miter : s.lineJoin,
+                  fill ? LineDash{} : s.dash,
+                  fill ? s.fillColor.alpha : s.strokeColor.alpha,
+                  s.ctm.a,
+                  s.ctm.b,
+                  s.ctm.c,
+                  s.ctm.d,
+                  px - shiftX,
+                  py - shiftY,
+                  radius,
+                  scale};
+}
+
 void CairoContext::Impl::draw(const DrawOperation& op, cairo_surface_t* pixels) {
   cairo_t* cr = this->cr.get();
   const GraphicsState& s = op.state;
   cairo_save(cr);
   applyClips(cr, s);
   if (op.kind != DrawOperation::Kind::clearRect && s.shadow && s.shadow->color.alpha > 0) {
-    // The shade covers only what can show: the drawing's ink, widened by the
-    // blur's reach (three box passes of its radius), within the clipped area
-    // moved back by the shadow's offset and within the surface. A shade of
-    // the whole surface per shadowed drawing made shadows most of a frame.
-    cairo_surface_t* target = surface.get();
+    // The shade is the drawing's ink blurred (three box passes of its
+    // radius), needed only within the clipped area moved back by the
+    // shadow's offset and widened by the blur's reach: a shade of the whole
+    // surface per shadowed drawing made shadows most of a frame. Ink beyond
+    // the surface's edge still shades what lies within it. A fill's or a
+    // stroke's shade of modest size is made whole and kept for the same
+    // drawing made again (KeptShades); any other only where it is needed.
     const int radius = static_cast<int>(std::lround(s.shadow->blur * scale / 2));
     const int reach = 3 * std::max(radius, 0) + 1;
-    // Recorded once: its ink extents (in pixels) bound the shade, and it is
-    // replayed into it.
-    Surface ink(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    cairo_surface_set_device_scale(ink.get(), scale, scale);
-    {
-      Cairo rcr(cairo_create(ink.get()));
-      render(rcr.get(), op, pixels);
-    }
-    double ix = 0, iy = 0, iw = 0, ih = 0;
-    cairo_recording_surface_ink_extents(ink.get(), &ix, &iy, &iw, &ih);
+    const double dx = s.shadow->offset.width * scale, dy = s.shadow->offset.height * scale;
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    const double dx = s.shadow->offset.width * scale, dy = s.shadow->offset.height * scale;
-    const int x0 =
-        std::max({0, static_cast<int>(std::floor(cx0 * scale - dx)) - reach, static_cast<int>(std::floor(ix)) - reach});
-    const int y0 =
-        std::max({0, static_cast<int>(std::floor(cy0 * scale - dy)) - reach, static_cast<int>(std::floor(iy)) - reach});
-    const int x1 =
-        std::min({cairo_image_surface_get_width(target), static_cast<int>(std::ceil(cx1 * scale - dx)) + reach,
-                  static_cast<int>(std::ceil(ix + iw)) + reach});
-    const int y1 =
-        std::min({cairo_image_surface_get_height(target), static_cast<int>(std::ceil(cy1 * scale - dy)) + reach,
-                  static_cast<int>(std::ceil(iy + ih)) + reach});
-    if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0) {
-      Surface shade = clearSurface(x1 - x0, y1 - y0);
-      cairo_surface_set_device_scale(shade.get(), scale, scale);
-      {
-        Cairo scr(cairo_create(shade.get()));
-        cairo_set_source_surface(scr.get(), ink.get(), -x0 / scale, -y0 / scale);
-        cairo_paint(scr.get());
-      }
-      blurAlpha(shade.get(), radius);
+    // The part [x0, x1) x [y0, y1) of a shade of the ink within the given
+    // pixels that is needed; false when none is.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const auto needed = [&](int inkX0, int inkY0, int inkX1, int inkY1) {
+      x0 = std::max(static_cast<int>(std::floor(cx0 * scale - dx)) - reach, inkX0);
+      y0 = std::max(static_cast<int>(std::floor(cy0 * scale - dy)) - reach, inkY0);
+      x1 = std::min(static_cast<int>(std::ceil(cx1 * scale - dx)) + reach, inkX1);
+      y1 = std::min(static_cast<int>(std::ceil(cy1 * scale - dy)) + reach, inkY1);
+      return x1 > x0 && y1 > y0;
+    };
+    // Masks with the part of a shade (at one pixel a unit, its top-left at
+    // pixel `x`, `y`) that shows: the same part, at the same place, whether
+    // the shade was made whole or only there, so the engine blends it alike.
+    const auto maskWith = [&](cairo_surface_t* shade, int x, int y) {
+      if (!needed(x, y, x + cairo_image_surface_get_width(shade), y + cairo_image_surface_get_height(shade))) return;
+      Surface part(cairo_surface_create_for_rectangle(shade, x0 - x, y0 - y, x1 - x0, y1 - y0));
+      cairo_surface_set_device_scale(part.get(), scale, scale);
       const Color c = s.shadow->color;
       cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * s.alpha);
-      cairo_mask_surface(cr, shade.get(), x0 / scale + s.shadow->offset.width, y0 / scale + s.shadow->offset.height);
+      cairo_mask_surface(cr, part.get(), x0 / scale + s.shadow->offset.width, y0 / scale + s.shadow->offset.height);
+    };
+    int shiftX = 0, shiftY = 0, keptX = 0, keptY = 0;
+    std::optional<ShadeKey> key = pixels ? std::nullopt : shadeKey(op, scale, radius, shiftX, shiftY);
+    if (Surface kept = key ? KeptShades::shared().find(*key, keptX, keptY) : nullptr) {
+      maskWith(kept.get(), keptX + shiftX, keptY + shiftY);
+    } else {
+      // Recorded once: its ink extents (in pixels) bound the shade, and it is
+      // replayed into it.
+      Surface ink(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+      cairo_surface_set_device_scale(ink.get(), scale, scale);
+      {
+        Cairo rcr(cairo_create(ink.get()));
+        render(rcr.get(), op, pixels);
+      }
+      double ix = 0, iy = 0, iw = 0, ih = 0;
+      cairo_recording_surface_ink_extents(ink.get(), &ix, &iy, &iw, &ih);
+      // The shade of the ink within [sx0, sx1) x [sy0, sy1), at one pixel a unit.
+      const auto shadeOf = [&](int sx0, int sy0, int sx1, int sy1) {
+        Surface shade = clearSurface(sx1 - sx0, sy1 - sy0);
+        cairo_surface_set_device_scale(shade.get(), scale, scale);
+        {
+          Cairo scr(cairo_create(shade.get()));
+          cairo_set_source_surface(scr.get(), ink.get(), -sx0 / scale, -sy0 / scale);
+          cairo_paint(scr.get());
+        }
+        blurAlpha(shade.get(), radius);
+        cairo_surface_set_device_scale(shade.get(), 1, 1);
+        return shade;
+      };
+      const int wx0 = static_cast<int>(std::floor(ix)) - reach, wy0 = static_cast<int>(std::floor(iy)) - reach;
+      const int wx1 = static_cast<int>(std::ceil(ix + iw)) + reach;
+      const int wy1 = static_cast<int>(std::ceil(iy + ih)) + reach;
+      if (iw <= 0 || ih <= 0) {
+        // Nothing inked, nothing shaded.
+      } else if (key && static_cast<double>(wx1 - wx0) * (wy1 - wy0) <= KeptShades::kWholePixels) {
+        Surface shade = shadeOf(wx0, wy0, wx1, wy1);
+        KeptShades::shared().keep(std::move(*key), shade.get(), wx0 - shiftX, wy0 - shiftY);
+        maskWith(shade.get(), wx0, wy0);
+      } else if (needed(wx0, wy0, wx1, wy1)) {
+        const int sx0 = x0, sy0 = y0;
+        Surface shade = shadeOf(x0, y0, x1, y1);
+        maskWith(shade.get(), sx0, sy0);
+      }
     }
   }
   if (s.alpha < 1 && op.kind != DrawOperation::Kind::clearRect) {
