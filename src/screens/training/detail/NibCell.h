@@ -23,20 +23,17 @@ std::shared_ptr<T> firstViewOfNib(const char* nibName) {
   return view;
 }
 
-// A cell nib's layout: a holder around one built cell of kind T.
-template <class T>
-std::shared_ptr<platform::ui::View> cellNibLayout() {
-  auto holder = platform::ui::View::create();
-  holder->addSubview(platform::ui::TableViewCell::make<T>());
-  return holder;
-}
-
 // A plain cell of kind `Cell` (over `Base`) that comes from the interface
 // file Cell::kNibName and is reused under Cell::kIdentifier.
 template <class Cell, class Base = platform::ui::TableViewCell>
 class NibCell : public Base {
  public:
-  static std::shared_ptr<platform::ui::View> buildLayout() { return cellNibLayout<Cell>(); }
+  // The interface file's layout: a holder around one built cell.
+  static std::shared_ptr<platform::ui::View> buildLayout() {
+    auto holder = platform::ui::View::create();
+    holder->addSubview(platform::ui::TableViewCell::make<Cell>());
+    return holder;
+  }
   static std::shared_ptr<Cell> fromNib() { return firstViewOfNib<Cell>(Cell::kNibName); }
 
  protected:
